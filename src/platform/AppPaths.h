@@ -1,0 +1,9 @@
+#pragma once
+// The program folder (beside the executable, where the template and settings file live) and
+// the per-user data folder (error log, trace file).
+#include <QString>
+
+QString ProgramFolder();                       // no trailing separator
+void SetProgramFolder(const QString& folder);  // tests point it at a temporary folder; empty = default
+QString UserDataFolder();                      // created when needed; no trailing separator
+QString CurrentFolder();

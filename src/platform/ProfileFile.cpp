@@ -1,0 +1,178 @@
+#include "platform/ProfileFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+struct Line {
+    QString text;   // without its line ending
+    bool crlf;      // the ending it had (new lines get CR LF)
+};
+
+struct Profile {
+    QList<Line> lines;
+    bool endsWithNewline = true;
+};
+
+bool load(const QString& file, Profile& p) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString all = QString::fromUtf8(f.readAll());
+    p.lines.clear();
+    int start = 0;
+    while (start < all.size()) {
+        int nl = all.indexOf(QLatin1Char('\n'), start);
+        if (nl < 0) {
+            p.lines.append({all.mid(start), true});
+            p.endsWithNewline = false;
+            break;
+        }
+        QString text = all.mid(start, nl - start);
+        bool crlf = text.endsWith(QLatin1Char('\r'));
+        if (crlf) text.chop(1);
+        p.lines.append({text, crlf});
+        start = nl + 1;
+    }
+    return true;
+}
+
+// "[Name]" gives Name; anything else gives a null text.
+QString sectionName(const QString& line) {
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('['))) return QString();
+    const int close = t.indexOf(QLatin1Char(']'));
+    if (close < 0) return QString();
+    return t.mid(1, close - 1).trimmed();
+}
+
+bool keyOf(const QString& line, QString& key, QString& value) {
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('['))) return false;
+    const int eq = t.indexOf(QLatin1Char('='));
+    if (eq < 0) return false;
+    key = t.left(eq).trimmed();
+    value = t.mid(eq + 1).trimmed();
+    return true;
+}
+
+QString unquote(const QString& v) {
+    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))))) {
+        return v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+// Index range [begin, end) of the lines after the header of the section, or begin = -1.
+void findSection(const Profile& p, const QString& section, int& header, int& end) {
+    header = -1;
+    end = p.lines.size();
+    for (int i = 0; i < p.lines.size(); ++i) {
+        const QString name = sectionName(p.lines.at(i).text);
+        if (name.isNull()) continue;
+        if (header >= 0) {
+            end = i;
+            return;
+        }
+        if (name.compare(section, Qt::CaseInsensitive) == 0) header = i;
+    }
+}
+
+bool lookup(const QString& section, const QString& key, const QString& file, QString& value) {
+    Profile p;
+    if (!load(file, p)) return false;
+    int header, end;
+    findSection(p, section, header, end);
+    if (header < 0) return false;
+    for (int i = header + 1; i < end; ++i) {
+        QString k, v;
+        if (keyOf(p.lines.at(i).text, k, v) && k.compare(key, Qt::CaseInsensitive) == 0) {
+            value = unquote(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QString ProfileGetString(const QString& section, const QString& key, const QString& defaultText, int size,
+                         const QString& file) {
+    QString value;
+    if (!lookup(section, key, file, value)) value = defaultText.trimmed();
+    if (size <= 0) return QString();
+    return value.left(size - 1);
+}
+
+int ProfileGetInt(const QString& section, const QString& key, int defaultValue, const QString& file) {
+    QString value;
+    if (!lookup(section, key, file, value)) return defaultValue;
+    int i = 0;
+    bool neg = false;
+    if (i < value.size() && (value[i] == QLatin1Char('-') || value[i] == QLatin1Char('+'))) {
+        neg = value[i] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 n = 0;
+    for (; i < value.size() && value[i].isDigit() && value[i].unicode() < 128; ++i) {
+        n = n * 10 + (value[i].unicode() - '0');
+        if (n > 0xFFFFFFFFLL) break;
+    }
+    return static_cast<int>(static_cast<quint32>(neg ? -n : n));
+}
+
+bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& file) {
+    if (file.isEmpty() || section.isEmpty()) return false;
+    Profile p;
+    const bool existed = QFile::exists(file);
+    if (existed && !load(file, p)) return false;
+
+    int header, end;
+    findSection(p, section, header, end);
+    if (key.isNull()) {
+        if (header < 0) return true;
+        p.lines.erase(p.lines.begin() + header, p.lines.begin() + end);
+    } else {
+        int found = -1;
+        if (header >= 0) {
+            for (int i = header + 1; i < end; ++i) {
+                QString k, v;
+                if (keyOf(p.lines.at(i).text, k, v) && k.compare(key, Qt::CaseInsensitive) == 0) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (value.isNull()) {
+            if (found < 0) return true;
+            p.lines.removeAt(found);
+        } else if (found >= 0) {
+            // Keep the key as spelled in the file; only the value changes.
+            QString k, v;
+            keyOf(p.lines.at(found).text, k, v);
+            p.lines[found] = {k + QLatin1Char('=') + value, true};
+        } else if (header >= 0) {
+            // After the last non-blank line of the section.
+            int at = end;
+            while (at > header + 1 && p.lines.at(at - 1).text.trimmed().isEmpty()) --at;
+            p.lines.insert(at, {key + QLatin1Char('=') + value, true});
+        } else {
+            if (!p.endsWithNewline && !p.lines.isEmpty()) p.endsWithNewline = true;
+            p.lines.append({QLatin1Char('[') + section + QLatin1Char(']'), true});
+            p.lines.append({key + QLatin1Char('=') + value, true});
+        }
+    }
+
+    QByteArray out;
+    for (int i = 0; i < p.lines.size(); ++i) {
+        out += p.lines.at(i).text.toUtf8();
+        const bool last = i == p.lines.size() - 1;
+        if (last && !p.endsWithNewline) break;
+        out += p.lines.at(i).crlf ? "\r\n" : "\n";
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(out) == out.size();
+}

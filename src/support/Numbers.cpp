@@ -1,0 +1,152 @@
+#include "support/Numbers.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+template <typename T>
+std::optional<T> roundTo(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double r = std::nearbyint(value);  // default rounding mode: halves to even
+    if (r < static_cast<double>(std::numeric_limits<T>::min()) || r > static_cast<double>(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(r);
+}
+
+const QDateTime& oleEpoch() {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0, 0));
+    return epoch;
+}
+}  // namespace
+
+double LeadingNumber(const QString& text) {
+    QString digits;  // the number's characters without blanks
+    bool seenDigit = false, seenPoint = false;
+    int i = 0;
+    const int n = text.size();
+    auto skip = [&] {
+        while (i < n && isBlank(text.at(i))) ++i;
+    };
+    skip();
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        digits += text.at(i);
+        ++i;
+    }
+    for (;;) {
+        skip();
+        if (i >= n) break;
+        const QChar c = text.at(i);
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            digits += c;
+            seenDigit = true;
+            ++i;
+        } else if (c == QLatin1Char('.') && !seenPoint) {
+            digits += c;
+            seenPoint = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit) return 0.0;
+    // Exponent: E or D, an optional sign and digits; without digits it is not part of the number.
+    skip();
+    if (i < n && (text.at(i).toUpper() == QLatin1Char('E') || text.at(i).toUpper() == QLatin1Char('D'))) {
+        int j = i + 1;
+        QString exp = QStringLiteral("e");
+        while (j < n && isBlank(text.at(j))) ++j;
+        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'))) exp += text.at(j++);
+        bool expDigit = false;
+        for (;;) {
+            while (j < n && isBlank(text.at(j))) ++j;
+            if (j < n && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9') {
+                exp += text.at(j++);
+                expDigit = true;
+            } else {
+                break;
+            }
+        }
+        if (expDigit) digits += exp;
+    }
+    bool ok = false;
+    const double v = QLocale::c().toDouble(digits, &ok);
+    if (ok) return v;
+    // Only an exponent too large for a Double fails here.
+    return digits.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
+                                               : std::numeric_limits<double>::infinity();
+}
+
+std::optional<double> StrictDouble(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int16_t> RoundToInt16(double value) { return roundTo<int16_t>(value); }
+std::optional<int32_t> RoundToInt32(double value) { return roundTo<int32_t>(value); }
+
+std::optional<int16_t> StrictInt16(const QString& text) {
+    const auto d = StrictDouble(text);
+    if (!d) return std::nullopt;
+    return RoundToInt16(*d);
+}
+
+std::optional<int32_t> StrictInt32(const QString& text) {
+    const auto d = StrictDouble(text);
+    if (!d) return std::nullopt;
+    return RoundToInt32(*d);
+}
+
+QString NumberText(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (value == 0.0) return QStringLiteral("0");
+    const double a = std::fabs(value);
+    if (a >= 1e15 || a < 1e-4) {
+        // Scientific form: mantissa with up to 15 significant digits, "E+nn"/"E-nn".
+        QString s = QLocale::c().toString(value, 'e', 14);
+        const int e = s.indexOf(QLatin1Char('e'));
+        QString mant = s.left(e);
+        QString exp = s.mid(e + 1);
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0'))) mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.'))) mant.chop(1);
+        }
+        const QChar sign = exp.at(0);
+        exp = exp.mid(1);
+        while (exp.size() > 2 && exp.startsWith(QLatin1Char('0'))) exp.remove(0, 1);
+        return mant + QLatin1Char('E') + sign + exp;
+    }
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) s = QString::number(value, 'f', 15 - 1 - static_cast<int>(std::floor(std::log10(a))));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
+}
+
+QString Name16(const QString& name) { return name.left(16).leftJustified(16, QLatin1Char(' ')); }
+
+double ToOleDate(const QDateTime& dt) {
+    const qint64 ms = oleEpoch().msecsTo(QDateTime(dt.date(), dt.time()));
+    // Before the epoch the whole part counts back and the fraction still counts forward.
+    const double days = std::floor(static_cast<double>(ms) / 86400000.0);
+    const double frac = static_cast<double>(ms - static_cast<qint64>(days) * 86400000LL) / 86400000.0;
+    return days < 0 ? days - frac : days + frac;
+}
+
+QDateTime FromOleDate(double value) {
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
+    const qint64 msOfDay = static_cast<qint64>(std::llround(frac * 86400000.0));
+    return QDateTime(oleEpoch().date().addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(msOfDay);
+}
