@@ -1,14 +1,15 @@
+// KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
+#include "monitor/frmMain.h"
 #include "platform/AppInfo.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("KDX-740 Comm"));
-    w.show();
+    // Lives for the whole run: its shutdown saves the settings and ends the process itself.
+    auto* main = new frmMain;
+    main->show();
     return app.exec();
 }

@@ -19,9 +19,21 @@ std::optional<T> roundTo(double value) {
     return static_cast<T>(r);
 }
 
+// OLE dates count wall-clock days: both ends are taken as UTC so that no daylight-saving change
+// or historical zone offset between 1899 and the date enters the difference.
 const QDateTime& oleEpoch() {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0, 0));
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0, 0), Qt::UTC);
     return epoch;
+}
+
+// The C locale without group separators: "1,000" is not a number (commas separate fields).
+const QLocale& strictLocale() {
+    static const QLocale loc = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return l;
+    }();
+    return loc;
 }
 }  // namespace
 
@@ -86,7 +98,7 @@ std::optional<double> StrictDouble(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    const double v = strictLocale().toDouble(t, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -137,7 +149,7 @@ QString NumberText(double value) {
 QString Name16(const QString& name) { return name.left(16).leftJustified(16, QLatin1Char(' ')); }
 
 double ToOleDate(const QDateTime& dt) {
-    const qint64 ms = oleEpoch().msecsTo(QDateTime(dt.date(), dt.time()));
+    const qint64 ms = oleEpoch().msecsTo(QDateTime(dt.date(), dt.time(), Qt::UTC));
     // Before the epoch the whole part counts back and the fraction still counts forward.
     const double days = std::floor(static_cast<double>(ms) / 86400000.0);
     const double frac = static_cast<double>(ms - static_cast<qint64>(days) * 86400000LL) / 86400000.0;
@@ -145,8 +157,14 @@ double ToOleDate(const QDateTime& dt) {
 }
 
 QDateTime FromOleDate(double value) {
+    if (!std::isfinite(value)) return QDateTime();
     const double whole = std::trunc(value);
     const double frac = std::fabs(value - whole);
-    const qint64 msOfDay = static_cast<qint64>(std::llround(frac * 86400000.0));
-    return QDateTime(oleEpoch().date().addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(msOfDay);
+    qint64 msOfDay = static_cast<qint64>(std::llround(frac * 86400000.0));
+    QDate date = oleEpoch().date().addDays(static_cast<qint64>(whole));
+    if (msOfDay >= 86400000) {   // a fraction that rounds up to midnight starts the next day
+        msOfDay -= 86400000;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(msOfDay)));
 }

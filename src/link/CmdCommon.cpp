@@ -1,0 +1,30 @@
+#include "link/CmdCommon.h"
+
+#include "link/Comm.h"
+#include "support/Numbers.h"
+
+namespace cmd {
+
+Exchange Send(const QString& command) {
+    Exchange e;
+    e.reply = Comm_SendCommand(command);
+    e.status = Comm_GetStatus();
+    return e;
+}
+
+std::optional<int16_t> R16(double x) { return RoundToInt16(x); }
+std::optional<int32_t> R32(double x) { return RoundToInt32(x); }
+
+std::optional<int32_t> T32(double x) {
+    const auto back = StrictDouble(NumberText(x));
+    if (!back) return std::nullopt;
+    return RoundToInt32(*back);
+}
+
+std::optional<double> Real(const QString& t) { return StrictDouble(t); }
+std::optional<int16_t> Int16(const QString& t) { return StrictInt16(t); }
+std::optional<int32_t> Int32(const QString& t) { return StrictInt32(t); }
+std::optional<int16_t> Lead16(const QString& t) { return RoundToInt16(LeadingNumber(t)); }
+std::optional<int32_t> Lead32(const QString& t) { return RoundToInt32(LeadingNumber(t)); }
+
+}  // namespace cmd

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces every part of the command set shares: one exchange with its status, the number texts of
+// the wire forms and the conversions of values taken out of replies. A value that does not fit
+// its wire form, and a record number outside its table, are refused before anything is sent.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Returned by a transfer that sends nothing because a value does not fit its wire form or a
+// record or item number lies outside its table. It shows as "Bad Data".
+inline constexpr int16_t CMD_REFUSED = 5;
+
+namespace cmd {
+
+struct Exchange {
+    QString reply;
+    int16_t status = 0;
+};
+// One exchange through the link; the status is the link's after the exchange.
+Exchange Send(const QString& command);
+
+// A whole number as the wire writes it: decimal, "-" when negative, no blanks or leading zeros.
+inline QString Num(long long v) { return QString::number(v); }
+
+// To the wire: rounded (halves to even) into 16 or 32 bits; nullopt when it does not fit.
+std::optional<int16_t> R16(double x);
+std::optional<int32_t> R32(double x);
+// x written as decimal text with at most 15 significant digits, that text read back and rounded
+// to 32 bits (so 0.1 x 3 x 10 goes out as the 3 its text shows).
+std::optional<int32_t> T32(double x);
+
+// From the wire, strictly: the whole text a number (blanks around it allowed).
+std::optional<double> Real(const QString& t);
+// int(t): strictly a number, rounded into 16 bits.
+std::optional<int16_t> Int16(const QString& t);
+std::optional<int32_t> Int32(const QString& t);
+// lead(t) rounded into 16 or 32 bits (the leading-number rule; no number gives 0).
+std::optional<int16_t> Lead16(const QString& t);
+std::optional<int32_t> Lead32(const QString& t);
+
+}  // namespace cmd

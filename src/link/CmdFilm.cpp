@@ -1,0 +1,271 @@
+#include "link/CmdFilm.h"
+
+#include "link/CmdCommon.h"
+#include "link/Comm.h"
+#include "platform/MsgBox.h"
+#include "support/Numbers.h"
+#include "support/TextHelpers.h"
+
+#include <QStringList>
+
+namespace {
+
+enum class ToWire { Value, Text, R16 };
+enum class FromWire { Int, IntReal, Real };
+
+struct FilmRow {
+    int code;
+    int16_t FilmRecord::*i;
+    double FilmRecord::*d;
+    ToWire to;
+    FromWire from;
+};
+
+using F = FilmRecord;
+constexpr FilmRow iv(int code, int16_t F::*m) { return {code, m, nullptr, ToWire::Value, FromWire::Int}; }
+// A Double that travels as its own text and comes back rounded to a whole number.
+constexpr FilmRow tx(int code, double F::*m) { return {code, nullptr, m, ToWire::Text, FromWire::IntReal}; }
+// A Double that travels in tenths.
+constexpr FilmRow te(int code, double F::*m) { return {code, nullptr, m, ToWire::R16, FromWire::Real}; }
+
+const FilmRow kFilmRows[] = {
+    tx(201, &F::Pterm), te(202, &F::Iterm), te(203, &F::Dterm),
+    iv(204, &F::Material_Index), iv(205, &F::Pocket), iv(206, &F::Tooling), iv(207, &F::Quality_Dev),
+    iv(208, &F::Stability_Single), iv(210, &F::Quality_Cts), iv(211, &F::Stability_Total),
+    te(301, &F::Ramp1_Power), tx(302, &F::Ramp1_Time), tx(303, &F::Soak1_Time),
+    te(304, &F::Ramp2_Power), tx(305, &F::Ramp2_Time), tx(306, &F::Soak2_Time),
+    te(307, &F::Idle_Power), tx(308, &F::Idle_Ramp_Time),
+    te(309, &F::Feed_Power), tx(310, &F::Feed_Ramp), tx(311, &F::Feed_Time),
+    te(312, &F::Ramp3_Power), tx(313, &F::Ramp3_Time), tx(314, &F::Soak3_Time),
+    te(315, &F::Ramp4_Power), tx(316, &F::Ramp4_Time), tx(317, &F::Soak4_Time),
+    te(318, &F::Feed2_Power), tx(319, &F::Feed2_Ramp), tx(320, &F::Feed2_Time),
+    te(321, &F::Feed3_Power), tx(322, &F::Feed3_Ramp), tx(323, &F::Feed3_Time),
+    tx(401, &F::Shutter_Delay), te(402, &F::Capture), iv(403, &F::Control_Error),
+    te(404, &F::Control_Error_Percent), iv(405, &F::Sampling), te(406, &F::Sample_Accuracy),
+    iv(407, &F::Sample_Hold), iv(408, &F::Sample_Time), iv(409, &F::Control_Delay),
+    iv(501, &F::Sens1_Fail), iv(502, &F::Sens1_Pos), iv(503, &F::Sens1_Back), iv(504, &F::Sens1_BkPos),
+    iv(505, &F::Sens2_Fail), iv(506, &F::Sens2_Pos), iv(507, &F::Sens2_Back), iv(508, &F::Sens2_BkPos),
+    iv(509, &F::Sens3_Fail), iv(510, &F::Sens3_Pos), iv(511, &F::Sens3_Back), iv(512, &F::Sens3_BkPos),
+    iv(513, &F::Sens4_Fail), iv(514, &F::Sens4_Pos), iv(515, &F::Sens4_Back), iv(516, &F::Sens4_BkPos),
+};
+
+const FilmRow* filmRow(int code) {
+    for (const FilmRow& r : kFilmRows)
+        if (r.code == code) return &r;
+    return nullptr;
+}
+
+// Items each group carries; group 2 leaves out item 9, the read of group 4 leaves out item 9.
+QList<int> groupItems(int group, bool write) {
+    QList<int> items;
+    switch (group) {
+    case 2: items = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}; break;
+    case 3: for (int i = 1; i <= 11; ++i) items << i; break;
+    case 4: for (int i = 1; i <= (write ? 9 : 8); ++i) items << i; break;
+    case 5: for (int i = 1; i <= (Comm_GetChannels() == 4 ? 16 : 8); ++i) items << i; break;
+    default: break;
+    }
+    return items;
+}
+
+QString groupHead(int group, int n) { return QStringLiteral("A") + cmd::Num(group) + QLatin1Char(' ') + cmd::Num(n); }
+
+// "A" g " " n followed by " item,value" for each item; nullopt when a value does not fit.
+std::optional<QString> groupWrite(const FilmRecord& f, int group, int n) {
+    QString s = groupHead(group, n);
+    for (int item : groupItems(group, true)) {
+        const auto v = FilmParamToWire(f, 100 * group + item);
+        if (!v) return std::nullopt;
+        s += QLatin1Char(' ') + cmd::Num(item) + QLatin1Char(',') + *v;
+    }
+    return s;
+}
+
+bool askRetry(const QString& question) { return MsgBox(question, vbYesNo) == vbYes; }
+
+}  // namespace
+
+std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
+    if (code == 101) return film.Name.str();
+    const FilmRow* r = filmRow(code);
+    if (!r) return QString();
+    if (r->i) return cmd::Num(film.*r->i);
+    const double v = film.*r->d;
+    if (r->to == ToWire::Text) return NumberText(v);
+    const auto w = cmd::R16(v * 10);
+    if (!w) return std::nullopt;
+    return cmd::Num(*w);
+}
+
+bool FilmParamFromWire(FilmRecord& film, int code, const QString& text) {
+    const FilmRow* r = filmRow(code);
+    if (!r) return false;
+    if (r->i || r->from == FromWire::IntReal) {
+        const auto v = cmd::Int16(text);
+        if (!v) return false;
+        if (r->i) film.*r->i = *v;
+        else film.*r->d = static_cast<double>(*v);
+        return true;
+    }
+    const auto v = cmd::Real(text);
+    if (!v) return false;
+    film.*r->d = *v * 0.1;
+    return true;
+}
+
+void SetFilmParam(int n, int code, const QString& text) {
+    if (!IsFilmNum(n)) return;
+    FilmParamFromWire(FilmList[n], code, text);
+}
+
+QString GetFilmParam(int n, int code) {
+    if (!IsFilmNum(n)) return QString();
+    return FilmParamToWire(FilmList[n], code).value_or(QString());
+}
+
+int16_t ReadFilm(int n, int code) {
+    if (!IsFilmNum(n)) return CMD_REFUSED;
+    if (code != 0) {
+        const int g = code / 100, item = code % 100;
+        const bool single = (code >= 201 && code <= 499) || (code >= 501 && code <= 516);
+        if (!single || item == 0) return CMD_REFUSED;
+        const cmd::Exchange e = cmd::Send(groupHead(g, n) + QStringLiteral("? ") + cmd::Num(item));
+        if (e.status != 0) return e.status;
+        SetFilmParam(n, code, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
+        return 0;
+    }
+    const cmd::Exchange name = cmd::Send(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'));
+    if (name.status != 0) return name.status;
+    FilmList[n].Name = name.reply.trimmed();
+    for (int g = 2; g <= 5; ++g) {
+        QString q = groupHead(g, n) + QLatin1Char('?');
+        for (int item : groupItems(g, false)) q += QLatin1Char(' ') + cmd::Num(item);
+        const cmd::Exchange e = cmd::Send(q);
+        if (e.status != 0) return e.status;
+        const int32_t words = CountDelimitedWords(e.reply, QStringLiteral(" "));
+        for (int32_t j = 1; j <= words; ++j) {
+            const QString word = GetDelimitedWord(e.reply, j, QStringLiteral(" "));
+            const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
+            // An item number past the group's hundred would land in the next group: skipped.
+            if (!item || *item < 0 || *item > 99) continue;
+            SetFilmParam(n, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
+        }
+    }
+    return 0;
+}
+
+int16_t WriteFilm(int n, int code) {
+    if (!IsFilmNum(n)) return CMD_REFUSED;
+    const FilmRecord& f = FilmList[n];
+    if (code != 0) {
+        if (code == 101) return cmd::Send(groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()).status;
+        if (!filmRow(code)) return CMD_REFUSED;
+        const auto v = FilmParamToWire(f, code);
+        if (!v) return CMD_REFUSED;
+        return cmd::Send(groupHead(code / 100, n) + QLatin1Char(' ') + cmd::Num(code % 100) + QLatin1Char(',') + *v)
+            .status;
+    }
+    // Every group is formed before the first is sent: a value that does not fit sends nothing.
+    QStringList commands{groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()};
+    for (int g = 2; g <= 5; ++g) {
+        const auto c = groupWrite(f, g, n);
+        if (!c) return CMD_REFUSED;
+        commands << *c;
+    }
+    for (const QString& c : commands) {
+        const int16_t s = cmd::Send(c).status;
+        if (s != 0) return s;
+    }
+    return 0;
+}
+
+int16_t ReadMaterial(int n, int item) {
+    if (!IsMaterialNum(n) || item < 0 || item > 3) return CMD_REFUSED;
+    if (item == 0) {
+        for (int k = 1; k <= 3; ++k) {
+            const int16_t s = ReadMaterial(n, k);
+            if (s != 0) return s;
+        }
+        return 0;
+    }
+    MaterialRecord& m = MaterialList[n];
+    for (;;) {
+        const cmd::Exchange e = cmd::Send(QStringLiteral("F") + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item));
+        if (e.status != 0) return e.status;
+        const QString word = GetDelimitedWord(e.reply, 1, QStringLiteral(" "));
+        QString question;
+        if (item == 1) {
+            if (!word.isEmpty()) {
+                m.Name = word;
+                return 0;
+            }
+            question = QStringLiteral("Material # ") + cmd::Num(n) + QStringLiteral(" name upload failed.  Retry?");
+        } else if (item == 2) {
+            const double d = LeadingNumber(word) * 0.01;
+            if (d >= 0.4 && d < 100) {
+                m.Density = d;
+                return 0;
+            }
+            question = m.Name.str() + QStringLiteral(" Density = ") + NumberText(d) + QStringLiteral(" upload failed.  Retry?");
+        } else {
+            const double z = LeadingNumber(word) * 0.001;
+            if (z >= 0.1 && z < 10) {
+                m.ZFactor = z;
+                return 0;
+            }
+            question = m.Name.str() + QStringLiteral(" ZFactor = ") + NumberText(z) + QStringLiteral(" upload failed.  Retry?");
+        }
+        if (!askRetry(question)) return 0;
+    }
+}
+
+int16_t WriteMaterial(int n, int item) {
+    if (!IsMaterialNum(n) || item < 0 || item > 3) return CMD_REFUSED;
+    if (item == 0) {
+        for (int k = 1; k <= 3; ++k) {
+            const int16_t s = WriteMaterial(n, k);
+            if (s != 0) return s;
+        }
+        return 0;
+    }
+    const MaterialRecord& m = MaterialList[n];
+    QString value, question;
+    if (item == 1) {
+        value = m.Name.str();
+        question = m.Name.str() + QStringLiteral(" material name download failed.  Retry?");
+    } else {
+        const bool density = item == 2;
+        const double v = density ? m.Density : m.ZFactor;
+        const auto w = cmd::R32(v * (density ? 100 : 1000));
+        if (!w) return CMD_REFUSED;
+        value = cmd::Num(*w);
+        question = m.Name.str() + (density ? QStringLiteral(" Density = ") : QStringLiteral(" ZFactor = ")) +
+                   NumberText(v) + QStringLiteral(" download failed.  Retry?");
+    }
+    const QString command = QStringLiteral("F") + cmd::Num(n) + QLatin1Char(' ') + cmd::Num(item) + QLatin1Char(',') + value;
+    for (;;) {
+        const int16_t s = cmd::Send(command).status;
+        if (s == 0) return 0;
+        if (!askRetry(question)) return s;
+    }
+}
+
+int16_t CheckProcessChannels(int n) {
+    if (!IsProcessNum(n)) return CMD_REFUSED;
+    const bool fourChannels = Comm_GetChannels() >= 4;
+    const ChainWalk walk = WalkProcessChain(n);
+    // The first offending slot in chain order decides; in one slot the channels come first.
+    for (const ChainStep& step : walk.steps) {
+        const LayerRecord& l = LayerPool[step.slot];
+        if (!fourChannels && (l.Output_Number > 2 || l.Sensor3 > 0 || l.Sensor4 > 0)) return COMM_NEED_4_CHANNELS;
+        if (l.CoDep_Layer > 0 && !Comm_HasCoDep()) return COMM_NEED_CODEP;
+    }
+    return 0;
+}
+
+int16_t CheckFilmChannels(int n) {
+    if (!IsFilmNum(n)) return CMD_REFUSED;
+    if (Comm_GetChannels() >= 4) return 0;
+    const FilmRecord& f = FilmList[n];
+    return (f.Sens1_Back > 2 || f.Sens2_Back > 2) ? COMM_NEED_4_CHANNELS : 0;
+}

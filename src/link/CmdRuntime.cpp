@@ -1,0 +1,106 @@
+#include "link/CmdRuntime.h"
+
+#include "link/CmdCommon.h"
+#include "link/CmdProcess.h"
+#include "params/Model.h"
+#include "support/Numbers.h"
+#include "support/TextHelpers.h"
+
+std::array<double, 4> OutRate{};
+std::array<double, 4> OutDev{};
+std::array<double, 4> OutThick{};
+std::array<double, 5> OutPower{};
+std::array<double, 4> SensRate{};
+std::array<double, 4> SensThick{};
+std::array<double, 4> SensFreq{};
+
+namespace {
+double g_runTime = 0;
+int16_t g_runProcess = 0;
+int16_t g_runLayer = 0;
+const QString kBlank = QStringLiteral(" ");
+}  // namespace
+
+double RunTime() { return g_runTime; }
+int16_t RunProcessNum() { return g_runProcess; }
+int16_t RunLayerNum() { return g_runLayer; }
+
+void ResetRunReadings() {
+    OutRate = {};
+    OutDev = {};
+    OutThick = {};
+    OutPower = {};
+    SensRate = {};
+    SensThick = {};
+    SensFreq = {};
+    g_runTime = 0;
+    g_runProcess = 0;
+    g_runLayer = 0;
+}
+
+int16_t GetRunStatus() {
+    const cmd::Exchange e = cmd::Send(QStringLiteral("V"));
+    if (e.status != 0) return -1;
+    const int32_t fields = CountDelimitedWords(e.reply, kBlank);
+    // An empty reply is one empty field: phase 0.
+    const auto phase = cmd::Lead16(GetDelimitedWord(e.reply, 1, kBlank));
+    if (fields >= 2) g_runTime = LeadingNumber(GetDelimitedWord(e.reply, 2, kBlank));
+    if (fields >= 3) {
+        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 3, kBlank))) g_runProcess = *v;
+    }
+    if (fields >= 4) {
+        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 4, kBlank))) g_runLayer = *v;
+    }
+    return phase ? *phase : int16_t(-1);
+}
+
+int16_t GetOutputReadings() {
+    const cmd::Exchange e = cmd::Send(QStringLiteral("K1"));
+    if (e.status != 0) return e.status;
+    const int32_t fields = CountDelimitedWords(e.reply, kBlank);
+    // Field 1 is not used; then rate, deviation, thickness and power of each output in turn.
+    for (int32_t i = 2; i <= fields && i <= 17; ++i) {
+        const double v = LeadingNumber(GetDelimitedWord(e.reply, i, kBlank));
+        const int k = (i - 2) / 4;
+        switch ((i - 2) % 4) {
+        case 0: OutRate[k] = v; break;
+        case 1: OutDev[k] = v; break;
+        case 2: OutThick[k] = v; break;
+        default: OutPower[k] = v; break;
+        }
+    }
+    return 0;
+}
+
+int16_t GetSensorReadings() {
+    const cmd::Exchange e = cmd::Send(QStringLiteral("K2"));
+    if (e.status != 0) return e.status;
+    const int32_t fields = CountDelimitedWords(e.reply, kBlank);
+    // Field 1 is not used; then rate, thickness and frequency of each sensor in turn.
+    for (int32_t i = 2; i <= fields && i <= 13; ++i) {
+        const double v = LeadingNumber(GetDelimitedWord(e.reply, i, kBlank));
+        const int k = (i - 2) / 3;
+        switch ((i - 2) % 3) {
+        case 0: SensRate[k] = v; break;
+        case 1: SensThick[k] = v; break;
+        default: SensFreq[k] = v; break;
+        }
+    }
+    return 0;
+}
+
+int16_t SelectProcess(int n) {
+    if (!IsProcessNum(n)) return CMD_REFUSED;
+    cmd::Send(QStringLiteral("T ") + cmd::Num(n));
+    return ReadProcess(n, 0);
+}
+
+int16_t SendKey(int code) { return cmd::Send(QStringLiteral("U ") + cmd::Num(code)).status; }
+
+int16_t SetManualPower(int channel, double percent) {
+    if (channel == 0) return cmd::Send(QStringLiteral("S0")).status;
+    if (channel < 1 || channel > 4) return CMD_REFUSED;
+    const auto tenths = cmd::R32(percent * 10);
+    if (!tenths) return CMD_REFUSED;
+    return cmd::Send(QStringLiteral("S") + cmd::Num(channel) + QLatin1Char(' ') + cmd::Num(*tenths)).status;
+}

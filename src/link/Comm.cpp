@@ -1,0 +1,234 @@
+// The exchange: link state, the reply receiver, Comm_SendCommand and its reply wait.
+#include "link/Comm.h"
+
+#include "link/CommInternal.h"
+#include "link/LinkTransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+int16_t CommStatus = 0;
+QString CurrentCommand;
+QString LastFrame;
+QString ReplyText;
+bool Online = false;
+QString InstrumentID;
+int16_t NumChannels = 0;
+bool HasCoDep = false;
+RxFrameState RxFrame;
+
+namespace {
+LinkTransport* g_override = nullptr;
+}  // namespace
+
+LinkWaker& LinkWaker::instance() {
+    static LinkWaker* w = new LinkWaker;   // lives for the whole run
+    return *w;
+}
+
+void WakeReplyWaits() {
+    emit LinkWaker::instance().wake();
+}
+
+// ---- Receiver -------------------------------------------------------------------------------
+
+void Comm_RxByte(uint8_t b) {
+    if (b == 0) return;   // never part of a frame: the format keeps zero out of every position
+    if (b == static_cast<uint8_t>(kFrameStart)) {
+        // A "!" anywhere starts a new frame and abandons the bytes before it.
+        RxFrame.RxCount = 1;
+        return;
+    }
+    if (RxFrame.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
+    if (RxFrame.RxCount == 1) {
+        if (b <= 2) return;             // not a length: the next byte is taken as the length byte
+        if (b < kCommandLengthBias) {
+            // Too short to hold its own length byte and check characters: a damaged frame.
+            RxFrame.RxCount = 0;
+            CommStatus = COMM_RX_CRC_ERROR;
+            return;
+        }
+        RxFrame.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
+        RxFrame.RxBuffer[0] = kFrameStart;
+        RxFrame.RxBuffer[1] = static_cast<char>(b);
+        RxFrame.RxCount = 2;
+        return;
+    }
+    const int last = static_cast<int>(RxFrame.RxBuffer.size()) - 1;
+    if (RxFrame.RxCount < last) {
+        RxFrame.RxBuffer[RxFrame.RxCount++] = static_cast<char>(b);
+        return;
+    }
+    // b completes the frame. Whatever follows up to the next "!" is not part of it.
+    RxFrame.RxBuffer[last] = static_cast<char>(b);
+    RxFrame.RxCount = 0;
+    const QByteArray& f = RxFrame.RxBuffer;
+    if (!Comm_FrameCheckOk(f)) {
+        CommStatus = COMM_RX_CRC_ERROR;
+        return;
+    }
+    Online = true;
+    // The data is cut from the frame's own bytes: between the status letter and the checks.
+    ReplyText = f.size() > 5 ? QString::fromLatin1(f.mid(3, f.size() - 5)) : QString();
+    const char letter = f.at(2);
+    switch (letter) {
+    case 'A': CommStatus = COMM_OK; break;
+    case 'B': CommStatus = COMM_NOT_READY; break;
+    case 'C': CommStatus = COMM_BAD_COMMAND; break;
+    case 'D': CommStatus = COMM_BAD_DATA; break;
+    case 'E': CommStatus = COMM_BAD_MODE; break;
+    case 'F': CommStatus = COMM_TX_CRC_ERROR; break;
+    case 'G': CommStatus = COMM_TOO_LONG; break;
+    default: CommStatus = COMM_BAD_DATA; break;
+    }
+    if (letter == 'A' && LastFrame.size() >= 3 && LastFrame.at(2) == QLatin1Char('@')) {
+        InstrumentID = ReplyText;
+        HasCoDep = InstrumentID.size() > 6 && InstrumentID.at(6) == QLatin1Char('C');
+    }
+}
+
+// ---- Exchange -------------------------------------------------------------------------------
+
+void Comm_UseTransport(LinkTransport* transport) {
+    g_override = transport;
+}
+
+LinkTransport* InstalledTransport() {
+    return g_override;
+}
+
+LinkTransport* Comm_ActiveTransport() {
+    if (g_override) return g_override;
+    return TransportForCommType(CommType);
+}
+
+QString Comm_SendCommand(const QString& command) {
+    if (CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
+    switch (Comm_CheckCommandText(command)) {
+    case FrameProblem::TooLong:
+        CommStatus = COMM_TOO_LONG;
+        return QString();
+    case FrameProblem::BadCharacter:
+        CommStatus = COMM_BAD_COMMAND;
+        return QString();
+    case FrameProblem::None:
+        break;
+    }
+    CommStatus = COMM_BUSY;
+    CurrentCommand = command;
+    const QByteArray frame = Comm_BuildFrame(command, CheckSum > 0);
+    LastFrame = BytesToText(frame);
+    ReplyText.clear();
+    // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
+    // and every byte waiting on the transport are dropped before the frame goes out.
+    RxFrame.RxCount = 0;
+    if (LinkTransport* t = Comm_ActiveTransport()) {
+        t->discardInput();
+        t->send(frame);
+    }
+    const QString reply = Comm_GetReply();
+    CurrentCommand.clear();
+    WakeReplyWaits();   // an exchange this one interrupted looks at the status again
+    return reply;
+}
+
+QString Comm_GetReply() {
+    QElapsedTimer clock;   // monotonic: not fooled by a change of the wall clock
+    clock.start();
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&LinkWaker::instance(), &LinkWaker::wake, &loop, &QEventLoop::quit);
+    QPointer<LinkTransport> wired;
+
+    while (CommStatus == COMM_BUSY) {
+        // Window events run here: timers, clicks, repaints (and a connect that the user starts).
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (CommStatus != COMM_BUSY) break;   // settled while events ran (a connect re-sent it)
+        if (clock.elapsed() > kReplyTimeoutMs) {
+            CommStatus = COMM_TIMEOUT;
+            break;
+        }
+        LinkTransport* t = Comm_ActiveTransport();
+        if (t != wired.data()) {
+            if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+            wired = t;
+            if (t) QObject::connect(t, &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+        }
+        if (t && t->hasInput()) {
+            const QByteArray bytes = t->poll();
+            for (char c : bytes) {
+                Comm_RxByte(static_cast<uint8_t>(c));
+                // The rest of this read is left over once the frame is decided; the next send
+                // drops it.
+                if (CommStatus != COMM_BUSY) break;
+            }
+            continue;   // more may be waiting: look again before sleeping
+        }
+        // Nothing to take: sleep until bytes arrive, a window event needs handling, another
+        // exchange ends, or the time-out is due.
+        const qint64 left = kReplyTimeoutMs + 1 - clock.elapsed();
+        if (left > 0) {
+            timeout.start(static_cast<int>(left));
+            loop.exec();
+            timeout.stop();
+        }
+    }
+    if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+    if (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) return ReplyText.trimmed();
+    return QString();
+}
+
+// ---- Status and state accessors -------------------------------------------------------------
+
+int16_t Comm_GetStatus() { return CommStatus; }
+
+void Comm_SetStatus(int16_t code) {
+    CommStatus = code;
+    WakeReplyWaits();
+}
+
+QString Comm_ErrorText(int code) {
+    switch (code) {
+    case 0: return QString();
+    case 1: return QStringLiteral("Timeout");
+    case 2: return QStringLiteral("No Data");
+    case 3: return QStringLiteral("Not Ready");
+    case 4: return QStringLiteral("Bad Command");
+    case 5: return QStringLiteral("Bad Data");
+    case 6: return QStringLiteral("Bad Mode");
+    case 7: return QStringLiteral("Receive CRC Error");
+    case 8: return QStringLiteral("Port Not Ready");
+    case 9: return QStringLiteral("Instrument Busy");
+    case 11: return QStringLiteral("Transmit CRC Error");
+    case 12: return QStringLiteral("Message Too Long");
+    case 95: return QStringLiteral("4 Channels Required");
+    case 96: return QStringLiteral("CoDep Required");
+    default: return QStringLiteral("Unknown Error");
+    }
+}
+
+bool Comm_IsOnline() { return Online; }
+QString Comm_GetID() { return InstrumentID; }
+int16_t Comm_GetChannels() { return NumChannels; }
+bool Comm_HasCoDep() { return HasCoDep; }
+
+void Comm_ResetLink() {
+    CommStatus = 0;
+    CurrentCommand.clear();
+    LastFrame.clear();
+    ReplyText.clear();
+    Online = false;
+    InstrumentID.clear();
+    NumChannels = 0;
+    HasCoDep = false;
+    RxFrame = RxFrameState{};
+    Connecting = false;
+    SavedCommand.clear();
+    OnlineWarningShown = false;
+}

@@ -1,0 +1,170 @@
+// Connection and identification: Comm_Connect and the USB instrument search.
+#include "link/Comm.h"
+#include "link/CommInternal.h"
+#include "link/LinkTransport.h"
+#include "link/frmComm.h"
+
+#include "platform/MsgBox.h"
+#include "platform/SerialPortControl.h"
+#include "platform/SocketControl.h"
+#include "support/AppGlobals.h"
+#include "support/ErrHandler.h"
+#include "support/MainWindowHooks.h"
+#include "support/Numbers.h"
+#include "support/TextHelpers.h"
+
+bool Connecting = false;
+QString SavedCommand;
+bool OnlineWarningShown = false;
+
+namespace {
+constexpr int kSystemModal = 4096;
+const QString kCrLf = QStringLiteral("\r\n");
+
+void GoOffline() {
+    Online = false;
+    MainWindowSide().setCaption(AppName + QStringLiteral(" - [Off Line]"));
+    MainWindowSide().setEditInstrumentEnabled(false);
+}
+
+// The firmware version at the end of the identification: its last 4 characters when the fifth
+// from the end is a blank, else its last 3; a text shorter than 5 characters counts whole.
+double FirmwareVersion(const QString& id) {
+    const qsizetype n = id.size();
+    QString text;
+    if (n < 5 || id.at(n - 5) == QLatin1Char(' '))
+        text = id.right(4);
+    else
+        text = id.right(3);
+    return LeadingNumber(text);
+}
+
+bool OpenEthernet() {
+    SocketControl* s = Comm_SocketControl();
+    if (!s) return false;
+    s->setLocalPort(0);
+    s->setRemoteHost(EAddress);
+    // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
+    // port number leaves the remote port as it was.
+    bool ok = false;
+    const uint port = EPort.trimmed().toUInt(&ok);
+    if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
+    s->connectToRemote();
+    Wait(1);
+    return s->state() == SocketControl::sckConnected;
+}
+
+bool OpenUsb() {
+    if (Comm_FindKDX740(USBDevice)) return USB_Open(USBDeviceIndex, USBHandle) == 0;
+    if (USBDeviceCount == 1) {
+        // The stored serial number is not attached, but exactly one instrument is: take it.
+        USBDevice = USBSerials[0];
+        if (Comm_FindKDX740(USBDevice)) return USB_Open(USBDeviceIndex, USBHandle) == 0;
+    }
+    return false;
+}
+
+void ShowSetupFormOnTop() {
+    frmComm* form = CommSetupForm();
+    ShowCommSetupOnTop(form);
+}
+}  // namespace
+
+bool Comm_Connect() {
+    if (Connecting) return false;
+    Connecting = true;
+    CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
+    if (!CurrentCommand.isEmpty() && CurrentCommand != QLatin1String("@")) SavedCommand = CurrentCommand;
+
+    bool opened = false;
+    if (LinkTransport* installed = InstalledTransport()) {
+        opened = installed->open();   // a transport put in place of CommType's opens itself
+    } else {
+        switch (CommType) {
+        case 0:
+            Comm_OpenPort(RS232Port);
+            opened = Comm_SerialControl() && Comm_SerialControl()->portOpen();
+            break;
+        case 1: opened = OpenUsb(); break;
+        case 2: opened = OpenEthernet(); break;
+        default: break;
+        }
+    }
+    CommStatus = COMM_IDENTIFYING;
+
+    if (!opened) {
+        GoOffline();
+    } else {
+        Comm_SendCommand(QStringLiteral("@"));
+        if (CommStatus != COMM_OK) {
+            GoOffline();
+            ShowSetupFormOnTop();
+            MsgBox(QStringLiteral("Instrument not found.") + kCrLf + QStringLiteral("Verify Comm Port and instrument Baud Rate."),
+                   vbOKOnly | kSystemModal);
+            ShowSetupFormOnTop();
+        } else {
+            const double version = FirmwareVersion(InstrumentID);
+            if (version < 6) {
+                MsgBox(QStringLiteral("KDX-740 firmware version ") + InstrumentID +
+                           QStringLiteral(" cannot be used with this Comm software.") + kCrLf + kCrLf +
+                           QStringLiteral("Use KDX-700 Comm Version 1.XX."),
+                       vbOKOnly | vbExclamation);
+                GoOffline();
+            } else if (version <= 6.29) {
+                MsgBox(QStringLiteral("You must upgrade the KDX-740 to version 6.30 or later") + kCrLf +
+                           QStringLiteral("for use with this Comm software."),
+                       vbOKOnly | vbExclamation);
+                GoOffline();
+            } else {
+                Online = true;
+                MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + InstrumentID.trimmed() + QStringLiteral("]"));
+                MainWindowSide().setEditInstrumentEnabled(true);
+                MainWindowSide().loadProcesses();
+                const QString channels = Comm_SendCommand(QStringLiteral("J"));
+                if (const auto n = StrictInt16(channels)) NumChannels = *n;
+                if (!SavedCommand.isEmpty()) {
+                    // Its reply and outcome stay for the interrupted exchange to find.
+                    Comm_SendCommand(SavedCommand);
+                    SavedCommand.clear();
+                }
+            }
+        }
+    }
+    OnlineWarningShown = Online;
+    SavedCommand.clear();
+    Connecting = false;
+    WakeReplyWaits();
+    return Online;
+}
+
+bool Comm_FindKDX740(const QString& serial) {
+    bool found = false;
+    Traced(QStringLiteral("Comm_FindKDX740"), [&](int32_t& line) {
+        line = 1;
+        if (USBHandle > 0) {
+            USB_Close(USBHandle);
+            USBHandle = 0;
+        }
+        line = 2;
+        USBDeviceCount = 0;
+        for (QString& s : USBSerials) s.clear();
+        line = 3;
+        const int32_t devices = USB_GetNumDevices();
+        for (int32_t i = 0; i < devices; ++i) {
+            line = 4;
+            int32_t h = 0;
+            if (USB_GetPID(i).toUpper() == kInstrumentUsbPid && USB_Open(i, h) == 0) {
+                ++USBDeviceCount;
+                USBSerials[USBDeviceCount - 1] = USB_GetSerial(i);
+                if (serial.toUpper() == USBSerials[USBDeviceCount - 1].toUpper()) {
+                    USBHandle = h;
+                    USBDeviceIndex = i;
+                    found = true;
+                }
+                USB_Close(h);
+            }
+            if (USBDeviceCount >= 8) break;
+        }
+    });
+    return found;
+}

@@ -1,0 +1,88 @@
+#include "link/CommFrame.h"
+
+int32_t IntToLong(int16_t v) {
+    return v < 0 ? static_cast<int32_t>(v) + 65536 : static_cast<int32_t>(v);
+}
+
+uint8_t LoByte(int32_t v) {
+    return static_cast<uint8_t>(v & 255);
+}
+
+uint16_t Shri(int32_t v, uint8_t bits) {
+    if (bits >= 16) return 0;
+    const uint32_t u = static_cast<uint32_t>(v) & 0xFFFFu;
+    return static_cast<uint16_t>(u >> bits);
+}
+
+void Comm_CRC(const QByteArray& frame, uint8_t check[2]) {
+    uint16_t crc = 0x3FFF;
+    // Over the length byte and the payload: index 1 to the third-last index.
+    for (qsizetype i = 1; i + 2 < frame.size(); ++i) {
+        crc ^= static_cast<uint8_t>(frame.at(i));
+        for (int bit = 0; bit < 8; ++bit) {
+            if (crc & 1)
+                crc = static_cast<uint16_t>(Shri(crc, 1) ^ 0x2001);
+            else
+                crc = Shri(crc, 1);
+        }
+    }
+    check[0] = static_cast<uint8_t>((LoByte(crc) & 0x7F) + 34);
+    check[1] = static_cast<uint8_t>((LoByte(Shri(crc, 7)) & 0x7F) + 34);
+}
+
+FrameProblem Comm_CheckCommandText(const QString& text) {
+    if (text.size() > kMaxCommandText) return FrameProblem::TooLong;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u > 0xFF || u == static_cast<char16_t>(kFrameStart)) return FrameProblem::BadCharacter;
+    }
+    return FrameProblem::None;
+}
+
+QByteArray Comm_BuildFrame(const QString& text, bool withChecksum) {
+    const QByteArray payload = text.toLatin1();
+    QByteArray frame(payload.size() + 4, '\0');
+    frame[0] = kFrameStart;
+    frame[1] = static_cast<char>(payload.size() + kCommandLengthBias);
+    for (qsizetype i = 0; i < payload.size(); ++i) frame[2 + i] = payload.at(i);
+    if (withChecksum) {
+        uint8_t check[2];
+        Comm_CRC(frame, check);
+        frame[frame.size() - 2] = static_cast<char>(check[0]);
+        frame[frame.size() - 1] = static_cast<char>(check[1]);
+    }
+    return frame;
+}
+
+QByteArray Comm_BuildReplyFrame(char status, const QByteArray& data) {
+    const QByteArray d = data.left(kMaxReplyData);
+    QByteArray frame(d.size() + 5, '\0');
+    frame[0] = kFrameStart;
+    frame[1] = static_cast<char>(d.size() + kReplyLengthBias);
+    frame[2] = status;
+    for (qsizetype i = 0; i < d.size(); ++i) frame[3 + i] = d.at(i);
+    uint8_t check[2];
+    Comm_CRC(frame, check);
+    frame[frame.size() - 2] = static_cast<char>(check[0]);
+    frame[frame.size() - 1] = static_cast<char>(check[1]);
+    return frame;
+}
+
+bool Comm_FrameCheckOk(const QByteArray& frame) {
+    if (frame.size() < 3) return false;
+    uint8_t check[2];
+    Comm_CRC(frame, check);
+    return static_cast<uint8_t>(frame.at(frame.size() - 2)) == check[0] &&
+           static_cast<uint8_t>(frame.at(frame.size() - 1)) == check[1];
+}
+
+std::optional<CommandFrame> Comm_ParseCommandFrame(const QByteArray& frame) {
+    if (frame.size() < 4 || frame.at(0) != kFrameStart) return std::nullopt;
+    const int length = static_cast<uint8_t>(frame.at(1));
+    if (length < kCommandLengthBias || frame.size() != length - 30) return std::nullopt;
+    CommandFrame out;
+    out.text = QString::fromLatin1(frame.mid(2, frame.size() - 4));
+    out.noChecksum = frame.at(frame.size() - 2) == '\0' && frame.at(frame.size() - 1) == '\0';
+    out.checksumOk = out.noChecksum || Comm_FrameCheckOk(frame);
+    return out;
+}

@@ -1,0 +1,261 @@
+// The three transports: link settings, the RS-232 port open and close, the USB bridge wrappers,
+// and the transports the exchange sends and polls through.
+#include "link/Comm.h"
+#include "link/CommInternal.h"
+#include "link/LinkTransport.h"
+
+#include "platform/SerialPortControl.h"
+#include "platform/SocketControl.h"
+#include "platform/UsbBridge.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+int16_t CommType = 0;
+int16_t RS232Port = 1;
+int16_t RS232Baud = 0;
+QString BaudRates[10];
+QString USBDevice = QStringLiteral("0");
+QString EAddress = kDefaultEAddress;
+QString EPort = kDefaultEPort;
+int16_t CheckSum = 1;
+int16_t SearchAtStart = 1;
+
+int32_t USBHandle = 0;
+int32_t USBDeviceIndex = 0;
+QString USBSerials[8];
+int16_t USBDeviceCount = 0;
+int32_t USBStatus = 0;
+
+namespace {
+QPointer<SerialPortControl> g_serial;
+QPointer<SocketControl> g_socket;
+}  // namespace
+
+void FillBaudRates() {
+    BaudRates[0] = QStringLiteral("19200");
+    BaudRates[1] = QStringLiteral("38400");
+    BaudRates[2] = QStringLiteral("57600");
+    BaudRates[3] = QStringLiteral("115200");
+}
+
+void Comm_SetSerialControl(SerialPortControl* control) { g_serial = control; }
+void Comm_SetSocketControl(SocketControl* control) { g_socket = control; }
+SerialPortControl* Comm_SerialControl() { return g_serial.data(); }
+SocketControl* Comm_SocketControl() { return g_socket.data(); }
+
+// ---- RS-232 ---------------------------------------------------------------------------------
+
+bool Comm_ClosePort() {
+    SerialPortControl* s = g_serial.data();
+    if (!s) return false;
+    if (s->portOpen()) return s->setPortOpen(false);
+    // Closed: opening it once tells whether the port exists.
+    if (!s->setPortOpen(true)) return false;
+    return s->setPortOpen(false);
+}
+
+bool Comm_OpenPort(int16_t port) {
+    if (port < 1 || port > 9) return true;
+    SerialPortControl* s = g_serial.data();
+    if (!s) return false;
+    Comm_ClosePort();   // reports its own outcome only; the steps below decide
+    s->setCommPort(port);
+    if (s->portOpen() && !s->setPortOpen(false)) return false;
+    if (!s->setPortOpen(true)) return false;
+    if (!s->setPortOpen(false)) return false;
+    const QString rate = (RS232Baud >= 0 && RS232Baud < 10) ? BaudRates[RS232Baud] : QString();
+    if (!s->setSettings(rate + QStringLiteral(",N,8,1"))) return false;
+    s->setHandshaking(0);
+    s->setInBufferSize(2048);
+    s->setNullDiscard(false);
+    s->setRTSEnable(false);
+    s->setInputModeBinary(true);
+    s->setInputLen(1);
+    s->setRThreshold(1);
+    s->setSThreshold(0);
+    return s->setPortOpen(true);
+}
+
+// ---- USB bridge wrappers --------------------------------------------------------------------
+
+int32_t USB_GetNumDevices() {
+    int32_t n = 0;
+    USBStatus = UsbBridge::GetNumDevices(n);
+    return USBStatus == 0 ? n : 0;
+}
+
+QString USB_GetSerial(int32_t device) {
+    QString s;
+    USBStatus = UsbBridge::GetProductString(device, UsbBridge::SerialNumber, s);
+    return USBStatus == 0 ? s : QString();
+}
+
+QString USB_GetPID(int32_t device) {
+    QString s;
+    USBStatus = UsbBridge::GetProductString(device, UsbBridge::ProductId, s);
+    return USBStatus == 0 ? s : QString();
+}
+
+int32_t USB_Open(int32_t device, int32_t& handle) {
+    USBStatus = UsbBridge::Open(device, handle);
+    if (USBStatus == 0) USBStatus = UsbBridge::SetTimeouts(handle, 100, 100);
+    if (USBStatus == 0) USBStatus = UsbBridge::SetBaudRate(handle, 115200);
+    return USBStatus;
+}
+
+int32_t USB_Close(int32_t handle) {
+    USBStatus = UsbBridge::Close(handle);
+    return USBStatus;
+}
+
+int32_t USB_Read(int32_t handle, QByteArray& buffer) {
+    uint32_t inQueue = 0, queue = 0;
+    USBStatus = UsbBridge::CheckRXQueue(handle, inQueue, queue);
+    if (USBStatus != 0 || queue != UsbBridge::QueueReady) return USBStatus;
+    QByteArray got;
+    USBStatus = UsbBridge::Read(handle, got, kUsbMaxRead);
+    if (USBStatus == 0) {
+        if (buffer.size() < got.size()) buffer.resize(got.size());
+        for (qsizetype i = 0; i < got.size(); ++i) buffer[i] = got.at(i);
+    }
+    return USBStatus;
+}
+
+int32_t USB_Write(int32_t handle, const QByteArray& frame) {
+    USBStatus = UsbBridge::FlushBuffers(handle, true, true);
+    if (USBStatus != 0) return 255;
+    if (frame.isEmpty()) return 0;
+    // The bridge takes a frame of at most its buffer's size in one write.
+    const QByteArray bytes = frame.left(kUsbBufferSize);
+    int32_t written = 0;
+    USBStatus = UsbBridge::Write(handle, bytes, written);
+    return USBStatus;
+}
+
+QString USB_BufToString(const QByteArray& buffer) {
+    const qsizetype limit = std::min<qsizetype>(buffer.size(), 255);
+    qsizetype n = 0;
+    while (n < limit && buffer.at(n) != '\0') ++n;
+    return QString::fromLatin1(buffer.left(n));
+}
+
+// ---- Transports of the exchange -------------------------------------------------------------
+
+namespace {
+
+// RS-232: the receive buffer is emptied before the frame goes out; one byte per poll.
+class SerialTransport final : public LinkTransport {
+public:
+    bool open() override { return Comm_OpenPort(RS232Port) && isOpen(); }
+    bool isOpen() const override { return control() && control()->portOpen(); }
+    void discardInput() override {
+        if (auto* c = control()) c->clearInBuffer();
+    }
+    void send(const QByteArray& frame) override {
+        if (auto* c = control(); c && c->portOpen()) c->output(frame);
+    }
+    bool hasInput() const override { return control() && control()->inBufferCount() > 0; }
+    QByteArray poll() override {
+        auto* c = control();
+        return c ? c->input() : QByteArray();
+    }
+
+private:
+    SerialPortControl* control() const {
+        SerialPortControl* c = g_serial.data();
+        if (c != wired_.data()) {
+            auto* self = const_cast<SerialTransport*>(this);
+            if (wired_) QObject::disconnect(wired_.data(), nullptr, self, nullptr);
+            self->wired_ = c;
+            if (c) QObject::connect(c, &SerialPortControl::dataReceived, self, &LinkTransport::inputArrived);
+        }
+        return c;
+    }
+    QPointer<SerialPortControl> wired_;
+};
+
+// USB: the write flushes the bridge's buffers first; a failed write closes the handle, so the
+// following exchanges time out until the next connect. Up to 252 bytes per poll.
+class UsbTransport final : public LinkTransport {
+public:
+    bool open() override { return USBHandle > 0 && UsbBridge::Notifier(USBHandle) != nullptr; }
+    bool isOpen() const override { return UsbBridge::Notifier(USBHandle) != nullptr; }
+    void discardInput() override {}   // USB_Write flushes both buffers before it writes
+    void send(const QByteArray& frame) override {
+        wire();
+        if (USB_Write(USBHandle, frame) != 0) {
+            USB_Close(USBHandle);
+            USBHandle = 0;
+        }
+    }
+    bool hasInput() const override {
+        const_cast<UsbTransport*>(this)->wire();
+        uint32_t inQueue = 0, queue = 0;
+        return UsbBridge::CheckRXQueue(USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
+    }
+    QByteArray poll() override {
+        QByteArray buffer(1025, '\0');
+        if (USB_Read(USBHandle, buffer) != 0) return {};
+        // Bytes past the delivered ones are zero, and the receiver drops zero bytes.
+        qsizetype n = buffer.size();
+        while (n > 0 && buffer.at(n - 1) == '\0') --n;
+        return buffer.left(n);
+    }
+
+private:
+    void wire() {
+        QObject* n = UsbBridge::Notifier(USBHandle);
+        if (n == wired_.data()) return;
+        if (wired_) QObject::disconnect(wired_.data(), nullptr, this, nullptr);
+        wired_ = n;
+        if (n) QObject::connect(n, SIGNAL(readyRead()), this, SIGNAL(inputArrived()));
+    }
+    QPointer<QObject> wired_;
+};
+
+// Ethernet: a frame is sent only while the socket is connected; each poll takes everything that
+// arrived. Bytes left from an earlier exchange are dropped before every send.
+class SocketTransport final : public LinkTransport {
+public:
+    bool open() override { return isOpen(); }
+    bool isOpen() const override { return control() && control()->state() == SocketControl::sckConnected; }
+    void discardInput() override {
+        if (auto* c = control()) c->getData();
+    }
+    void send(const QByteArray& frame) override {
+        if (auto* c = control(); c && c->state() == SocketControl::sckConnected) c->sendData(frame);
+    }
+    bool hasInput() const override { return control() && control()->bytesReceived() > 0; }
+    QByteArray poll() override {
+        auto* c = control();
+        return c ? c->getData() : QByteArray();
+    }
+
+private:
+    SocketControl* control() const {
+        SocketControl* c = g_socket.data();
+        if (c != wired_.data()) {
+            auto* self = const_cast<SocketTransport*>(this);
+            if (wired_) QObject::disconnect(wired_.data(), nullptr, self, nullptr);
+            self->wired_ = c;
+            if (c) QObject::connect(c, &SocketControl::dataArrival, self, &LinkTransport::inputArrived);
+        }
+        return c;
+    }
+    QPointer<SocketControl> wired_;
+};
+
+}  // namespace
+
+LinkTransport* TransportForCommType(int16_t commType) {
+    static SerialTransport* serial = new SerialTransport;
+    static UsbTransport* usb = new UsbTransport;
+    static SocketTransport* socket = new SocketTransport;
+    switch (commType) {
+    case 0: return serial;
+    case 1: return usb;
+    case 2: return socket;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the exchange needs of a transport: open, drop stale input, write a frame, take what has
+// arrived, and a signal that wakes the reply wait when bytes arrive. One transport each for
+// RS-232, USB and Ethernet over the controls the main window lends; an in-process one lets tests
+// run the real exchange against an instrument that lives in the same program.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class LinkTransport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~LinkTransport() override = default;
+
+    // Used by the connect when this transport stands in for CommType's; true when usable.
+    virtual bool open() = 0;
+    virtual bool isOpen() const = 0;
+    // Drops every byte received so far and not yet taken (called before every send).
+    virtual void discardInput() = 0;
+    // Writes a whole frame; faults are the transport's own business (they end in a time-out).
+    virtual void send(const QByteArray& frame) = 0;
+    // True when a poll would deliver at least one byte.
+    virtual bool hasInput() const = 0;
+    // One poll's worth of received bytes (serial: one byte, USB: up to 252, Ethernet: all).
+    virtual QByteArray poll() = 0;
+
+signals:
+    // Bytes arrived, or the transport failed or closed: the reply wait looks again.
+    void inputArrived();
+};
+
+// A transport whose far end is a function in the same program: every frame the link writes goes
+// to `peer`, and the far end hands its bytes back with deliver(). Records every frame and command
+// text written.
+class InProcessTransport final : public LinkTransport {
+    Q_OBJECT
+public:
+    using Peer = std::function<void(const QByteArray& frame)>;
+
+    explicit InProcessTransport(QObject* parent = nullptr);
+
+    void setPeer(Peer peer) { peer_ = std::move(peer); }
+    // Bytes from the instrument to the program; they wait until polled.
+    void deliver(const QByteArray& bytes);
+    // Bytes per poll; 0 (the default) delivers everything pending at once.
+    void setPollChunk(int bytes) { chunk_ = bytes; }
+    // Whether open() succeeds (the connect's "transport opened").
+    void setOpenable(bool ok) { openable_ = ok; }
+
+    QList<QByteArray> sentFrames() const { return frames_; }
+    QStringList sentCommands() const { return commands_; }   // text of each frame written
+    void clearLog() { frames_.clear(); commands_.clear(); }
+    QByteArray pending() const { return pending_; }
+
+    bool open() override { opened_ = openable_; return opened_; }
+    bool isOpen() const override { return opened_; }
+    void discardInput() override { pending_.clear(); }
+    void send(const QByteArray& frame) override;
+    bool hasInput() const override { return !pending_.isEmpty(); }
+    QByteArray poll() override;
+
+private:
+    Peer peer_;
+    QByteArray pending_;
+    QList<QByteArray> frames_;
+    QStringList commands_;
+    int chunk_ = 0;
+    bool openable_ = true;
+    bool opened_ = true;
+};

@@ -1,0 +1,321 @@
+#include "link/frmComm.h"
+
+#include "link/Comm.h"
+
+#include "support/MainWindowHooks.h"
+#include "support/Shell.h"
+#include "support/TextHelpers.h"
+#include "support/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<frmComm> g_form;
+
+// The main window is the setup window's owner (it is centred on it).
+QWidget* MainWindowWidget() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmMain")) return w;
+    return nullptr;
+}
+
+template <typename T>
+T* named(T* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+}  // namespace
+
+frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmComm"));
+    setWindowTitle(QStringLiteral("KDX-740 Comm Setup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Comm Port"), this), "Frame1");
+    const char* optNames[3] = {"optComm(0)", "optComm(1)", "optComm(2)"};
+    const QString optCaptions[3] = {QStringLiteral("&RS-232"), QStringLiteral("&USB"), QStringLiteral("&Ethernet")};
+    const QString optTips[3] = {QStringLiteral("Select RS-242 communications."), QStringLiteral("Select USB communications."),
+                                QStringLiteral("Select Ethernet communications.")};
+    for (int i = 0; i < 3; ++i) {
+        optComm[i] = named(new QRadioButton(optCaptions[i], Frame1), optNames[i]);
+        optComm[i]->setToolTip(optTips[i]);
+        connect(optComm[i], &QRadioButton::clicked, this, [this, i] { optComm_Click(i); });
+    }
+    cboRS232 = named(new QComboBox(Frame1), "cboRS232");
+    for (int i = 1; i <= 9; ++i) cboRS232->addItem(QStringLiteral("COM") + QString::number(i));
+    lblBaud = named(new QLabel(QStringLiteral("Baud"), Frame1), "lblBaud");
+    cboBaud = named(new QComboBox(Frame1), "cboBaud");
+    cboBaud->setToolTip(QStringLiteral("Select RS-232 baud rate."));
+    cboUSB = named(new QComboBox(Frame1), "cboUSB");
+    txtEAddr = named(new QLineEdit(Frame1), "txtEAddr");
+    txtEAddr->setToolTip(QStringLiteral("KDX-700 Ethernet address, typically 192.168.1.200."));
+    cmdESetup = named(new QPushButton(QStringLiteral("&Setup"), Frame1), "cmdESetup");
+    cmdESetup->setProperty("Tag", QStringLiteral("Run KDX-700 Ethernet setup program."));
+    cmdESetup->setAutoDefault(false);
+    lblPort = named(new QLabel(QStringLiteral("Port"), Frame1), "lblPort");
+    txtEport = named(new QLineEdit(Frame1), "txtEport");
+    txtEport->setToolTip(QStringLiteral("KDX-700 Ethernet port, typically 2101."));
+
+    auto* g1 = new QGridLayout(Frame1);
+    g1->addWidget(optComm[0], 0, 0);
+    g1->addWidget(cboRS232, 0, 1);
+    g1->addWidget(lblBaud, 0, 2);
+    g1->addWidget(cboBaud, 0, 3);
+    g1->addWidget(optComm[1], 1, 0);
+    g1->addWidget(cboUSB, 1, 1, 1, 3);
+    g1->addWidget(optComm[2], 2, 0);
+    g1->addWidget(txtEAddr, 2, 1, 1, 2);
+    g1->addWidget(cmdESetup, 2, 3);
+    g1->addWidget(lblPort, 3, 0, Qt::AlignRight);
+    g1->addWidget(txtEport, 3, 1);
+
+    chkStart = named(new QCheckBox(QStringLiteral("Search at Start"), this), "chkStart");
+    chkStart->setToolTip(QStringLiteral("Search for instrument when program starts."));
+    chkSum = named(new QCheckBox(QStringLiteral("Use Checksum"), this), "chkSum");
+    chkSum->setToolTip(QStringLiteral("Use message checksums."));
+    cmdFind = named(new QPushButton(QStringLiteral("&Find"), this), "cmdFind");
+    cmdFind->setToolTip(QStringLiteral("Search for an instrument on the selected comm port."));
+    cmdFind->setAutoDefault(false);
+    cmdOK = named(new QPushButton(QStringLiteral("&Close"), this), "cmdOK");
+    cmdOK->setToolTip(QStringLiteral("Close this form."));
+    cmdOK->setAutoDefault(false);
+
+    Frame2 = named(new QGroupBox(this), "Frame2");
+    Label2 = named(new QLabel(QStringLiteral("Command:"), Frame2), "Label2");
+    txtSend = named(new QLineEdit(Frame2), "txtSend");
+    txtSend->setToolTip(QStringLiteral("Enter a command to send."));
+    cmdSend = named(new QPushButton(QStringLiteral("&Send"), Frame2), "cmdSend");
+    cmdSend->setToolTip(QStringLiteral("Send command to the instrument."));
+    cmdSend->setDefault(true);
+    Label3 = named(new QLabel(QStringLiteral("Response:"), Frame2), "Label3");
+    txtRcv = named(new QPlainTextEdit(Frame2), "txtRcv");
+    txtRcv->setReadOnly(true);
+    txtRcv->setToolTip(QStringLiteral("Instrument response to the command."));
+    txtRcv->setFixedHeight(60);
+
+    auto* g2 = new QGridLayout(Frame2);
+    g2->addWidget(Label2, 0, 0, 1, 2);
+    g2->addWidget(txtSend, 1, 0);
+    g2->addWidget(cmdSend, 1, 1);
+    g2->addWidget(Label3, 2, 0, 1, 2);
+    g2->addWidget(txtRcv, 3, 0, 1, 2);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(cmdOK);
+    right->addWidget(cmdFind);
+    right->addWidget(chkStart);
+    right->addWidget(chkSum);
+    right->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(Frame1);
+    left->addWidget(Frame2);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 1);
+    top->addLayout(right);
+
+    connect(cboRS232, &QComboBox::activated, this, [this](int) { cboRS232_Click(); });
+    connect(cboBaud, &QComboBox::activated, this, [this](int) { cboBaud_Click(); });
+    connect(cboUSB, &QComboBox::activated, this, [this](int) { cboUSB_Click(); });
+    connect(chkSum, &QCheckBox::clicked, this, [this] { chkSum_Click(); });
+    connect(chkStart, &QCheckBox::clicked, this, [this] { chkStart_Click(); });
+    connect(txtEport, &QLineEdit::editingFinished, this, [this] { txtEPort_LostFocus(); });
+    connect(txtEAddr, &QLineEdit::editingFinished, this, [this] { txtEAddr_LostFocus(); });
+    connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(cmdSend, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
+    connect(cmdESetup, &QPushButton::clicked, this, [this] { cmdESetup_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+    Form_Load();
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+frmComm::~frmComm() {
+    // Unloading by any road gives the main window its on-line state back.
+    if (!unloaded_) Form_Unload();
+}
+
+void frmComm::Form_Load() {
+    Loading = true;
+    setProperty("HelpContextID", 130);
+    MainWindowSide().setUpdateTimerEnabled(false);
+    if (RS232Port > 0 && RS232Port <= cboRS232->count()) cboRS232->setCurrentIndex(RS232Port - 1);
+    for (int i = 0; i < 4; ++i) cboBaud->addItem(BaudRates[i]);
+    if (RS232Baud >= 0 && RS232Baud < cboBaud->count()) cboBaud->setCurrentIndex(RS232Baud);
+    txtEport->setText(EPort);
+    txtEAddr->setText(EAddress);
+    chkSum->setChecked(CheckSum != 0);
+    chkStart->setChecked(SearchAtStart != 0);
+    if (CommType >= 0 && CommType <= 2) {
+        optComm[CommType]->setChecked(true);
+        optComm_Click(CommType);
+    }
+    Loading = false;
+}
+
+void frmComm::optComm_Click(int index) {
+    CommType = static_cast<int16_t>(index);
+    const bool serial = index == 0, usb = index == 1, ethernet = index == 2;
+    if (serial && !Loading) {
+        Comm_ClosePort();
+        Comm_OpenPort(RS232Port);
+    }
+    cboRS232->setVisible(serial);
+    cboBaud->setVisible(serial);
+    lblBaud->setVisible(serial);
+    cboUSB->setVisible(usb);
+    txtEport->setVisible(ethernet);
+    txtEAddr->setVisible(ethernet);
+    cmdESetup->setVisible(ethernet);
+    lblPort->setVisible(ethernet);
+    if (usb) LoadUSBList();
+}
+
+void frmComm::cboRS232_Click() {
+    if (Loading) return;
+    Comm_ClosePort();
+    RS232Port = static_cast<int16_t>(cboRS232->currentIndex() + 1);
+    Comm_OpenPort(RS232Port);
+}
+
+void frmComm::cboBaud_Click() {
+    if (Loading) return;
+    Comm_ClosePort();
+    RS232Baud = static_cast<int16_t>(cboBaud->currentIndex());
+    Comm_OpenPort(RS232Port);
+}
+
+void frmComm::cboUSB_Click() {
+    if (Loading) return;
+    USBDevice = cboUSB->currentText();
+}
+
+void frmComm::chkSum_Click() {
+    if (Loading) return;
+    CheckSum = chkSum->isChecked() ? 1 : 0;
+}
+
+void frmComm::chkStart_Click() {
+    if (Loading) return;
+    SearchAtStart = chkStart->isChecked() ? 1 : 0;
+}
+
+void frmComm::txtEPort_LostFocus() { EPort = txtEport->text(); }
+void frmComm::txtEAddr_LostFocus() { EAddress = txtEAddr->text(); }
+
+void frmComm::LoadUSBList() {
+    const QSignalBlocker block(cboUSB);
+    cboUSB->clear();
+    for (int i = 0; i < USBDeviceCount && i < 8; ++i) cboUSB->addItem(USBSerials[i]);
+    if (cboUSB->count() == 0) return;
+    int index = FindStringComboBox(cboUSB, USBDevice, false);
+    if (index == -1) index = 0;
+    cboUSB->setCurrentIndex(index);
+    cboUSB_Click();
+}
+
+void frmComm::cmdFind_Click() {
+    if (FindBusy) return;
+    FindBusy = true;
+    ++busy_;
+    txtSend->setText(QStringLiteral("@"));
+    if (Comm_Connect()) {
+        txtRcv->setPlainText(Comm_GetID());
+        if (optComm[1]->isChecked()) LoadUSBList();
+    }
+    FindBusy = false;
+    finishHandler();
+}
+
+void frmComm::cmdSend_Click() {
+    if (!cmdSend->isEnabled()) return;
+    ++busy_;
+    const QCursor old = cursor();
+    setCursor(Qt::WaitCursor);
+    cmdSend->setEnabled(false);
+    txtRcv->clear();
+    QCoreApplication::processEvents();
+    QString shown = Comm_SendCommand(txtSend->text());
+    if (Comm_GetStatus() != 0) shown = Comm_ErrorText(Comm_GetStatus());
+    txtRcv->setPlainText(shown);
+    cmdSend->setEnabled(true);
+    setCursor(old);
+    finishHandler();
+}
+
+void frmComm::cmdESetup_Click() {
+    cShellExecute shell;
+    shell.LaunchProgram(this, QStringLiteral("dgdiscvr.exe"), QString(), QString(), 10);
+}
+
+void frmComm::cmdOK_Click() {
+    close();
+}
+
+void frmComm::finishHandler() {
+    --busy_;
+    if (busy_ == 0 && closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void frmComm::closeEvent(QCloseEvent* event) {
+    if (busy_ > 0) {
+        // A handler of this window waits on the instrument: the window goes when it is done.
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+void frmComm::reject() {
+    close();
+}
+
+void frmComm::Form_Unload() {
+    unloaded_ = true;
+    MainWindowSide().setRunControlsEnabled(Online);
+    MainWindowSide().setUpdateTimerEnabled(Online);
+    if (g_form == this) g_form = nullptr;
+}
+
+frmComm* CommSetupForm() {
+    if (!g_form) g_form = new frmComm(MainWindowWidget());
+    return g_form.data();
+}
+
+frmComm* CommSetupFormIfLoaded() {
+    return g_form.data();
+}
+
+void ShowCommSetup() {
+    frmComm* form = CommSetupForm();
+    if (form->isVisible()) return;
+    FormOnTop(form, true);
+    form->show();
+}
+
+void ShowCommSetupOnTop(frmComm* form) {
+    if (!form) return;
+    FormOnTop(form, true);
+    form->show();
+}

@@ -1,0 +1,114 @@
+#include "monitor/DataLog.h"
+
+#include "link/CmdRuntime.h"
+#include "link/CmdSystem.h"
+#include "monitor/LiveGraphs.h"
+#include "monitor/PhaseNames.h"
+#include "monitor/ReadingsFormat.h"
+#include "params/Model.h"
+#include "platform/MsgBox.h"
+#include "support/FileHelpers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+#include <cmath>
+#include <unistd.h>
+
+QString LogFile = QStringLiteral("KDX740.txt");
+int16_t LogType = 0;
+int16_t LogStart = 0;
+int16_t LogEnd = 300;
+int16_t LogInterval = 1;
+float LogStartTime = 0;
+float LogLastTime = 0;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Every line reaches the disk before the next poll, so a crash or power loss loses no row.
+void syncToDisk(const QString& path) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) ::fdatasync(f.handle());
+}
+
+void appendLine(const QString& text) {
+    if (AppendToTextFile(LogFile, text)) syncToDisk(LogFile);
+}
+
+}  // namespace
+
+QString LogDateText() { return QLocale::system().toString(ClockNow().date(), QLocale::ShortFormat); }
+
+QString LogTimeText() { return ClockNow().time().toString(QStringLiteral("h:mm:ss")); }
+
+QString FormatThick(double angstrom) {
+    const double x = angstrom / 1000;
+    if (x < 10) return FixedText(x, 3);
+    if (x < 100) return FixedText(x, 2);
+    if (x < 1000) return FixedText(x, 1);
+    return QString();
+}
+
+QString LogRowText(double runTime, const QString& phaseName) {
+    QString row = FixedText(runTime, 1) + QStringLiteral(", ") + phaseName;
+    for (size_t i = 0; i < 4; ++i) {
+        row += QStringLiteral(", ") + FixedText(OutRate[i], 2) + QLatin1Char(',') + FixedText(OutDev[i], 1) +
+               QLatin1Char(',') + FormatThick(OutThick[i] * 1000) + QLatin1Char(',') + FixedText(OutPower[i], 1);
+    }
+    row += QStringLiteral(", Sensors:");
+    for (size_t i = 0; i < 4; ++i) {
+        row += QStringLiteral(", ") + FixedText(SensRate[i], 2) + QLatin1Char(',') +
+               FormatThick(SensThick[i] * 1000) + QLatin1Char(',') + FixedText(SensFreq[i], 3);
+    }
+    return row;
+}
+
+void InitDataLog(QTimer* tmrUpdate) {
+    if (LogType == 1) KillFile(LogFile);
+    const int32_t size = GetFileSize(LogFile);
+    if (size > 1000000) {
+        QCoreApplication::processEvents();
+        if (MsgBox(QStringLiteral("Log file size is ") + QString::number(size) + QStringLiteral(". Delete?"), vbYesNo) ==
+            vbYes)
+            KillFile(LogFile);
+    }
+    appendLine(QStringLiteral("Start:   Date: ") + LogDateText() + QStringLiteral("   Time: ") + LogTimeText() + kCrLf);
+    appendLine(QStringLiteral("Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........"
+                              "Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate.........") +
+               kCrLf);
+    if (LogInterval == 0 && tmrUpdate) {
+        if (ReadSystem(1) == 0) {
+            const double ms = SystemParams.Period * 1000;
+            if (ms < tmrUpdate->interval()) tmrUpdate->setInterval(static_cast<int>(std::nearbyint(ms)));
+        }
+    }
+    LogStartTime = static_cast<float>(TimeOfDay());
+    LogLastTime = LogStartTime;
+}
+
+void WriteLogRow(int16_t phase) {
+    if (LogType <= 0) return;
+    const float now = static_cast<float>(TimeOfDay());
+    // Midnight: the clock starts again from 0; both marks move back a day.
+    if (now < LogLastTime) LogLastTime -= 86400;
+    if (now < LogStartTime) LogStartTime -= 86400;
+    const float runTime = now - LogStartTime;
+    if (now - LogLastTime < static_cast<float>(LogInterval)) return;
+    // The logged part of the run: from "Start Time" to "End Time" of run time; equal values log
+    // the whole run.
+    if (LogStart != LogEnd) {
+        if (runTime < static_cast<float>(LogStart) || runTime > static_cast<float>(LogEnd)) return;
+    }
+    LogLastTime = now;
+    appendLine(LogRowText(static_cast<double>(runTime), PhaseName(phase)));
+}
+
+void WriteLogEnd() {
+    if (LogType <= 0) return;
+    appendLine(kCrLf + QStringLiteral("End:     Date: ") + LogDateText() + QStringLiteral("   Time: ") + LogTimeText() +
+               kCrLf + kCrLf);
+}

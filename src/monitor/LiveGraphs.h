@@ -1,0 +1,74 @@
+#pragma once
+// The four live charts of the main window (output rate, deviation, power and sensor rate), their
+// wrappers, the sample rings every running poll fills, and the View menu's chart choice.
+#include "monitor/cGraph.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QCustomPlot;
+class QWidget;
+
+inline constexpr int kSampleSlots = 500;
+
+// Sample rings, indexed as the program numbers them: [output 0..3][quantity 1..5][slot 1..500]
+// (1 time since GraphStartTime, 2 rate, 3 deviation, 4 thickness, 5 power) and
+// [sensor 0..3][quantity 1..3][slot 1..500] (1 rate, 2 thickness, 3 frequency). Index 0 unused.
+extern double OutSamples[4][6][kSampleSlots + 1];
+extern double SensSamples[4][4][kSampleSlots + 1];
+extern double SampleIdx;        // slot of the current sample, 1..500
+extern double FirstSampleIdx;   // first slot of the ring, always 1 (set by the settings reader)
+extern double NextPlotIdx;      // slot of the first sample not yet plotted
+extern double GraphStartTime;   // seconds since midnight at which the current graph run started
+
+// The clock of the graphs and the data log: the local date and time, and the time of day as
+// seconds since midnight with fractions. Tests may replace the clock; an empty function restores
+// the system clock.
+QDateTime ClockNow();
+double TimeOfDay();
+void SetClockSource(std::function<QDateTime()> source);
+
+// ---- The chart wrappers (Graphs 1..4: 1 output rate, 2 deviation, 3 power, 4 sensor rate).
+// Creates the four chart controls "AverageGraph", "DevGraph", "PowerGraph", "ChannelGraph"
+// inside one area widget (all four share its rectangle, one is shown), and their wrappers with
+// the appearance file names "AVG_DEP.OC2", "DEV_DEP.OC2", "PWR_DEP.OC2", "CH_DEP.OC2", each
+// loaded, given the rate chart's rectangle and its stored axis settings (LoadGraphSetup).
+// A second call replaces the charts and wrappers of the first. The area is parented to parent.
+void CreateGraphs(QWidget* parent);
+bool GraphsCreated();
+cGraph& Graphs(int n);              // n = 1..4; valid after CreateGraphs
+QCustomPlot* GraphChart(int n);     // the chart control of wrapper n (nullptr before CreateGraphs)
+QWidget* GraphArea();               // the widget holding the four charts, for the window's layout
+// Copies the rate chart's current rectangle into all four wrappers (the main window's resize).
+void CopyRateChartRectangle();
+
+// ---- Per-user axis settings of the charts: text "XMax=..;XDiv=..;XGrd=..;YMax=..;YMin=..;YDiv=..;YGrd=..;"
+// under the application title, section "Graph" n "Setup", value name "frmMain".
+QString GraphSetupText(const cGraph& g);
+void ApplyGraphSetupText(cGraph& g, const QString& text);   // empty text: limits taken from the chart
+void LoadGraphSetup(int n);
+void SaveGraphSetup(int n);
+void SaveGraphSetups();            // all four (the settings writer at shutdown)
+
+// ---- Live graph operations (the polling loop and the settings reader call these).
+void InitGraph();                  // empty the rings and the charts; stores the current readings in slot 1
+void UpdateGraph();                // store the readings at SampleIdx and plot what is new
+void PlotData(int16_t count, int16_t start);
+void GraphRollover();
+// SampleIdx + 1, after slot 500 back to FirstSampleIdx (the polling loop's step after UpdateGraph).
+void AdvanceSampleIdx();
+
+// ---- The visible chart (the main window's Display; the bare name is taken by the X11 headers
+// that QCustomPlot pulls in) and the View menu.
+int16_t GetDisplay();
+void SetDisplay(int16_t v);        // 0..3: check that View entry, show that chart alone; others only stored
+// The four View menu entries mnuViewGraph(0..3); SetDisplay checks and unchecks them.
+void SetViewGraphEntries(const std::array<QAction*, 4>& entries);
+// Click on View entry index: sets the display unless that entry was already checked. Connect it to
+// the entry's triggered signal (a checkable entry is toggled by the click before this runs).
+void mnuViewGraph_Click(int index);

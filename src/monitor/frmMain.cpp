@@ -1,0 +1,823 @@
+#include "monitor/frmMain.h"
+
+#include "link/CmdProcess.h"
+#include "link/CmdRuntime.h"
+#include "link/Comm.h"
+#if __has_include("link/frmComm.h")
+#include "link/frmComm.h"
+#define KDX_HAVE_FRMCOMM 1
+#endif
+#include "platform/SerialPortControl.h"
+#include "platform/SocketControl.h"
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
+#include "monitor/PhaseNames.h"
+#include "monitor/ReadingsFormat.h"
+#include "monitor/frmSplash.h"
+#include "params/Model.h"
+#include "platform/AppPaths.h"
+#include "support/AboutBox.h"
+#include "support/AppGlobals.h"
+#include "support/ErrHandler.h"
+#include "support/Numbers.h"
+#include "support/Shell.h"
+#include "support/TextHelpers.h"
+#include "support/WindowPlacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+int16_t UpDnAll = 0;
+int16_t UpDnProcesses = 0;
+int16_t UpDnSystem = 0;
+int16_t UpDnMaterials = 0;
+
+namespace {
+
+// The design surface in twips; every control keeps its design rectangle scaled to the window.
+constexpr int kDesignWidth = 6900;
+constexpr int kDesignHeight = 5280;
+constexpr int kTwipsPerPixel = 15;
+
+void defaultExit(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+ProgramExitFunction g_exit = &defaultExit;
+std::function<void()> g_processEditor;
+frmMain* g_mainForm = nullptr;
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+// Row colours of outputs 1 to 4 once the readings display has run, and at design time.
+const std::array<QColor, 4> kRowColours = {QColor(0, 255, 0), QColor(255, 255, 0), QColor(0, 0, 255), QColor(255, 0, 0)};
+const std::array<QColor, 4> kDesignRowColours = {QColor(0, 255, 0), QColor(255, 255, 0), QColor(128, 128, 255),
+                                                 QColor(255, 0, 0)};
+
+void setTextColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
+}
+
+void setBlackBackground(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, kBlack);
+    p.setColor(QPalette::Base, kBlack);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& tip,
+                        const QString& colour) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    if (!colour.isEmpty())
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }").arg(colour));
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QString& tip = QString()) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (!tip.isEmpty()) l->setToolTip(tip);
+    setTextColour(l, kWhite);
+    return l;
+}
+
+QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& text, const QString& tip,
+                       const QColor& colour) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setFrame(false);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setToolTip(tip);
+    e->setFocusPolicy(Qt::NoFocus);
+    setBlackBackground(e);
+    setTextColour(e, colour);
+    return e;
+}
+
+// A whole number from the text of a readings box (the text is the program's own "#0.0").
+int wholeOf(const QString& text) {
+    const auto v = RoundToInt32(LeadingNumber(text));
+    return v ? *v : 0;
+}
+
+}  // namespace
+
+ProgramExitFunction SetProgramExit(ProgramExitFunction fn) {
+    ProgramExitFunction old = g_exit;
+    g_exit = fn ? fn : &defaultExit;
+    return old;
+}
+
+void SetProcessEditorLauncher(std::function<void()> launcher) { g_processEditor = std::move(launcher); }
+
+frmMain* MainForm() { return g_mainForm; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction and start-up
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setProperty("HelpContextID", kHelpContextID);
+    splash_ = std::make_unique<SplashWindow>(this);
+    buildControls();
+    buildMenus();
+    g_mainForm = this;
+    RegisterMainWindowHooks(this);
+    RegisterProgressWindow(splash_.get());
+    Form_Load();
+}
+
+frmMain::~frmMain() {
+    tmrUpdate->stop();
+    if (Comm_SerialControl() == MSComm1) Comm_SetSerialControl(nullptr);
+    if (Comm_SocketControl() == msWinsock) Comm_SetSocketControl(nullptr);
+    if (&MainWindowSide() == static_cast<MainWindowHooks*>(this)) RegisterMainWindowHooks(nullptr);
+    if (&Splash() == static_cast<ProgressWindow*>(splash_.get())) RegisterProgressWindow(nullptr);
+    splash_->unload();
+    if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void frmMain::buildControls() {
+    area_ = new QWidget(this);
+    area_->setObjectName(QStringLiteral("ReSize1"));
+    setBlackBackground(area_);
+    setCentralWidget(area_);
+    area_->installEventFilter(this);
+
+    // Run-status frame along the top.
+    fraOnLine = new QFrame(area_);
+    fraOnLine->setObjectName(QStringLiteral("fraOnLine"));
+    fraOnLine->setFrameShape(QFrame::Box);
+    setBlackBackground(fraOnLine);
+    auto* row = new QHBoxLayout(fraOnLine);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    lblProcess = makeLabel(fraOnLine, QStringLiteral("lblProcess"), QStringLiteral("Run Process:"));
+    cboProcess = new QComboBox(fraOnLine);
+    cboProcess->setObjectName(QStringLiteral("cboProcess"));
+    cboProcess->setToolTip(QStringLiteral("Select a deposition process to run."));
+    cboProcess->setMaxVisibleItems(20);
+    lblLayer = makeLabel(fraOnLine, QStringLiteral("lblLayer"), QStringLiteral("Layer:"));
+    txtLayerNum = makeLabel(fraOnLine, QStringLiteral("txtLayerNum"), QString(), QStringLiteral("Current process layer."));
+    Label1 = makeLabel(fraOnLine, QStringLiteral("Label1"), QStringLiteral("of"));
+    txtLayerTotal =
+        makeLabel(fraOnLine, QStringLiteral("txtLayerTotal"), QString(), QStringLiteral("Number of layers in process."));
+    lblPhase = makeLabel(fraOnLine, QStringLiteral("lblPhase"), QStringLiteral("Phase:"));
+    txtPhase = makeLabel(fraOnLine, QStringLiteral("txtPhase"), QString(), QStringLiteral("Deposition phase."));
+    lblTime = makeLabel(fraOnLine, QStringLiteral("lblTime"), QStringLiteral("Time:"));
+    txtTime = makeLabel(fraOnLine, QStringLiteral("txtTime"), QString(), QStringLiteral("Process elapsed time."));
+    txtLayerNum->setMinimumWidth(20);
+    txtLayerTotal->setMinimumWidth(20);
+    txtPhase->setMinimumWidth(90);
+    txtTime->setMinimumWidth(48);
+    row->addWidget(lblProcess);
+    row->addWidget(cboProcess, 3);
+    row->addSpacing(6);
+    row->addWidget(lblLayer);
+    row->addWidget(txtLayerNum);
+    row->addWidget(Label1);
+    row->addWidget(txtLayerTotal);
+    row->addSpacing(6);
+    row->addWidget(lblPhase);
+    row->addWidget(txtPhase, 2);
+    row->addWidget(lblTime);
+    row->addWidget(txtTime);
+    placed_.push_back({fraOnLine, QRect(0, 0, kDesignWidth, 540)});
+
+    // Run buttons: five places in a column at the left, two buttons sharing most places.
+    const QString green = QStringLiteral("rgb(0, 255, 0)");
+    const QString red = QStringLiteral("rgb(255, 0, 0)");
+    cmdStart = makeButton(area_, "cmdStart", QStringLiteral("&Start Process"), QStringLiteral("Start the process."), green);
+    cmdAbort = makeButton(area_, "cmdAbort", QStringLiteral("&Reset Process"), QStringLiteral("Abort the process."), red);
+    cmdStartLayer = makeButton(area_, "cmdStartLayer", QStringLiteral("Start &Layer"), QStringLiteral("Start this layer."), green);
+    cmdStopLayer = makeButton(area_, "cmdStopLayer", QStringLiteral(" S&top   Layer"), QStringLiteral("Stop this layer."), red);
+    cmdNextLayer =
+        makeButton(area_, "cmdNextLayer", QStringLiteral("&Next Layer"), QStringLiteral("Start the next layer."), green);
+    cmdStartManLayer = makeButton(area_, "cmdStartManLayer", QStringLiteral("Start &Man Layer"),
+                                  QStringLiteral("Start a manual start layer."), green);
+    cmdZero = makeButton(area_, "cmdZero", QStringLiteral("&Zero Thickness"), QStringLiteral("Zero thickness of all outputs."),
+                         QString());
+    cmdAutoMan = makeButton(area_, "cmdAutoMan", QStringLiteral("&Auto -> Manual"),
+                            QStringLiteral("Change from PID control to manual power mode."), QString());
+    cmdManAuto = makeButton(area_, "cmdManAuto", QStringLiteral("&Manual -> Auto"),
+                            QStringLiteral("Change from manual power mode to PID control."), QString());
+    const int placeY[5] = {660, 1380, 2100, 2820, 3540};
+    auto place = [&](QWidget* w, int p) { placed_.push_back({w, QRect(120, placeY[p], 1032, 648)}); };
+    place(cmdStart, 0);
+    place(cmdAbort, 0);
+    place(cmdStartLayer, 1);
+    place(cmdStopLayer, 1);
+    place(cmdNextLayer, 2);
+    place(cmdStartManLayer, 2);
+    place(cmdZero, 3);
+    place(cmdAutoMan, 4);
+    place(cmdManAuto, 4);
+    for (QPushButton* b : {cmdStart, cmdAbort, cmdStartLayer, cmdStopLayer, cmdNextLayer, cmdStartManLayer, cmdZero,
+                           cmdAutoMan, cmdManAuto})
+        b->setAutoDefault(false);
+    cmdManAuto->hide();
+    connect(cmdStart, &QPushButton::clicked, this, &frmMain::cmdStart_Click);
+    connect(cmdAbort, &QPushButton::clicked, this, &frmMain::cmdAbort_Click);
+    connect(cmdStartLayer, &QPushButton::clicked, this, &frmMain::cmdStartLayer_Click);
+    connect(cmdStopLayer, &QPushButton::clicked, this, &frmMain::cmdStopLayer_Click);
+    connect(cmdNextLayer, &QPushButton::clicked, this, &frmMain::cmdNextLayer_Click);
+    connect(cmdStartManLayer, &QPushButton::clicked, this, &frmMain::cmdStartManLayer_Click);
+    connect(cmdZero, &QPushButton::clicked, this, &frmMain::cmdZero_Click);
+    connect(cmdAutoMan, &QPushButton::clicked, this, &frmMain::cmdAutoMan_Click);
+    connect(cmdManAuto, &QPushButton::clicked, this, &frmMain::cmdManAuto_Click);
+    connect(cboProcess, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!fillingList_) cboProcess_Click();
+    });
+
+    // Output readings table at the bottom; each row's manual-power slider at its left.
+    const int rowY[4] = {4260, 4500, 4740, 4980};
+    const int colX[5] = {1200, 1900, 3100, 4300, 5500};
+    const int colW[5] = {700, 1200, 1200, 1200, 1200};
+    const QString headers[5] = {QStringLiteral("Output"), QStringLiteral("Rate (A/s)"), QStringLiteral("Dev. (%)"),
+                                QStringLiteral("Thick. (kA)"), QStringLiteral("Power (%)")};
+    for (int c = 0; c < 5; ++c) {
+        LblData[c] = makeLabel(area_, QStringLiteral("LblData%1").arg(c), headers[c]);
+        LblData[c]->setAlignment(c == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
+        placed_.push_back({LblData[c], QRect(colX[c], 4020, colW[c], 240)});
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QColor& colour = kDesignRowColours[static_cast<size_t>(i)];
+        LblOutput[i] = makeLabel(area_, QStringLiteral("LblOutput%1").arg(i), QString::number(i + 1));
+        setTextColour(LblOutput[i], colour);
+        txtOutRate[i] = makeReading(area_, QStringLiteral("txtOutRate%1").arg(i), QStringLiteral("0.00"),
+                                    QStringLiteral("Deposition rate of output."), colour);
+        txtOutDev[i] = makeReading(area_, QStringLiteral("txtOutDev%1").arg(i), QStringLiteral("0.0"),
+                                   QStringLiteral("Deviation from rate setpoint of output."), colour);
+        txtOutThick[i] = makeReading(area_, QStringLiteral("txtOutThick%1").arg(i), QStringLiteral("0.000"),
+                                     QStringLiteral("Thickness reading of output."), colour);
+        txtOutPower[i] = makeReading(area_, QStringLiteral("txtOutPower%1").arg(i), QStringLiteral("0.0"),
+                                     QStringLiteral("Power reading of output."), colour);
+        placed_.push_back({LblOutput[i], QRect(colX[0], rowY[i], colW[0], 240)});
+        placed_.push_back({txtOutRate[i], QRect(colX[1], rowY[i], colW[1], 240)});
+        placed_.push_back({txtOutDev[i], QRect(colX[2], rowY[i], colW[2], 240)});
+        placed_.push_back({txtOutThick[i], QRect(colX[3], rowY[i], colW[3], 240)});
+        placed_.push_back({txtOutPower[i], QRect(colX[4], rowY[i], colW[4], 240)});
+
+        auto* s = new QSlider(Qt::Horizontal, area_);
+        s->setObjectName(QStringLiteral("sldManPwr%1").arg(i));
+        s->setRange(0, 100);
+        s->setToolTip(QStringLiteral("Adjust Output %1 power.").arg(i + 1));
+        s->hide();
+        sldManPwr[static_cast<size_t>(i)] = s;
+        placed_.push_back({s, QRect(120, rowY[i], 1032, 240)});
+        connect(s, &QSlider::valueChanged, this, [this, i](int) { sldManPwr_Change(i); });
+    }
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(kTimerPeriodMs);
+    connect(tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
+
+    MSComm1 = new SerialPortControl(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    msWinsock = new SocketControl(this);
+    msWinsock->setObjectName(QStringLiteral("msWinsock"));
+
+    resize(kDesignWidth / kTwipsPerPixel, kDesignHeight / kTwipsPerPixel + menuBar()->sizeHint().height());
+}
+
+void frmMain::buildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileLog = action(mnuFile, "mnuFileLog", QStringLiteral("Data &Log..."));
+    mnuFile->addSeparator();
+    mnuFileExit = action(mnuFile, "mnuFileExit", QStringLiteral("E&xit"));
+
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEditInstrument = action(mnuEdit, "mnuEditInstrument", QStringLiteral("&Instrument..."));
+    mnuEdit->addSeparator();
+    mnuEditDatabase = action(mnuEdit, "mnuEditDatabase", QStringLiteral("&Database..."));
+    mnuEdit->addSeparator();
+    mnuEditGraph = action(mnuEdit, "mnuEditGraph", QStringLiteral("&Graphs..."));
+    mnuEditComm = action(mnuEdit, "mnuEditComm", QStringLiteral("&Communications..."));
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    const QString graphs[4] = {QStringLiteral("Output &Rate Graph"), QStringLiteral("Output &Deviation Graph"),
+                               QStringLiteral("Output &Power Graph"), QStringLiteral("&Sensor Rate Graph")};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = mnuView->addAction(graphs[i]);
+        a->setObjectName(QStringLiteral("mnuViewGraph%1").arg(i));
+        a->setCheckable(true);
+        mnuViewGraph[static_cast<size_t>(i)] = a;
+        connect(a, &QAction::triggered, this, [i] {
+            try {
+                mnuViewGraph_Click(i);
+            } catch (...) {
+            }
+        });
+    }
+    mnuView->addSeparator();
+    mnuViewSensorRdg = action(mnuView, "mnuViewSensorRdg", QStringLiteral("Se&nsor Readings"));
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpHelp = action(mnuHelp, "mnuHelpHelp", QStringLiteral("&Help"));
+    mnuHelp->addSeparator();
+    mnuHelpAbout = action(mnuHelp, "mnuHelpAbout", QStringLiteral("&About"));
+
+    connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+    connect(mnuEditInstrument, &QAction::triggered, this, &frmMain::mnuEditInstrument_Click);
+    connect(mnuEditDatabase, &QAction::triggered, this, &frmMain::mnuEditDatabase_Click);
+    connect(mnuEditComm, &QAction::triggered, this, &frmMain::mnuEditComm_Click);
+    connect(mnuHelpHelp, &QAction::triggered, this, &frmMain::mnuHelpHelp_Click);
+    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::Form_Load() {
+    ProcTrace trace(QStringLiteral("frmMain_Load"));
+    try {
+        trace.line = 1;
+        loading_ = true;
+        trace.line = 2;
+        if (!RestoreFormPosition(this, false)) CenterFormScreen(this);
+        trace.line = 3;
+        AppName = QStringLiteral("KDX-740 Comm");
+        setWindowTitle(AppName);
+        trace.line = 4;
+        fraOnLine->setFrameShape(QFrame::NoFrame);
+        for (QLabel* l : {txtLayerNum, txtLayerTotal, txtPhase, txtTime}) {
+            setBlackBackground(l);
+            setTextColour(l, kWhite);
+        }
+        trace.line = 5;
+        ReadINI();
+        trace.line = 6;
+        setPendingCommand(-1);
+        setPhase(-1);
+        UpdateButtons();
+        trace.line = 7;
+        Comm_SetSerialControl(MSComm1);
+        Comm_SetSocketControl(msWinsock);
+        trace.line = 8;
+        if (SearchAtStart == 1) {
+            tmrUpdate->start();
+        } else {
+            setWindowTitle(AppName + QStringLiteral(" - [Off Line]"));
+            mnuEditInstrument->setEnabled(false);
+        }
+        trace.line = 9;
+        loading_ = false;
+    } catch (...) {
+        // The rest of the start-up is skipped; Loading stays set so resizing leaves the charts alone.
+        trace.HandleCurrentFault();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        placeControls();
+        Form_Resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::placeControls() {
+    const double sx = static_cast<double>(area_->width()) / kDesignWidth;
+    const double sy = static_cast<double>(area_->height()) / kDesignHeight;
+    auto scaled = [&](const QRect& r) {
+        const int l = static_cast<int>(std::lround(r.left() * sx));
+        const int t = static_cast<int>(std::lround(r.top() * sy));
+        const int rr = static_cast<int>(std::lround((r.left() + r.width()) * sx));
+        const int b = static_cast<int>(std::lround((r.top() + r.height()) * sy));
+        return QRect(l, t, std::max(1, rr - l), std::max(1, b - t));
+    };
+    for (const Placed& p : placed_) p.widget->setGeometry(scaled(p.twips));
+    if (graphArea_) graphArea_->setGeometry(scaled(QRect(1200, 540, 5652, 3492)));
+}
+
+void frmMain::Form_Resize() {
+    if (loading_) return;
+    try {
+        if (GraphsCreated()) CopyRateChartRectangle();
+    } catch (...) {
+    }
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Form_GotFocus: Edit|Instrument follows the link's on-line state.
+        mnuEditInstrument->setEnabled(Comm_IsOnline());
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // Form_QueryUnload: nothing cancels the close and no other window is asked.
+    event->accept();
+    if (closing_) return;
+    closing_ = true;
+    tmrUpdate->stop();
+    try {
+        SaveFormPosition(this);
+    } catch (...) {
+    }
+    try {
+        WriteINI();
+    } catch (...) {
+    }
+    g_exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MainWindowHooks
+
+void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void frmMain::setEditInstrumentEnabled(bool enabled) { mnuEditInstrument->setEnabled(enabled); }
+
+void frmMain::setUpdateTimerEnabled(bool enabled) {
+    if (!enabled) tmrUpdate->stop();
+    else if (!tmrUpdate->isActive() && !closing_) tmrUpdate->start();
+}
+
+void frmMain::setRunControlsEnabled(bool enabled) {
+    cboProcess->setEnabled(enabled);
+    for (QPushButton* b : {cmdNextLayer, cmdStartManLayer, cmdStartLayer, cmdStopLayer, cmdStart, cmdAbort, cmdAutoMan,
+                           cmdManAuto, cmdZero})
+        b->setEnabled(enabled);
+    for (QSlider* s : sldManPwr) s->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::openProcessEditor(int16_t source) {
+    if (!g_processEditor) return;  // no editor in this build: leave the window as it is
+    try {
+        tmrUpdate->stop();
+        setEnabled(false);
+        SetEditSource(source);
+        g_processEditor();
+    } catch (...) {
+    }
+}
+
+void frmMain::mnuEditInstrument_Click() { openProcessEditor(1); }
+void frmMain::mnuEditDatabase_Click() { openProcessEditor(0); }
+
+void frmMain::mnuEditComm_Click() {
+    try {
+#ifdef KDX_HAVE_FRMCOMM
+        frmComm* f = ShowCommForm();
+        Q_UNUSED(f);
+#endif
+    } catch (...) {
+    }
+}
+
+void frmMain::mnuHelpHelp_Click() {
+    // No help engine here: the file goes to the desktop's viewer, which reports a missing file or
+    // viewer through the launcher's own failure path.
+    setCursor(Qt::WaitCursor);
+    try {
+        cShellExecute shell;
+        shell.LaunchDocument(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                             ProgramFolder() + QStringLiteral("/KDX740.hlp"), QString(), 10);
+    } catch (...) {
+    }
+    unsetCursor();
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    try {
+        auto* about = new frmAbout(this);
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->show();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run commands: each handler only stores its code for the next tick.
+
+void frmMain::setPendingCommand(int16_t code) {
+    pendingCommand_ = code;
+    if (code == 0 || code == 2) {
+        try {
+            InitGraph();
+        } catch (...) {
+        }
+    }
+}
+
+void frmMain::cmdStart_Click() { setPendingCommand(0); }
+void frmMain::cmdAbort_Click() { setPendingCommand(1); }
+void frmMain::cmdStartLayer_Click() { setPendingCommand(phase_ == 0 ? 0 : 2); }
+void frmMain::cmdStopLayer_Click() { setPendingCommand(3); }
+void frmMain::cmdNextLayer_Click() { setPendingCommand(4); }
+void frmMain::cmdStartManLayer_Click() { setPendingCommand(2); }
+void frmMain::cmdZero_Click() { setPendingCommand(32); }
+void frmMain::cmdAutoMan_Click() { setPendingCommand(95); }
+void frmMain::cmdManAuto_Click() { setPendingCommand(90); }
+void frmMain::cboProcess_Click() { setPendingCommand(35); }
+void frmMain::sldManPwr_Change(int index) {
+    if (index >= 0 && index < 4) setPendingCommand(static_cast<int16_t>(91 + index));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase and buttons
+
+void frmMain::setPhase(int16_t p) {
+    const int16_t q = phase_;
+    if (p == q) return;
+    try {
+        if (((q >= 0 && q <= 5) || q == 25) && p > 5) {
+            // A run starts: new graph run, and with logging on the log's start block.
+            InitGraph();
+            GraphStartTime = TimeOfDay();
+            if (LogType > 0) InitDataLog(tmrUpdate);
+        }
+    } catch (...) {
+    }
+    phase_ = p;
+    try {
+        if (p == 0) {
+            if (LogType > 0) WriteLogEnd();
+        } else if (p == 13) {
+            // Entering Deposit restarts the graphs at the start of deposition.
+            InitGraph();
+            GraphStartTime = TimeOfDay();
+        }
+    } catch (...) {
+    }
+}
+
+void frmMain::UpdateButtons() {
+    const int p = phase_;
+    auto autoManByPending = [this] {
+        const bool manual = pendingCommand_ == 95;
+        cmdManAuto->setVisible(manual);
+        cmdAutoMan->setVisible(!manual);
+    };
+    auto six = [this](bool start, bool abort, bool startLayer, bool stopLayer, bool nextLayer, bool manLayer) {
+        cmdStart->setVisible(start);
+        cmdAbort->setVisible(abort);
+        cmdStartLayer->setVisible(startLayer);
+        cmdStopLayer->setVisible(stopLayer);
+        cmdNextLayer->setVisible(nextLayer);
+        cmdStartManLayer->setVisible(manLayer);
+    };
+    auto sliders = [this](bool shown) {
+        for (QSlider* s : sldManPwr) s->setVisible(shown);
+    };
+    if (p == 0) {
+        six(true, false, true, false, true, false);
+        cboProcess->setEnabled(true);
+        autoManByPending();
+        sliders(false);
+    } else if (p == 3) {
+        six(false, true, false, true, false, true);
+        cboProcess->setEnabled(false);
+        autoManByPending();
+        sliders(false);
+    } else if (p >= 5 && p <= 22) {
+        six(false, true, false, true, false, false);
+        cboProcess->setEnabled(false);
+        cmdAutoMan->setVisible(true);
+        cmdManAuto->setVisible(false);
+        sliders(false);
+    } else if (p == 24) {
+        six(false, true, false, true, false, false);
+        cboProcess->setEnabled(false);
+        cmdAutoMan->setVisible(false);
+        cmdManAuto->setVisible(false);
+        sliders(false);
+    } else if (p == 25) {
+        six(false, true, true, false, true, false);
+        cboProcess->setEnabled(false);
+        autoManByPending();
+        sliders(false);
+    } else if (p == 26) {
+        six(false, true, false, true, false, false);
+        cboProcess->setEnabled(false);
+        cmdAutoMan->setVisible(false);
+        cmdManAuto->setVisible(true);
+        sliders(true);
+    } else {
+        // Phases without their own set (-1, 1, 2, 4, 23, 27 and above, unknown numbers): the six
+        // phase-dependent buttons stay as they are.
+        cboProcess->setEnabled(false);
+        cmdAutoMan->setVisible(true);
+        cmdManAuto->setVisible(false);
+        sliders(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling loop
+
+void frmMain::tmrUpdate_Timer() {
+    try {
+        if (Comm_IsOnline()) {
+            const int16_t status = Comm_GetStatus();
+            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;  // an exchange or connect runs
+            if (status == COMM_TIMEOUT) {
+                if (!Comm_Connect()) {
+                    mnuEditInstrument->setEnabled(false);
+                    return;
+                }
+            } else {
+                // Idle, or an error the last exchange left (a corrupted reply, an error letter):
+                // poll as when idle, so one bad reply does not stop polling for good.
+                if (pendingCommand_ != -1) {
+                    sendPendingCommand(pendingCommand_);
+                    setPendingCommand(-1);
+                }
+            }
+        } else {
+            // Off line: connect only while no instrument has ever answered the identification.
+            if (!Comm_GetID().isEmpty()) return;
+            if (!Comm_Connect()) {
+                mnuEditInstrument->setEnabled(false);
+                return;
+            }
+        }
+        if (closing_) return;
+        const int16_t p = GetRunStatus();
+        if (p < 0) return;
+        if (p != phase_) {
+            setPhase(p);
+            txtPhase->setText(PhaseName(phase_));
+            UpdateButtons();
+        }
+        GetReadings();
+    } catch (...) {
+        // The loop shows nothing; the next tick tries again.
+    }
+}
+
+void frmMain::sendPendingCommand(int16_t c) {
+    if (c == 35) {
+        // Select the process only while the instrument is stopped.
+        if (GetRunStatus() == 0) {
+            const int pos = cboProcess->currentIndex();
+            if (pos >= 0 && IsProcessNum(pos + 1)) SelectProcess(static_cast<int16_t>(pos + 1));
+        }
+    } else if (c >= 91 && c <= 94) {
+        const int k = c - 91;
+        const int shown = wholeOf(txtOutPower[k]->text());
+        const int value = sldManPwr[static_cast<size_t>(k)]->value();
+        if (value != shown) SetManualPower(static_cast<int16_t>(k + 1), value);
+        UpdateButtons();
+    } else if (c == 95) {
+        const int channels = std::min<int>(Comm_GetChannels(), 4);
+        for (int i = 1; i <= channels; ++i)
+            SetManualPower(static_cast<int16_t>(i), sldManPwr[static_cast<size_t>(i - 1)]->value());
+        UpdateButtons();
+    } else if (c == 90) {
+        SetManualPower(0, 0);
+        UpdateButtons();
+    } else {
+        SendKey(c);
+    }
+}
+
+void frmMain::GetReadings() {
+    if (GetSensorReadings() == 0 && GetOutputReadings() == 0) UpdateReadings();
+    if (IsRunningPhase(phase_)) {
+        UpdateGraph();
+        AdvanceSampleIdx();
+        if (LogType > 0) WriteLogRow(phase_);
+    } else if (tmrUpdate->interval() != kTimerPeriodMs) {
+        tmrUpdate->setInterval(kTimerPeriodMs);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readings display
+
+void frmMain::colourRows() {
+    for (int i = 0; i < 4; ++i) {
+        const QColor c = OutPower[i] >= 0 ? kRowColours[static_cast<size_t>(i)] : kWhite;
+        for (QWidget* w : {static_cast<QWidget*>(LblOutput[i]), static_cast<QWidget*>(txtOutRate[i]),
+                           static_cast<QWidget*>(txtOutDev[i]), static_cast<QWidget*>(txtOutThick[i]),
+                           static_cast<QWidget*>(txtOutPower[i])})
+            setTextColour(w, c);
+    }
+}
+
+void frmMain::UpdateReadings() {
+    // 1. Elapsed time.
+    const double t = std::nearbyint(RunTime());
+    txtTime->setText(SecondsToHMS(t >= 0 && t < 2147483647.0 ? static_cast<int32_t>(t) : 0));
+
+    // 2. The running process in the list (a number outside 1..99 keeps the last good one).
+    if (IsProcessNum(RunProcessNum())) lastRunProcess_ = RunProcessNum();
+    const int proc = lastRunProcess_;
+    if (proc > 0 && !IsComboBoxDropped(cboProcess) && cboProcess->currentIndex() != proc - 1 &&
+        proc - 1 < cboProcess->count())
+        cboProcess->setCurrentIndex(proc - 1);
+
+    // 3. and 4. Layer n of m; the rows are recoloured when the total changes.
+    const int layers = proc > 0 ? ProcessList[static_cast<size_t>(proc)].Number_Layers : 0;
+    if (layers < 1) {
+        txtLayerNum->setText(QStringLiteral("0"));
+    } else {
+        const QString n = QString::number(RunLayerNum());
+        if (txtLayerNum->text() != n) txtLayerNum->setText(n);
+    }
+    const QString total = QString::number(layers);
+    if (txtLayerTotal->text() != total) {
+        txtLayerTotal->setText(total);
+        colourRows();
+    }
+
+    // 5. The readings and the manual-power sliders the operator is not holding.
+    QWidget* active = focusWidget();
+    for (int i = 0; i < 4; ++i) {
+        const OutputRowTexts r = OutputRow(OutRate[i], OutDev[i], OutThick[i], OutPower[i]);
+        txtOutRate[i]->setText(r.rate);
+        txtOutDev[i]->setText(r.dev);
+        txtOutThick[i]->setText(r.thick);
+        txtOutPower[i]->setText(r.power);
+        QSlider* s = sldManPwr[static_cast<size_t>(i)];
+        if (!s->isHidden() && s != active && !s->isSliderDown()) {
+            const auto v = RoundToInt32(OutPower[i]);
+            if (v) s->setValue(std::clamp<int>(*v, s->minimum(), s->maximum()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process list
+
+void frmMain::LoadProcesses() {
+    setEnabled(false);
+    try {
+        if (Comm_IsOnline()) {
+            ProgressWindow& sp = Splash();
+            sp.setCaption(QStringLiteral("Read Instrument"));
+            sp.setLabel1(QStringLiteral("Reading KDX-740 Processes:"));
+            sp.setLabel2(QString());
+            sp.setValue(0);
+            sp.show();
+            fraOnLine->show();
+            QCoreApplication::processEvents();
+            fillingList_ = true;
+            cboProcess->clear();
+            fillingList_ = false;
+            for (int n = 1; n <= NUM_PROCESSES; ++n) {
+                const int16_t st = ReadProcess(static_cast<int16_t>(n), 1);
+                const QString name = st == 0 ? ProcessList[static_cast<size_t>(n)].Name.str()
+                                             : QStringLiteral("Process %1").arg(n);
+                fillingList_ = true;
+                cboProcess->addItem(QStringLiteral("%1. %2").arg(n).arg(name));
+                // The list keeps no selection while it fills, as the operator left none.
+                cboProcess->setCurrentIndex(-1);
+                fillingList_ = false;
+                sp.setValue(static_cast<int>(std::lround(n * 100.0 / NUM_PROCESSES)));
+            }
+            GetRunStatus();
+            if (IsProcessNum(RunProcessNum())) lastRunProcess_ = RunProcessNum();
+            if (lastRunProcess_ > 0 && lastRunProcess_ - 1 < cboProcess->count())
+                cboProcess->setCurrentIndex(lastRunProcess_ - 1);
+            sp.unload();
+        } else {
+            fraOnLine->hide();
+        }
+    } catch (...) {
+        fillingList_ = false;
+        Splash().unload();
+    }
+    setEnabled(true);
+}

@@ -1,0 +1,188 @@
+#pragma once
+// The main window: the program's start-up window, alive for the whole run. It carries the run
+// controls and run-status fields, the output readings table, the four live charts, the polling
+// timer tmrUpdate and the serial-port and socket controls it lends to the instrument link.
+// Closing it saves placement and settings and ends the program at once.
+#include "support/MainWindowHooks.h"
+
+#include <QMainWindow>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTimer;
+class SerialPortControl;
+class SocketControl;
+class SplashWindow;
+
+// How the program ends after shutdown has saved everything. The default flushes the standard
+// streams and ends the process at once (no other window runs closing code); tests install their
+// own to look at what shutdown wrote. Returns the previous one.
+using ProgramExitFunction = void (*)(int code);
+ProgramExitFunction SetProgramExit(ProgramExitFunction fn);
+
+// The process editor registers how it is shown (not modal, not a child of the main window, so
+// that disabling the main window leaves it usable). Until it does, Edit|Instrument and
+// Edit|Database do nothing.
+void SetProcessEditorLauncher(std::function<void()> launcher);
+
+// Settings-file name in the program folder.
+inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";
+
+class frmMain : public QMainWindow, public MainWindowHooks {
+    Q_OBJECT
+public:
+    // Builds the window and runs its start-up (placement, settings, run buttons, link controls,
+    // polling or off-line caption) and registers it with the link and the progress-window users.
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- The window's operations used by other parts.
+    void GetReadings();
+    void UpdateButtons();
+    void UpdateReadings();
+    void LoadProcesses();
+    void ReadINI();
+    void WriteINI();
+
+    int16_t Phase() const { return phase_; }
+    void setPhase(int16_t p);                  // the run boundaries: graphs and log start/end
+    int16_t PendingCommand() const { return pendingCommand_; }
+    void setPendingCommand(int16_t code);      // 0 and 2 also restart the graphs
+    bool Loading() const { return loading_; }
+
+    // ---- MainWindowHooks (what the link and the parameter store may do to this window).
+    void setCaption(const QString& caption) override;
+    void setEditInstrumentEnabled(bool enabled) override;
+    void loadProcesses() override { LoadProcesses(); }
+    void setUpdateTimerEnabled(bool enabled) override;
+    void setRunControlsEnabled(bool enabled) override;
+
+    SplashWindow& splash() { return *splash_; }
+
+    // ---- Controls (names as the window's designer gave them; each also its object name).
+    QFrame* fraOnLine = nullptr;
+    QLabel* lblProcess = nullptr;
+    QComboBox* cboProcess = nullptr;
+    QLabel* lblLayer = nullptr;
+    QLabel* txtLayerNum = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* txtLayerTotal = nullptr;
+    QLabel* lblPhase = nullptr;
+    QLabel* txtPhase = nullptr;
+    QLabel* lblTime = nullptr;
+    QLabel* txtTime = nullptr;
+
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdAbort = nullptr;
+    QPushButton* cmdStartLayer = nullptr;
+    QPushButton* cmdStopLayer = nullptr;
+    QPushButton* cmdNextLayer = nullptr;
+    QPushButton* cmdStartManLayer = nullptr;
+    QPushButton* cmdZero = nullptr;
+    QPushButton* cmdAutoMan = nullptr;
+    QPushButton* cmdManAuto = nullptr;
+    std::array<QSlider*, 4> sldManPwr{};       // object names "sldManPwr0".."sldManPwr3"
+
+    std::array<QLabel*, 5> LblData{};          // "LblData0".. : table header
+    std::array<QLabel*, 4> LblOutput{};        // "LblOutput0".. : row labels
+    std::array<QLineEdit*, 4> txtOutRate{};    // "txtOutRate0"..
+    std::array<QLineEdit*, 4> txtOutDev{};
+    std::array<QLineEdit*, 4> txtOutThick{};
+    std::array<QLineEdit*, 4> txtOutPower{};
+
+    QTimer* tmrUpdate = nullptr;
+    SerialPortControl* MSComm1 = nullptr;
+    SocketControl* msWinsock = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuFileLog = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QAction* mnuEditInstrument = nullptr;
+    QAction* mnuEditDatabase = nullptr;
+    QAction* mnuEditGraph = nullptr;
+    QAction* mnuEditComm = nullptr;
+    std::array<QAction*, 4> mnuViewGraph{};
+    QAction* mnuViewSensorRdg = nullptr;
+    QAction* mnuHelpHelp = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+
+    static constexpr int kHelpContextID = 30;
+    static constexpr int kTimerPeriodMs = 500;
+
+public slots:
+    void tmrUpdate_Timer();
+    void cmdStart_Click();
+    void cmdAbort_Click();
+    void cmdStartLayer_Click();
+    void cmdStopLayer_Click();
+    void cmdNextLayer_Click();
+    void cmdStartManLayer_Click();
+    void cmdZero_Click();
+    void cmdAutoMan_Click();
+    void cmdManAuto_Click();
+    void cboProcess_Click();
+    void sldManPwr_Change(int index);
+
+    void mnuFileExit_Click();
+    void mnuEditInstrument_Click();
+    void mnuEditDatabase_Click();
+    void mnuEditComm_Click();
+    void mnuHelpHelp_Click();
+    void mnuHelpAbout_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void Form_Load();
+    void Form_Resize();
+    void placeControls();
+    void sendPendingCommand(int16_t code);
+    void openProcessEditor(int16_t source);
+    void colourRows();
+
+    struct Placed {
+        QWidget* widget;
+        QRect twips;   // design rectangle
+    };
+    std::vector<Placed> placed_;
+    QWidget* area_ = nullptr;       // the scaled design surface
+    QWidget* graphArea_ = nullptr;  // where the four charts lie (the rate chart's rectangle)
+    std::unique_ptr<SplashWindow> splash_;
+
+    bool loading_ = false;
+    bool closing_ = false;
+    int16_t pendingCommand_ = -1;
+    int16_t phase_ = -1;
+    int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one
+    bool fillingList_ = false;
+};
+
+// The main window while it exists (nullptr before and after), for the parts that reach into it.
+frmMain* MainForm();
+
+// Transfer selection of the process editor's check boxes, kept in section [CommSettings].
+extern int16_t UpDnAll;
+extern int16_t UpDnProcesses;
+extern int16_t UpDnSystem;     // the "Films" check box
+extern int16_t UpDnMaterials;

@@ -1,0 +1,171 @@
+// The main window's settings reader and writer: "KDX740 Comm.ini" in the program folder holds the
+// current database, the link settings, the transfer selection, the data-log settings and the
+// visible chart. A missing file is never created: every key takes its default and shutdown
+// writes nothing to it.
+#include "monitor/frmMain.h"
+
+#include "link/Comm.h"
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
+#if __has_include("params/Database.h")
+#include "params/Database.h"
+#define KDX_HAVE_DB 1
+#endif
+#include "params/Model.h"
+#include "platform/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/IniFile.h"
+#include "support/Numbers.h"
+
+#include <QWidget>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A whole-number key: the text rounded to 16 bits. A text that is no number, or one outside
+// 16 bits, takes the key's default rather than stopping the start-up.
+int16_t readWhole(const QString& section, const QString& key, int16_t defaultValue) {
+    const QString text = IniFile().ReadIniStr(section, key, QString::number(defaultValue));
+    const std::optional<int16_t> v = StrictInt16(text);
+    return v ? *v : defaultValue;
+}
+
+// LogStart and LogEnd: read as single precision first, then rounded to 16 bits.
+int16_t readWholeViaSingle(const QString& section, const QString& key, int16_t defaultValue) {
+    const QString text = IniFile().ReadIniStr(section, key, QString::number(defaultValue));
+    const std::optional<double> d = StrictDouble(text);
+    if (!d) return defaultValue;
+    const float single = static_cast<float>(*d);
+    if (!std::isfinite(single)) return defaultValue;
+    const std::optional<int16_t> v = RoundToInt16(static_cast<double>(single));
+    return v ? *v : defaultValue;
+}
+
+QString readText(const QString& section, const QString& key, const QString& defaultValue) {
+    return IniFile().ReadIniStr(section, key, defaultValue);
+}
+
+void writeText(const QString& section, const QString& key, const QString& value) {
+    IniFile().WriteIniStr(section, key, value);
+}
+
+void writeWhole(const QString& section, const QString& key, int value) {
+    IniFile().WriteIniStr(section, key, QString::number(value));
+}
+
+const QString kDatabase = QStringLiteral("Database");
+const QString kComm = QStringLiteral("CommSettings");
+const QString kDataLog = QStringLiteral("DataLog");
+const QString kGraph = QStringLiteral("Graph");
+const QString kDefaultDb = QStringLiteral("KDX740.mdb");
+
+}  // namespace
+
+void frmMain::ReadINI() {
+    // 1. The rates the RS-232 baud index points into.
+    FillBaudRates();
+
+    // 2. The settings file; a missing one leaves the name empty and every read at its default.
+    IniFile().setFileName(ProgramFolder() + QLatin1Char('/') + QLatin1String(kSettingsFileName));
+
+    // 3. and 4. The current database (the bare default name when the one named is gone) and the
+    // debug-dump switch.
+#ifdef KDX_HAVE_DB
+    CurrentDbPath = readText(kDatabase, QStringLiteral("File"), kDefaultDb);
+    if (!FileExists(CurrentDbPath) && FileExists(kDefaultDb)) CurrentDbPath = kDefaultDb;
+    DbDebugFlag = readWhole(kDatabase, QStringLiteral("Debug"), 0);
+#endif
+
+    // 5. Parameter defaults (sensors, sources, inputs and relays are left as they are).
+    InitDefaults();
+
+    // 6. The link settings.
+    CommType = readWhole(kComm, QStringLiteral("Type"), 0);
+    RS232Port = readWhole(kComm, QStringLiteral("RS232Port"), 1);
+    RS232Baud = readWhole(kComm, QStringLiteral("RS232Baud"), 0);
+    USBDevice = readText(kComm, QStringLiteral("USBDevice"), QStringLiteral("0"));
+    EPort = readText(kComm, QStringLiteral("EPort"), kDefaultEPort);
+    EAddress = readText(kComm, QStringLiteral("EAddress"), kDefaultEAddress);
+    CheckSum = readWhole(kComm, QStringLiteral("CheckSum"), 1);
+    SearchAtStart = readWhole(kComm, QStringLiteral("Start"), 1);
+
+    // 7. and 8. The data log; a log file that is gone is made afresh in the current folder.
+    LogFile = readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt"));
+    if (!FileExists(LogFile)) LogFile = GetNamePart(LogFile);
+    LogType = readWhole(kDataLog, QStringLiteral("Type"), 0);
+    LogStart = readWholeViaSingle(kDataLog, QStringLiteral("Start"), 0);
+    LogEnd = readWholeViaSingle(kDataLog, QStringLiteral("End"), 300);
+    LogInterval = readWhole(kDataLog, QStringLiteral("Interval"), 1);
+
+    // 9. The process editor's transfer selection.
+    UpDnAll = readWhole(kComm, QStringLiteral("UpDnAll"), 0);
+    UpDnProcesses = readWhole(kComm, QStringLiteral("UpDnProcesses"), 0);
+    UpDnSystem = readWhole(kComm, QStringLiteral("UpDnSystem"), 0);
+    UpDnMaterials = readWhole(kComm, QStringLiteral("UpDnMaterials"), 0);
+
+    // 10. and 11. The four charts with their stored axis settings, the View menu's entries and
+    // the visible chart.
+    const int16_t display = readWhole(kGraph, QStringLiteral("Display"), 0);
+    CreateGraphs(area_);
+    graphArea_ = GraphArea();
+    if (graphArea_) {
+        graphArea_->setObjectName(QStringLiteral("GraphArea"));
+        placeControls();
+        CopyRateChartRectangle();
+    }
+    SetViewGraphEntries(mnuViewGraph);
+    SetDisplay(display);
+
+    // 12. The sample ring starts at slot 1; the charts start empty.
+    FirstSampleIdx = 1;
+    InitGraph();
+}
+
+void frmMain::WriteINI() {
+    const QString programFolder = ProgramFolder() + QLatin1Char('/');
+
+    // 1. A database in the program folder is kept by its bare name, whatever the case or form of
+    // its path; one elsewhere keeps its full path.
+#ifdef KDX_HAVE_DB
+    QString dbText = CurrentDbPath;
+    if (!GetPathPart(CurrentDbPath).isEmpty()) {
+        const QString dbFolder = ConvertPathToUNC(GetPathPart(GetLongFileName(CurrentDbPath))).toUpper();
+        if (dbFolder == ConvertPathToUNC(programFolder).toUpper()) dbText = GetNamePart(CurrentDbPath);
+    }
+    writeText(kDatabase, QStringLiteral("File"), dbText);
+#endif
+
+    // 2. The link settings.
+    writeWhole(kComm, QStringLiteral("Type"), CommType);
+    writeWhole(kComm, QStringLiteral("RS232Port"), RS232Port);
+    writeWhole(kComm, QStringLiteral("RS232Baud"), RS232Baud);
+    writeText(kComm, QStringLiteral("USBDevice"), USBDevice);
+    writeText(kComm, QStringLiteral("EPort"), EPort);
+    writeText(kComm, QStringLiteral("EAddress"), EAddress);
+    writeWhole(kComm, QStringLiteral("CheckSum"), CheckSum);
+    writeWhole(kComm, QStringLiteral("Start"), SearchAtStart);
+
+    // 3. A log file in the program folder is kept by its bare name only when its folder matches
+    // the program folder exactly.
+    const QString logFolder = GetPathPart(ConvertPathToUNC(GetShortFileName(LogFile)));
+    writeText(kDataLog, QStringLiteral("File"),
+              (!logFolder.isEmpty() && logFolder == ConvertPathToUNC(programFolder)) ? GetNamePart(LogFile) : LogFile);
+
+    // 4. The data log's settings.
+    writeWhole(kDataLog, QStringLiteral("Type"), LogType);
+    writeWhole(kDataLog, QStringLiteral("Start"), LogStart);
+    writeWhole(kDataLog, QStringLiteral("End"), LogEnd);
+    writeWhole(kDataLog, QStringLiteral("Interval"), LogInterval);
+
+    // 5. and 6. The visible chart, and each chart's axis settings in the per-user store.
+    writeWhole(kGraph, QStringLiteral("Display"), GetDisplay());
+    SaveGraphSetups();
+
+    // 7. The transfer selection.
+    writeWhole(kComm, QStringLiteral("UpDnAll"), UpDnAll);
+    writeWhole(kComm, QStringLiteral("UpDnProcesses"), UpDnProcesses);
+    writeWhole(kComm, QStringLiteral("UpDnSystem"), UpDnSystem);
+    writeWhole(kComm, QStringLiteral("UpDnMaterials"), UpDnMaterials);
+}

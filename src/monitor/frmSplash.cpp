@@ -1,0 +1,78 @@
+#include "monitor/frmSplash.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// Design size 4005 x 1395 twips at 15 twips a pixel.
+constexpr int kWidth = 267;
+constexpr int kHeight = 93;
+}  // namespace
+
+frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QStringLiteral("Loading"));
+    setFixedSize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    prgLoadStat = new QProgressBar(this);
+    prgLoadStat->setObjectName(QStringLiteral("prgLoadStat"));
+    prgLoadStat->setRange(0, 100);
+    prgLoadStat->setTextVisible(false);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addWidget(prgLoadStat);
+    // Loading resets the bar and the first line; the design text of Label1 never shows.
+    prgLoadStat->setValue(0);
+    Label1->clear();
+}
+
+void frmSplash::closeEvent(QCloseEvent* event) {
+    if (unloading_) event->accept();
+    else event->ignore();
+}
+
+SplashWindow::~SplashWindow() { delete form_.data(); }
+
+frmSplash& SplashWindow::load() {
+    if (!form_) form_ = new frmSplash(owner_.data());
+    return *form_;
+}
+
+void SplashWindow::setCaption(const QString& caption) { load().setWindowTitle(caption); }
+void SplashWindow::setLabel1(const QString& text) { load().Label1->setText(text); }
+void SplashWindow::setLabel2(const QString& text) { load().Label2->setText(text); }
+
+void SplashWindow::setValue(int percent) { load().prgLoadStat->setValue(std::clamp(percent, 0, 100)); }
+
+void SplashWindow::show() {
+    frmSplash& f = load();
+    if (!f.isVisible()) {
+        // Centred on the owner, else on the screen.
+        QRect area;
+        if (owner_ && owner_->isVisible()) area = owner_->frameGeometry();
+        else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+        if (area.isValid()) f.move(area.center() - QPoint(f.width() / 2, f.height() / 2));
+    }
+    f.show();
+    f.raise();
+    f.repaint();
+}
+
+void SplashWindow::unload() {
+    if (!form_) return;
+    form_->unloading_ = true;
+    form_->close();
+    delete form_.data();
+}

@@ -1,0 +1,965 @@
+#include "params/DbEngine.h"
+
+#include "support/Numbers.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The engine's own tables inside a parameter file.
+const QString kQueryTable = QStringLiteral("KdxQueries");
+const QString kPropertyTable = QStringLiteral("KdxProperties");
+const QString kAttachName = QStringLiteral("kdx_src");
+
+QVector<DbError>& errorList() {
+    static QVector<DbError> list;
+    return list;
+}
+
+std::vector<std::weak_ptr<DbDatabase>>& workspace() {
+    static std::vector<std::weak_ptr<DbDatabase>> open;
+    return open;
+}
+
+QString quoteIdent(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString absolutePath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+QString sqliteText(const unsigned char* text) {
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+// The value of one result column as the recordsets hand it out.
+QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(st, i);
+        if (type == DbType::YesNo) return QVariant(v != 0);
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, i);
+        if (type == DbType::YesNo) return QVariant(v != 0.0);
+        return QVariant(v);
+    }
+    case SQLITE_TEXT:
+        return QVariant(sqliteText(sqlite3_column_text(st, i)));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, i);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// A value as a number, for numeric columns: booleans are -1 and 0, texts must be numbers.
+std::optional<double> numberOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? -1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+        return static_cast<double>(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QString:
+        return StrictDouble(v.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
+[[noreturn]] void conversionError(const QString& table, const DbColumn& c) {
+    RaiseDbError(dbeConversion,
+                 QStringLiteral("Data type conversion error (field '%1' of table '%2').").arg(c.name, table));
+}
+[[noreturn]] void overflowError(const QString& table, const DbColumn& c) {
+    RaiseDbError(dbeNumericOverflow,
+                 QStringLiteral("Numeric field overflow (field '%1' of table '%2').").arg(c.name, table));
+}
+
+// The value converted to the column's type, as it will be stored.
+QVariant convertForColumn(const QString& table, const DbColumn& c, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        if (c.notNull)
+            RaiseDbError(dbeNullNotAllowed,
+                         QStringLiteral("The field '%1.%2' cannot contain a Null value.").arg(table, c.name));
+        return QVariant();
+    }
+    switch (c.type) {
+    case DbType::Integer:
+    case DbType::Long: {
+        const auto d = numberOf(v);
+        if (!d) conversionError(table, c);
+        if (c.type == DbType::Integer) {
+            const auto r = RoundToInt16(*d);
+            if (!r) overflowError(table, c);
+            return QVariant(static_cast<qlonglong>(*r));
+        }
+        const auto r = RoundToInt32(*d);
+        if (!r) overflowError(table, c);
+        return QVariant(static_cast<qlonglong>(*r));
+    }
+    case DbType::Double: {
+        const auto d = numberOf(v);
+        if (!d) conversionError(table, c);
+        if (!std::isfinite(*d)) overflowError(table, c);
+        return QVariant(*d);
+    }
+    case DbType::YesNo: {
+        const auto d = numberOf(v);
+        if (!d || std::isnan(*d)) conversionError(table, c);
+        return QVariant(*d != 0.0);
+    }
+    case DbType::Text:
+    case DbType::Memo: {
+        QString t;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            t = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            t = NumberText(v.toDouble());
+            break;
+        case QMetaType::QByteArray:
+            conversionError(table, c);
+        default:
+            t = v.toString();
+        }
+        if (c.type == DbType::Text && c.size > 0 && t.size() > c.size)
+            RaiseDbError(dbeFieldTooSmall,
+                         QStringLiteral("The field is too small to accept the amount of data you attempted to "
+                                        "add (field '%1' of table '%2' holds %3 characters).")
+                             .arg(c.name, table)
+                             .arg(c.size));
+        return QVariant(t);
+    }
+    case DbType::Variant:
+        break;
+    }
+    if (v.typeId() == QMetaType::Bool) return QVariant(static_cast<qlonglong>(v.toBool() ? -1 : 0));
+    return v;
+}
+
+// ---- Query texts ---------------------------------------------------------------------------
+
+struct Token {
+    enum Kind { Word, Punct, String } kind;
+    QString text;
+};
+
+// Splits a query text into words (plain or bracketed names), the punctuation the accepted forms
+// use and one quoted file name. False for any other character.
+bool tokenize(const QString& sql, QVector<Token>& out) {
+    int i = 0;
+    const int n = static_cast<int>(sql.size());
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && isWordChar(sql[j])) ++j;
+            out.push_back({Token::Word, sql.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('[')) {
+            int j = i + 1;
+            while (j < n && (isWordChar(sql[j]) || sql[j] == QLatin1Char(' '))) ++j;
+            if (j >= n || sql[j] != QLatin1Char(']') || j == i + 1) return false;
+            out.push_back({Token::Word, sql.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('*') || c == QLatin1Char('=')) {
+            out.push_back({Token::Punct, QString(c)});
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            QString text;
+            int j = i + 1;
+            for (;;) {
+                if (j >= n) return false;
+                if (sql[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                text += sql[j++];
+            }
+            out.push_back({Token::String, text});
+            i = j + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isKeyword(const Token& t, const char* word) {
+    return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+bool isPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text == QLatin1Char(c); }
+
+// Drops one trailing ";".
+void dropTrailingSemicolon(QVector<Token>& t) {
+    if (!t.isEmpty() && isPunct(t.back(), ';')) t.pop_back();
+}
+
+// The upgrade's action query: INSERT INTO t SELECT * FROM t IN 'file'.
+bool parseInsertIn(const QString& sql, QString& table, QString& file) {
+    QVector<Token> t;
+    if (!tokenize(sql, t)) return false;
+    dropTrailingSemicolon(t);
+    if (t.size() != 9) return false;
+    if (!isKeyword(t[0], "INSERT") || !isKeyword(t[1], "INTO") || t[2].kind != Token::Word ||
+        !isKeyword(t[3], "SELECT") || !isPunct(t[4], '*') || !isKeyword(t[5], "FROM") ||
+        t[6].kind != Token::Word || !isKeyword(t[7], "IN") || t[8].kind != Token::String)
+        return false;
+    if (t[2].text.compare(t[6].text, Qt::CaseInsensitive) != 0) return false;
+    if (t[8].text.isEmpty()) return false;
+    table = t[2].text;
+    file = t[8].text;
+    return true;
+}
+
+}  // namespace
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+const QVector<DbError>& DbErrors() { return errorList(); }
+void ClearDbErrors() { errorList().clear(); }
+
+void RaiseDbError(int32_t number, const QString& description) {
+    errorList() = {DbError{number, description}};
+    throw Fault(number, description);
+}
+
+QString DbTypeDeclaration(DbType type, int size) {
+    switch (type) {
+    case DbType::Integer: return QStringLiteral("SHORT");
+    case DbType::Long: return QStringLiteral("LONG");
+    case DbType::Double: return QStringLiteral("DOUBLE");
+    case DbType::Text: return QStringLiteral("TEXT(%1)").arg(size > 0 ? size : 255);
+    case DbType::Memo: return QStringLiteral("MEMO");
+    case DbType::YesNo: return QStringLiteral("YESNO");
+    case DbType::Variant: break;
+    }
+    return QString();
+}
+
+DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredType) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
+    DbColumn c;
+    c.name = name;
+    const auto m = re.match(declaredType);
+    if (!m.hasMatch()) return c;
+    const QString base = m.captured(1).toUpper();
+    if (base == QLatin1String("SHORT") || base == QLatin1String("SMALLINT") || base == QLatin1String("INTEGER16")) {
+        c.type = DbType::Integer;
+    } else if (base == QLatin1String("LONG") || base == QLatin1String("INT") || base == QLatin1String("INTEGER") ||
+               base == QLatin1String("BIGINT")) {
+        c.type = DbType::Long;
+    } else if (base == QLatin1String("DOUBLE") || base == QLatin1String("REAL") || base == QLatin1String("FLOAT")) {
+        c.type = DbType::Double;
+    } else if (base == QLatin1String("TEXT") || base == QLatin1String("VARCHAR") || base == QLatin1String("CHAR")) {
+        c.type = DbType::Text;
+        c.size = m.captured(2).isEmpty() ? 255 : m.captured(2).toInt();
+    } else if (base == QLatin1String("MEMO")) {
+        c.type = DbType::Memo;
+    } else if (base == QLatin1String("YESNO") || base == QLatin1String("BIT") || base == QLatin1String("BOOLEAN")) {
+        c.type = DbType::YesNo;
+    }
+    return c;
+}
+
+// ---- Opening and the workspace --------------------------------------------------------------
+
+namespace {
+// What a parameter file may make the engine do: no triggers, no views, nothing from the
+// schema beyond plain defaults.
+void restrictConnection(sqlite3* h) {
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 2000);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+#ifdef SQLITE_DBCONFIG_ENABLE_VIEW
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+#endif
+#ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+#endif
+#ifdef SQLITE_DBCONFIG_DEFENSIVE
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+#endif
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
+
+void joinWorkspace(const std::shared_ptr<DbDatabase>& db) {
+    auto& ws = workspace();
+    std::erase_if(ws, [](const std::weak_ptr<DbDatabase>& w) { return w.expired(); });
+    ws.push_back(db);
+}
+
+sqlite3* openHandle(const QString& abs, int flags) {
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(abs.toUtf8().constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = h ? sqliteText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(h))) : QString();
+        sqlite3_close(h);
+        RaiseDbError(dbeCannotOpen, QStringLiteral("The engine cannot open the file '%1' (%2).").arg(abs, msg));
+    }
+    restrictConnection(h);
+    return h;
+}
+}  // namespace
+
+std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path) {
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+        RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (fi.size() == 0) RaiseDbError(dbeNotDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    std::shared_ptr<DbDatabase> db(new DbDatabase());
+    db->path_ = path;
+    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE);
+    // The first read tells a database from any other file.
+    sqlite3_stmt* st = db->statement(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    db->step(st);
+    sqlite3_reset(st);
+    joinWorkspace(db);
+    return db;
+}
+
+std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
+    const QFileInfo fi(path);
+    if (fi.exists()) RaiseDbError(dbeDatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
+    std::shared_ptr<DbDatabase> db(new DbDatabase());
+    db->path_ = path;
+    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    joinWorkspace(db);
+    return db;
+}
+
+void DbWorkspaceClose() {
+    auto& ws = workspace();
+    for (auto& w : ws)
+        if (auto db = w.lock()) db->close();
+    ws.clear();
+}
+
+void DbCompactDatabase(const QString& source, const QString& target) {
+    if (QFileInfo::exists(target))
+        RaiseDbError(dbeDatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+    auto db = DbOpenDatabase(source);
+    sqlite3_stmt* st = db->statement(QStringLiteral("VACUUM INTO ?1"));
+    const QByteArray t = absolutePath(target).toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    db->step(st, target);
+    sqlite3_reset(st);
+    db->close();
+}
+
+// ---- Database -------------------------------------------------------------------------------
+
+DbDatabase::~DbDatabase() { close(); }
+
+void DbDatabase::close() {
+    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+    statements_.clear();
+    tables_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void DbDatabase::checkOpen() const {
+    if (!db_) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+}
+
+void DbDatabase::raiseSqlite(int rc, const QString& what) const {
+    const QString msg = db_ ? sqliteText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(db_)))
+                            : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString name = what.isEmpty() ? path_ : what;
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        RaiseDbError(dbeNotDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(name));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        RaiseDbError(dbeCannotOpen, QStringLiteral("The engine cannot open or write the file '%1' (%2).").arg(name, msg));
+    case SQLITE_READONLY:
+        RaiseDbError(dbeReadOnly, QStringLiteral("Cannot update. Database or object is read-only (%1).").arg(msg));
+    case SQLITE_FULL:
+        RaiseDbError(dbeDiskFull, QStringLiteral("Not enough space on disk (%1).").arg(msg));
+    default:
+        break;
+    }
+    if (rc == SQLITE_CONSTRAINT_NOTNULL)
+        RaiseDbError(dbeNullNotAllowed, QStringLiteral("A field cannot contain a Null value (%1).").arg(msg));
+    RaiseDbError(dbeEngine, QStringLiteral("Database engine error %1: %2").arg(rc).arg(msg));
+}
+
+sqlite3_stmt* DbDatabase::statement(const QString& sql) {
+    checkOpen();
+    auto it = statements_.constFind(sql);
+    if (it != statements_.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raiseSqlite(rc);
+    }
+    statements_.insert(sql, st);
+    return st;
+}
+
+void DbDatabase::step(sqlite3_stmt* st, const QString& what) {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        raiseSqlite(rc, what);
+    }
+}
+
+void DbDatabase::runInternal(const QString& sql) {
+    checkOpen();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) raiseSqlite(rc);
+    forgetSchema();
+}
+
+void DbDatabase::forgetSchema() { tables_.clear(); }
+
+bool DbDatabase::hasTable(const QString& table) {
+    if (tables_.contains(table.toLower())) return true;
+    sqlite3_stmt* st =
+        statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    step(st);
+    const bool found = sqlite3_data_count(st) > 0;
+    sqlite3_reset(st);
+    return found;
+}
+
+DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
+    const QString key = table.toLower();
+    auto it = tables_.find(key);
+    if (it != tables_.end()) return **it;
+    sqlite3_stmt* st =
+        statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    step(st);
+    if (sqlite3_data_count(st) == 0) {
+        sqlite3_reset(st);
+        RaiseDbError(dbeTableNotFound, QStringLiteral("The engine cannot find the input table or query '%1'. Make "
+                                                      "sure it exists and that its name is spelled correctly.")
+                                           .arg(table));
+    }
+    auto info = std::make_shared<TableInfo>();
+    info->name = sqliteText(sqlite3_column_text(st, 0));
+    sqlite3_reset(st);
+
+    sqlite3_stmt* cols = statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
+    const QByteArray n = info->name.toUtf8();
+    sqlite3_bind_text(cols, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    for (;;) {
+        const int rc = sqlite3_step(cols);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(cols);
+            raiseSqlite(rc);
+        }
+        DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)),
+                                             sqliteText(sqlite3_column_text(cols, 1)));
+        c.notNull = sqlite3_column_int(cols, 2) != 0;
+        info->index.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
+        info->columns.push_back(c);
+    }
+    sqlite3_reset(cols);
+    it = tables_.insert(key, info);
+    return **it;
+}
+
+const QVector<DbColumn>& DbDatabase::columns(const QString& table) { return tableInfo(table).columns; }
+
+void DbDatabase::beginTrans() {
+    checkOpen();
+    sqlite3_stmt* st = statement(QStringLiteral("BEGIN"));
+    step(st);
+    sqlite3_reset(st);
+}
+
+void DbDatabase::commitTrans() {
+    checkOpen();
+    sqlite3_stmt* st = statement(QStringLiteral("COMMIT"));
+    step(st);
+    sqlite3_reset(st);
+}
+
+void DbDatabase::rollback() {
+    if (!db_ || sqlite3_get_autocommit(db_)) return;
+    // Every statement is reset before a rollback, so none keeps a read open.
+    for (sqlite3_stmt* s : std::as_const(statements_)) sqlite3_reset(s);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool DbDatabase::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+// ---- Stored queries and properties ------------------------------------------------------------
+
+void DbDatabase::ensureQueryTable() {
+    if (hasTable(kQueryTable)) return;
+    runInternal(QStringLiteral("CREATE TABLE %1 (Name TEXT NOT NULL COLLATE NOCASE UNIQUE, SQL TEXT NOT NULL)")
+                    .arg(quoteIdent(kQueryTable)));
+}
+
+void DbDatabase::ensurePropertyTable() {
+    if (hasTable(kPropertyTable)) return;
+    runInternal(QStringLiteral("CREATE TABLE %1 (Name TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, Value TEXT)")
+                    .arg(quoteIdent(kPropertyTable)));
+}
+
+int DbDatabase::queryDefCount() {
+    if (!hasTable(kQueryTable)) return 0;
+    sqlite3_stmt* st = statement(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kQueryTable)));
+    step(st);
+    const int n = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    return n;
+}
+
+QString DbDatabase::queryDefName(int index) {
+    if (index < 0 || !hasTable(kQueryTable))
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection."));
+    sqlite3_stmt* st =
+        statement(QStringLiteral("SELECT Name FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?1").arg(quoteIdent(kQueryTable)));
+    sqlite3_bind_int(st, 1, index);
+    step(st);
+    if (sqlite3_data_count(st) == 0) {
+        sqlite3_reset(st);
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection."));
+    }
+    const QString name = sqliteText(sqlite3_column_text(st, 0));
+    sqlite3_reset(st);
+    return name;
+}
+
+std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {
+    if (!hasTable(kQueryTable))
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (query '%1').").arg(name));
+    sqlite3_stmt* st = statement(
+        QStringLiteral("SELECT Name, SQL FROM %1 WHERE Name = ?1 ORDER BY rowid LIMIT 1").arg(quoteIdent(kQueryTable)));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    step(st);
+    if (sqlite3_data_count(st) == 0) {
+        sqlite3_reset(st);
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (query '%1').").arg(name));
+    }
+    std::shared_ptr<DbQueryDef> q(new DbQueryDef());
+    q->name_ = sqliteText(sqlite3_column_text(st, 0));
+    q->sql_ = sqliteText(sqlite3_column_text(st, 1));
+    sqlite3_reset(st);
+    if (!DbQueryDef::parse(q->sql_, q->table_, q->keyColumn_, q->paramName_))
+        RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
+                                                     "is not run.")
+                                          .arg(q->name_));
+    q->db_ = shared_from_this();
+    return q;
+}
+
+std::shared_ptr<DbQueryDef> DbDatabase::createQueryDef(const QString& name, const QString& sql) {
+    std::shared_ptr<DbQueryDef> q(new DbQueryDef());
+    if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
+        RaiseDbError(dbeQueryRefused,
+                     QStringLiteral("The query text of '%1' is not of a form this program uses.").arg(name));
+    ensureQueryTable();
+    sqlite3_stmt* find =
+        statement(QStringLiteral("SELECT count(*) FROM %1 WHERE Name = ?1").arg(quoteIdent(kQueryTable)));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(find, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    step(find);
+    const bool exists = sqlite3_column_int(find, 0) > 0;
+    sqlite3_reset(find);
+    if (exists) RaiseDbError(dbeObjectExists, QStringLiteral("Object '%1' already exists.").arg(name));
+    sqlite3_stmt* st =
+        statement(QStringLiteral("INSERT INTO %1 (Name, SQL) VALUES (?1, ?2)").arg(quoteIdent(kQueryTable)));
+    const QByteArray s = sql.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, s.constData(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    step(st);
+    sqlite3_reset(st);
+    q->name_ = name;
+    q->sql_ = sql;
+    q->db_ = shared_from_this();
+    return q;
+}
+
+QString DbDatabase::property(const QString& name) {
+    if (!hasTable(kPropertyTable)) RaiseDbError(dbePropertyNotFound, QStringLiteral("Property not found."));
+    sqlite3_stmt* st =
+        statement(QStringLiteral("SELECT Value FROM %1 WHERE Name = ?1").arg(quoteIdent(kPropertyTable)));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    step(st);
+    if (sqlite3_data_count(st) == 0) {
+        sqlite3_reset(st);
+        RaiseDbError(dbePropertyNotFound, QStringLiteral("Property not found."));
+    }
+    const QString v = sqlite3_column_type(st, 0) == SQLITE_NULL ? QString() : sqliteText(sqlite3_column_text(st, 0));
+    sqlite3_reset(st);
+    return v;
+}
+
+void DbDatabase::setProperty(const QString& name, const QString& value) {
+    ensurePropertyTable();
+    sqlite3_stmt* st = statement(
+        QStringLiteral("INSERT OR REPLACE INTO %1 (Name, Value) VALUES (?1, ?2)").arg(quoteIdent(kPropertyTable)));
+    const QByteArray n = name.toUtf8();
+    const QByteArray v = value.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    step(st);
+    sqlite3_reset(st);
+}
+
+std::shared_ptr<DbRecordset> DbDatabase::openTable(const QString& table) {
+    checkOpen();
+    std::shared_ptr<DbRecordset> rs(new DbRecordset());
+    rs->db_ = shared_from_this();
+    rs->run(table, QString(), false, 0);
+    return rs;
+}
+
+void DbDatabase::execute(const QString& sql) {
+    checkOpen();
+    QString table, file;
+    if (!parseInsertIn(sql, table, file))
+        RaiseDbError(dbeQueryRefused, QStringLiteral("Invalid SQL statement: only the upgrade's INSERT INTO ... "
+                                                     "SELECT * FROM ... IN '...' is run."));
+    const QFileInfo src(file);
+    if (!src.exists() || !src.isFile())
+        RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(file));
+    const TableInfo& dest = tableInfo(table);
+
+    auto exec = [this](const QString& text, const QVector<QByteArray>& binds) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray t = text.toUtf8();
+        int rc = sqlite3_prepare_v2(db_, t.constData(), static_cast<int>(t.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raiseSqlite(rc);
+        }
+        for (int i = 0; i < binds.size(); ++i)
+            sqlite3_bind_text(st, i + 1, binds[i].constData(), static_cast<int>(binds[i].size()), SQLITE_TRANSIENT);
+        QVector<QStringList> rows;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) row << sqliteText(sqlite3_column_text(st, c));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) raiseSqlite(rc, QString());
+        return rows;
+    };
+
+    exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(kAttachName), {src.absoluteFilePath().toUtf8()});
+    try {
+        const auto found = exec(
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE")
+                .arg(kAttachName),
+            {table.toUtf8()});
+        if (found.isEmpty())
+            RaiseDbError(dbeTableNotFound, QStringLiteral("The engine cannot find the input table or query '%1' in "
+                                                          "'%2'.")
+                                               .arg(table, file));
+        const QString srcTable = found[0][0];
+        const auto srcCols =
+            exec(QStringLiteral("SELECT name FROM pragma_table_info(?1, '%1')").arg(kAttachName), {srcTable.toUtf8()});
+        QStringList names;
+        for (const auto& row : srcCols) {
+            const QString name = row[0];
+            auto it = dest.index.constFind(name.toLower());
+            if (it == dest.index.constEnd())
+                RaiseDbError(dbeUnknownField, QStringLiteral("The INSERT INTO statement contains the following "
+                                                             "unknown field name: '%1'.")
+                                                  .arg(name));
+            names << quoteIdent(dest.columns[*it].name);
+        }
+        QStringList srcNames;
+        for (const auto& row : srcCols) srcNames << quoteIdent(row[0]);
+        exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%5 ORDER BY rowid")
+                 .arg(quoteIdent(dest.name), names.join(QStringLiteral(", ")), srcNames.join(QStringLiteral(", ")),
+                      kAttachName, quoteIdent(srcTable)),
+             {});
+    } catch (...) {
+        sqlite3_exec(db_, QStringLiteral("DETACH DATABASE %1").arg(kAttachName).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+        throw;
+    }
+    exec(QStringLiteral("DETACH DATABASE %1").arg(kAttachName), {});
+}
+
+// ---- Query definitions ------------------------------------------------------------------------
+
+bool DbQueryDef::parse(const QString& sql, QString& table, QString& keyColumn, QString& paramName) {
+    QVector<Token> t;
+    if (!tokenize(sql, t)) return false;
+    dropTrailingSemicolon(t);
+    // SELECT * FROM table
+    if (t.size() == 4 && isKeyword(t[0], "SELECT") && isPunct(t[1], '*') && isKeyword(t[2], "FROM") &&
+        t[3].kind == Token::Word) {
+        table = t[3].text;
+        keyColumn.clear();
+        paramName.clear();
+        return true;
+    }
+    // PARAMETERS p Integer;SELECT * FROM table WHERE key=p
+    if (t.size() == 12 && isKeyword(t[0], "PARAMETERS") && t[1].kind == Token::Word && isKeyword(t[2], "Integer") &&
+        isPunct(t[3], ';') && isKeyword(t[4], "SELECT") && isPunct(t[5], '*') && isKeyword(t[6], "FROM") &&
+        t[7].kind == Token::Word && isKeyword(t[8], "WHERE") && t[9].kind == Token::Word && isPunct(t[10], '=') &&
+        t[11].kind == Token::Word && t[11].text.compare(t[1].text, Qt::CaseInsensitive) == 0) {
+        paramName = t[1].text;
+        table = t[7].text;
+        keyColumn = t[9].text;
+        return true;
+    }
+    return false;
+}
+
+void DbQueryDef::setParameter(const QString& name, int16_t value) {
+    if (paramName_.isEmpty() || name.compare(paramName_, Qt::CaseInsensitive) != 0)
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (parameter '%1').").arg(name));
+    value_ = value;
+}
+
+int16_t DbQueryDef::parameter(const QString& name) const {
+    if (paramName_.isEmpty() || name.compare(paramName_, Qt::CaseInsensitive) != 0)
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (parameter '%1').").arg(name));
+    return value_;
+}
+
+std::shared_ptr<DbRecordset> DbQueryDef::openRecordset() {
+    if (!db_ || !db_->isOpen()) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    std::shared_ptr<DbRecordset> rs(new DbRecordset());
+    rs->db_ = db_;
+    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_);
+    return rs;
+}
+
+// ---- Recordsets -------------------------------------------------------------------------------
+
+DbDatabase& DbRecordset::db() const {
+    if (!db_ || !db_->isOpen()) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    return *db_;
+}
+
+void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key) {
+    DbDatabase& d = db();
+    mode_ = Mode::None;
+    auto& cache = d.tables_;
+    d.tableInfo(table);
+    info_ = cache.value(table.toLower());
+    const DbDatabase::TableInfo& info = *info_;
+    QString sql;
+    if (keyed) {
+        auto it = info.index.constFind(keyColumn.toLower());
+        if (it == info.index.constEnd())
+            RaiseDbError(dbeItemNotFound,
+                         QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
+                             .arg(keyColumn, info.name));
+        sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                  .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name));
+    } else {
+        sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info.name));
+    }
+    table_ = table;
+    keyColumn_ = keyColumn;
+    keyed_ = keyed;
+    key_ = key;
+    rows_.clear();
+    pos_ = 0;
+    sqlite3_stmt* st = d.statement(sql);
+    if (keyed) sqlite3_bind_int(st, 1, key);
+    const int ncols = static_cast<int>(info.columns.size());
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(st);
+            d.raiseSqlite(rc);
+        }
+        Row row;
+        row.rowid = sqlite3_column_int64(st, 0);
+        row.values.resize(ncols);
+        const int have = std::min(ncols, sqlite3_column_count(st) - 1);
+        for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
+        rows_.push_back(std::move(row));
+    }
+    sqlite3_reset(st);
+}
+
+void DbRecordset::requery() { run(table_, keyColumn_, keyed_, key_); }
+
+void DbRecordset::requery(const DbQueryDef& query) {
+    if (query.db_.get() != db_.get())
+        RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
+    run(query.table_, query.keyColumn_, !query.keyColumn_.isEmpty(), query.value_);
+}
+
+void DbRecordset::moveFirst() {
+    db();
+    if (rows_.empty()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    mode_ = Mode::None;
+    pos_ = 0;
+}
+
+void DbRecordset::moveNext() {
+    db();
+    if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    mode_ = Mode::None;
+    ++pos_;
+}
+
+int DbRecordset::column(const QString& name) const {
+    auto it = info_->index.constFind(name.toLower());
+    if (it == info_->index.constEnd())
+        RaiseDbError(dbeItemNotFound,
+                     QStringLiteral("Item not found in this collection (field '%1' of table '%2').").arg(name, info_->name));
+    return *it;
+}
+
+void DbRecordset::addNew() {
+    db();
+    const int n = static_cast<int>(info_->columns.size());
+    buffer_ = QVector<QVariant>(n);
+    changed_ = QVector<bool>(n, false);
+    mode_ = Mode::Add;
+}
+
+void DbRecordset::edit() {
+    db();
+    if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    buffer_ = rows_[pos_].values;
+    changed_ = QVector<bool>(buffer_.size(), false);
+    mode_ = Mode::Edit;
+}
+
+void DbRecordset::cancelUpdate() { mode_ = Mode::None; }
+
+QVariant DbRecordset::field(const QString& name) const {
+    db();
+    const int c = column(name);
+    if (mode_ != Mode::None) return buffer_[c];
+    if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    return rows_[pos_].values[c];
+}
+
+void DbRecordset::setField(const QString& name, const QVariant& value) {
+    db();
+    const int c = column(name);
+    if (mode_ == Mode::None)
+        RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    buffer_[c] = convertForColumn(info_->name, info_->columns[c], value);
+    changed_[c] = true;
+}
+
+void DbRecordset::update() {
+    DbDatabase& d = db();
+    if (mode_ == Mode::None)
+        RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const auto& cols = info_->columns;
+    QString sql;
+    QVector<int> set;
+    for (int c = 0; c < changed_.size(); ++c)
+        if (changed_[c]) set.push_back(c);
+    if (mode_ == Mode::Edit) {
+        if (set.isEmpty()) {
+            mode_ = Mode::None;
+            return;
+        }
+        QStringList parts;
+        for (int i = 0; i < set.size(); ++i)
+            parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[i]].name)).arg(i + 1);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                  .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
+                  .arg(set.size() + 1);
+    } else if (set.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
+    } else {
+        QStringList names, marks;
+        for (int i = 0; i < set.size(); ++i) {
+            names << quoteIdent(cols[set[i]].name);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+    sqlite3_stmt* st = d.statement(sql);
+    for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
+    if (mode_ == Mode::Edit) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, rows_[pos_].rowid);
+    d.step(st);
+    sqlite3_reset(st);
+    // A changed row shows its new values at once; an added row shows after the next requery.
+    if (mode_ == Mode::Edit) rows_[pos_].values = buffer_;
+    mode_ = Mode::None;
+}

@@ -1,0 +1,245 @@
+#pragma once
+// The parameter database engine: a parameter file is an SQLite file holding the parameter
+// tables, a table of stored queries and a table of user-defined properties. The engine offers
+// the operations the parameter store needs (open, compact, stored queries with one Integer
+// parameter, recordsets with add, edit and update, whole-table recordsets, the upgrade's
+// "INSERT ... IN 'file'", properties) and nothing more. Column names are matched without regard
+// to letter case and always quoted. A stored query is parsed and must have one of the forms the
+// program itself stores; any other text is refused, so a file cannot make the program run SQL of
+// its choosing. File names reach SQLite as bound parameters only.
+//
+// Every failure raises a Fault with the engine's error number and description and leaves the
+// error in DbErrors() (the engine's error list of the last failure).
+#include "support/Faults.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Error numbers the engine raises.
+enum DbErrorNumber : int32_t {
+    dbeEngine = 3000,             // any other engine failure; the description says which
+    dbeObjectExists = 3012,       // a stored query of that name exists
+    dbeUpdateWithoutEdit = 3020,  // a field set or Update without AddNew or Edit
+    dbeNoCurrentRecord = 3021,
+    dbeFileNotFound = 3024,
+    dbeDiskFull = 3026,
+    dbeReadOnly = 3027,
+    dbeCannotOpen = 3051,
+    dbeTableNotFound = 3078,
+    dbeUnknownField = 3127,       // the upgrade's INSERT names a column the target lacks
+    dbeQueryRefused = 3129,       // a query text of a form the engine does not accept
+    dbeFieldTooSmall = 3163,
+    dbeDatabaseExists = 3204,     // compaction target exists
+    dbeItemNotFound = 3265,       // no such field, query or parameter
+    dbePropertyNotFound = 3270,
+    dbeNullNotAllowed = 3314,
+    dbeNotDatabase = 3343,        // the file is not a parameter database
+    dbeNumericOverflow = 3349,
+    dbeObjectInvalid = 3420,      // the database was closed
+    dbeConversion = 3421,         // a value that does not convert to the column's type
+};
+
+struct DbError {
+    int32_t Number = 0;
+    QString Description;
+};
+
+// The engine's error list: the errors of the last failure (empty until one happens).
+const QVector<DbError>& DbErrors();
+void ClearDbErrors();
+// Records the error as the engine's last failure and raises it.
+[[noreturn]] void RaiseDbError(int32_t number, const QString& description);
+
+// The column types a parameter file uses (the declared SQLite type names in brackets).
+enum class DbType {
+    Integer,  // 16-bit ("SHORT")
+    Long,     // 32-bit ("LONG")
+    Double,   // ("DOUBLE")
+    Text,     // limited length ("TEXT(n)"; "TEXT" alone holds 255 characters)
+    Memo,     // unlimited text ("MEMO")
+    YesNo,    // stored as -1 (yes) or 0 (no) ("YESNO")
+    Variant,  // any other declared type: values are stored as given
+};
+
+struct DbColumn {
+    QString name;
+    DbType type = DbType::Variant;
+    int size = 0;          // characters, for Text
+    bool notNull = false;
+};
+
+// The declared SQLite type of a column type, and back.
+QString DbTypeDeclaration(DbType type, int size = 0);
+DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredType);
+
+class DbQueryDef;
+class DbRecordset;
+
+// One open parameter file.
+class DbDatabase : public std::enable_shared_from_this<DbDatabase> {
+public:
+    ~DbDatabase();
+    DbDatabase(const DbDatabase&) = delete;
+    DbDatabase& operator=(const DbDatabase&) = delete;
+
+    const QString& path() const { return path_; }
+    bool isOpen() const { return db_ != nullptr; }
+    void close();
+
+    // Stored queries, in the engine's order.
+    int queryDefCount();
+    QString queryDefName(int index);
+    // The stored query of that name (letter case ignored); 3265 when missing, 3129 when its
+    // text is not one the engine accepts.
+    std::shared_ptr<DbQueryDef> queryDef(const QString& name);
+    // Stores the query in the file for good; 3012 when one of that name (any case) exists.
+    std::shared_ptr<DbQueryDef> createQueryDef(const QString& name, const QString& sql);
+
+    // All rows of a table.
+    std::shared_ptr<DbRecordset> openTable(const QString& table);
+    // Runs an action query; only the upgrade's " INSERT INTO t SELECT * FROM t IN 'file'" is
+    // accepted (3129 otherwise). The rows are copied column by column, matched by name.
+    void execute(const QString& sql);
+
+    // User-defined properties; 3270 when missing.
+    QString property(const QString& name);
+    void setProperty(const QString& name, const QString& value);
+
+    // One transaction around many row changes.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const;
+
+    // Tables and columns as the file holds them.
+    bool hasTable(const QString& table);
+    const QVector<DbColumn>& columns(const QString& table);  // 3078 when the table is missing
+    // Runs a statement the engine itself builds (schema creation by the template generator).
+    void runInternal(const QString& sql);
+
+private:
+    friend std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+    friend std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
+    friend class DbRecordset;
+    friend class DbQueryDef;
+    DbDatabase() = default;
+
+    struct TableInfo {
+        QString name;  // as the file spells it
+        QVector<DbColumn> columns;
+        QHash<QString, int> index;  // lower-case name -> column
+    };
+
+    void checkOpen() const;
+    [[noreturn]] void raiseSqlite(int rc, const QString& what = QString()) const;
+    sqlite3_stmt* statement(const QString& sql);  // cached, reset, bindings cleared
+    void step(sqlite3_stmt* st, const QString& what = QString());
+    TableInfo& tableInfo(const QString& table);
+    void forgetSchema();
+    void ensureQueryTable();
+    void ensurePropertyTable();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QHash<QString, sqlite3_stmt*> statements_;
+    QHash<QString, std::shared_ptr<TableInfo>> tables_;  // lower-case name
+};
+
+// Opens an existing parameter file for reading and writing (3024 when missing, 3343 when it is
+// not one). The handle joins the default workspace.
+std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+// Creates a new, empty file (the template generator and tests); 3204 when it exists.
+std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
+// Closes every database the default workspace holds; their recordsets and queries are released
+// (using them afterwards raises 3420). The files may then be replaced.
+void DbWorkspaceClose();
+// Writes a compacted copy of source at target (3204 when target exists).
+void DbCompactDatabase(const QString& source, const QString& target);
+
+// A stored query: a keyed selection with one Integer parameter, or a whole table.
+class DbQueryDef {
+public:
+    const QString& name() const { return name_; }
+    const QString& sql() const { return sql_; }
+    const QString& table() const { return table_; }
+    const QString& keyColumn() const { return keyColumn_; }      // empty for a whole table
+    const QString& parameterName() const { return paramName_; }  // empty for a whole table
+    int parameterCount() const { return paramName_.isEmpty() ? 0 : 1; }
+    // 3265 for a name the query does not declare.
+    void setParameter(const QString& name, int16_t value);
+    int16_t parameter(const QString& name) const;
+    std::shared_ptr<DbRecordset> openRecordset();
+    std::shared_ptr<DbDatabase> database() const { return db_; }
+
+    // Parses a query text of the accepted forms; false (and nothing else) otherwise.
+    static bool parse(const QString& sql, QString& table, QString& keyColumn, QString& paramName);
+
+private:
+    friend class DbDatabase;
+    DbQueryDef() = default;
+    std::shared_ptr<DbDatabase> db_;
+    QString name_, sql_, table_, keyColumn_, paramName_;
+    int16_t value_ = 0;
+};
+
+// The rows of a query or a table, with a current row. Field names ignore letter case.
+class DbRecordset {
+public:
+    // Runs the query again (with its current parameter value), or the given one.
+    void requery();
+    void requery(const DbQueryDef& query);
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool eof() const { return pos_ >= static_cast<int>(rows_.size()); }
+    void moveFirst();
+    void moveNext();
+
+    void addNew();
+    void edit();    // 3021 without a current row
+    void update();  // stores the new or changed row; 3020 without AddNew or Edit
+    void cancelUpdate();
+    bool editing() const { return mode_ != Mode::None; }
+
+    // The field of the current row (or of the row being added or edited); 3265 for an unknown
+    // name, 3021 without a current row. A column without a value gives a null QVariant.
+    QVariant field(const QString& name) const;
+    // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
+    // not fit, 3163 for a text longer than the column holds.
+    void setField(const QString& name, const QVariant& value);
+    const QString& table() const { return table_; }
+
+private:
+    friend class DbDatabase;
+    friend class DbQueryDef;
+    DbRecordset() = default;
+
+    enum class Mode { None, Add, Edit };
+    struct Row {
+        int64_t rowid = 0;
+        QVector<QVariant> values;
+    };
+
+    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key);
+    DbDatabase& db() const;  // 3420 once the database is closed
+    int column(const QString& name) const;
+
+    std::shared_ptr<DbDatabase> db_;
+    QString table_;
+    QString keyColumn_;
+    bool keyed_ = false;
+    int16_t key_ = 0;
+    std::shared_ptr<DbDatabase::TableInfo> info_;
+    std::vector<Row> rows_;
+    int pos_ = 0;
+    Mode mode_ = Mode::None;
+    QVector<QVariant> buffer_;
+    QVector<bool> changed_;
+};

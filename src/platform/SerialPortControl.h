@@ -1,0 +1,67 @@
+#pragma once
+// The serial-port control the main window lends to the link: port number, line settings text,
+// buffers and thresholds, open/close, the waiting-byte count, binary output and one-byte input,
+// over QSerialPort. Port n opens the device named by key "COM<n>" of section "Ports" in the
+// per-user store, else /dev/ttyS<n-1>. A read or resource error (a hang-up) closes the port, since
+// Qt would otherwise repeat it endlessly; the next open starts afresh.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+class SerialPortControl : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPortControl(QObject* parent = nullptr);
+    ~SerialPortControl() override;
+
+    // The device a port number stands for (per-user store first, then /dev/ttyS<n-1>).
+    static QString DeviceForPort(int port);
+
+    void setCommPort(int port);
+    int commPort() const { return port_; }
+    // "rate,parity,data bits,stop bits", e.g. "19200,N,8,1"; false (nothing changed) when the
+    // text is not one the port accepts.
+    bool setSettings(const QString& settings);
+    QString settings() const { return settings_; }
+    void setHandshaking(int mode) { handshaking_ = mode; }      // 0 none (the only mode used)
+    void setInBufferSize(int bytes);
+    void setNullDiscard(bool discard) { nullDiscard_ = discard; }
+    void setRTSEnable(bool on);          // a terminal that has no RTS line (a pseudo-terminal) is fine
+    void setInputModeBinary(bool binary) { binary_ = binary; }
+    void setInputLen(int bytes) { inputLen_ = bytes; }
+    void setRThreshold(int bytes) { rThreshold_ = bytes; }
+    void setSThreshold(int bytes) { sThreshold_ = bytes; }
+
+    // Opens or closes the port; false on a fault (no such device, busy, refused settings).
+    bool setPortOpen(bool open);
+    bool portOpen() const;
+    QString lastError() const { return lastError_; }
+
+    int inBufferCount() const;           // bytes waiting
+    void clearInBuffer();                // "InBufferCount = 0": drops the waiting bytes
+    bool output(const QByteArray& bytes);
+    QByteArray input();                  // InputLen bytes at most (0 = all waiting)
+
+signals:
+    void dataReceived();                 // bytes arrived (also when the port closed on an error)
+    void portClosedByError();
+
+private:
+    void onError(int error);
+    bool applySettings();
+
+    QSerialPort* port_dev_ = nullptr;
+    int port_ = 1;
+    QString settings_ = QStringLiteral("9600,N,8,1");
+    int handshaking_ = 0;
+    int inBufferSize_ = 1024;
+    bool nullDiscard_ = false;
+    bool rts_ = false;
+    bool binary_ = true;
+    int inputLen_ = 0;
+    int rThreshold_ = 0;
+    int sThreshold_ = 0;
+    QString lastError_;
+};

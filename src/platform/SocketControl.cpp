@@ -1,0 +1,68 @@
+#include "platform/SocketControl.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
+    // Commands are small frames that must leave at once.
+    connect(socket_, &QTcpSocket::connected, this, [this] {
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit stateChanged();
+    });
+    connect(socket_, &QTcpSocket::readyRead, this, &SocketControl::dataArrival);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        emit stateChanged();
+        emit dataArrival();
+    });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        failed_ = true;
+        emit stateChanged();
+        emit dataArrival();
+    });
+}
+
+SocketControl::~SocketControl() = default;
+
+void SocketControl::connectToRemote() {
+    const auto st = socket_->state();
+    if (st == QAbstractSocket::ConnectedState && !failed_ && socket_->peerPort() == remotePort_ &&
+        (socket_->peerName() == remoteHost_ || socket_->peerAddress() == QHostAddress(remoteHost_)))
+        return;
+    if (st != QAbstractSocket::UnconnectedState) socket_->abort();
+    failed_ = false;
+    if (localPort_ != 0) socket_->bind(QHostAddress::Any, localPort_);
+    socket_->connectToHost(remoteHost_, remotePort_);
+}
+
+void SocketControl::close() {
+    socket_->abort();
+    failed_ = false;
+}
+
+int SocketControl::state() const {
+    switch (socket_->state()) {
+    case QAbstractSocket::UnconnectedState: return failed_ ? sckError : sckClosed;
+    case QAbstractSocket::HostLookupState: return sckResolvingHost;
+    case QAbstractSocket::ConnectingState: return sckConnecting;
+    case QAbstractSocket::ConnectedState: return failed_ ? sckError : sckConnected;
+    case QAbstractSocket::BoundState: return sckOpen;
+    case QAbstractSocket::ListeningState: return sckListening;
+    case QAbstractSocket::ClosingState: return sckClosing;
+    }
+    return sckError;
+}
+
+bool SocketControl::sendData(const QByteArray& bytes) {
+    if (state() != sckConnected) return false;
+    const bool ok = socket_->write(bytes) == bytes.size();
+    socket_->flush();
+    return ok;
+}
+
+qint64 SocketControl::bytesReceived() const {
+    return socket_->bytesAvailable();
+}
+
+QByteArray SocketControl::getData() {
+    return socket_->readAll();
+}

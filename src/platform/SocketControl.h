@@ -1,0 +1,49 @@
+#pragma once
+// The TCP socket control the main window lends to the link (Ethernet): local port, remote host
+// and port, connect, a state number (7 = connected), send, the count of received bytes and the
+// received data, over QTcpSocket.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+class SocketControl : public QObject {
+    Q_OBJECT
+public:
+    // State numbers as the program tests them.
+    enum State {
+        sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
+        sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9,
+    };
+
+    explicit SocketControl(QObject* parent = nullptr);
+    ~SocketControl() override;
+
+    void setLocalPort(quint16 port) { localPort_ = port; }
+    void setRemoteHost(const QString& host) { remoteHost_ = host; }
+    void setRemotePort(quint16 port) { remotePort_ = port; }
+    QString remoteHost() const { return remoteHost_; }
+    quint16 remotePort() const { return remotePort_; }
+
+    // Starts connecting to the remote host and port. A socket already connected to that peer
+    // stays as it is; one connected elsewhere (or failed) is dropped first.
+    void connectToRemote();
+    void close();
+    int state() const;
+
+    bool sendData(const QByteArray& bytes);    // only when connected
+    qint64 bytesReceived() const;
+    QByteArray getData();                      // everything received so far
+
+signals:
+    void dataArrival();                        // bytes arrived, or the connection ended
+    void stateChanged();
+
+private:
+    QTcpSocket* socket_ = nullptr;
+    quint16 localPort_ = 0;
+    QString remoteHost_;
+    quint16 remotePort_ = 0;
+    bool failed_ = false;
+};

@@ -1,0 +1,387 @@
+#include "instrument/Simulator.h"
+
+#include "link/CommFrame.h"
+#include "link/LinkTransport.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+std::vector<SimInstaller>& installers() {
+    static std::vector<SimInstaller> list;
+    return list;
+}
+}  // namespace
+
+bool RegisterSimInstaller(SimInstaller installer) {
+    installers().push_back(installer);
+    return true;
+}
+
+Simulator::Simulator(QObject* parent) : QObject(parent) {
+    setHandler(QStringLiteral("@"), [this](const QString&) { return SimReply{'A', identification()}; });
+    setHandler(QStringLiteral("J"), [this](const QString&) { return SimReply{'A', QString::number(channels_)}; });
+    for (SimInstaller install : installers()) install(*this);
+}
+
+Simulator::~Simulator() {
+    detach();
+    closePty();
+    stopTcp();
+}
+
+// ---- Identity -------------------------------------------------------------------------------
+
+void Simulator::setFirmware(const QString& version) { firmware_ = version; }
+void Simulator::setCoDep(bool on) { coDep_ = on; }
+void Simulator::setIdentification(const QString& text) { identification_ = text; }
+void Simulator::setChannels(int n) { channels_ = n; }
+
+QString Simulator::identification() const {
+    if (!identification_.isEmpty()) return identification_;
+    return QStringLiteral("KDX740") + (coDep_ ? QStringLiteral("C") : QStringLiteral(" ")) + QStringLiteral(" ") +
+           firmware_;
+}
+
+// ---- Handler table --------------------------------------------------------------------------
+
+QString Simulator::CommandGroup(const QString& command) {
+    if (command.startsWith(QLatin1Char('@'))) return QStringLiteral("@");
+    qsizetype n = 0;
+    while (n < command.size() && command.at(n).isLetter() && command.at(n).unicode() < 128) ++n;
+    return command.left(n).toUpper();
+}
+
+void Simulator::setHandler(const QString& group, SimHandler handler) { handlers_[group.toUpper()] = std::move(handler); }
+void Simulator::removeHandler(const QString& group) { handlers_.erase(group.toUpper()); }
+bool Simulator::hasHandler(const QString& group) const { return handlers_.count(group.toUpper()) > 0; }
+
+SimReply Simulator::handle(const QString& command) {
+    for (qsizetype i = 0; i < statuses_.size(); ++i) {
+        StatusEntry& s = statuses_[i];
+        if (!command.startsWith(s.prefix)) continue;
+        const char letter = s.letter;
+        if (s.times > 0 && --s.times == 0) statuses_.removeAt(i);
+        return SimReply{letter, QString()};
+    }
+    const auto it = handlers_.find(CommandGroup(command));
+    if (it == handlers_.end() || !it->second) return SimReply{'C', QString()};
+    return it->second(command);
+}
+
+// ---- Failure modes --------------------------------------------------------------------------
+
+void Simulator::addFault(SimFault fault, int times, const QString& commandPrefix) {
+    if (times == 0) return;
+    faults_.append({fault, times, commandPrefix});
+}
+
+void Simulator::setStatusFor(const QString& commandPrefix, char letter, int times) {
+    if (times == 0) return;
+    statuses_.append({commandPrefix, letter, times});
+}
+
+void Simulator::clearFaults() {
+    faults_.clear();
+    statuses_.clear();
+}
+
+bool Simulator::takeFault(const QString& command, SimFault& fault) {
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        FaultEntry& f = faults_[i];
+        if (!command.startsWith(f.prefix)) continue;
+        fault = f.fault;
+        if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+int Simulator::countOf(const QString& command) const {
+    return static_cast<int>(log_.count(command));
+}
+
+// ---- Frames in, replies out -----------------------------------------------------------------
+
+void Simulator::receiveBytes(const QByteArray& bytes, const ReplySink& reply) {
+    rxPending_.append(bytes);
+    for (;;) {
+        const qsizetype start = rxPending_.indexOf(kFrameStart);
+        if (start < 0) {
+            rxPending_.clear();
+            return;
+        }
+        if (start > 0) rxPending_.remove(0, start);
+        if (rxPending_.size() < 2) return;
+        const int length = static_cast<uint8_t>(rxPending_.at(1));
+        if (length < kCommandLengthBias) {
+            rxPending_.remove(0, 1);   // not a frame start after all
+            continue;
+        }
+        const qsizetype frameSize = length - 30;
+        // A "!" inside the expected frame means it was cut short: start again there.
+        const qsizetype restart = rxPending_.indexOf(kFrameStart, 1);
+        if (restart > 0 && restart < frameSize) {
+            rxPending_.remove(0, restart);
+            continue;
+        }
+        if (rxPending_.size() < frameSize) return;
+        const QByteArray frame = rxPending_.left(frameSize);
+        rxPending_.remove(0, frameSize);
+        onFrame(frame, reply);
+    }
+}
+
+void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
+    const auto parsed = Comm_ParseCommandFrame(frame);
+    if (!parsed) return;
+    const QString command = parsed->text;
+    log_.append(command);
+    emit commandReceived(command);
+    if (!parsed->checksumOk) {
+        sendReply(Comm_BuildReplyFrame('F', QByteArray()), nullptr, reply);
+        return;
+    }
+    SimFault fault{};
+    const bool faulty = takeFault(command, fault);
+    if (faulty && fault == SimFault::NoReply) return;
+    if (faulty && fault == SimFault::HangUp) {
+        QTimer::singleShot(0, this, &Simulator::hangUp);
+        return;
+    }
+    const SimReply r = handle(command);
+    QByteArray data = r.data.toLatin1();
+    data.replace(kFrameStart, QByteArray());
+    data.replace('\0', QByteArray());
+    sendReply(Comm_BuildReplyFrame(r.status, data), faulty ? &fault : nullptr, reply);
+}
+
+void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, const ReplySink& reply) {
+    QByteArray frame = frameIn;
+    if (!fault) {
+        reply(frame);
+        return;
+    }
+    const quint64 gen = generation_;
+    QPointer<Simulator> self(this);
+    switch (*fault) {
+    case SimFault::BadCheck:
+        frame[frame.size() - 1] = static_cast<char>(frame.at(frame.size() - 1) ^ 1);   // stays in 34..161
+        reply(frame);
+        break;
+    case SimFault::GarbageBefore:
+        reply(QByteArray("\x7fxy#", 4) + frame);
+        break;
+    case SimFault::TrailingByte:
+        reply(frame + QByteArray("Z"));
+        break;
+    case SimFault::LateReply:
+        QTimer::singleShot(lateDelayMs_, this, [self, gen, frame, reply] {
+            if (self && self->generation_ == gen) reply(frame);
+        });
+        break;
+    case SimFault::SplitBytes:
+        for (qsizetype i = 0; i < frame.size(); ++i) {
+            const QByteArray one = frame.mid(i, 1);
+            QTimer::singleShot(static_cast<int>(splitDelayMs_ * i), this, [self, gen, one, reply] {
+                if (self && self->generation_ == gen) reply(one);
+            });
+        }
+        break;
+    case SimFault::NoReply:
+    case SimFault::HangUp:
+        break;
+    }
+}
+
+// ---- In-process -----------------------------------------------------------------------------
+
+void Simulator::attach(InProcessTransport* transport) {
+    detach();
+    inproc_ = transport;
+    if (!transport) return;
+    QPointer<InProcessTransport> t(transport);
+    QPointer<Simulator> self(this);
+    transport->setPeer([self, t](const QByteArray& frame) {
+        if (!self) return;
+        self->receiveBytes(frame, [t](const QByteArray& bytes) {
+            if (t) t->deliver(bytes);
+        });
+    });
+}
+
+void Simulator::detach() {
+    if (inproc_) inproc_->setPeer({});
+    inproc_ = nullptr;
+}
+
+// ---- TCP on 127.0.0.1 -----------------------------------------------------------------------
+
+bool Simulator::listenTcp(quint16 port) {
+    stopTcp();
+    server_ = new QTcpServer(this);
+    connect(server_, &QTcpServer::newConnection, this, &Simulator::onTcpConnection);
+    if (!server_->listen(QHostAddress::LocalHost, port)) {
+        delete server_;
+        server_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+quint16 Simulator::tcpPort() const {
+    return server_ ? server_->serverPort() : 0;
+}
+
+void Simulator::stopTcp() {
+    if (client_) {
+        client_->abort();
+        client_->deleteLater();
+        client_ = nullptr;
+    }
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+    }
+}
+
+void Simulator::onTcpConnection() {
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        if (client_) {
+            client_->abort();
+            client_->deleteLater();
+        }
+        ++generation_;
+        rxPending_.clear();
+        client_ = s;
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QPointer<QTcpSocket> sock(s);
+        connect(s, &QTcpSocket::readyRead, this, [this, sock] {
+            if (!sock) return;
+            receiveBytes(sock->readAll(), [sock](const QByteArray& bytes) {
+                if (sock && sock->state() == QAbstractSocket::ConnectedState) {
+                    sock->write(bytes);
+                    sock->flush();
+                }
+            });
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, sock] {
+            if (sock && sock == client_) {
+                client_->deleteLater();
+                client_ = nullptr;
+            }
+        });
+    }
+}
+
+// ---- Pseudo-terminal ------------------------------------------------------------------------
+
+QString Simulator::openPty(const QString& linkPath) {
+    closePty();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return QString();
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ::close(master);
+        return QString();
+    }
+    char name[128] = {};
+    if (::ptsname_r(master, name, sizeof name) != 0) {
+        ::close(master);
+        return QString();
+    }
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) {
+        ::close(master);
+        return QString();
+    }
+    // Raw from the start: no echo of the replies, no line editing, no flow-control characters.
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::cfsetspeed(&tio, B115200);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    masterFd_ = master;
+    slaveFd_ = slave;
+    ptySlave_ = QString::fromLocal8Bit(name);
+    ptyLink_.clear();
+    if (!linkPath.isEmpty()) {
+        QFile::remove(linkPath);
+        if (QFile::link(ptySlave_, linkPath)) ptyLink_ = linkPath;
+    }
+    ++generation_;
+    rxPending_.clear();
+    ptyNotifier_ = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(ptyNotifier_, &QSocketNotifier::activated, this, &Simulator::onPtyReadable);
+    return ptyPath();
+}
+
+void Simulator::onPtyReadable() {
+    if (masterFd_ < 0) return;
+    QByteArray got;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(masterFd_, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;   // EAGAIN: all taken; EIO cannot happen while our own slave descriptor is open
+    }
+    if (!got.isEmpty()) receiveBytes(got, [this](const QByteArray& bytes) { writePty(bytes); });
+}
+
+void Simulator::writePty(const QByteArray& bytes) {
+    if (masterFd_ < 0) return;
+    qsizetype done = 0;
+    int spins = 0;
+    while (done < bytes.size() && spins < 1000) {
+        const ssize_t n = ::write(masterFd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            ++spins;
+            ::usleep(100);
+            continue;
+        }
+        break;
+    }
+}
+
+void Simulator::closePty() {
+    if (ptyNotifier_) {
+        ptyNotifier_->setEnabled(false);
+        ptyNotifier_->deleteLater();
+        ptyNotifier_ = nullptr;
+    }
+    if (masterFd_ >= 0) ::close(masterFd_);
+    if (slaveFd_ >= 0) ::close(slaveFd_);
+    masterFd_ = slaveFd_ = -1;
+}
+
+void Simulator::hangUp() {
+    ++generation_;
+    rxPending_.clear();
+    if (client_) {
+        client_->abort();
+        client_->deleteLater();
+        client_ = nullptr;
+    }
+    closePty();
+}

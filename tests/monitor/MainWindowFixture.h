@@ -1,0 +1,95 @@
+#pragma once
+// Shared set-up of the main-window tests: a temporary program folder holding the settings file
+// the test writes, a fresh per-user store, scripted message boxes, a fresh link, and an exit
+// that records the call instead of ending the test program.
+#include "link/CmdRuntime.h"
+#include "link/Comm.h"
+#include "monitor/frmMain.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace monitor_test {
+
+inline int& ExitCalls() {
+    static int n = 0;
+    return n;
+}
+inline void RecordExit(int) { ++ExitCalls(); }
+
+// Runs events until cond holds or timeoutMs pass; true when it held.
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!cond()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(programDir.isValid());
+        ASSERT_TRUE(configDir.isValid());
+        // The per-user store (placement, chart axes) of each test starts empty.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        SetProgramFolder(programDir.path());
+        oldExit = SetProgramExit(&RecordExit);
+        ExitCalls() = 0;
+        Comm_UseTransport(nullptr);
+        Comm_ResetLink();
+        ResetRunReadings();
+    }
+
+    void TearDown() override {
+        window.reset();
+        Comm_UseTransport(nullptr);
+        Comm_ResetLink();
+        ResetRunReadings();
+        SetProgramFolder(QString());
+        SetProgramExit(oldExit);
+    }
+
+    QString iniPath() const { return programDir.filePath(QStringLiteral("KDX740 Comm.ini")); }
+
+    // Settings file lines (CR LF added); an off-line start unless the text says otherwise.
+    void writeIni(const QString& text) { WriteFile(iniPath(), text.toUtf8()); }
+
+    frmMain& open() {
+        window = std::make_unique<frmMain>();
+        return *window;
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir configDir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<frmMain> window;
+    ProgramExitFunction oldExit = nullptr;
+};
+
+}  // namespace monitor_test
