@@ -3,10 +3,7 @@
 #include "link/CmdProcess.h"
 #include "link/CmdRuntime.h"
 #include "link/Comm.h"
-#if __has_include("link/frmComm.h")
 #include "link/frmComm.h"
-#define KDX_HAVE_FRMCOMM 1
-#endif
 #include "platform/SerialPortControl.h"
 #include "platform/SocketControl.h"
 #include "monitor/DataLog.h"
@@ -497,10 +494,7 @@ void frmMain::mnuEditDatabase_Click() { openProcessEditor(0); }
 
 void frmMain::mnuEditComm_Click() {
     try {
-#ifdef KDX_HAVE_FRMCOMM
-        frmComm* f = ShowCommForm();
-        Q_UNUSED(f);
-#endif
+        ShowCommSetup();
     } catch (...) {
     }
 }

@@ -52,8 +52,11 @@ QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
         if (type == DbType::YesNo) return QVariant(v != 0.0);
         return QVariant(v);
     }
-    case SQLITE_TEXT:
-        return QVariant(sqliteText(sqlite3_column_text(st, i)));
+    case SQLITE_TEXT: {
+        // The length, not the first NUL, ends a text: a name never assigned holds NUL characters.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+    }
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(st, i);
         return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
@@ -278,6 +281,7 @@ bool parseInsertIn(const QString& sql, QString& table, QString& file) {
 
 const QVector<DbError>& DbErrors() { return errorList(); }
 void ClearDbErrors() { errorList().clear(); }
+void SetDbErrors(const QVector<DbError>& errors) { errorList() = errors; }
 
 void RaiseDbError(int32_t number, const QString& description) {
     errorList() = {DbError{number, description}};
@@ -729,9 +733,8 @@ void DbDatabase::execute(const QString& sql) {
                 .arg(kAttachName),
             {table.toUtf8()});
         if (found.isEmpty())
-            RaiseDbError(dbeTableNotFound, QStringLiteral("The engine cannot find the input table or query '%1' in "
-                                                          "'%2'.")
-                                               .arg(table, file));
+            RaiseDbError(dbeLayoutNotPoured, QStringLiteral("The engine cannot find the input table '%1' in '%2'.")
+                                                 .arg(table, file));
         const QString srcTable = found[0][0];
         const auto srcCols =
             exec(QStringLiteral("SELECT name FROM pragma_table_info(?1, '%1')").arg(kAttachName), {srcTable.toUtf8()});
@@ -740,9 +743,9 @@ void DbDatabase::execute(const QString& sql) {
             const QString name = row[0];
             auto it = dest.index.constFind(name.toLower());
             if (it == dest.index.constEnd())
-                RaiseDbError(dbeUnknownField, QStringLiteral("The INSERT INTO statement contains the following "
-                                                             "unknown field name: '%1'.")
-                                                  .arg(name));
+                RaiseDbError(dbeLayoutNotPoured, QStringLiteral("The INSERT INTO statement contains the following "
+                                                                "unknown field name: '%1' (table '%2').")
+                                                     .arg(name, table));
             names << quoteIdent(dest.columns[*it].name);
         }
         QStringList srcNames;

@@ -35,12 +35,12 @@ enum DbErrorNumber : int32_t {
     dbeReadOnly = 3027,
     dbeCannotOpen = 3051,
     dbeTableNotFound = 3078,
-    dbeUnknownField = 3127,       // the upgrade's INSERT names a column the target lacks
     dbeQueryRefused = 3129,       // a query text of a form the engine does not accept
     dbeFieldTooSmall = 3163,
     dbeDatabaseExists = 3204,     // compaction target exists
-    dbeItemNotFound = 3265,       // no such field, query or parameter
-    dbePropertyNotFound = 3270,
+    dbeItemNotFound = 3265,       // no such field, query, parameter or property
+    dbePropertyNotFound = 3265,
+    dbeLayoutNotPoured = 3270,    // the upgrade's INSERT: a table or column too old to pour
     dbeNullNotAllowed = 3314,
     dbeNotDatabase = 3343,        // the file is not a parameter database
     dbeNumericOverflow = 3349,
@@ -56,6 +56,7 @@ struct DbError {
 // The engine's error list: the errors of the last failure (empty until one happens).
 const QVector<DbError>& DbErrors();
 void ClearDbErrors();
+void SetDbErrors(const QVector<DbError>& errors);
 // Records the error as the engine's last failure and raises it.
 [[noreturn]] void RaiseDbError(int32_t number, const QString& description);
 
@@ -129,6 +130,7 @@ public:
 private:
     friend std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
     friend std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
+    friend void DbCompactDatabase(const QString& source, const QString& target);
     friend class DbRecordset;
     friend class DbQueryDef;
     DbDatabase() = default;
@@ -185,6 +187,7 @@ public:
 
 private:
     friend class DbDatabase;
+    friend class DbRecordset;
     DbQueryDef() = default;
     std::shared_ptr<DbDatabase> db_;
     QString name_, sql_, table_, keyColumn_, paramName_;

@@ -245,11 +245,7 @@ quint16 Simulator::tcpPort() const {
 }
 
 void Simulator::stopTcp() {
-    if (client_) {
-        client_->abort();
-        client_->deleteLater();
-        client_ = nullptr;
-    }
+    dropClient();
     if (server_) {
         server_->close();
         delete server_;
@@ -257,12 +253,18 @@ void Simulator::stopTcp() {
     }
 }
 
+void Simulator::dropClient() {
+    // abort() sends "disconnected" at once, whose handler also lets go of the client.
+    QTcpSocket* c = client_;
+    client_ = nullptr;
+    if (!c) return;
+    c->abort();
+    c->deleteLater();
+}
+
 void Simulator::onTcpConnection() {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        if (client_) {
-            client_->abort();
-            client_->deleteLater();
-        }
+        dropClient();
         ++generation_;
         rxPending_.clear();
         client_ = s;
@@ -378,10 +380,6 @@ void Simulator::closePty() {
 void Simulator::hangUp() {
     ++generation_;
     rxPending_.clear();
-    if (client_) {
-        client_->abort();
-        client_->deleteLater();
-        client_ = nullptr;
-    }
+    dropClient();
     closePty();
 }

@@ -143,6 +143,7 @@ private:
     bool takeFault(const QString& command, SimFault& fault);
     void onPtyReadable();
     void onTcpConnection();
+    void dropClient();
     void writePty(const QByteArray& bytes);
 
     QString firmware_ = QStringLiteral("6.43");

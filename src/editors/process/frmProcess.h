@@ -1,0 +1,210 @@
+#pragma once
+// The process editor "Edit": the hub of parameter editing. It shows the 99 processes as a tree
+// with their layer chains and films, edits the chains, opens, saves and saves under a new name
+// parameter database files, moves parameter groups (or the whole setup) from and to the
+// instrument, and opens the other parameter editors modally. All edits work in place on the
+// program-wide tables; Cancel puts back processes, layers, films and materials as they were when
+// the window opened.
+//
+// While a transfer, a load or a save runs (the link keeps window events running while it waits),
+// the window cannot be closed and refuses every command that would start another transfer, load,
+// save or edit, so nothing clicked meanwhile can interleave two transfers or pull data away
+// from under a running one.
+#include "params/Model.h"
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The modal editors the process editor opens. Each registers how it is shown (modal, with the
+// given owner, or none); until it does, its menu entry is disabled and a click on its tree node
+// does nothing.
+enum class ProcessSubEditor { Layer, Film, Material, Sensors, Sources, IO, Logic, System };
+using SubEditorShow = std::function<void(QWidget* owner)>;
+void SetProcessSubEditor(ProcessSubEditor which, SubEditorShow show);
+
+// Every parameter table at once, for putting memory back after a step that replaced it failed.
+struct ParameterSnapshot {
+    ProcessTable processes;
+    LayerTable layers;
+    FilmTable films;
+    MaterialTable materials;
+    SensorTable sensors;
+    SourceTable sources;
+    InputTable inputs;
+    RelayTable relays;
+    LogicTable logic;
+    SystemBlock system;
+    static std::unique_ptr<ParameterSnapshot> Take();
+    void Restore() const;
+};
+
+class frmProcess : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window (nothing is loaded yet); owner is the window it is centred on.
+    explicit frmProcess(QWidget* owner = nullptr);
+    ~frmProcess() override;
+
+    // Loading: load-time copies, transfer boxes, transfer buttons, then the database file
+    // (EditSource 0) or the whole setup from the instrument (EditSource 1), and the tree.
+    void Form_Load();
+
+    // ---- Process tree.
+    void UpdateTreeView();
+    void RefreshProcessNodes(int newSlot);
+    static int GetNum(const QString& key, int n);
+    void EditLayer(QTreeWidgetItem* node);
+    void RenameProcess();
+    // Node positions count from 1 in the order the nodes were added.
+    int NodeCount() const { return static_cast<int>(nodes_.size()); }
+    QTreeWidgetItem* Node(int position) const;
+    QTreeWidgetItem* NodeByKey(const QString& key) const { return keys_.value(key, nullptr); }
+    static QString NodeKey(const QTreeWidgetItem* node);
+
+    // ---- Layer chain editing (started by a tree click after an armed button).
+    void InsertLayer(QTreeWidgetItem* node);
+    void InsertCoDep(QTreeWidgetItem* node);
+    void DeleteLayer(QTreeWidgetItem* node);
+
+    // ---- Batch transfers. The group operations return 0 on success, 1 off line, 95 or 96 when
+    // the model check refuses (download), else the failing status (the lock's included); the
+    // whole-setup operations return true when every step succeeded.
+    int16_t UploadGroup(int g);
+    bool UploadAll();
+    int16_t DownloadGroup(int g);
+    bool DownloadAll();
+
+    // ---- Window state.
+    bool InstrumentDataUnsaved = false;
+    bool InsertLayerArmed = false;
+    bool InsertCoDepArmed = false;
+    bool DeleteLayerArmed = false;
+    // True while a transfer, a load, a save or the close runs.
+    bool Busy() const { return busy_ > 0; }
+
+    // ---- Controls (names as the window's designer gave them; each also its object name).
+    QFrame* Line1 = nullptr;
+    QTreeWidget* TV1 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdInsertLayer = nullptr;
+    QPushButton* cmdInsertCoDep = nullptr;
+    QPushButton* cmdDeleteLayer = nullptr;
+    QGroupBox* fraUpDn = nullptr;
+    QPushButton* cmdDownload = nullptr;
+    QPushButton* cmdUpload = nullptr;
+    QCheckBox* chkAll = nullptr;
+    QCheckBox* chkProcesses = nullptr;
+    QCheckBox* chkFilms = nullptr;
+    QCheckBox* chkMaterials = nullptr;
+
+    QMenuBar* menuBar = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileOpen = nullptr;
+    QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAs = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditFilms = nullptr;
+    QAction* mnuEditMaterials = nullptr;
+    QAction* mnuEditSensors = nullptr;
+    QAction* mnuEditSources = nullptr;
+    QAction* mnuEditIO = nullptr;
+    QAction* mnuEditLogic = nullptr;
+    QAction* mnuEditSystem = nullptr;
+
+    static constexpr int kHelpContextID = 210;
+
+public slots:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void chkAll_Click();
+    void chkProcesses_Click();
+    void chkFilms_Click();
+    void chkMaterials_Click();
+    void cmdUpLoad_Click();
+    void cmdDownLoad_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuEditFilms_Click();
+    void mnuEditMaterials_Click();
+    void mnuEditSensors_Click();
+    void mnuEditSources_Click();
+    void mnuEditIO_Click();
+    void mnuEditLogic_Click();
+    void mnuEditSystem_Click();
+    void TV1_NodeClick(QTreeWidgetItem* node);
+    void cmdInsertLayer_Click();
+    void cmdInsertCoDep_Click();
+    void cmdDeleteLayer_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class BusyGuard;
+    void buildControls();
+    void buildMenus();
+    // The close rules; true when the close goes ahead.
+    bool Form_QueryUnload();
+    // File Open; true when a file was opened.
+    bool openDatabase();
+    // Save As; true when a file was chosen and saved.
+    bool saveAs();
+    // The download's "save the present setup first" branch.
+    void downloadWithSave();
+    void setDbCaption();
+    void setTransferButtonsEnabled(bool enabled);
+    void showSubEditor(ProcessSubEditor which, bool onlineNote);
+    void refreshEditMenu();
+
+    // Tree building.
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);
+    void removeNode(QTreeWidgetItem* node);
+    void addChainNodes(int p, bool withOutput, int newSlot);
+
+    // Transfers: the batch brackets and one group's items.
+    int16_t openBatch(bool upload);
+    void closeBatch(bool upload);
+    int16_t uploadItems(int g);
+    int16_t uploadProcessChain(int n);
+    int16_t downloadItems(int g);
+
+    QWidget* owner_ = nullptr;
+    QWidget* area_ = nullptr;
+    int busy_ = 0;
+    bool closing_ = false;
+    bool closed_ = false;
+    std::vector<QTreeWidgetItem*> nodes_;
+    QHash<QString, QTreeWidgetItem*> keys_;
+
+    // Load-time copies, read only by Cancel.
+    std::unique_ptr<ProcessTable> loadProcesses_;
+    std::unique_ptr<LayerTable> loadLayers_;
+    std::unique_ptr<FilmTable> loadFilms_;
+    std::unique_ptr<MaterialTable> loadMaterials_;
+};
+
+// The process editor while it is open, else nullptr.
+frmProcess* ProcessForm();
+// Opens the process editor as the main window's Edit menu does (EditSource already set): loads
+// it and shows it without blocking; an editor already open is brought to the front.
+void ShowProcessEditor();
+// Registers ShowProcessEditor as the main window's Edit|Instrument... and Edit|Database... action.
+void RegisterProcessEditor();

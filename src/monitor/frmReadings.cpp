@@ -1,0 +1,159 @@
+#include "monitor/frmReadings.h"
+
+#include "link/CmdRuntime.h"
+#include "monitor/ReadingsFormat.h"
+#include "support/ErrHandler.h"
+#include "support/WindowPlacement.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+// The window's sizes are given in twips; 15 twips make a pixel at the usual 96 dots per inch.
+int px(int twips) { return (twips + 7) / 15; }
+
+constexpr int kRowTwips = 320;
+constexpr int kColTwips[4] = {860, 860, 860, 1720};
+}  // namespace
+
+QString frmReadings::RateText(double rate) {
+    QString t = FixedText(rate, 1);
+    // "#.0": no digit before the decimal point when the whole part is 0.
+    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    return t;
+}
+
+QString frmReadings::ThickText(double thick) { return FixedText(thick, 3); }
+
+QString frmReadings::FreqText(double freq) {
+    if (freq == 0) return QStringLiteral("Fail");
+    return FixedText(freq, 2);
+}
+
+frmReadings::frmReadings(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmReadings"));
+    setWindowTitle(QStringLiteral("Sensor Readings"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    grdReading = new QTableWidget(this);
+    grdReading->setObjectName(QStringLiteral("grdReading"));
+    grdReading->setToolTip(QStringLiteral("Readings from the KDV-162 card."));
+    grdReading->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdReading->setSelectionMode(QAbstractItemView::NoSelection);
+    grdReading->setFocusPolicy(Qt::NoFocus);
+    grdReading->horizontalHeader()->hide();
+    grdReading->verticalHeader()->hide();
+    grdReading->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdReading->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdReading->setFrameShape(QFrame::NoFrame);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTimerMs);
+    connect(Timer1, &QTimer::timeout, this, &frmReadings::Timer1_Timer);
+    Form_Load();
+    Timer1->start();
+}
+
+void frmReadings::Form_Load() {
+    ProcTrace trace(QStringLiteral("frmReadings_Form_Load"));
+    try {
+        trace.line = 1;
+        InitGrid();
+        trace.line = 2;
+        setFixedSize(gridWidth_ + px(200), gridHeight_ + px(500));
+        trace.line = 3;
+        grdReading->setGeometry((width() - gridWidth_) / 2, (height() - gridHeight_) / 2, gridWidth_, gridHeight_);
+        trace.line = 4;
+        CenterFormScreen(this);
+        FormOnTop(this, true);
+    } catch (...) {
+        trace.HandleCurrentFault();
+    }
+}
+
+void frmReadings::InitGrid() {
+    ProcTrace trace(QStringLiteral("frmReadings_InitGrid"));
+    try {
+        trace.line = 1;
+        grdReading->clear();
+        grdReading->setRowCount(5);
+        grdReading->setColumnCount(4);
+        const QColor fixedBack = palette().color(QPalette::Button);
+        auto cell = [&](int r, int c) {
+            QTableWidgetItem* item = grdReading->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                grdReading->setItem(r, c, item);
+            }
+            return item;
+        };
+        trace.line = 2;
+        gridHeight_ = 0;
+        for (int r = 0; r < 5; ++r) {
+            grdReading->setRowHeight(r, px(kRowTwips));
+            gridHeight_ += px(kRowTwips);
+        }
+        gridWidth_ = 0;
+        for (int c = 0; c < 4; ++c) {
+            grdReading->setColumnWidth(c, px(kColTwips[c]));
+            gridWidth_ += px(kColTwips[c]);
+        }
+        trace.line = 3;
+        const QString headers[4] = {QString(), QStringLiteral("Rate (A/s) "), QStringLiteral("Thick (kA) "),
+                                    QStringLiteral("Freq. (Hz) ")};
+        for (int c = 0; c < 4; ++c) {
+            QTableWidgetItem* h = cell(0, c);
+            h->setText(headers[c]);
+            h->setTextAlignment(c == 0 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
+            h->setBackground(fixedBack);
+        }
+        trace.line = 4;
+        for (int r = 1; r <= 4; ++r) {
+            QTableWidgetItem* h = cell(r, 0);
+            h->setText(QStringLiteral("Sensor ") + QString::number(r));
+            h->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->setBackground(fixedBack);
+            for (int c = 1; c <= 3; ++c) cell(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        grdReading->setFixedSize(gridWidth_, gridHeight_);
+    } catch (...) {
+        trace.HandleCurrentFault();
+    }
+}
+
+void frmReadings::Timer1_Timer() {
+    ProcTrace trace(QStringLiteral("frmReadings_KDVReading"));
+    try {
+        trace.line = 1;
+        for (int r = 1; r < grdReading->rowCount(); ++r) {
+            const size_t s = static_cast<size_t>(r - 1);
+            for (int c = 1; c < grdReading->columnCount(); ++c) {
+                QString text;
+                switch (c) {
+                    case 1: text = RateText(SensRate.at(s)); break;
+                    case 2: text = ThickText(SensThick.at(s)); break;
+                    default: text = FreqText(SensFreq.at(s)); break;
+                }
+                QTableWidgetItem* item = grdReading->item(r, c);
+                if (!item) {
+                    item = new QTableWidgetItem;
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    grdReading->setItem(r, c, item);
+                }
+                if (item->text() != text) item->setText(text);
+            }
+        }
+    } catch (...) {
+        trace.HandleCurrentFault();
+    }
+}
+
+frmReadings* ShowReadingsWindow(QWidget* owner) {
+    static QPointer<frmReadings> window;
+    if (!window) window = new frmReadings(owner);
+    window->show();
+    window->raise();
+    return window.data();
+}

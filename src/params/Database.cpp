@@ -1,0 +1,231 @@
+#include "params/Database.h"
+
+#include "params/DbTables.h"
+#include "params/Model.h"
+#include "platform/MsgBox.h"
+#include "support/ErrHandler.h"
+#include "support/FileHelpers.h"
+#include "support/MainWindowHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+QString CurrentDbPath;
+int16_t DbDebugFlag = 0;
+
+namespace {
+
+bool g_busy = false;
+
+// Marks a load or save as running for the length of a scope.
+class BusyScope {
+public:
+    BusyScope() { g_busy = true; }
+    ~BusyScope() { g_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+void tryDump(const QString& name) {
+    try {
+        DumpDBToText(name);
+    } catch (...) {
+    }
+}
+
+// A new, empty file with a unique name in the target's folder; raises when none can be made.
+QString makeScratchFile(const QString& target) {
+    const QFileInfo fi(target);
+    QTemporaryFile tmp(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + QStringLiteral(".saving.XXXXXX"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open())
+        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot create a file beside '%1')").arg(target));
+    const QString name = tmp.fileName();
+    tmp.close();
+    return name;
+}
+
+// The finished file takes the place of the target in one step.
+void replaceTarget(const QString& scratch, const QString& target) {
+    QFile::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                               QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (QFileInfo::exists(target)) perms = QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    QFile::setPermissions(scratch, perms);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(scratch.toStdString()), std::filesystem::path(target.toStdString()),
+                            ec);
+    if (ec)
+        RaiseFault(errPathFileAccess,
+                   QStringLiteral("Path/File access error (cannot replace '%1': %2)").arg(target, QString::fromStdString(ec.message())));
+}
+
+bool isTemplateName(const QString& path) {
+    return GetNamePart(path).compare(BlankTemplateName(), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool DbBusy() { return g_busy; }
+
+bool DBOpen(const QString& path) {
+    if (g_busy) return false;
+    BusyScope busy;
+    ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
+    DbItemLabel().clear();
+    std::shared_ptr<DbDatabase> db;
+    try {
+        trace.line = 1;
+        if (UpgradeDB(path) != path) {
+            CurrentDbPath.clear();
+            return false;
+        }
+        trace.line = 2;
+        ProgressWindow& w = Splash();
+        w.setCaption(QStringLiteral("Open Database"));
+        w.setLabel1(QStringLiteral("Opening database:"));
+        w.setLabel2(GetNamePart(path));
+        w.setValue(0);
+        w.show();
+        DbLetEventsRun();
+        trace.line = 3;
+        CloseParameterDatabase();
+        trace.line = 4;
+        if (IsAttrSet(path, vbReadOnly)) SetAttr(path, vbNormal);
+        trace.line = 5;
+        InitDefaults();
+        InitDBPointers(path);
+        db = CurrentDbHandle();
+        // One transaction around the whole load: rows it adds are kept even when it fails later.
+        if (db) db->beginTrans();
+        trace.line = 6;
+        LoadProcessTable();
+        trace.line = 7;
+        LoadLayerRows();
+        trace.line = 8;
+        LoadFilmTable();
+        LoadMaterialTable();
+        trace.line = 9;
+        LoadSystemTable();
+        LoadLogicTable();
+        LoadSensorTable();
+        LoadSourceTable();
+        LoadInputTable();
+        LoadRelayTable();
+        trace.line = 10;
+        if (db) db->commitTrans();
+        trace.line = 11;
+        Splash().unload();
+        CurrentDbPath = path;
+        trace.line = 12;
+        if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBOpen.txt"));
+        return true;
+    } catch (...) {
+        const Fault fault = CurrentFault();
+        if (db && db->inTransaction()) {
+            try {
+                db->commitTrans();
+            } catch (...) {
+                db->rollback();
+            }
+        }
+        Splash().unload();
+        MsgBox(QStringLiteral("Error opening ") + DbItemLabel(), vbOKOnly);
+        trace.HandleFault(fault);
+        CurrentDbPath.clear();
+        if (DbDebugFlag == 1) tryDump(QStringLiteral("DBOpen.txt"));
+        return false;
+    }
+}
+
+bool DBSave(const QString& path) {
+    if (g_busy) return false;
+    BusyScope busy;
+    ProcTrace trace(QStringLiteral("modDatabase_DBSave"));
+    DbItemLabel().clear();
+    QString scratch;
+    std::shared_ptr<DbDatabase> db;
+    try {
+        trace.line = 1;
+        if (isTemplateName(path)) {
+            MsgBox(QStringLiteral("File ") + GetNamePart(path) +
+                       QStringLiteral(" is a blank database reserved for upgrades.") + QStringLiteral("\r\n") +
+                       QStringLiteral("Select another database."),
+                   vbExclamation);
+            return false;
+        }
+        trace.line = 2;
+        ProgressWindow& w = Splash();
+        w.setCaption(QStringLiteral("Save To Database"));
+        w.show();
+        w.setLabel1(QStringLiteral("Saving Database:"));
+        w.setLabel2(QStringLiteral("Create file ") + GetNamePart(path));
+        w.setValue(0);
+        DbLetEventsRun();
+        trace.line = 3;
+        CloseParameterDatabase();
+        trace.line = 4;
+        const QString templatePath = BlankTemplatePath();
+        if (!FileExists(templatePath))
+            RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
+        trace.line = 5;
+        scratch = makeScratchFile(path);
+        if (!CopyFileByte(templatePath, scratch))
+            RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1')").arg(templatePath));
+        QFile::setPermissions(scratch, QFile::permissions(scratch) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+        trace.line = 6;
+        db = DbOpenDatabase(scratch);
+        // The scratch file is thrown away whole when anything fails: its rollback journal can
+        // stay in memory.
+        db->runInternal(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+        db->beginTrans();
+        FillDBTables(*db);
+        trace.line = 7;
+        if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBSave.txt"));
+        trace.line = 8;
+        Splash().setLabel1(QStringLiteral("Saving Database:"));
+        Splash().setLabel2(QStringLiteral("Save Data"));
+        DbLetEventsRun();
+        trace.line = 9;
+        InitDBPointers(db);
+        trace.line = 10;
+        SaveProcessTable();
+        trace.line = 11;
+        SaveFilmTable();
+        SaveMaterialTable();
+        trace.line = 12;
+        SaveSystemTable();
+        SaveLogicTable();
+        SaveSensorTable();
+        SaveSourceTable();
+        SaveInputTable();
+        SaveRelayTable();
+        DbItemLabel().clear();
+        trace.line = 13;
+        db->commitTrans();
+        CloseParameterDatabase();
+        db.reset();
+        trace.line = 14;
+        replaceTarget(scratch, path);
+        scratch.clear();
+        trace.line = 15;
+        Splash().unload();
+        // The data controls stay bound to the file that was saved.
+        InitDBPointers(path);
+        return true;
+    } catch (...) {
+        const Fault fault = CurrentFault();
+        if (db) db->rollback();
+        CloseParameterDatabase();
+        db.reset();
+        if (!scratch.isEmpty()) QFile::remove(scratch);
+        Splash().unload();
+        MsgBox(QStringLiteral("Error saving ") + DbItemLabel(), vbOKOnly);
+        trace.HandleFault(fault);
+        return false;
+    }
+}

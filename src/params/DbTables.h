@@ -1,0 +1,34 @@
+#pragma once
+// The table steps of the database load and save: one step per table and direction, each on the
+// recordset of its data control, keeping the item label current so that the failure message
+// names the record being worked on. Every failure raises a Fault and ends the whole load or save.
+#include <QString>
+
+// The record being worked on ("Process 7", "Process 7 Layer 12", "Film 3", "System", ...);
+// empty before the first table step.
+QString& DbItemLabel();
+
+// Lets window events run except user input, so the progress window repaints but nothing can
+// start a second load, save or exchange meanwhile.
+void DbLetEventsRun();
+
+void LoadProcessTable();
+void LoadLayerRows();
+void LoadFilmTable();
+void LoadMaterialTable();
+void LoadSystemTable();
+void LoadLogicTable();
+void LoadSensorTable();
+void LoadSourceTable();
+void LoadInputTable();
+void LoadRelayTable();
+
+void SaveProcessTable();
+void SaveFilmTable();
+void SaveMaterialTable();
+void SaveSystemTable();
+void SaveLogicTable();
+void SaveSensorTable();
+void SaveSourceTable();
+void SaveInputTable();
+void SaveRelayTable();

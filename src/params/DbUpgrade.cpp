@@ -1,0 +1,219 @@
+#include "params/DbUpgrade.h"
+
+#include "params/DbAccess.h"
+#include "params/DbEngine.h"
+#include "params/DbSchema.h"
+#include "platform/MsgBox.h"
+#include "support/AppGlobals.h"
+#include "support/ErrHandler.h"
+#include "support/FileHelpers.h"
+#include "support/Numbers.h"
+#include "support/TextHelpers.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+InstrumentIdSource& idSource() {
+    static InstrumentIdSource source;
+    return source;
+}
+
+QString instrumentId() { return idSource() ? idSource()() : QString(); }
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString contactLine(const QString& ending) {
+    return QStringLiteral("Contact Quenvar (") + MakerPhone() + ending;
+}
+
+// The version text as a part of a file name: the points go, and so does anything that would
+// lead out of the file's folder.
+QString versionNamePart(const QString& version) {
+    QString part = StripChars(version, QStringLiteral("."));
+    part = StripChars(part, QStringLiteral("/"));
+    part = StripChars(part, QStringLiteral("\\"));
+    part = StripChars(part, QString(QChar(0)));
+    return part;
+}
+
+QString backupPathOf(const QString& path, const QString& version) {
+    const QString middle = version.isEmpty() ? QStringLiteral("_100") : QLatin1Char('_') + versionNamePart(version);
+    return path.left(path.size() - 4) + middle + path.right(4);
+}
+
+void copyOrFail(const QString& source, const QString& destination) {
+    if (!CopyFileByte(source, destination))
+        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1' to '%2')").arg(source, destination));
+}
+
+QString quotedFileName(const QString& path) {
+    QString q = path;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return q;
+}
+
+}  // namespace
+
+void SetInstrumentIdSource(InstrumentIdSource source) { idSource() = std::move(source); }
+
+QString FileVersionText(const QString& path) {
+    const QString v = GetDBProperty(path, QStringLiteral("Version"));
+    if (v.isEmpty() || LeadingNumber(v) == 0) return QStringLiteral("1.00");
+    return v;
+}
+
+QString UpgradeDB(const QString& path) {
+    ProcTrace trace(QStringLiteral("UpgradeDB"));
+    ClearDbErrors();
+    const QString programVersion = ProgramVersionText();
+    std::shared_ptr<DbDatabase> file;
+    std::shared_ptr<DbDatabase> work;
+    std::unique_ptr<QTemporaryDir> workDir;
+    QString startCopy;        // the file as this run found it, put back when the upgrade fails
+    bool fileReplaced = false;
+    try {
+        trace.line = 1;
+        const QString templatePath = BlankTemplatePath();
+        trace.line = 2;
+        if (GetNamePart(path).compare(GetNamePart(templatePath), Qt::CaseInsensitive) == 0) {
+            MsgBox(QStringLiteral("File ") + GetNamePart(path) + QStringLiteral(" is a blank database reserved for upgrades.") +
+                       kCrLf + QStringLiteral("Select another database."),
+                   vbExclamation);
+            return QString();
+        }
+        trace.line = 3;
+        file = DbOpenDatabase(path);
+        trace.line = 4;
+        const QString fileVersion = FileVersionText(path);
+        const float fileNumber = static_cast<float>(LeadingNumber(fileVersion));
+        const float programNumber = static_cast<float>(LeadingNumber(programVersion));
+        trace.line = 5;
+        if (fileNumber == programNumber) {
+            file->close();
+            return path;
+        }
+        trace.line = 6;
+        if (fileNumber > programNumber) {
+            // Refused, not fatal: ending the program here would lose the user's unsaved work.
+            file->close();
+            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" is version ") + fileVersion + kCrLf +
+                       QStringLiteral("Your KDX-740 program is only version ") + programVersion + kCrLf +
+                       contactLine(QStringLiteral(") for upgrade information.")),
+                   vbCritical);
+            return QString();
+        }
+        trace.line = 7;
+        const QString templateVersion =
+            FileExists(templatePath) ? GetDBProperty(templatePath, QStringLiteral("Version")) : QString();
+        if (templateVersion != programVersion) {
+            file->close();
+            MsgBox(QStringLiteral(" A file needed to upgrade your database to Ver. ") + programVersion +
+                       QStringLiteral(" is not available") + kCrLf + kCrLf + contactLine(QStringLiteral(").")) + kCrLf,
+                   vbCritical);
+            return QString();
+        }
+        try {
+            SetAttr(templatePath, vbReadOnly);  // kept read-only between upgrades, where the folder allows
+        } catch (...) {
+        }
+
+        trace.line = 8;
+        const QString backupPath = backupPathOf(path, GetDBProperty(path, QStringLiteral("Version")));
+        if (!FileExists(backupPath)) copyOrFail(path, backupPath);
+
+        trace.line = 9;
+        // The work copy lies in a folder of its own, so that no file of the user's (one named
+        // "Work.mdb" included) is overwritten or deleted by it.
+        workDir = std::make_unique<QTemporaryDir>();
+        if (!workDir->isValid()) RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (work folder)"));
+        const QString workPath = workDir->filePath(QStringLiteral("Work.mdb"));
+        startCopy = workDir->filePath(QStringLiteral("Start.mdb"));
+        copyOrFail(path, startCopy);
+        copyOrFail(path, workPath);
+        file->close();
+        file.reset();
+        work = DbOpenDatabase(workPath);
+
+        trace.line = 10;
+        SetAttr(path, vbNormal);
+        fileReplaced = true;
+        copyOrFail(templatePath, path);
+        SetAttr(path, vbNormal);
+        file = DbOpenDatabase(path);
+
+        trace.line = 11;
+        QStringList tables = {QStringLiteral("Processes"), QStringLiteral("Layers"), QStringLiteral("Films"),
+                              QStringLiteral("Materials"), QStringLiteral("System"), QStringLiteral("Inputs"),
+                              QStringLiteral("Outputs")};
+        if (fileNumber >= 6.0f)
+            tables << QStringLiteral("InputsV9") << QStringLiteral("RelaysV9") << QStringLiteral("Sensors")
+                   << QStringLiteral("Sources") << QStringLiteral("Logic");
+        for (const QString& t : tables)
+            file->execute(QStringLiteral(" INSERT INTO ") + t + QStringLiteral(" SELECT * FROM ") + t +
+                          QStringLiteral(" IN '") + quotedFileName(workPath) + QLatin1Char('\''));
+
+        trace.line = 12;
+        if (fileVersion == QLatin1String("1.00")) {
+            file->close();
+            file.reset();
+            const QString scratch = path + QStringLiteral("_tmp");
+            KillFile(scratch);
+            DbCompactDatabase(path, scratch);
+            copyOrFail(scratch, path);
+            KillFile(scratch);
+            file = DbOpenDatabase(path);
+            FillDBTables(*file);
+        } else if (fileVersion >= QLatin1String("1.01") && fileVersion <= QLatin1String("1.08")) {
+            // Instruments from firmware 4.13 on read the old input type 46.
+            const QString id = instrumentId();
+            if (id.size() > 3 && LeadingNumber(id.right(4)) >= 4.13) {
+                auto rs = file->openTable(QStringLiteral("Inputs"));
+                if (rs->recordCount() > 0) {
+                    rs->moveFirst();
+                    while (!rs->eof()) {
+                        rs->edit();
+                        rs->setField(QStringLiteral("Input Type"), 46);
+                        rs->update();
+                        rs->moveNext();
+                    }
+                }
+            }
+        }
+
+        trace.line = 13;
+        work->close();
+        work.reset();
+        KillFile(workPath);
+        file->close();
+        file.reset();
+        trace.line = 14;
+        return path;
+    } catch (...) {
+        const Fault fault = CurrentFault();
+        const QVector<DbError> errors = DbErrors();
+        if (!errors.isEmpty() && errors[0].Number == dbeLayoutNotPoured) {
+            MsgBox(QStringLiteral("Pre V2.00 database can't be upgraded to version ") + programVersion + kCrLf +
+                       contactLine(QStringLiteral(").")) + kCrLf,
+                   vbCritical);
+        } else {
+            for (const DbError& e : errors)
+                MsgBox(QStringLiteral("Error number: ") + QString::number(e.Number) + QLatin1Char('\r') + e.Description,
+                       vbOKOnly);
+        }
+        if (file) file->close();
+        if (work) work->close();
+        if (fileReplaced && !startCopy.isEmpty() && FileExists(startCopy)) {
+            try {
+                SetAttr(path, vbNormal);
+            } catch (...) {
+            }
+            CopyFileByte(startCopy, path);
+        }
+        trace.HandleFault(fault);
+        return QString();
+    }
+}

@@ -1,0 +1,403 @@
+// Every command text of the command set, exactly as it goes on the wire, and the number of
+// commands each operation sends on its failure paths.
+#include "test_cmd_fixture.h"
+
+#include <QString>
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::function<void()> prepare;  // sets the records the operation sends
+    std::function<int()> run;
+    QStringList expected;
+};
+
+QString seq(int from, int to) {
+    QString s;
+    for (int i = from; i <= to; ++i) s += QLatin1Char(' ') + QString::number(i);
+    return s;
+}
+
+class CmdTexts : public CmdLinkTest {};
+
+TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
+    static SensorTable sensors{};
+    static SourceTable sources{};
+    static InputTable inputs{};
+    static RelayTable relays{};
+    static LogicTable statements{};
+    int16_t inState = 0, relState = 0;
+
+    const std::vector<TextCase> cases = {
+        // Run-time commands.
+        {"run status", {}, [] { return GetRunStatus() < 0; }, {"V"}},
+        {"output readings", {}, [] { return GetOutputReadings(); }, {"K1"}},
+        {"sensor readings", {}, [] { return GetSensorReadings(); }, {"K2"}},
+        {"select process", {}, [] { return SelectProcess(7); }, {"T 7", "C7? 1", "C7? 2", "C7? 3", "C7? 4"}},
+        {"key zero", {}, [] { return SendKey(KEY_ZERO_THICKNESS); }, {"U 32"}},
+        {"key reset", {}, [] { return SendKey(KEY_RESET_PROCESS); }, {"U 1"}},
+        {"manual power half to even", {}, [] { return SetManualPower(2, 45.5); }, {"S2 455"}},
+        {"manual power", {}, [] { return SetManualPower(1, 50); }, {"S1 500"}},
+        {"manual power off", {}, [] { return SetManualPower(0, 37); }, {"S0"}},
+        // Processes and layers.
+        {"read process", {}, [] { return ReadProcess(5, 0); }, {"C5? 1", "C5? 2", "C5? 3", "C5? 4"}},
+        {"read process item", {}, [] { return ReadProcess(5, 3); }, {"C5? 3"}},
+        {"write process name", {}, [] { return WriteProcess(3, 1); }, {"C3 1,Process 3       "}},
+        {"write process",
+         [] {
+             ProcessList[3].Number_Layers = 2;
+             ProcessList[3].First_Layer = 17;
+             ProcessList[3].Number_Act_Layers = 3;
+         },
+         [] { return WriteProcess(3, 0); },
+         {"C3 1,Process 3       ", "C3 2,2", "C3 3,17", "C3 4,3"}},
+        {"read layer", {}, [] { return ReadLayer(12, 0); },
+         {QStringLiteral("D12?") + seq(1, 35)}},
+        {"read layer param", {}, [] { return ReadLayer(12, 7); }, {"D12? 7"}},
+        {"write layer param", {}, [] { return WriteLayer(12, 7); }, {"D12  7,250"}},
+        {"write layer",
+         [] {
+             LayerRecord& l = LayerPool[12];
+             l = LayerRecord{};
+             l.Rate = 12.3; l.Final_Thick = 0.5; l.Time_Setpoint = 90; l.Thick_Limit = 0.25;
+             l.Start_Mode = 1; l.Output_Number = 2; l.Max_Power1 = 25; l.Slew_Rate1 = 2.5;
+             l.Sensor1 = 1; l.Sensor2 = 1; l.Ramp1_Enabled = 1; l.Ramp1_Start = 0.1; l.Ramp1_Rate = 5;
+             l.Ramp1_Time = 30; l.Film_Number = 4; l.Next_Layer = 13; l.CoDep_Layer = -1; l.Free = 0;
+             l.Min_Power1 = 1.5; l.Power_Alarm_Time = 10; l.Rate_Dev_Attn = 1.5; l.Rate_Dev_Alert = 2;
+             l.Rate_Dev_Alarm = 3; l.Ramp3_Enabled = 1; l.Ramp3_Start = 0.2; l.Ramp3_Rate = 1;
+             l.Ramp3_Time = 20; l.FS_Rate = 10; l.FS_Thick = 10;
+         },
+         [] { return WriteLayer(12, 0); },
+         {"D12  1,123 2,500 3,90 4,250 5,1 6,2 7,250 8,25 9,1 10,1 11,0 12,0 13,1 14,100 15,50 16,30 17,0 "
+          "18,0 19,0 20,0 21,4 22,13 23,-1 24,0 25,15 26,10 27,15 28,20 29,30",
+          "D12  30,1 31,200 32,10 33,20 34,100 35,100"}},
+        // Films and materials.
+        {"read film", {}, [] { return ReadFilm(3, 0); },
+         {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
+          QStringLiteral("A4 3?") + seq(1, 8), QStringLiteral("A5 3?") + seq(1, 16)}},
+        {"read film two channels", [] { NumChannels = 2; }, [] { return ReadFilm(3, 0); },
+         {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
+          QStringLiteral("A4 3?") + seq(1, 8), "A5 3? 1 2 3 4 5 6 7 8"}},
+        {"read film parameter", {}, [] { return ReadFilm(3, 205); }, {"A2 3? 5"}},
+        {"write film",
+         [] {
+             FilmRecord& f = FilmList[3];
+             f.Name = QStringLiteral("  Gold");
+             f.Control_Delay = 2;
+             f.Sens1_Fail = 1; f.Sens1_Pos = 2; f.Sens1_Back = 1; f.Sens1_BkPos = 3;
+             f.Sens2_Fail = 0; f.Sens2_Pos = 1; f.Sens2_Back = 2; f.Sens2_BkPos = 1;
+             f.Sens3_Fail = 5; f.Sens3_Pos = 4; f.Sens3_Back = 3; f.Sens3_BkPos = 16;
+             f.Sens4_Fail = 2; f.Sens4_Pos = 1; f.Sens4_Back = 4; f.Sens4_BkPos = 1;
+         },
+         [] { return WriteFilm(3, 0); },
+         {"A1 3 Gold", "A2 3 1,0 2,0 3,0 4,1 5,0 6,100 7,0 8,0 10,0 11,0",
+          "A3 3 1,0 2,0 3,0 4,0 5,0 6,0 7,0 8,0 9,0 10,0 11,0", "A4 3 1,0 2,0 3,0 4,0 5,0 6,0 7,0 8,0 9,2",
+          "A5 3 1,1 2,2 3,1 4,3 5,0 6,1 7,2 8,1 9,5 10,4 11,3 12,16 13,2 14,1 15,4 16,1"}},
+        {"write film defaults two channels",
+         [] {
+             NumChannels = 2;
+             FilmRecord& f = FilmList[3];
+             f.Control_Delay = 0;
+             f.Sens1_Fail = f.Sens1_Pos = f.Sens1_Back = f.Sens1_BkPos = 0;
+             f.Sens2_Fail = f.Sens2_Pos = f.Sens2_Back = f.Sens2_BkPos = 1;
+             f.Pterm = 25; f.Iterm = 1.25; f.Dterm = 1.35; f.Ramp1_Power = 12.5; f.Ramp1_Time = 30;
+             f.Shutter_Delay = 2.5; f.Capture = 0.5;
+         },
+         [] { return WriteFilm(3, 0); },
+         {"A1 3 Film 3", "A2 3 1,25 2,12 3,14 4,1 5,0 6,100 7,0 8,0 10,0 11,0",
+          "A3 3 1,125 2,30 3,0 4,0 5,0 6,0 7,0 8,0 9,0 10,0 11,0", "A4 3 1,2.5 2,5 3,0 4,0 5,0 6,0 7,0 8,0 9,0",
+          "A5 3 1,0 2,0 3,0 4,0 5,1 6,1 7,1 8,1"}},
+        {"read material", {}, [] { return ReadMaterial(7, 0); }, {"F7? 1", "F7? 2", "F7? 3"}},
+        {"write material",
+         [] {
+             MaterialList[7].Density = 19.32;
+             MaterialList[7].ZFactor = 0.381;
+         },
+         [] { return WriteMaterial(7, 0); }, {"F7 1,Material 7      ", "F7 2,1932", "F7 3,381"}},
+        // System, sensors and sources.
+        {"read system", {}, [] { return ReadSystem(0); }, {"B?  1 2 5 6 7 14 15 16 17 18 19"}},
+        {"read system item", {}, [] { return ReadSystem(1); }, {"B?  1"}},
+        {"write system",
+         [] {
+             SystemParams.AlarmSound = 1; SystemParams.AlertSound = 0; SystemParams.AttnSound = 1;
+             SystemParams.DevGraph = 20; SystemParams.PassEnable = 1; SystemParams.Password = 1234;
+         },
+         [] { return WriteSystem(0); }, {"B 1,25 2,100 5,0 6,50 7,61 14,1 15,0 16,1 17,20 18,1 19,1234"}},
+        {"write system item", {}, [] { return WriteSystem(5); }, {"B 5,0"}},
+        {"read sensor", {}, [] { return ReadSensor(2, 0, sensors); }, {"HA2? 1 2 3 4 5 6 7 8 9"}},
+        {"read sensor item", {}, [] { return ReadSensor(2, 4, sensors); }, {"HA2? 4"}},
+        {"write sensor",
+         [] {
+             SensorRecord& s = sensors[1];
+             s.Tooling = 100; s.Num_Positions = 6; s.Shutter = 2; s.Shutter_Delay = 1.5; s.Control_Type = 1;
+             s.Drive_Type = 0; s.Feedback_Type = 1; s.Indexer_Delay = 3; s.Current_Position = 2;
+         },
+         [] { return WriteSensor(1, 0, sensors); }, {"HA1 1,100 2,6 3,2 4,1500 5,1 6,0 7,1 8,3 9,2"}},
+        {"write sensor item", {}, [] { return WriteSensor(1, 4, sensors); }, {"HA1 4,1500"}},
+        {"write source",
+         [] {
+             SourceRecord& s = sources[2];
+             s.Voltage_Scale = 5.0; s.Num_Positions = 4; s.Shutter = 2; s.Shutter_Delay = 0.5;
+             s.Control_Type = 2; s.Drive_Type = 4; s.Feedback_Type = 2; s.Indexer_Delay = 10; s.Current_Position = 1;
+         },
+         [] { return WriteSource(2, 0, sources); }, {"HB2 1,50 2,4 3,2 4,500 5,2 6,4 7,2 8,10 9,1"}},
+        {"write source negative scale", [] { sources[2].Voltage_Scale = -2.5; },
+         [] { return WriteSource(2, 1, sources); }, {"HB2 1,-25"}},
+        {"read source", {}, [] { return ReadSource(3, 0, sources); }, {"HB3? 1 2 3 4 5 6 7 8 9"}},
+        {"read sensor inputs", {}, [] { return ReadSensorInputs(3, sensors); }, {"HE3? 1"}},
+        {"read sensor relays", {}, [] { return ReadSensorRelays(3, sensors); }, {"HE3? 2"}},
+        {"read source inputs", {}, [] { return ReadSourceInputs(1, sources); }, {"HF1? 1"}},
+        {"read source relays", {}, [] { return ReadSourceRelays(1, sources); }, {"HF1? 2"}},
+        {"write source relays empty", [] { sources[1].UseRelays.clear(); },
+         [] { return WriteSourceRelays(1, sources); }, {"HF1 2,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"}},
+        {"write sensor inputs", [] { sensors[2].UseInputs = QStringLiteral("1:2:0:0:0:0:0:0:0:0:0:0:0:0:0:3"); },
+         [] { return WriteSensorInputs(2, sensors); }, {"HE2 1,1:2:0:0:0:0:0:0:0:0:0:0:0:0:0:3"}},
+        {"write sensor relays short list", [] { sensors[2].UseRelays = QStringLiteral("1:2"); },
+         [] { return WriteSensorRelays(2, sensors); }, {"HE2 2,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"}},
+        {"write source inputs", [] { sources[1].UseInputs = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:9"); },
+         [] { return WriteSourceInputs(1, sources); }, {"HF1 1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:9"}},
+        // Digital I/O and logic.
+        {"read input", {}, [] { return ReadInput(1, 0, inputs); }, {"GA1? 1 2 3 4 5"}},
+        {"read input item", {}, [] { return ReadInput(1, 3, inputs); }, {"GA1? 3"}},
+        {"write input",
+         [] {
+             InputRecord& i = inputs[3];
+             i.Name = QStringLiteral("Door"); i.NameMode = 1; i.Level = 1; i.Pin = 5; i.UsedBy = 2;
+         },
+         [] { return WriteInput(3, 0, inputs); }, {"GA3 1,Door             5,1 2,1 3,5 4,2"}},
+        {"write input without owner", {}, [] { return WriteInput(3, IO_MODE_NO_OWNER, inputs); },
+         {"GA3 1,Door             5,1 2,1 3,5"}},
+        {"write input item", {}, [] { return WriteInput(3, 3, inputs); }, {"GA3 3,5"}},
+        {"read relay", {}, [] { return ReadRelay(2, 0, relays); }, {"GB2? 1 2 3 4 5 6 7"}},
+        {"write relay",
+         [] {
+             RelayRecord& r = relays[2];
+             r.Name = QStringLiteral("Valve"); r.NameMode = 1; r.Type = 1; r.Pulses = 2; r.Width = 0.5;
+             r.Pin = 3; r.UsedBy = 1;
+         },
+         [] { return WriteRelay(2, 0, relays); }, {"GB2 1,Valve            7,1 2,1 3,2 4,500 5,3 6,1"}},
+        {"write relay without owner", {}, [] { return WriteRelay(2, IO_MODE_NO_OWNER, relays); },
+         {"GB2 1,Valve            7,1 2,1 3,2 4,500 5,3"}},
+        {"write relay item", {}, [] { return WriteRelay(2, 4, relays); }, {"GB2 4,500"}},
+        {"read live states", {}, [&] { return ReadIOState(5, inState, relState); }, {"GC5? 1 2"}},
+        {"read statement", {}, [] { return ReadLogic(4, statements); }, {"I4? 1 2 3 4 5 6"}},
+        {"write statement",
+         [] {
+             LogicRecord& s = statements[7];
+             s.Name = QStringLiteral("Heater");
+             s.IfTerms.fill(0);
+             s.IfTerms[1] = 12;  // not a valid IF code: the instrument refuses, the text is what counts
+             s.IfTerms[2] = 15;
+             s.Then = 40;
+         },
+         [] { return static_cast<int>(WriteLogic(7, statements)); }, {"I7 1,Heater           2,12:15 3,40 6,1"}},
+        {"write empty statement",
+         [] {
+             LogicRecord& s = statements[8];
+             s.Name = QStringLiteral("A,B");
+             s.IfTerms.fill(0);
+             s.Then = 0;
+         },
+         [] { return static_cast<int>(WriteLogic(8, statements)); }, {"I8 1,AB              2,0 3,0 6,0"}},
+    };
+
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NumChannels = 4;
+        InitDefaults();
+        if (c.prepare) c.prepare();
+        clearLog();
+        c.run();
+        EXPECT_EQ(joined(sent()), joined(c.expected));
+    }
+}
+
+// The name of an empty statement goes without its comma: 15 characters in all.
+TEST_F(CmdTexts, LogicNameWithoutCommas) {
+    LogicRecord s{};
+    s.Name = QStringLiteral("A,B");
+    EXPECT_EQ(LogicWireName(s).toStdString(), "AB" + std::string(13, ' '));
+    s.IfTerms[1] = 12; s.IfTerms[2] = 15; s.IfTerms[3] = 0; s.IfTerms[4] = 9;
+    EXPECT_EQ(LogicIfList(s).toStdString(), "12:15");
+    s.IfTerms[1] = -3;
+    EXPECT_EQ(LogicIfList(s).toStdString(), "0");
+    for (int k = 1; k <= NUM_IFTERMS; ++k) s.IfTerms[k] = 100 + k;
+    EXPECT_EQ(LogicIfList(s).count(QLatin1Char(':')), 15);
+}
+
+struct FailCase {
+    const char* name;
+    const char* failPrefix;   // commands beginning with this get the letter
+    char letter;
+    std::function<int()> run;
+    int expectedStatus;
+    int expectedCommands;
+};
+
+// A read stops at its first failed exchange; a write sends no later part after a failed one.
+TEST_F(CmdTexts, FailurePathsSendNoMore) {
+    static SensorTable sensors{};
+    static InputTable inputs{};
+    static LogicTable statements{};
+    statements[3].Name = QStringLiteral("S3");
+    const std::vector<FailCase> cases = {
+        {"process read, item 2 refused", "C5? 2", 'D', [] { return ReadProcess(5, 0); }, 5, 2},
+        {"process write, item 3 refused", "C5 3,", 'B', [] { return WriteProcess(5, 0); }, 3, 3},
+        {"layer write, first half refused", "D12  1,", 'D', [] { return WriteLayer(12, 0); }, 5, 1},
+        {"layer write, second half refused", "D12  30,", 'E', [] { return WriteLayer(12, 0); }, 6, 2},
+        {"layer read refused", "D12?", 'C', [] { return ReadLayer(12, 0); }, 4, 1},
+        {"film read, name refused", "A1 3?", 'D', [] { return ReadFilm(3, 0); }, 5, 1},
+        {"film read, group 3 refused", "A3 3?", 'B', [] { return ReadFilm(3, 0); }, 3, 3},
+        {"film write, group 2 refused", "A2 3 ", 'D', [] { return WriteFilm(3, 0); }, 5, 2},
+        {"film write, group 4 refused", "A4 3 ", 'D', [] { return WriteFilm(3, 0); }, 5, 4},
+        {"material read, density refused", "F7? 2", 'G', [] { return ReadMaterial(7, 0); }, 12, 2},
+        {"system write refused", "B ", 'F', [] { return WriteSystem(0); }, 11, 1},
+        {"sensor read refused", "HA1?", 'D', [] { return ReadSensor(1, 0, sensors); }, 5, 1},
+        {"input read refused", "GA1?", 'B', [] { return ReadInput(1, 0, inputs); }, 3, 1},
+        {"statement write refused in THEN", "I3 ", 'D', [] { return static_cast<int>(WriteLogic(3, statements)); }, 50, 1},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitDefaults();
+        sim->clearFaults();
+        sim->setStatusFor(QString::fromLatin1(c.failPrefix), c.letter);
+        clearLog();
+        EXPECT_EQ(c.run(), c.expectedStatus);
+        EXPECT_EQ(sent().size(), c.expectedCommands) << joined(sent());
+    }
+}
+
+// The instrument's reply to a refused statement names the part: 50 + that number.
+TEST_F(CmdTexts, RefusedStatementGivesFiftyPlusThePart) {
+    static LogicTable statements{};
+    statements[1].Name = QStringLiteral("S1");
+    statements[1].IfTerms[1] = 12;  // no such IF code
+    statements[1].Then = 1;
+    EXPECT_EQ(WriteLogic(1, statements), 51.0);
+    statements[1].IfTerms[1] = 101;
+    statements[1].Then = 999;       // no such action
+    EXPECT_EQ(WriteLogic(1, statements), 52.0);
+    statements[1].Name = QStringLiteral("   ");
+    statements[1].Then = 1;
+    EXPECT_EQ(WriteLogic(1, statements), 50.0);
+    statements[1].Name = QStringLiteral("Pump_On");
+    EXPECT_EQ(WriteLogic(1, statements), 0.0);
+    answer(QStringLiteral("I"), 'B', QString());
+    EXPECT_EQ(WriteLogic(1, statements), 3.0);
+}
+
+// Values that do not fit their wire form, and numbers outside their tables, send nothing.
+TEST_F(CmdTexts, RefusedValuesAndNumbersSendNothing) {
+    static SensorTable sensors{};
+    static SourceTable sources{};
+    static InputTable inputs{};
+    static RelayTable relays{};
+    static LogicTable statements{};
+    int16_t a = 0, b = 0;
+    const std::vector<std::pair<const char*, std::function<int()>>> cases = {
+        {"rate over 16 bits", [] { LayerPool[12].Rate = 3276.8; return WriteLayer(12, 0); }},
+        {"second half over 32 bits", [] { LayerPool[12].FS_Thick = 3e8; return WriteLayer(12, 0); }},
+        {"single parameter over 16 bits", [] { LayerPool[12].Max_Power1 = 1e6; return WriteLayer(12, 7); }},
+        {"film Iterm over 16 bits", [] { FilmList[3].Iterm = 3276.8; return WriteFilm(3, 0); }},
+        {"film sensor group value", [] { FilmList[3].Capture = -4000; return WriteFilm(3, 0); }},
+        {"period over 16 bits", [] { SystemParams.Period = 400; return WriteSystem(0); }},
+        {"density over 32 bits", [] { MaterialList[4].Density = 3e7; return WriteMaterial(4, 2); }},
+        {"manual power over 32 bits", [] { return SetManualPower(1, 1e9); }},
+        {"manual power channel 5", [] { return SetManualPower(5, 10); }},
+        {"process 0", [] { return ReadProcess(0, 0); }},
+        {"process 100", [] { return WriteProcess(100, 0); }},
+        {"process item 5", [] { return ReadProcess(1, 5); }},
+        {"select process 100", [] { return SelectProcess(100); }},
+        {"layer 1000", [] { return ReadLayer(1000, 0); }},
+        {"layer 0", [] { return WriteLayer(0, 0); }},
+        {"layer param 36", [] { return ReadLayer(5, 36); }},
+        {"film 51", [] { return ReadFilm(51, 0); }},
+        {"film code 101 read", [] { return ReadFilm(3, 101); }},
+        {"film code 600", [] { return ReadFilm(3, 600); }},
+        {"film code 209 write", [] { return WriteFilm(3, 209); }},
+        {"material 101", [] { return ReadMaterial(101, 0); }},
+        {"material item 4", [] { return WriteMaterial(1, 4); }},
+        {"system item 20", [] { return ReadSystem(20); }},
+        {"sensor 5", [] { return ReadSensor(5, 0, sensors); }},
+        {"source 0", [] { return WriteSource(0, 0, sources); }},
+        {"sensor item 10", [] { return WriteSensor(1, 10, sensors); }},
+        {"source list 5", [] { return ReadSourceInputs(5, sources); }},
+        {"input 17", [] { return ReadInput(17, 0, inputs); }},
+        {"input mode 6", [] { return WriteInput(1, 6, inputs); }},
+        {"relay 0", [] { return WriteRelay(0, 0, relays); }},
+        {"relay item 8", [] { return ReadRelay(1, 8, relays); }},
+        {"live state 17", [&] { return ReadIOState(17, a, b); }},
+        {"statement 33", [] { return ReadLogic(33, statements); }},
+        {"statement 0", [] { return static_cast<int>(WriteLogic(0, statements)); }},
+        {"check process 100", [] { return CheckProcessChannels(100); }},
+        {"check film 0", [] { return CheckFilmChannels(0); }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        InitDefaults();
+        clearLog();
+        EXPECT_EQ(run(), CMD_REFUSED);
+        EXPECT_TRUE(sent().isEmpty()) << joined(sent());
+    }
+}
+
+// A name the frame cannot carry is refused by the exchange; the transfer reports its status.
+TEST_F(CmdTexts, UnframeableNamesReportTheExchangeStatus) {
+    ProcessList[2].Name = QStringLiteral("Gold!");
+    clearLog();
+    EXPECT_EQ(WriteProcess(2, 0), COMM_BAD_COMMAND);
+    EXPECT_TRUE(sent().isEmpty());
+    FilmList[2].Name = QString(QChar(0x20AC)) + QStringLiteral("uro");
+    EXPECT_EQ(WriteFilm(2, 0), COMM_BAD_COMMAND);
+    EXPECT_TRUE(sent().isEmpty());
+    // Inputs never loaded hold zero characters in their names.
+    static InputTable inputs{};
+    EXPECT_EQ(WriteInput(1, 0, inputs), COMM_BAD_COMMAND);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+// While another exchange waits, every operation gets 9 at once and sends nothing.
+TEST_F(CmdTexts, BusyLinkSendsNothing) {
+    static SensorTable sensors{};
+    static LogicTable statements{};
+    CommStatus = COMM_BUSY;
+    EXPECT_EQ(ReadProcess(1, 0), COMM_BUSY);
+    EXPECT_EQ(WriteLayer(1, 0), COMM_BUSY);
+    EXPECT_EQ(ReadFilm(1, 0), COMM_BUSY);
+    EXPECT_EQ(ReadSensor(1, 0, sensors), COMM_BUSY);
+    EXPECT_EQ(WriteLogic(1, statements), 9.0);
+    EXPECT_EQ(GetRunStatus(), -1);
+    EXPECT_EQ(GetOutputReadings(), COMM_BUSY);
+    EXPECT_TRUE(sent().isEmpty());
+    CommStatus = COMM_OK;
+}
+
+// One time-out costs the exchange 2 s; the read keeps what came before it.
+TEST_F(CmdTexts, ProcessReadStopsAtATimeOut) {
+    answer(QStringLiteral("C"), [](const QString& c) {
+        return c == QLatin1String("C5? 1") ? SimReply{'A', QStringLiteral("Gold")} : SimReply{'A', QStringLiteral("7")};
+    });
+    sim->addFault(SimFault::NoReply, 1, QStringLiteral("C5? 2"));
+    ProcessList[5].Number_Layers = 3;
+    ProcessList[5].First_Layer = 8;
+    clearLog();
+    EXPECT_EQ(ReadProcess(5, 0), COMM_TIMEOUT);
+    EXPECT_EQ(joined(sent()), "C5? 1|C5? 2");
+    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Gold").toStdString());
+    EXPECT_EQ(ProcessList[5].Number_Layers, 3);
+    EXPECT_EQ(ProcessList[5].First_Layer, 8);
+    EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0);
+}
+
+// The re-read after "T" goes ahead even when the selection itself is not answered.
+TEST_F(CmdTexts, SelectProcessRereadsAfterATimeOut) {
+    sim->addFault(SimFault::NoReply, 1, QStringLiteral("T "));
+    inst().processes[5].name = pad16("Alu");
+    clearLog();
+    EXPECT_EQ(SelectProcess(5), 0);
+    EXPECT_EQ(joined(sent()), "T 5|C5? 1|C5? 2|C5? 3|C5? 4");
+    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Alu").toStdString());
+}
+
+}  // namespace

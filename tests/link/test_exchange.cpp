@@ -1,0 +1,224 @@
+// The exchange against the simulated instrument: replies, the busy lock, texts that cannot be
+// framed, the time-out, every failure mode of the instrument over every transport, and a connect
+// that interrupts a waiting exchange.
+#include "LinkTestSupport.h"
+
+#include <QTimer>
+
+namespace {
+// "Q<text>" is answered with <text>: a command of the tests' own.
+void addEcho(Simulator& s) {
+    s.setHandler(QStringLiteral("Q"), [](const QString& c) { return SimReply{'A', c.mid(1)}; });
+}
+}  // namespace
+
+class ExchangeTest : public LinkTest {};
+
+TEST_F(ExchangeTest, ReplyStatusAndRecord) {
+    Simulator& s = serve(Carrier::InProcess);
+    s.setChannels(2);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(CurrentCommand, QString());
+    EXPECT_EQ(LastFrame, BytesToText(Comm_BuildFrame(QStringLiteral("J"))));
+    EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
+    EXPECT_EQ(inproc->sentCommands(), QStringList{QStringLiteral("J")});
+    EXPECT_TRUE(Online);
+}
+
+TEST_F(ExchangeTest, ChecksumSwitchOffSendsZeroChecks) {
+    Simulator& s = serve(Carrier::InProcess);
+    CheckSum = 0;
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), s.identification().trimmed());
+    ASSERT_EQ(inproc->sentFrames().size(), 1);
+    EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray("2123400000"));
+    EXPECT_EQ(InstrumentID, s.identification());
+}
+
+TEST_F(ExchangeTest, TextsThatCannotBeFramedAreNotSent) {
+    serve(Carrier::InProcess);
+    const struct {
+        const char* name;
+        QString text;
+        int status;
+    } cases[] = {
+        {"222 characters", QString(222, QLatin1Char('x')), COMM_TOO_LONG},
+        {"start character", QStringLiteral("I1 1,A!B"), COMM_BAD_COMMAND},
+        {"zero character", QStringLiteral("C1 1,") + QChar(0), COMM_BAD_COMMAND},
+        {"no Latin-1 byte", QStringLiteral("C1 1,\u0416"), COMM_BAD_COMMAND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommStatus = 0;
+        EXPECT_EQ(Comm_SendCommand(c.text), QString());
+        EXPECT_EQ(CommStatus, c.status);
+        EXPECT_EQ(CurrentCommand, QString());
+        EXPECT_TRUE(inproc->sentFrames().isEmpty());
+    }
+    // The link works on at once.
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    // Busy wins: the lock of another exchange is left alone.
+    CommStatus = COMM_BUSY;
+    EXPECT_EQ(Comm_SendCommand(QString(300, QLatin1Char('x'))), QString());
+    EXPECT_EQ(CommStatus, COMM_BUSY);
+}
+
+TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
+    Simulator& s = serve(Carrier::InProcess);
+    Comm_SetStatus(COMM_BUSY);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_BUSY);
+    EXPECT_TRUE(s.commandLog().isEmpty());
+}
+
+TEST_F(ExchangeTest, CommandFromATimerDuringAWaitIsRefused) {
+    Simulator& s = serve(Carrier::InProcess);
+    addEcho(s);
+    s.setLateDelayMs(300);
+    s.addFault(SimFault::LateReply, 1, QStringLiteral("J"));
+    QString innerReply = QStringLiteral("unset");
+    int innerStatus = -1;
+    QTimer::singleShot(50, [&] {
+        innerReply = Comm_SendCommand(QStringLiteral("Q inner"));
+        innerStatus = Comm_GetStatus();
+    });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(innerReply, QString());
+    EXPECT_EQ(innerStatus, COMM_BUSY);
+    EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
+}
+
+TEST_F(ExchangeTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
+    Simulator& s = serve(Carrier::InProcess);
+    addEcho(s);
+    s.setLateDelayMs(400);
+    s.addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
+    bool connected = false;
+    QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q hello")), QStringLiteral("hello"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(s.commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
+    EXPECT_EQ(SavedCommand, QString());
+    // The late answer of the first send is never taken for a later command.
+    QTest::qWait(450);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+}
+
+TEST_F(ExchangeTest, SecondConnectDuringAConnectReturnsFalse) {
+    Simulator& s = serve(Carrier::InProcess);
+    s.setLateDelayMs(300);
+    s.addFault(SimFault::LateReply, 1, QStringLiteral("@"));
+    bool second = true;
+    int statusSeen = -1;
+    QTimer::singleShot(50, [&] {
+        statusSeen = CommStatus;
+        second = Comm_Connect();
+    });
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_FALSE(second);
+    EXPECT_EQ(statusSeen, COMM_BUSY);
+    EXPECT_EQ(s.countOf(QStringLiteral("@")), 1);
+    EXPECT_FALSE(Connecting);
+}
+
+TEST_F(ExchangeTest, UnknownTransportTimesOut) {
+    CommType = 7;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_GE(t.elapsed(), kReplyTimeoutMs);
+}
+
+// ---- Over every transport -------------------------------------------------------------------
+
+class CarrierTest : public LinkTest, public ::testing::WithParamInterface<Carrier> {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        serve(GetParam());
+        ASSERT_TRUE(openTransport());
+    }
+    // Bytes that reached the program's side and wait there.
+    bool lateBytesWaiting() {
+        switch (GetParam()) {
+        case Carrier::InProcess: return !inproc->pending().isEmpty();
+        case Carrier::Tcp: return socket->bytesReceived() > 0;
+        case Carrier::Pty: return serial->inBufferCount() > 0;
+        }
+        return false;
+    }
+};
+
+TEST_P(CarrierTest, SilentInstrumentCostsOneTimeOut) {
+    sim->addFault(SimFault::NoReply, 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_GE(ms, 2000);
+    EXPECT_LE(ms, 2300);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+}
+
+TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
+    struct FaultCase {
+        const char* name;
+        std::function<void(Simulator&)> arm;
+        int status;
+        bool idStored;
+    };
+    const FaultCase cases[] = {
+        {"no reply", [](Simulator& s) { s.addFault(SimFault::NoReply); }, COMM_TIMEOUT, false},
+        {"late reply", [](Simulator& s) { s.setLateDelayMs(2300); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
+        {"corrupted check character", [](Simulator& s) { s.addFault(SimFault::BadCheck); }, COMM_RX_CRC_ERROR, false},
+        {"garbage before the reply", [](Simulator& s) { s.addFault(SimFault::GarbageBefore); }, COMM_OK, true},
+        {"reply split into single bytes", [](Simulator& s) { s.setSplitDelayMs(3); s.addFault(SimFault::SplitBytes); }, COMM_OK, true},
+        {"trailing byte", [](Simulator& s) { s.addFault(SimFault::TrailingByte); }, COMM_OK, true},
+        {"status B", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'B', 1); }, COMM_NOT_READY, false},
+        {"status E", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'E', 1); }, COMM_BAD_MODE, false},
+        {"status G", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'G', 1); }, COMM_TOO_LONG, false},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentID = QStringLiteral("before");
+        sim->clearLog();
+        c.arm(*sim);
+        const QString reply = Comm_SendCommand(QStringLiteral("@"));
+        EXPECT_EQ(Comm_GetStatus(), c.status);
+        EXPECT_EQ(reply, c.idStored ? sim->identification().trimmed() : QString());
+        EXPECT_EQ(InstrumentID, c.idStored ? sim->identification() : QStringLiteral("before"));
+        if (QString(c.name) == QLatin1String("late reply")) {
+            // The late answer reaches the program while it is idle; the next send drops it.
+            EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 2000));
+        }
+        EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+        EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+        EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+        sim->clearFaults();
+    }
+}
+
+TEST_P(CarrierTest, HangUpEndsTheExchangeAndAConnectRestoresTheLink) {
+    sim->addFault(SimFault::HangUp);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    if (GetParam() == Carrier::Pty) {
+        // The hang-up closes the port rather than leaving Qt to report it on every pass.
+        EXPECT_TRUE(WaitUntil([&] { return !serial->portOpen(); }, 1000));
+        EXPECT_FALSE(sim->openPty(dir.filePath(QStringLiteral("ttySIM"))).isEmpty());
+    }
+    if (GetParam() == Carrier::Tcp) {
+        EXPECT_NE(socket->state(), SocketControl::sckConnected);
+    }
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, CarrierTest, ::testing::Values(Carrier::InProcess, Carrier::Tcp, Carrier::Pty),
+                         [](const auto& info) { return std::string(CarrierName(info.param)); });

@@ -1,0 +1,176 @@
+// The reply receiver, byte by byte and without an event loop: every status letter, damaged
+// frames, resynchronisation, zero bytes, skipped length bytes, bytes after a frame and the rules
+// for the identification text.
+#include "link/Comm.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray reply(char status, const QByteArray& data) { return Comm_BuildReplyFrame(status, data); }
+
+QByteArray withByte(QByteArray frame, qsizetype index, char value) {
+    frame[index] = value;
+    return frame;
+}
+
+// Every zero-free byte of a frame with zero bytes between them.
+QByteArray sprinkleZeros(const QByteArray& frame) {
+    QByteArray out("\0", 1);
+    for (char c : frame) {
+        out.append(c);
+        out.append('\0');
+    }
+    return out;
+}
+
+struct RxCase {
+    const char* name;
+    QString command;        // the command the reply answers
+    QByteArray bytes;
+    int status;             // CommStatus afterwards (9: no frame decided)
+    QString reply;          // what the exchange returns
+    bool online;
+};
+
+// What Comm_GetReply hands back once the receiver has decided.
+QString exchangeResult() {
+    return (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) ? ReplyText.trimmed() : QString();
+}
+
+void feedAsExchange(const QString& command, const QByteArray& bytes) {
+    LastFrame = BytesToText(Comm_BuildFrame(command));
+    CommStatus = COMM_BUSY;
+    for (char c : bytes) Comm_RxByte(static_cast<uint8_t>(c));
+}
+}  // namespace
+
+TEST(Receiver, TableOfReplies) {
+    const QByteArray good4 = reply('A', "4");
+    const QByteArray wrongFirst = withByte(good4, good4.size() - 2, static_cast<char>(good4.at(good4.size() - 2) ^ 1));
+    const QByteArray wrongSecond = withByte(good4, good4.size() - 1, static_cast<char>(good4.at(good4.size() - 1) ^ 1));
+    const QByteArray good = reply('A', "12 34");
+    const RxCase cases[] = {
+        {"A with data", "J", good4, 0, "4", true},
+        {"A without data gives the empty reply", "XSTART", reply('A', {}), 0, "", true},
+        {"B not ready", "V", reply('B', "x"), 3, "", true},
+        {"C bad command", "V", reply('C', {}), 4, "", true},
+        {"D bad data keeps its data", "I3 1,x", reply('D', "2"), 5, "2", true},
+        {"E bad mode", "V", reply('E', {}), 6, "", true},
+        {"F transmit CRC error", "V", reply('F', {}), 11, "", true},
+        {"G message too long", "V", reply('G', {}), 12, "", true},
+        {"letter outside A to G is bad data", "V", reply('Z', "7 8"), 5, "7 8", true},
+        {"lower-case letter is bad data", "V", reply('a', "1"), 5, "1", true},
+        {"blanks around the data go, inner ones stay", "V", reply('A', "  3 125.5 7 2  "), 0, "3 125.5 7 2", true},
+        {"wrong first check character", "J", wrongFirst, 7, "", false},
+        {"wrong second check character", "J", wrongSecond, 7, "", false},
+        {"garbage before the frame", "V", QByteArray("xx\x7f#") + good, 0, "12 34", true},
+        {"a second ! restarts the frame", "V", QByteArray("!%A1") + good, 0, "12 34", true},
+        {"! inside the data restarts the frame", "V", good.left(4) + good, 0, "12 34", true},
+        {"zero bytes are skipped", "V", sprinkleZeros(good), 0, "12 34", true},
+        {"length byte 1 is skipped", "V", QByteArray("!\x01") + good.mid(1), 0, "12 34", true},
+        {"length byte 2 is skipped", "V", QByteArray("!\x02\x01") + good.mid(1), 0, "12 34", true},
+        {"bytes after a frame do not spoil it", "V", good + QByteArray("Zq\x7f"), 0, "12 34", true},
+        {"two frames back to back: the last decides", "V", reply('B', {}) + good, 0, "12 34", true},
+        {"too short a length byte is a damaged frame", "V", QByteArray("!\x10" "abc"), 7, "", false},
+        {"a good frame after a damaged one", "V", QByteArray("!\x10") + good, 0, "12 34", true},
+        {"no start character: nothing decided", "V", QByteArray("A12 34xy"), 9, "", false},
+        {"incomplete frame: nothing decided", "V", good.left(good.size() - 1), 9, "", false},
+        {"a bad frame, then a good one", "J", wrongFirst + good4, 0, "4", true},
+    };
+    for (const RxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Comm_ResetLink();
+        feedAsExchange(c.command, c.bytes);
+        EXPECT_EQ(CommStatus, c.status);
+        EXPECT_EQ(exchangeResult(), c.reply);
+        EXPECT_EQ(Online, c.online);
+    }
+}
+
+TEST(Receiver, ReplyDataNeverIncludesFrameBytes) {
+    // A good reply without data gives the empty reply, not its own frame text, and a skipped
+    // length byte does not shift the data.
+    Comm_ResetLink();
+    feedAsExchange("XSTOP", reply('A', {}));
+    EXPECT_EQ(ReplyText, QString());
+    feedAsExchange("V", QByteArray("!\x01\x02") + reply('A', "5 6").mid(1));
+    EXPECT_EQ(ReplyText, QStringLiteral("5 6"));
+}
+
+TEST(Receiver, FrameStatePersistsAcrossCalls) {
+    // A reply split over several feeds (one byte per pass of the wait) is still one frame.
+    Comm_ResetLink();
+    const QByteArray f = reply('A', "KDX");
+    LastFrame = BytesToText(Comm_BuildFrame("J"));
+    CommStatus = COMM_BUSY;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        EXPECT_EQ(CommStatus, COMM_BUSY) << "decided early at byte " << i;
+        Comm_RxByte(static_cast<uint8_t>(f.at(i)));
+    }
+    EXPECT_EQ(CommStatus, COMM_OK);
+    EXPECT_EQ(ReplyText, QStringLiteral("KDX"));
+}
+
+TEST(Receiver, IdentificationRules) {
+    struct IdCase {
+        const char* name;
+        QString command;
+        char letter;
+        QByteArray data;
+        QString id;       // InstrumentID afterwards
+        bool coDep;
+    };
+    const IdCase cases[] = {
+        {"@ sets the identification", "@", 'A', "KDX740  6.43", "KDX740  6.43", false},
+        {"7th character C is the co-deposition model", "@", 'A', "KDX740C 6.43", "KDX740C 6.43", true},
+        {"6 characters or fewer: no co-deposition", "@", 'A', "KDX74C", "KDX74C", false},
+        {"lower-case c is not C", "@", 'A', "KDX740c 6.43", "KDX740c 6.43", false},
+        {"a J reply leaves it", "J", 'A', "4", "earlier", true},
+        {"an @ reply with an error letter leaves it", "@", 'D', "KDX740  6.43", "earlier", true},
+        {"an @ reply with a bad checksum leaves it", "@", 'X', {}, "earlier", true},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Comm_ResetLink();
+        InstrumentID = QStringLiteral("earlier");
+        HasCoDep = true;
+        QByteArray bytes = reply(c.letter == 'X' ? 'A' : c.letter, c.data);
+        if (c.letter == 'X') bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 1);
+        feedAsExchange(c.command, bytes);
+        EXPECT_EQ(InstrumentID, c.id);
+        EXPECT_EQ(HasCoDep, c.coDep);
+        EXPECT_EQ(Comm_GetID(), c.id);
+        EXPECT_EQ(Comm_HasCoDep(), c.coDep);
+    }
+}
+
+TEST(Receiver, OnlineOnlyEverBecomesTrue) {
+    Comm_ResetLink();
+    Online = true;
+    QByteArray bad = reply('A', "4");
+    bad[bad.size() - 1] = static_cast<char>(bad.at(bad.size() - 1) ^ 1);
+    feedAsExchange("J", bad);
+    EXPECT_EQ(CommStatus, COMM_RX_CRC_ERROR);
+    EXPECT_TRUE(Online);
+}
+
+TEST(StatusText, EveryCode) {
+    const std::pair<int, const char*> table[] = {
+        {0, ""}, {1, "Timeout"}, {2, "No Data"}, {3, "Not Ready"}, {4, "Bad Command"}, {5, "Bad Data"},
+        {6, "Bad Mode"}, {7, "Receive CRC Error"}, {8, "Port Not Ready"}, {9, "Instrument Busy"},
+        {10, "Unknown Error"}, {11, "Transmit CRC Error"}, {12, "Message Too Long"}, {13, "Unknown Error"},
+        {95, "4 Channels Required"}, {96, "CoDep Required"}, {-1, "Unknown Error"}, {32767, "Unknown Error"},
+    };
+    for (const auto& [code, text] : table) EXPECT_EQ(Comm_ErrorText(code), QString::fromLatin1(text)) << code;
+}
+
+TEST(StatusText, Accessors) {
+    Comm_ResetLink();
+    Comm_SetStatus(7);
+    EXPECT_EQ(Comm_GetStatus(), 7);
+    NumChannels = 2;
+    Online = true;
+    EXPECT_EQ(Comm_GetChannels(), 2);
+    EXPECT_TRUE(Comm_IsOnline());
+    Comm_ResetLink();
+}
