@@ -7,10 +7,7 @@
 #include "link/Comm.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
-#if __has_include("params/Database.h")
 #include "params/Database.h"
-#define KDX_HAVE_DB 1
-#endif
 #include "params/Model.h"
 #include "platform/AppPaths.h"
 #include "support/FileHelpers.h"
@@ -72,11 +69,9 @@ void frmMain::ReadINI() {
 
     // 3. and 4. The current database (the bare default name when the one named is gone) and the
     // debug-dump switch.
-#ifdef KDX_HAVE_DB
     CurrentDbPath = readText(kDatabase, QStringLiteral("File"), kDefaultDb);
     if (!FileExists(CurrentDbPath) && FileExists(kDefaultDb)) CurrentDbPath = kDefaultDb;
     DbDebugFlag = readWhole(kDatabase, QStringLiteral("Debug"), 0);
-#endif
 
     // 5. Parameter defaults (sensors, sources, inputs and relays are left as they are).
     InitDefaults();
@@ -128,14 +123,12 @@ void frmMain::WriteINI() {
 
     // 1. A database in the program folder is kept by its bare name, whatever the case or form of
     // its path; one elsewhere keeps its full path.
-#ifdef KDX_HAVE_DB
     QString dbText = CurrentDbPath;
     if (!GetPathPart(CurrentDbPath).isEmpty()) {
         const QString dbFolder = ConvertPathToUNC(GetPathPart(GetLongFileName(CurrentDbPath))).toUpper();
         if (dbFolder == ConvertPathToUNC(programFolder).toUpper()) dbText = GetNamePart(CurrentDbPath);
     }
     writeText(kDatabase, QStringLiteral("File"), dbText);
-#endif
 
     // 2. The link settings.
     writeWhole(kComm, QStringLiteral("Type"), CommType);

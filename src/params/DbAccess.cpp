@@ -118,7 +118,25 @@ void InitDBPointers(const std::shared_ptr<DbDatabase>& db) {
     });
 }
 
+namespace {
+void fillTables(DbDatabase& db);
+}
+
 void FillDBTables(DbDatabase& db) {
+    // Many small inserts: one transaction of their own unless the caller holds one.
+    const bool own = !db.inTransaction();
+    if (own) db.beginTrans();
+    try {
+        fillTables(db);
+    } catch (...) {
+        if (own) db.rollback();
+        throw;
+    }
+    if (own) db.commitTrans();
+}
+
+namespace {
+void fillTables(DbDatabase& db) {
     for (const DbTableDef& t : ParameterTables()) {
         auto rs = db.openTable(t.name);
         const int have = rs->recordCount();
@@ -137,6 +155,7 @@ void FillDBTables(DbDatabase& db) {
         }
     }
 }
+}  // namespace
 
 QString GetDBProperty(const QString& path, const QString& name) {
     const QVector<DbError> kept = DbErrors();

@@ -112,32 +112,44 @@ void ReleaseLayerSlot(LayerRecord& slot) {
     slot.CoDep_Layer = -1;
 }
 
-ChainWalk WalkLayerChain(int firstLayer, int count, const LayerTable& pool) {
-    ChainWalk walk;
-    if (count <= 0) return walk;
-    std::array<bool, NUM_LAYERS + 1> seen{};
-    int slot = firstLayer;
-    int group = 1, member = 0;
+LayerChainCursor::LayerChainCursor(int firstLayer, int count, const LayerTable& pool)
+    : pool_(pool), first_(firstLayer), steps_(count <= 0 ? 0 : (count > NUM_LAYERS ? NUM_LAYERS : count)) {
     // A chain never holds more slots than the pool, whatever a damaged count says.
-    const int steps = count > NUM_LAYERS ? NUM_LAYERS : count;
-    for (int i = 0; i < steps; ++i) {
-        if (!IsLayerNum(slot) || seen[slot]) {
-            walk.complete = false;
-            return walk;
-        }
-        seen[slot] = true;
-        walk.steps.push_back({slot, group, member});
-        const LayerRecord& l = pool[slot];
-        if (l.Next_Layer > 0) {
-            slot = l.Next_Layer;
-            ++group;
-            member = 0;
+    if (count > NUM_LAYERS) complete_ = false;
+}
+
+bool LayerChainCursor::next(ChainStep& step) {
+    if (ended_ || taken_ >= steps_) return false;
+    int slot = first_;
+    if (taken_ > 0) {
+        const LayerRecord& prev = pool_[prev_];
+        if (prev.Next_Layer > 0) {
+            slot = prev.Next_Layer;
+            ++group_;
+            member_ = 0;
         } else {
-            slot = l.CoDep_Layer;
-            ++member;
+            slot = prev.CoDep_Layer;
+            ++member_;
         }
     }
-    if (count > NUM_LAYERS) walk.complete = false;
+    if (!IsLayerNum(slot) || seen_[slot]) {
+        ended_ = true;
+        complete_ = false;
+        return false;
+    }
+    seen_[slot] = true;
+    prev_ = slot;
+    ++taken_;
+    step = {slot, group_, member_};
+    return true;
+}
+
+ChainWalk WalkLayerChain(int firstLayer, int count, const LayerTable& pool) {
+    ChainWalk walk;
+    LayerChainCursor cursor(firstLayer, count, pool);
+    ChainStep step;
+    while (cursor.next(step)) walk.steps.push_back(step);
+    walk.complete = cursor.complete();
     return walk;
 }
 

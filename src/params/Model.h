@@ -306,6 +306,31 @@ struct ChainWalk {
     int groups() const { return steps.empty() ? 0 : steps.back().group; }
 };
 
+// The chain walker, step by step, for a caller that fills each slot before it moves on (an upload
+// reads a slot, links included, from the instrument and then follows its links): the successor
+// is taken from the pool when the next step is asked for. Same bounds as WalkLayerChain.
+class LayerChainCursor {
+public:
+    LayerChainCursor(int firstLayer, int count, const LayerTable& pool = LayerPool);
+    // The next step; false at the end of the walk or at a damaged link.
+    bool next(ChainStep& step);
+    // False once the walk has stopped early (a link outside 1..999, a repeated slot, a count
+    // beyond the pool).
+    bool complete() const { return complete_; }
+
+private:
+    const LayerTable& pool_;
+    std::array<bool, NUM_LAYERS + 1> seen_{};
+    int first_;
+    int steps_;
+    int taken_ = 0;
+    int prev_ = 0;
+    int group_ = 1;
+    int member_ = 0;
+    bool complete_ = true;
+    bool ended_ = false;
+};
+
 // The chain walker: starts at firstLayer and takes count steps; the successor of a slot is its
 // Next_Layer when that is greater than 0, otherwise its CoDep_Layer. A count of 0 or less visits
 // nothing, whatever firstLayer holds.

@@ -83,7 +83,7 @@ bool CErrHandler::ClearLog() {
             if (table_->HasRows()) table_->DeleteAllRows();
             return true;
         }
-        if (destPath_ || !table_) QFile::remove(Destination());
+        QFile::remove(Destination());   // a failure to delete is ignored
         return true;
     } catch (...) {
         return false;

@@ -37,6 +37,14 @@ int32_t missingCode(const QString& absolutePath) {
 }
 
 int32_t openWithDesktop(const QUrl& url) { return OpenDocument(url) ? -1 : seNoAssociation; }
+
+// A folder shown by the desktop's file manager; 2 or 3 when it is not an existing folder.
+int32_t openFolder(const QString& folder) {
+    if (folder.isEmpty()) return seFileNotFound;
+    const QString path = absoluteIn(folder, QString());
+    if (!QFileInfo(path).isDir()) return missingCode(path) == sePathNotFound ? sePathNotFound : seFileNotFound;
+    return openWithDesktop(QUrl::fromLocalFile(path));
+}
 }  // namespace
 
 QString ExpandEnvironmentStrings(const QString& text) {
@@ -126,18 +134,14 @@ int32_t cShellExecute::LaunchDocument(QWidget*, const QString& strDocument, cons
 int32_t cShellExecute::Explore(QWidget*, const QString& strFolder, int32_t) {
     return UtilityGuard<int32_t>(QStringLiteral("Explore"), 0, [&]() -> int32_t {
         clearKept();
-        const QString folder = absoluteIn(strFolder, QString());
-        if (strFolder.isEmpty() || !QFileInfo(folder).isDir()) return strFolder.isEmpty() ? seFileNotFound : std::max(missingCode(folder), seFileNotFound);
-        return openWithDesktop(QUrl::fromLocalFile(folder));
+        return openFolder(strFolder);
     });
 }
 
 int32_t cShellExecute::LaunchFolder(QWidget*, const QString& strFolder, int32_t) {
     return UtilityGuard<int32_t>(QStringLiteral("LaunchFolder"), 0, [&]() -> int32_t {
         clearKept();
-        const QString folder = absoluteIn(strFolder, QString());
-        if (strFolder.isEmpty() || !QFileInfo(folder).isDir()) return strFolder.isEmpty() ? seFileNotFound : std::max(missingCode(folder), seFileNotFound);
-        return openWithDesktop(QUrl::fromLocalFile(folder));
+        return openFolder(strFolder);
     });
 }
 

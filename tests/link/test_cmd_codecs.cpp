@@ -233,6 +233,7 @@ struct FilmCase {
     std::function<void(FilmRecord&)> set;
     const char* wire;
     std::function<double(const FilmRecord&)> get;  // the member the code reads into
+    bool tenths = false;                            // comes back as the wire number x 0.1
 };
 
 TEST(CmdFilmCodec, EveryCodeToTheWireAndBack) {
@@ -241,25 +242,27 @@ TEST(CmdFilmCodec, EveryCodeToTheWireAndBack) {
     {code, [](F& f) { f.m = v; }, #v, [](const F& f) { return double(f.m); }}
 #define FILM_TEXT(code, m, v, w) \
     {code, [](F& f) { f.m = v; }, w, [](const F& f) { return f.m; }}
+#define FILM_TENTHS(code, m, v, w) \
+    {code, [](F& f) { f.m = v; }, w, [](const F& f) { return f.m; }, true}
     const std::vector<FilmCase> cases = {
         FILM_TEXT(201, Pterm, 25, "25"),
-        FILM_TEXT(202, Iterm, 1.25, "12"),
-        FILM_TEXT(203, Dterm, 1.35, "14"),
+        FILM_TENTHS(202, Iterm, 1.25, "12"),
+        FILM_TENTHS(203, Dterm, 1.35, "14"),
         FILM_INT(204, Material_Index, 7), FILM_INT(205, Pocket, 3), FILM_INT(206, Tooling, 95),
         FILM_INT(207, Quality_Dev, 5), FILM_INT(208, Stability_Single, 50),
         FILM_INT(210, Quality_Cts, 8), FILM_INT(211, Stability_Total, 400),
-        FILM_TEXT(301, Ramp1_Power, 12.5, "125"), FILM_TEXT(302, Ramp1_Time, 30, "30"),
-        FILM_TEXT(303, Soak1_Time, 60, "60"), FILM_TEXT(304, Ramp2_Power, 20, "200"),
+        FILM_TENTHS(301, Ramp1_Power, 12.5, "125"), FILM_TEXT(302, Ramp1_Time, 30, "30"),
+        FILM_TEXT(303, Soak1_Time, 60, "60"), FILM_TENTHS(304, Ramp2_Power, 20, "200"),
         FILM_TEXT(305, Ramp2_Time, 31, "31"), FILM_TEXT(306, Soak2_Time, 61, "61"),
-        FILM_TEXT(307, Idle_Power, 5.5, "55"), FILM_TEXT(308, Idle_Ramp_Time, 12, "12"),
-        FILM_TEXT(309, Feed_Power, 7, "70"), FILM_TEXT(310, Feed_Ramp, 3, "3"), FILM_TEXT(311, Feed_Time, 4, "4"),
-        FILM_TEXT(312, Ramp3_Power, 1.5, "15"), FILM_TEXT(313, Ramp3_Time, 5, "5"), FILM_TEXT(314, Soak3_Time, 6, "6"),
-        FILM_TEXT(315, Ramp4_Power, 2.5, "25"), FILM_TEXT(316, Ramp4_Time, 7, "7"), FILM_TEXT(317, Soak4_Time, 8, "8"),
-        FILM_TEXT(318, Feed2_Power, 3.5, "35"), FILM_TEXT(319, Feed2_Ramp, 9, "9"), FILM_TEXT(320, Feed2_Time, 10, "10"),
-        FILM_TEXT(321, Feed3_Power, 4.5, "45"), FILM_TEXT(322, Feed3_Ramp, 11, "11"), FILM_TEXT(323, Feed3_Time, 12, "12"),
-        FILM_TEXT(401, Shutter_Delay, 2, "2"), FILM_TEXT(402, Capture, 0.5, "5"),
-        FILM_INT(403, Control_Error, 2), FILM_TEXT(404, Control_Error_Percent, 10, "100"),
-        FILM_INT(405, Sampling, 1), FILM_TEXT(406, Sample_Accuracy, 2.5, "25"),
+        FILM_TENTHS(307, Idle_Power, 5.5, "55"), FILM_TEXT(308, Idle_Ramp_Time, 12, "12"),
+        FILM_TENTHS(309, Feed_Power, 7, "70"), FILM_TEXT(310, Feed_Ramp, 3, "3"), FILM_TEXT(311, Feed_Time, 4, "4"),
+        FILM_TENTHS(312, Ramp3_Power, 1.5, "15"), FILM_TEXT(313, Ramp3_Time, 5, "5"), FILM_TEXT(314, Soak3_Time, 6, "6"),
+        FILM_TENTHS(315, Ramp4_Power, 2.5, "25"), FILM_TEXT(316, Ramp4_Time, 7, "7"), FILM_TEXT(317, Soak4_Time, 8, "8"),
+        FILM_TENTHS(318, Feed2_Power, 3.5, "35"), FILM_TEXT(319, Feed2_Ramp, 9, "9"), FILM_TEXT(320, Feed2_Time, 10, "10"),
+        FILM_TENTHS(321, Feed3_Power, 4.5, "45"), FILM_TEXT(322, Feed3_Ramp, 11, "11"), FILM_TEXT(323, Feed3_Time, 12, "12"),
+        FILM_TEXT(401, Shutter_Delay, 2, "2"), FILM_TENTHS(402, Capture, 0.5, "5"),
+        FILM_INT(403, Control_Error, 2), FILM_TENTHS(404, Control_Error_Percent, 10, "100"),
+        FILM_INT(405, Sampling, 1), FILM_TENTHS(406, Sample_Accuracy, 2.5, "25"),
         FILM_INT(407, Sample_Hold, 30), FILM_INT(408, Sample_Time, 20), FILM_INT(409, Control_Delay, 2),
         FILM_INT(501, Sens1_Fail, 5), FILM_INT(502, Sens1_Pos, 2), FILM_INT(503, Sens1_Back, 2), FILM_INT(504, Sens1_BkPos, 3),
         FILM_INT(505, Sens2_Fail, 4), FILM_INT(506, Sens2_Pos, 5), FILM_INT(507, Sens2_Back, 1), FILM_INT(508, Sens2_BkPos, 6),
@@ -268,6 +271,7 @@ TEST(CmdFilmCodec, EveryCodeToTheWireAndBack) {
     };
 #undef FILM_INT
 #undef FILM_TEXT
+#undef FILM_TENTHS
     for (const FilmCase& c : cases) {
         SCOPED_TRACE(c.code);
         FilmRecord f{};
@@ -278,7 +282,7 @@ TEST(CmdFilmCodec, EveryCodeToTheWireAndBack) {
         FilmRecord back{};
         EXPECT_TRUE(FilmParamFromWire(back, c.code, *wire));
         // Tenths come back as the product of the wire number and 0.1.
-        const double expected = c.get(f) == std::floor(c.get(f)) ? c.get(f) : StrictDouble(*wire).value() * 0.1;
+        const double expected = c.tenths ? wire->toDouble() * 0.1 : c.get(f);
         EXPECT_EQ(c.get(back), expected);
     }
 }
@@ -328,17 +332,20 @@ TEST_F(CmdReplies, FilmGroupReplies) {
     EXPECT_EQ(f.Iterm, 12 * 0.1);
     EXPECT_EQ(f.Material_Index, 7);
     EXPECT_EQ(f.Quality_Cts, 4);    // item 9 has no member in group 2
-    EXPECT_EQ(f.Ramp1_Power, 0.0);  // item 102 does not reach group 3
+    EXPECT_EQ(f.Ramp1_Time, 0.0);   // item 102 of group 2 does not reach group 3
     EXPECT_EQ(f.Dterm, 0.0);
-    EXPECT_EQ(f.Ramp1_Power + f.Feed_Time, 0.0);
-    answer(QStringLiteral("A"), 'A', QStringLiteral("1,125 11,abc"));
-    EXPECT_EQ(ReadFilm(3, 301), 0);  // single parameter: field 2 of the reply
     EXPECT_EQ(f.Ramp1_Power, 125 * 0.1);
-    EXPECT_EQ(f.Control_Delay, 0);
-    answer(QStringLiteral("A"), 'A', QStringLiteral("9,2 1,3"));
-    EXPECT_EQ(ReadFilm(3, 0), 0);
+    EXPECT_EQ(f.Feed_Time, 0.0);    // "abc" changes nothing
     EXPECT_EQ(f.Control_Delay, 2);  // the A4 read never asks for item 9, but stores it
     EXPECT_EQ(f.Shutter_Delay, 3.0);
+    EXPECT_EQ(f.Sens1_Back, 4);
+    EXPECT_EQ(f.Sens4_BkPos, 2);
+    answer(QStringLiteral("A"), 'A', QStringLiteral("1,250"));
+    EXPECT_EQ(ReadFilm(3, 301), 0);  // single parameter: field 2 of the reply
+    EXPECT_EQ(f.Ramp1_Power, 250 * 0.1);
+    answer(QStringLiteral("A"), 'D', QStringLiteral("1,50"));
+    EXPECT_EQ(ReadFilm(3, 301), 5);
+    EXPECT_EQ(f.Ramp1_Power, 250 * 0.1);
 }
 
 // ---- system, sensors, sources ----
@@ -393,7 +400,7 @@ TEST_F(CmdReplies, SystemReplies) {
     EXPECT_EQ(SystemParams.Period, 50 * 0.01);
     EXPECT_EQ(SystemParams.SystemTooling, 100);
     EXPECT_EQ(SystemParams.Alpha, 250 * 0.01);
-    EXPECT_EQ(SystemParams.Xtool1, 13);  // int(t) rounds 12.5 to even... 12
+    EXPECT_EQ(SystemParams.Xtool1, 12);  // int(t): 12.5 goes to the even 12
 }
 
 TEST_F(CmdReplies, SensorAndSourceReplies) {
@@ -413,11 +420,13 @@ TEST_F(CmdReplies, SensorAndSourceReplies) {
     EXPECT_EQ(s.Current_Position, 2);
     EXPECT_EQ(sensors[2], SensorRecord{});
     EXPECT_EQ(SensorList[1], SensorRecord{});  // only the table passed in
-    // An item outside 1..9 takes nothing more: its value joins the next item number.
+    // An item outside 1..9 takes nothing more: its value joins the next item number ("5 3" is
+    // read as 53, "1 8" as 18), and the last number alone is item 4 with an empty value.
     answer(QStringLiteral("HA"), 'A', QStringLiteral("10,5 3,1 8,4"));
     EXPECT_EQ(ReadSensor(1, 0, sensors), 0);
     EXPECT_EQ(s.Shutter, 2);
-    EXPECT_EQ(s.Indexer_Delay, 4);
+    EXPECT_EQ(s.Indexer_Delay, 3);
+    EXPECT_EQ(s.Shutter_Delay, 0.0);
     answer(QStringLiteral("HA"), 'A', QStringLiteral("4,250"));
     EXPECT_EQ(ReadSensor(1, 4, sensors), 0);
     EXPECT_EQ(s.Shutter_Delay, 0.25);

@@ -27,6 +27,11 @@
 #include <memory>
 #include <vector>
 
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace graph_test {
 
 // Runs events until cond holds or timeoutMs pass; true when it held.

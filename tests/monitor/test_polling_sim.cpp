@@ -172,8 +172,10 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
     EXPECT_EQ(w.txtOutPower[1]->text(), "0.0");
     EXPECT_EQ(w.txtLayerNum->text(), "1");
     EXPECT_EQ(w.txtLayerTotal->text(), "2");
+    // Rows take their colours only when the layer total changes: that happened while stopped, when
+    // every output was inactive, so output 1 stays white during this run.
     EXPECT_EQ(w.txtOutRate[1]->palette().color(QPalette::Text), QColor(255, 255, 255));
-    EXPECT_EQ(w.txtOutRate[0]->palette().color(QPalette::Text), QColor(0, 255, 0));
+    EXPECT_EQ(w.txtOutRate[0]->palette().color(QPalette::Text), QColor(255, 255, 255));
     EXPECT_TRUE(w.txtTime->text().startsWith(QLatin1String("0:00:0")));
 
     // Auto -> Manual sends the sliders' powers to the four outputs; Manual Power shows the sliders.
@@ -259,8 +261,9 @@ TEST_F(PollingWithSimulator, StartZeroStaysOffLineAndSendsNothing) {
 TEST_F(PollingWithSimulator, ABriefSilenceReconnectsByItself) {
     frmMain& w = connectWindow();
     int from = commands.size();
-    sim.addFault(SimFault::NoReply, 1, QStringLiteral("V"));
-    // The unanswered poll times out (status 1); the next tick connects again and polling goes on.
+    // The last exchange of a tick goes unanswered and times out (status 1); the next tick connects
+    // again and polling goes on.
+    sim.addFault(SimFault::NoReply, 1, QStringLiteral("K1"));
     ASSERT_TRUE(waitCommand("@", from, 15000)) << commands.mid(from).join(QLatin1Char(' ')).toStdString()
                                                 << " status " << Comm_GetStatus();
     const int at = find("@", from);

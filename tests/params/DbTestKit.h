@@ -8,7 +8,9 @@
 #include "platform/AppPaths.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/ErrHandler.h"
+#include "support/FileHelpers.h"
 #include "support/MainWindowHooks.h"
+#include "support/Numbers.h"
 
 #include <QDir>
 #include <QFile>

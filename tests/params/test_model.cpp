@@ -275,3 +275,32 @@ TEST_F(ModelChainWalk, ProcessChainAndFreeSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// An upload fills each slot, links included, before it follows them.
+TEST(ModelChainCursor, FollowsLinksWrittenDuringTheWalk) {
+    LayerTable pool{};
+    for (auto& l : pool) l.Next_Layer = l.CoDep_Layer = -1;
+    LayerChainCursor cursor(5, 3, pool);
+    ChainStep step;
+    ASSERT_TRUE(cursor.next(step));
+    EXPECT_EQ(step.slot, 5);
+    pool[5].CoDep_Layer = 9;  // read from the instrument just now
+    ASSERT_TRUE(cursor.next(step));
+    EXPECT_EQ(step.slot, 9);
+    EXPECT_EQ(step.member, 1);
+    pool[9].Next_Layer = 2;
+    ASSERT_TRUE(cursor.next(step));
+    EXPECT_EQ(step.slot, 2);
+    EXPECT_EQ(step.group, 2);
+    EXPECT_FALSE(cursor.next(step));
+    EXPECT_TRUE(cursor.complete());
+    // A link that was never filled ends the walk as damaged.
+    LayerChainCursor broken(5, 4, LayerTable{});
+    EXPECT_TRUE(broken.next(step));
+    EXPECT_FALSE(broken.next(step));
+    EXPECT_FALSE(broken.complete());
+}
+
+}  // namespace

@@ -1,7 +1,5 @@
 #include "editors/process/LayerChain.h"
 
-#include <algorithm>
-
 namespace {
 
 LayerRecord& Slot(int n) { return LayerPool[static_cast<size_t>(n)]; }

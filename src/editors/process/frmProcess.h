@@ -97,6 +97,8 @@ public:
     bool DeleteLayerArmed = false;
     // True while a transfer, a load, a save or the close runs.
     bool Busy() const { return busy_ > 0; }
+    // Enables the Edit menu entries of the editors that have registered.
+    void refreshEditMenu();
 
     // ---- Controls (names as the window's designer gave them; each also its object name).
     QFrame* Line1 = nullptr;
@@ -172,7 +174,6 @@ private:
     void setDbCaption();
     void setTransferButtonsEnabled(bool enabled);
     void showSubEditor(ProcessSubEditor which, bool onlineNote);
-    void refreshEditMenu();
 
     // Tree building.
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text);

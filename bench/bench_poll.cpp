@@ -1,0 +1,217 @@
+// The main window polling the simulated instrument over TCP on 127.0.0.1 for a while (seconds as
+// the first argument, default 60; the first half with the instrument stopped, the second during a
+// deposition): CPU time of the program (the user-interface thread) and of the simulator (its own
+// thread) side by side, and the CPU time one tick takes apart from waiting.
+//
+//   bench_bench_poll [seconds]
+#include "instrument/SimParams.h"
+#include "instrument/Simulator.h"
+#include "link/Comm.h"
+#include "monitor/frmMain.h"
+#include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void noExit(int) {}
+
+// Runs the event loop (sleeping between events) until cond holds or timeoutMs pass.
+bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
+    if (cond()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (cond()) loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return cond();
+}
+
+// Runs the event loop for ms milliseconds.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The simulated instrument on its own thread, so that its CPU time is counted apart.
+class SimThread {
+public:
+    SimThread() {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                sim_ = new Simulator;
+                // Process 1: one layer on output 1 at 5.0 A/s that deposits until stopped.
+                SimParamSet& p = SimParamsOf(*sim_);
+                p.processes[1].items[2] = 1;
+                p.processes[1].items[3] = 1;
+                p.processes[1].items[4] = 1;
+                p.layers[1][1] = 50;
+                p.layers[1][24] = 0;
+                sim_->listenTcp(0);
+                port_ = sim_->tcpPort();
+                QObject::connect(sim_, &Simulator::commandReceived, sim_, [this](const QString& c) {
+                    if (c == QLatin1String("K1")) ++polls_;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~SimThread() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { delete sim_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    quint16 port() const { return port_; }
+    double cpuSeconds() {
+        double s = 0;
+        QMetaObject::invokeMethod(&context_, [&] { s = threadCpuSeconds(); }, Qt::BlockingQueuedConnection);
+        return s;
+    }
+    long polls() {
+        long n = 0;
+        QMetaObject::invokeMethod(&context_, [&] { n = polls_; }, Qt::BlockingQueuedConnection);
+        return n;
+    }
+
+private:
+    QThread thread_;
+    QObject context_;
+    Simulator* sim_ = nullptr;
+    quint16 port_ = 0;
+    long polls_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(kAppTitle);
+    QCoreApplication::setApplicationName(kAppTitle);
+    const double seconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 60.0;
+
+    QTemporaryDir programDir;
+    QTemporaryDir configDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+    SetProgramFolder(programDir.path());
+    SetProgramExit(&noExit);
+
+    SimThread sim;
+    {
+        QFile ini(programDir.filePath(QStringLiteral("KDX740 Comm.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) return 1;
+        ini.write(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n")
+                      .arg(sim.port())
+                      .toUtf8());
+    }
+
+    auto* w = new frmMain;
+    // Measure each tick: take the window's own timer connection and call the tick from a wrapper.
+    std::vector<double> tickCpu, tickWall;
+    bool measuring = false;
+    QObject::disconnect(w->tmrUpdate, &QTimer::timeout, w, &frmMain::tmrUpdate_Timer);
+    QObject::connect(w->tmrUpdate, &QTimer::timeout, w, [&] {
+        const double c0 = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        w->tmrUpdate_Timer();
+        if (measuring) {
+            tickCpu.push_back(threadCpuSeconds() - c0);
+            tickWall.push_back(static_cast<double>(wall.nsecsElapsed()) / 1e9);
+        }
+    });
+    w->show();
+    if (!waitFor([&] { return Comm_IsOnline() && w->Phase() == 0; }, 20000)) {
+        std::printf("the program did not come on line (caption \"%s\")\n", qPrintable(w->windowTitle()));
+        return 1;
+    }
+    // Let the first selection tick after the process list pass.
+    runFor(1500);
+
+    // One measuring window: CPU of the program's thread and of the simulator's, and per tick.
+    auto measure = [&](const char* label, int ms) {
+        tickCpu.clear();
+        tickWall.clear();
+        const double progCpu0 = threadCpuSeconds();
+        const double procCpu0 = processCpuSeconds();
+        const double simCpu0 = sim.cpuSeconds();
+        const long polls0 = sim.polls();
+        QElapsedTimer wall;
+        wall.start();
+        measuring = true;
+        runFor(ms);
+        measuring = false;
+        const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        const double progCpu = threadCpuSeconds() - progCpu0;
+        const double simCpu = sim.cpuSeconds() - simCpu0;
+        const double procCpu = processCpuSeconds() - procCpu0;
+        const long polls = sim.polls() - polls0;
+
+        std::vector<double> sorted = tickCpu;
+        std::sort(sorted.begin(), sorted.end());
+        auto pct = [&](double q) {
+            return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1))];
+        };
+        double cpuSum = 0, wallSum = 0;
+        for (double v : tickCpu) cpuSum += v;
+        for (double v : tickWall) wallSum += v;
+        const double n = std::max<double>(1.0, static_cast<double>(tickCpu.size()));
+
+        std::printf("%s, %.1f s (phase at the end: %d)\n", label, elapsed, w->Phase());
+        std::printf("  ticks: %zu, polls answered (K1): %ld, mean period %.1f ms\n", tickCpu.size(), polls,
+                    polls > 0 ? elapsed * 1000.0 / static_cast<double>(polls) : 0.0);
+        std::printf("  CPU  program (UI thread): %8.3f s = %5.2f %% of one core   (target < 2 %%)\n", progCpu,
+                    100.0 * progCpu / elapsed);
+        std::printf("  CPU  simulator (thread):  %8.3f s = %5.2f %% of one core\n", simCpu, 100.0 * simCpu / elapsed);
+        std::printf("  CPU  whole process:       %8.3f s = %5.2f %% of one core\n", procCpu, 100.0 * procCpu / elapsed);
+        std::printf("  one tick apart from waiting (CPU): mean %.1f us, median %.1f us, p95 %.1f us, max %.1f us\n",
+                    1e6 * cpuSum / n, 1e6 * pct(0.5), 1e6 * pct(0.95), 1e6 * pct(1.0));
+        std::printf("  one tick wall time incl. reply waits: mean %.2f ms\n", 1e3 * wallSum / n);
+    };
+
+    const int half = static_cast<int>(seconds * 500);
+    std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s\n", seconds);
+    measure("instrument stopped", half);
+    // Then a deposition that runs on: readings move, graphs take a sample at every poll.
+    w->cmdStart->click();
+    if (!waitFor([&] { return w->Phase() == 13; }, 10000)) std::printf("the simulated run did not reach Deposit\n");
+    measure("deposition running", half);
+
+    w->tmrUpdate->stop();
+    delete w;
+    return 0;
+}

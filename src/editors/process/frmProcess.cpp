@@ -1,0 +1,608 @@
+// The process editor window: its controls and menus, loading, the close rules, OK and Cancel,
+// the transfer boxes and buttons, the database file commands and the Edit menu.
+#include "editors/process/frmProcess.h"
+
+#include "editors/process/frmProcessInternal.h"
+#include "link/Comm.h"
+#include "monitor/frmMain.h"
+#include "params/Database.h"
+#include "platform/AppPaths.h"
+#include "platform/MsgBox.h"
+#include "support/Dialogs.h"
+#include "support/ErrHandler.h"
+#include "support/FileHelpers.h"
+#include "support/MainWindowHooks.h"
+#include "support/TextHelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+int16_t CurrentProcessNum = 0;
+int16_t CurrentLayerNum = 0;
+int16_t CurrentFilmNum = 0;
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kWidthTwips = 5940;
+constexpr int kHeightTwips = 5025;
+
+frmProcess* g_form = nullptr;
+std::array<SubEditorShow, 8> g_subEditors;
+
+QRect Twips(int left, int top, int width, int height) {
+    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel);
+}
+
+QString DbFilter() { return QStringLiteral("DB Files (*.mdb)|*.mdb"); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void SetProcessSubEditor(ProcessSubEditor which, SubEditorShow show) {
+    g_subEditors[static_cast<size_t>(which)] = std::move(show);
+    if (g_form) g_form->refreshEditMenu();
+}
+
+frmProcess* ProcessForm() { return g_form; }
+
+void ShowProcessEditor() {
+    if (g_form) {
+        g_form->raise();
+        g_form->activateWindow();
+        return;
+    }
+    auto* form = new frmProcess(MainForm());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->Form_Load();
+    form->show();
+}
+
+void RegisterProcessEditor() { SetProcessEditorLauncher(&ShowProcessEditor); }
+
+std::unique_ptr<ParameterSnapshot> ParameterSnapshot::Take() {
+    auto s = std::make_unique<ParameterSnapshot>();
+    s->processes = ProcessList;
+    s->layers = LayerPool;
+    s->films = FilmList;
+    s->materials = MaterialList;
+    s->sensors = SensorList;
+    s->sources = SourceList;
+    s->inputs = InputList;
+    s->relays = RelayList;
+    s->logic = LogicList;
+    s->system = SystemParams;
+    return s;
+}
+
+void ParameterSnapshot::Restore() const {
+    ProcessList = processes;
+    LayerPool = layers;
+    FilmList = films;
+    MaterialList = materials;
+    SensorList = sensors;
+    SourceList = sources;
+    InputList = inputs;
+    RelayList = relays;
+    LogicList = logic;
+    SystemParams = system;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+frmProcess::frmProcess(QWidget* owner) : QWidget(nullptr), owner_(owner) {
+    g_form = this;
+    // Not a child of the main window: the main window is disabled while this window is open.
+    setObjectName(QStringLiteral("frmProcess"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Edit"));
+    setProperty("helpContextID", kHelpContextID);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    buildControls();
+    buildMenus();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(area_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+
+    // Centred on the owner (the screen when there is none).
+    const QRect base = owner_ ? owner_->frameGeometry()
+                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                  : QRect());
+    if (base.isValid()) move(base.center() - QPoint(width() / 2, height() / 2));
+}
+
+frmProcess::~frmProcess() {
+    if (g_form == this) g_form = nullptr;
+}
+
+void frmProcess::buildControls() {
+    area_ = new QWidget(this);
+    area_->setObjectName(QStringLiteral("area"));
+    area_->setFixedSize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
+    QFont plain = font();
+    plain.setBold(false);
+
+    Line1 = new QFrame(area_);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setGeometry(0, 0, area_->width(), 2);
+
+    TV1 = new QTreeWidget(area_);
+    TV1->setObjectName(QStringLiteral("TV1"));
+    TV1->setHeaderHidden(true);
+    TV1->setColumnCount(1);
+    TV1->setToolTip(QStringLiteral("Click to edit parameters."));
+    TV1->setGeometry(Twips(120, 120, 4080, 4848));
+    connect(TV1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { TV1_NodeClick(item); });
+
+    auto button = [&](QPushButton*& b, const char* name, const QString& caption, const QString& tip, QRect r,
+                      QWidget* parent, bool plainFont) {
+        b = new QPushButton(caption, parent);
+        b->setObjectName(QLatin1String(name));
+        if (!tip.isEmpty()) b->setToolTip(tip);
+        b->setGeometry(r);
+        if (plainFont) b->setFont(plain);
+        b->setAutoDefault(false);
+    };
+    button(cmdOK, "cmdOK", QStringLiteral("&OK"), QString(), Twips(4500, 120, 1152, 372), area_, false);
+    button(cmdCancel, "cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close form and abandon changes."),
+           Twips(4500, 600, 1152, 372), area_, false);
+    cmdCancel->hide();
+    button(cmdInsertLayer, "cmdInsertLayer", QStringLiteral("Insert &Layer"),
+           QStringLiteral("Click, then select layer to insert new layer below."), Twips(4380, 1140, 1416, 408), area_, true);
+    button(cmdInsertCoDep, "cmdInsertCoDep", QStringLiteral("&Insert CoDep"),
+           QStringLiteral("Click, then select layer to insert codep layer below."), Twips(4380, 1620, 1416, 408), area_,
+           true);
+    button(cmdDeleteLayer, "cmdDeleteLayer", QStringLiteral("&Delete Layer"),
+           QStringLiteral("Click, then select layer to delete."), Twips(4380, 2100, 1416, 408), area_, true);
+
+    fraUpDn = new QGroupBox(area_);
+    fraUpDn->setObjectName(QStringLiteral("fraUpDn"));
+    fraUpDn->setFont(plain);
+    fraUpDn->setGeometry(Twips(4260, 2580, 1632, 2352));
+    button(cmdDownload, "cmdDownload", QStringLiteral("Do&wnload ->"), QStringLiteral("Send data to KDX-700."),
+           Twips(120, 180, 1416, 408), fraUpDn, true);
+    button(cmdUpload, "cmdUpload", QStringLiteral("<-- &Upload"), QStringLiteral("Read data from KDX-700."),
+           Twips(120, 660, 1416, 408), fraUpDn, true);
+    cmdDownload->setEnabled(false);
+    cmdUpload->setEnabled(false);
+
+    auto check = [&](QCheckBox*& c, const char* name, const QString& caption, const QString& tip, QRect r) {
+        c = new QCheckBox(caption, fraUpDn);
+        c->setObjectName(QLatin1String(name));
+        c->setToolTip(tip);
+        c->setGeometry(r);
+        c->setFont(plain);
+    };
+    check(chkAll, "chkAll", QStringLiteral("ALL"), QStringLiteral("Transfer all instrument setup parameters."),
+          Twips(180, 1140, 1392, 252));
+    check(chkProcesses, "chkProcesses", QStringLiteral("Processes"), QStringLiteral("Transfer Processes only."),
+          Twips(180, 1440, 1392, 252));
+    check(chkFilms, "chkFilms", QStringLiteral("Films"), QStringLiteral("Transfer films only."),
+          Twips(180, 1740, 1392, 252));
+    check(chkMaterials, "chkMaterials", QStringLiteral("Materials"), QStringLiteral("Transfer Materials only."),
+          Twips(180, 2040, 1392, 252));
+
+    // A box changed from code runs its handler as a click would.
+    connect(chkAll, &QCheckBox::toggled, this, &frmProcess::chkAll_Click);
+    connect(chkProcesses, &QCheckBox::toggled, this, &frmProcess::chkProcesses_Click);
+    connect(chkFilms, &QCheckBox::toggled, this, &frmProcess::chkFilms_Click);
+    connect(chkMaterials, &QCheckBox::toggled, this, &frmProcess::chkMaterials_Click);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmProcess::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProcess::cmdCancel_Click);
+    connect(cmdInsertLayer, &QPushButton::clicked, this, &frmProcess::cmdInsertLayer_Click);
+    connect(cmdInsertCoDep, &QPushButton::clicked, this, &frmProcess::cmdInsertCoDep_Click);
+    connect(cmdDeleteLayer, &QPushButton::clicked, this, &frmProcess::cmdDeleteLayer_Click);
+    connect(cmdDownload, &QPushButton::clicked, this, &frmProcess::cmdDownLoad_Click);
+    connect(cmdUpload, &QPushButton::clicked, this, &frmProcess::cmdUpLoad_Click);
+
+    // The hidden Cancel is the window's cancel button: Escape presses it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &frmProcess::cmdCancel_Click);
+}
+
+void frmProcess::buildMenus() {
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileOpen = mnuFile->addAction(QStringLiteral("&Open Database..."));
+    mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnFileSep1"));
+    mnuFileSave = mnuFile->addAction(QStringLiteral("&Save Database"));
+    mnuFileSave->setObjectName(QStringLiteral("mnuFileSave"));
+    mnuFileSaveAs = mnuFile->addAction(QStringLiteral("Save &As Database..."));
+    mnuFileSaveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
+
+    mnuEdit = menuBar->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    auto entry = [&](QAction*& a, const char* name, const QString& caption) {
+        a = mnuEdit->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+    };
+    entry(mnuEditFilms, "mnuEditFilms", QStringLiteral("&Films..."));
+    entry(mnuEditMaterials, "mnuEditMaterials", QStringLiteral("&Materials..."));
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuEditSep1"));
+    entry(mnuEditSensors, "mnuEditSensors", QStringLiteral("&Sensors..."));
+    entry(mnuEditSources, "mnuEditSources", QStringLiteral("S&ources..."));
+    entry(mnuEditIO, "mnuEditIO", QStringLiteral("&Digital I/O..."));
+    entry(mnuEditLogic, "mnuEditLogic", QStringLiteral("&Logic..."));
+    entry(mnuEditSystem, "mnuEditSystem", QStringLiteral("S&ystem..."));
+
+    connect(mnuFileOpen, &QAction::triggered, this, &frmProcess::mnuFileOpen_Click);
+    connect(mnuFileSave, &QAction::triggered, this, &frmProcess::mnuFileSave_Click);
+    connect(mnuFileSaveAs, &QAction::triggered, this, &frmProcess::mnuFileSaveAs_Click);
+    connect(mnuEditFilms, &QAction::triggered, this, &frmProcess::mnuEditFilms_Click);
+    connect(mnuEditMaterials, &QAction::triggered, this, &frmProcess::mnuEditMaterials_Click);
+    connect(mnuEditSensors, &QAction::triggered, this, &frmProcess::mnuEditSensors_Click);
+    connect(mnuEditSources, &QAction::triggered, this, &frmProcess::mnuEditSources_Click);
+    connect(mnuEditIO, &QAction::triggered, this, &frmProcess::mnuEditIO_Click);
+    connect(mnuEditLogic, &QAction::triggered, this, &frmProcess::mnuEditLogic_Click);
+    connect(mnuEditSystem, &QAction::triggered, this, &frmProcess::mnuEditSystem_Click);
+    refreshEditMenu();
+}
+
+void frmProcess::refreshEditMenu() {
+    auto has = [](ProcessSubEditor e) { return static_cast<bool>(g_subEditors[static_cast<size_t>(e)]); };
+    mnuEditFilms->setEnabled(has(ProcessSubEditor::Film));
+    mnuEditMaterials->setEnabled(has(ProcessSubEditor::Material));
+    mnuEditSensors->setEnabled(has(ProcessSubEditor::Sensors));
+    mnuEditSources->setEnabled(has(ProcessSubEditor::Sources));
+    mnuEditIO->setEnabled(has(ProcessSubEditor::IO));
+    mnuEditLogic->setEnabled(has(ProcessSubEditor::Logic));
+    mnuEditSystem->setEnabled(has(ProcessSubEditor::System));
+}
+
+void frmProcess::setDbCaption() {
+    setWindowTitle(QStringLiteral("Edit - [") + GetNamePart(CurrentDbPath) + QStringLiteral("]"));
+}
+
+void frmProcess::setTransferButtonsEnabled(bool enabled) {
+    cmdDownload->setEnabled(enabled);
+    cmdUpload->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and closing
+
+void frmProcess::Form_Load() {
+    BusyGuard busy(*this);
+    Traced(QStringLiteral("frmProcess_Form_Load"), [&](int32_t& line) {
+        line = 1;
+        // Taken before anything is opened or read: Cancel goes back to the state before the window.
+        loadProcesses_ = std::make_unique<ProcessTable>(ProcessList);
+        loadLayers_ = std::make_unique<LayerTable>(LayerPool);
+        loadFilms_ = std::make_unique<FilmTable>(FilmList);
+        loadMaterials_ = std::make_unique<MaterialTable>(MaterialList);
+        InstrumentDataUnsaved = false;
+        InsertLayerArmed = InsertCoDepArmed = DeleteLayerArmed = false;
+
+        line = 2;
+        if (UpDnAll == 1) {
+            chkAll->setChecked(true);
+        } else {
+            chkProcesses->setChecked(UpDnProcesses == 1);
+            chkFilms->setChecked(UpDnSystem == 1);
+            chkMaterials->setChecked(UpDnMaterials == 1);
+        }
+
+        line = 3;
+        setTransferButtonsEnabled(Comm_IsOnline());
+
+        line = 4;
+        if (EditSource() == 0) {
+            const bool existed = FileExists(CurrentDbPath);
+            bool opened = false;
+            if (existed) opened = DBOpen(CurrentDbPath) && !CurrentDbPath.isEmpty();
+            if (opened)
+                UpdateTreeView();
+            else
+                openDatabase();
+            setDbCaption();
+        } else {
+            line = 5;
+            UploadAll();
+            UpdateTreeView();
+        }
+    });
+}
+
+void frmProcess::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    // A transfer, load or save waits for its reply inside this window's handlers.
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    bool goAhead = false;
+    {
+        BusyGuard busy(*this);
+        Traced(QStringLiteral("frmProcess_Form_QueryUnload"), [&](int32_t&) { goAhead = Form_QueryUnload(); });
+    }
+    if (!goAhead) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+}
+
+bool frmProcess::Form_QueryUnload() {
+    if (EditSource() == 1 && InstrumentDataUnsaved) {
+        const int answer = MsgBox(QStringLiteral("Save Instrument data to a Database file?"), vbQuestion | vbYesNoCancel);
+        if (answer == vbCancel) return false;
+        // A Save As the user cancels (or that fails) keeps the window open with its data.
+        if (answer == vbYes && !saveAs()) return false;
+    }
+    if (Comm_IsOnline()) {
+        MainWindowSide().loadProcesses();
+        MainWindowSide().setUpdateTimerEnabled(true);
+    }
+    if (frmMain* main = MainForm()) main->setEnabled(true);
+    return true;
+}
+
+void frmProcess::cmdOK_Click() {
+    if (Busy()) return;
+    close();
+}
+
+void frmProcess::cmdCancel_Click() {
+    if (Busy() || !loadProcesses_) return;
+    Traced(QStringLiteral("frmProcess_cmdCancel_Click"), [&](int32_t&) {
+        // What the window holds now comes back when the close is cancelled: the window then stays
+        // open with its state.
+        const auto keptProcesses = std::make_unique<ProcessTable>(ProcessList);
+        const auto keptLayers = std::make_unique<LayerTable>(LayerPool);
+        const auto keptFilms = std::make_unique<FilmTable>(FilmList);
+        const auto keptMaterials = std::make_unique<MaterialTable>(MaterialList);
+        ProcessList = *loadProcesses_;
+        LayerPool = *loadLayers_;
+        FilmList = *loadFilms_;
+        MaterialList = *loadMaterials_;
+        close();
+        if (!closed_) {
+            ProcessList = *keptProcesses;
+            LayerPool = *keptLayers;
+            FilmList = *keptFilms;
+            MaterialList = *keptMaterials;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfer boxes and buttons
+
+void frmProcess::chkAll_Click() {
+    const bool on = chkAll->isChecked();
+    UpDnAll = on ? 1 : 0;
+    if (on) {
+        chkProcesses->setChecked(true);
+        chkFilms->setChecked(true);
+        chkMaterials->setChecked(true);
+    }
+    chkProcesses->setEnabled(!on);
+    chkFilms->setEnabled(!on);
+    chkMaterials->setEnabled(!on);
+}
+
+void frmProcess::chkProcesses_Click() { UpDnProcesses = chkProcesses->isChecked() ? 1 : 0; }
+void frmProcess::chkFilms_Click() { UpDnSystem = chkFilms->isChecked() ? 1 : 0; }
+void frmProcess::chkMaterials_Click() { UpDnMaterials = chkMaterials->isChecked() ? 1 : 0; }
+
+void frmProcess::cmdUpLoad_Click() {
+    if (Busy()) return;
+    BusyGuard busy(*this);
+    setTransferButtonsEnabled(false);
+    Traced(QStringLiteral("frmProcess_cmdUpLoad_Click"), [&](int32_t& line) {
+        line = 1;
+        if (UpDnAll != 0) {
+            UploadAll();
+        } else {
+            ProgressWindow& sp = Splash();
+            sp.setCaption(QStringLiteral("Read Instrument"));
+            sp.setValue(0);
+            sp.show();
+            if (UpDnProcesses != 0) UploadGroup(0);
+            if (UpDnSystem != 0) UploadGroup(2);
+            if (UpDnMaterials != 0) UploadGroup(3);
+            Splash().unload();
+        }
+        line = 2;
+        UpdateTreeView();
+    });
+    setTransferButtonsEnabled(true);
+}
+
+void frmProcess::cmdDownLoad_Click() {
+    if (Busy()) return;
+    BusyGuard busy(*this);
+    setTransferButtonsEnabled(false);
+    Traced(QStringLiteral("frmProcess_cmdDownLoad_Click"), [&](int32_t& line) {
+        line = 1;
+        if (UpDnAll != 0) {
+            const int answer = MsgBox(QStringLiteral("This will completely overwrite KDX-740 data.") + kCrLf +
+                                          QStringLiteral("Save the current KDX-740 setup before download?"),
+                                      vbExclamation | vbYesNoCancel);
+            line = 2;
+            if (answer == vbYes)
+                downloadWithSave();
+            else if (answer == vbNo)
+                DownloadAll();
+        } else {
+            line = 3;
+            ProgressWindow& sp = Splash();
+            sp.setCaption(QStringLiteral("Write Instrument"));
+            sp.setValue(0);
+            sp.show();
+            if (UpDnProcesses != 0) DownloadGroup(0);
+            if (UpDnSystem != 0) DownloadGroup(2);
+            if (UpDnMaterials != 0) DownloadGroup(3);
+            Splash().unload();
+        }
+    });
+    setTransferButtonsEnabled(true);
+}
+
+void frmProcess::downloadWithSave() {
+    // The set to download waits in the scratch file while the instrument's present setup is read
+    // and kept; nothing is written to the instrument unless each of these steps succeeded.
+    if (!DBSave(QStringLiteral("TempDB"))) return;
+    cFileDialog dlg;
+    dlg.sethWndParent(this);
+    dlg.setFilter(DbFilter());
+    dlg.setFilterIndex(1);
+    dlg.setDefaultExt(QStringLiteral("mdb"));
+    dlg.setInitialDir(ProgramFolder());
+    dlg.setFileName(GetNamePart(CurrentDbPath));
+    dlg.setFlags(cFileDialog::ofnOverwritePrompt);
+    if (!dlg.Show(false) || dlg.FileName().isEmpty()) return;
+    const QString target = dlg.FileName();
+
+    // Memory as it was (the set to download) comes back when a step fails.
+    const auto before = ParameterSnapshot::Take();
+    const QString pathBefore = CurrentDbPath;
+    const bool unsavedBefore = InstrumentDataUnsaved;
+    const int16_t sourceBefore = EditSource();
+    auto putBack = [&] {
+        before->Restore();
+        CurrentDbPath = pathBefore;
+        InstrumentDataUnsaved = unsavedBefore;
+        SetEditSource(sourceBefore);
+    };
+    if (!UploadAll()) {
+        putBack();
+        return;
+    }
+    if (!DBSave(target)) {
+        putBack();
+        return;
+    }
+    if (!DBOpen(QStringLiteral("TempDB")) || CurrentDbPath.isEmpty()) {
+        // The instrument's setup is safe in the chosen file; the set to download is not in memory.
+        putBack();
+        return;
+    }
+    setDbCaption();
+    InstrumentDataUnsaved = false;
+    SetEditSource(0);
+    DownloadAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// File menu
+
+bool frmProcess::openDatabase() {
+    cFileDialog dlg;
+    dlg.sethWndParent(this);
+    dlg.setFilter(DbFilter());
+    dlg.setFilterIndex(1);
+    dlg.setFileName(CurrentDbPath);
+    dlg.setInitialDir(ProgramFolder());
+    if (!dlg.Show(true) || dlg.FileName().isEmpty()) return false;
+
+    BusyGuard busy(*this);
+    // A file that cannot be opened leaves the window's data as it was (the load has already
+    // reset the tables and reported the failure).
+    const auto before = ParameterSnapshot::Take();
+    const QString pathBefore = CurrentDbPath;
+    if (DBOpen(dlg.FileName()) && !CurrentDbPath.isEmpty()) {
+        setDbCaption();
+        InstrumentDataUnsaved = false;
+        SetEditSource(0);
+        UpdateTreeView();
+        return true;
+    }
+    before->Restore();
+    CurrentDbPath = pathBefore;
+    return false;
+}
+
+void frmProcess::mnuFileOpen_Click() {
+    if (Busy()) return;
+    Traced(QStringLiteral("frmProcess_mnuFileOpen_Click"), [&](int32_t&) { openDatabase(); });
+}
+
+void frmProcess::mnuFileSave_Click() {
+    if (Busy()) return;
+    BusyGuard busy(*this);
+    Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
+        if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;
+    });
+}
+
+bool frmProcess::saveAs() {
+    cFileDialog dlg;
+    dlg.sethWndParent(this);
+    dlg.setFilter(DbFilter());
+    dlg.setFilterIndex(1);
+    dlg.setDefaultExt(QStringLiteral("mdb"));
+    dlg.setInitialDir(ProgramFolder());
+    dlg.setFileName(GetNamePart(CurrentDbPath));
+    dlg.setFlags(cFileDialog::ofnOverwritePrompt);
+    if (!dlg.Show(false) || dlg.FileName().isEmpty()) return false;
+    BusyGuard busy(*this);
+    CurrentDbPath = dlg.FileName();
+    const bool saved = DBSave(CurrentDbPath);
+    if (saved) InstrumentDataUnsaved = false;
+    setDbCaption();
+    return saved;
+}
+
+void frmProcess::mnuFileSaveAs_Click() {
+    if (Busy()) return;
+    Traced(QStringLiteral("frmProcess_mnuFileSaveAs_Click"), [&](int32_t&) { saveAs(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit menu
+
+void frmProcess::showSubEditor(ProcessSubEditor which, bool onlineNote) {
+    if (Busy()) return;
+    const SubEditorShow& show = g_subEditors[static_cast<size_t>(which)];
+    if (!show) return;
+    Traced(QStringLiteral("frmProcess_ShowEditor"), [&](int32_t&) {
+        if (onlineNote && !OnlineWarningShown) {
+            MsgBox(QStringLiteral("Sensor, Source, and Logic changes require instrument on line."), vbOKOnly);
+            OnlineWarningShown = true;
+        }
+        BusyGuard busy(*this);
+        show(this);
+    });
+}
+
+void frmProcess::mnuEditFilms_Click() { showSubEditor(ProcessSubEditor::Film, false); }
+void frmProcess::mnuEditMaterials_Click() { showSubEditor(ProcessSubEditor::Material, false); }
+void frmProcess::mnuEditSensors_Click() { showSubEditor(ProcessSubEditor::Sensors, true); }
+void frmProcess::mnuEditSources_Click() { showSubEditor(ProcessSubEditor::Sources, true); }
+void frmProcess::mnuEditIO_Click() { showSubEditor(ProcessSubEditor::IO, false); }
+void frmProcess::mnuEditLogic_Click() { showSubEditor(ProcessSubEditor::Logic, true); }
+void frmProcess::mnuEditSystem_Click() { showSubEditor(ProcessSubEditor::System, false); }

@@ -1,0 +1,260 @@
+// The data log file: thickness texts, the row, the start and end blocks of a run read back from
+// the file, the modes, the large-file question, the row interval and logging window, midnight,
+// the measurement-period timer and a file that cannot be written.
+#include "test_graph_fixture.h"
+
+#include "link/CmdRuntime.h"
+#include "monitor/DataLog.h"
+#include "monitor/PhaseNames.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using graph_test::ClockedTest;
+using graph_test::SetReadings;
+using graph_test::SetSensor;
+
+const QString kHeader = QStringLiteral(
+    "Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate.........");
+
+class DataLogTest : public ClockedTest {
+protected:
+    void SetUp() override {
+        ClockedTest::SetUp();
+        LogFile = workDir.filePath(QStringLiteral("run log.txt"));
+        LogType = 2;
+        LogStart = 0;
+        LogEnd = 0;
+        LogInterval = 1;
+        LogStartTime = LogLastTime = 0;
+    }
+    void TearDown() override {
+        LogFile = QStringLiteral("KDX740.txt");
+        LogType = 0;
+        LogStart = 0;
+        LogEnd = 300;
+        LogInterval = 1;
+        LogStartTime = LogLastTime = 0;
+        QLocale::setDefault(QLocale::c());
+        ClockedTest::TearDown();
+    }
+    QString content() const {
+        QFile f(LogFile);
+        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+        return QString::fromUtf8(f.readAll());
+    }
+    QStringList lines() const { return content().split(QStringLiteral("\r\n")); }
+    // Rows of the file (the lines that start with a run time), as their run time texts.
+    QStringList rowTimes() const {
+        QStringList t;
+        for (const QString& l : lines())
+            if (!l.isEmpty() && l.at(0).isDigit()) t << l.section(QLatin1Char(','), 0, 0);
+        return t;
+    }
+    // Polls of a running phase for the given time, a row attempt at each.
+    void run(double seconds, double step = 0.5, int16_t phase = 13) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            advance(step);
+            WriteLogRow(phase);
+        }
+    }
+    QString date() const { return QLocale::system().toString(now.date(), QLocale::ShortFormat); }
+};
+
+TEST_F(DataLogTest, ThicknessHasThreeTwoOrOneDecimalsAndNoneFrom1000kA) {
+    struct Case {
+        double kA;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0.000"},       {0.1234, "0.123"},    {9.9996, "10.000"}, {10, "10.00"},
+                          {99.99, "99.99"},   {123.4, "123.4"},     {999.94, "999.9"},  {1000, ""},
+                          {25000, ""},        {-0.5, "-0.500"},     {-250, "-250.000"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatThick(c.kA * 1000), QString::fromLatin1(c.text)) << c.kA;
+}
+
+TEST_F(DataLogTest, RowHoldsOutputAndSensorGroupsWithPointDecimalsInAnyLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SetReadings(0, 1.5, -0.2, 0.1234, 45);
+    SetReadings(1, 12.3456, 3.26, 1500.0, -1);
+    SetSensor(0, 1.48, 0.1230, 5987654.3216);
+    SetSensor(3, 0.004, 45.6789, 0);
+    EXPECT_EQ(LogRowText(12.34, PhaseName(13)),
+              QStringLiteral("12.3, Deposit, 1.50,-0.2,0.123,45.0, 12.35,3.3,,-1.0, 0.00,0.0,0.000,0.0, "
+                             "0.00,0.0,0.000,0.0, Sensors:, 1.48,0.123,5987654.322, 0.00,0.000,0.000, "
+                             "0.00,0.000,0.000, 0.00,45.68,0.000"));
+}
+
+TEST_F(DataLogTest, LoggedRunHasStartBlockRowsAtTheIntervalAndEndBlock) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SetReadings(0, 2.0, 0.5, 0.0125, 30.0);
+    SetSensor(0, 2.01, 0.0126, 5980000.25);
+    InitDataLog(nullptr);
+    // Each line is in the file as soon as it is written (nothing held open or buffered).
+    EXPECT_EQ(content(), QStringLiteral("Start:   Date: ") + date() + QStringLiteral("   Time: 10:00:00\r\n\r\n") +
+                             kHeader + QStringLiteral("\r\n\r\n"));
+    run(5.0);
+    EXPECT_EQ(rowTimes(), (QStringList{"1.0", "2.0", "3.0", "4.0", "5.0"}));
+    WriteLogEnd();
+    const QString row = QStringLiteral(", Deposit, 2.00,0.5,0.013,30.0, 0.00,0.0,0.000,0.0, 0.00,0.0,0.000,0.0, "
+                                       "0.00,0.0,0.000,0.0, Sensors:, 2.01,0.013,5980000.250, 0.00,0.000,0.000, "
+                                       "0.00,0.000,0.000, 0.00,0.000,0.000\r\n");
+    QString expected = QStringLiteral("Start:   Date: ") + date() + QStringLiteral("   Time: 10:00:00\r\n\r\n") +
+                       kHeader + QStringLiteral("\r\n\r\n");
+    for (const char* t : {"1.0", "2.0", "3.0", "4.0", "5.0"}) expected += QString::fromLatin1(t) + row;
+    expected += QStringLiteral("\r\nEnd:     Date: ") + date() + QStringLiteral("   Time: 10:00:05\r\n\r\n\r\n");
+    EXPECT_EQ(content(), expected);
+}
+
+TEST_F(DataLogTest, ModesOverwriteAppendAndNone) {
+    struct Case {
+        int16_t type;
+        bool keepsOld;
+        bool writes;
+    };
+    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{5, true, true}, Case{0, true, false}}) {
+        SCOPED_TRACE(c.type);
+        {
+            QFile f(LogFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("previous run\r\n");
+        }
+        LogType = c.type;
+        // The polling loop starts the log only when logging is on.
+        if (LogType > 0) InitDataLog(nullptr);
+        run(2.0);
+        WriteLogEnd();
+        const QString text = content();
+        EXPECT_EQ(text.startsWith(QStringLiteral("previous run\r\n")), c.keepsOld);
+        EXPECT_EQ(text.contains(QStringLiteral("Start:   Date: ")), c.writes);
+        EXPECT_EQ(rowTimes().size(), c.writes ? 2 : 0);
+        EXPECT_EQ(text.endsWith(QStringLiteral("\r\n\r\n\r\n")), c.writes);
+    }
+}
+
+TEST_F(DataLogTest, AppendAsksBeforeKeepingAFileAboveAMillionBytes) {
+    struct Case {
+        int16_t type;
+        qint64 size;
+        bool asks;
+        int answer;
+        bool oldKept;
+    };
+    const Case cases[] = {
+        {2, 1000001, true, vbYes, false}, {2, 1000001, true, vbNo, true}, {2, 1000000, false, 0, true},
+        {1, 5000000, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.size << " " << c.answer);
+        {
+            QFile f(LogFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(static_cast<int>(c.size), 'x'));
+        }
+        dialogs.boxes.clear();
+        if (c.asks) dialogs.boxAnswers << c.answer;
+        LogType = c.type;
+        InitDataLog(nullptr);
+        ASSERT_EQ(dialogs.boxes.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Log file size is %1. Delete?").arg(c.size));
+            EXPECT_EQ(dialogs.boxes[0].buttons, vbYesNo);
+            EXPECT_EQ(dialogs.boxes[0].icon, 0);
+        }
+        EXPECT_EQ(QFileInfo(LogFile).size() > c.size, c.oldKept);
+        EXPECT_TRUE(content().contains(QStringLiteral("Start:   Date: ")));
+    }
+}
+
+TEST_F(DataLogTest, IntervalZeroWritesARowAtEveryPoll) {
+    LogInterval = 0;
+    InitDataLog(nullptr);
+    run(3.0);
+    EXPECT_EQ(rowTimes(), (QStringList{"0.5", "1.0", "1.5", "2.0", "2.5", "3.0"}));
+    LogInterval = 2;
+    InitDataLog(nullptr);
+    run(5.0);
+    EXPECT_EQ(rowTimes().mid(6), (QStringList{"2.0", "4.0"}));
+}
+
+TEST_F(DataLogTest, LoggingWindowRunsFromStartTimeToEndTime) {
+    LogInterval = 0;
+    LogStart = 3;
+    LogEnd = 5;
+    InitDataLog(nullptr);
+    run(8.0);
+    EXPECT_EQ(rowTimes(), (QStringList{"3.0", "3.5", "4.0", "4.5", "5.0"}));
+    // Equal start and end: the whole run, whatever the run time.
+    LogStart = LogEnd = 4;
+    InitDataLog(nullptr);
+    run(2.0);
+    EXPECT_EQ(rowTimes().mid(5), (QStringList{"0.5", "1.0", "1.5", "2.0"}));
+}
+
+TEST_F(DataLogTest, RunAcrossMidnightKeepsRisingRunTimesAtTheInterval) {
+    setTime(QTime(23, 59, 56));
+    InitDataLog(nullptr);
+    run(8.0);
+    EXPECT_EQ(now.time(), QTime(0, 0, 4));
+    EXPECT_EQ(rowTimes(), (QStringList{"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0", "8.0"}));
+    WriteLogEnd();
+    EXPECT_TRUE(content().contains(QStringLiteral("   Time: 0:00:04\r\n")));
+}
+
+TEST_F(DataLogTest, RowsWithoutAStartBlockCountFromTheLastStart) {
+    // Logging switched on during a run: rows appear, timed from the last start (midnight here).
+    setTime(QTime(0, 0, 10));
+    run(1.0);
+    EXPECT_EQ(rowTimes(), (QStringList{"10.5"}));
+}
+
+TEST_F(DataLogTest, UnwritableFileReportsEachLostLineAndLoggingGoesOn) {
+    LogFile = workDir.filePath(QStringLiteral("no such folder/log.txt"));
+    InitDataLog(nullptr);
+    const int afterStart = static_cast<int>(dialogs.boxes.size());
+    EXPECT_EQ(afterStart, 2);   // start line and header
+    run(3.0);
+    EXPECT_EQ(dialogs.boxes.size(), afterStart + 3);   // one row a second, each reported
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxes.last().title, QStringLiteral("AppendToTextFile"));
+    EXPECT_TRUE(dialogs.boxes.last().text.startsWith(QStringLiteral("Error: ")));
+    EXPECT_FLOAT_EQ(LogLastTime, static_cast<float>(10 * 3600 + 3));
+    EXPECT_FALSE(QFile::exists(LogFile));
+}
+
+// ---- The measurement period: a run logged at every reading polls at the instrument's period.
+
+class DataLogPeriodTest : public DataLogTest {
+protected:
+    graph_test::SimulatedInstrument instrument;
+    QTimer tmrUpdate;
+};
+
+TEST_F(DataLogPeriodTest, EveryReadingShortensTheTimerToAShorterMeasurementPeriod) {
+    struct Case {
+        int16_t interval;
+        double periodHundredths;
+        bool readFails;
+        int timerMs;
+    };
+    const Case cases[] = {{0, 25, false, 250}, {0, 60, false, 500}, {0, 25, true, 500}, {1, 25, false, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interval << " " << c.periodHundredths << " " << c.readFails);
+        tmrUpdate.setInterval(500);
+        instrument.sim.clearFaults();
+        instrument.sim.clearLog();
+        SimParamsOf(instrument.sim).system[1] = c.periodHundredths;
+        if (c.readFails) instrument.sim.setStatusFor(QStringLiteral("B"), 'D');
+        Comm_SetStatus(0);
+        LogInterval = c.interval;
+        InitDataLog(&tmrUpdate);
+        EXPECT_EQ(tmrUpdate.interval(), c.timerMs);
+        EXPECT_EQ(instrument.sim.commandLog().size(), c.interval == 0 ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The settings file "KDX740 Comm.ini": every key and default read at start-up, values that are no
+// number, a missing file (never created), and what shutdown writes back (only the program's own
+// keys change; the database and log file names are shortened only inside the program folder).
+#include "MainWindowFixture.h"
+
+#include "link/Comm.h"
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
+#include "params/Database.h"
+#include "params/Model.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTimer>
+
+using namespace monitor_test;
+
+namespace {
+
+using SettingsFile = MainWindowTest;
+
+// Puts every settings variable at a value no default has, so a test sees what the reader set.
+void scramble() {
+    CurrentDbPath = QStringLiteral("junk");
+    DbDebugFlag = 77;
+    CommType = RS232Port = RS232Baud = CheckSum = SearchAtStart = 77;
+    USBDevice = EPort = EAddress = QStringLiteral("junk");
+    LogFile = QStringLiteral("junk");
+    LogType = LogStart = LogEnd = LogInterval = 77;
+    UpDnAll = UpDnProcesses = UpDnSystem = UpDnMaterials = 77;
+}
+
+bool isPrivateIPv4(const QString& text) {
+    QHostAddress a;
+    if (!a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol) return false;
+    const quint32 v = a.toIPv4Address();
+    return (v >> 24) == 10 || (v >> 20) == ((172u << 4) | 1u) || (v >> 16) == ((192u << 8) | 168u);
+}
+
+}  // namespace
+
+TEST_F(SettingsFile, WithoutAFileEveryKeyTakesItsDefaultAndNoFileIsCreated) {
+    scramble();
+    ProcessList[3].Name = QStringLiteral("Changed");
+    // Start defaults to 1 (polling); no instrument is reachable with the default serial port, so
+    // stop the timer before its first tick.
+    frmMain& w = open();
+    w.tmrUpdate->stop();
+    EXPECT_EQ(CurrentDbPath, "KDX740.mdb");
+    EXPECT_EQ(DbDebugFlag, 0);
+    EXPECT_EQ(CommType, 0);
+    EXPECT_EQ(RS232Port, 1);
+    EXPECT_EQ(RS232Baud, 0);
+    EXPECT_EQ(USBDevice, "0");
+    EXPECT_EQ(EPort, "2101");
+    EXPECT_TRUE(isPrivateIPv4(EAddress)) << EAddress.toStdString();
+    EXPECT_EQ(CheckSum, 1);
+    EXPECT_EQ(SearchAtStart, 1);
+    EXPECT_EQ(LogFile, "KDX740.txt");
+    EXPECT_EQ(LogType, 0);
+    EXPECT_EQ(LogStart, 0);
+    EXPECT_EQ(LogEnd, 300);
+    EXPECT_EQ(LogInterval, 1);
+    EXPECT_EQ(UpDnAll, 0);
+    EXPECT_EQ(UpDnProcesses, 0);
+    EXPECT_EQ(UpDnSystem, 0);
+    EXPECT_EQ(UpDnMaterials, 0);
+    EXPECT_EQ(GetDisplay(), 0);
+    const QString rates[4] = {"19200", "38400", "57600", "115200"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(BaudRates[i], rates[i]);
+    // The parameter defaults were set.
+    EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("Process 3").leftJustified(16));
+    EXPECT_EQ(w.windowTitle(), "KDX-740 Comm");
+    EXPECT_TRUE(w.tmrUpdate->interval() == 500);
+
+    w.close();
+    EXPECT_EQ(ExitCalls(), 1);
+    EXPECT_FALSE(QFileInfo::exists(iniPath()));
+    EXPECT_TRUE(QDir(programDir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SettingsFile, EveryKeyIsReadIntoItsVariable) {
+    scramble();
+    const QString db = programDir.filePath(QStringLiteral("Mine.mdb"));
+    const QString log = programDir.filePath(QStringLiteral("run.txt"));
+    WriteFile(db, "x");
+    WriteFile(log, "x");
+    writeIni(QStringLiteral("[Database]\r\nFile=%1\r\nDebug=1\r\n"
+                            "[CommSettings]\r\nType=2\r\nRS232Port=3\r\nRS232Baud=2\r\nUSBDevice=KX0042\r\n"
+                            "EPort=2200\r\nEAddress=127.0.0.1\r\nCheckSum=0\r\nStart=0\r\n"
+                            "UpDnAll=1\r\nUpDnProcesses=1\r\nUpDnSystem=1\r\nUpDnMaterials=1\r\n"
+                            "[DataLog]\r\nFile=%2\r\nType=2\r\nStart=12.6\r\nEnd=2.5\r\nInterval=0\r\n"
+                            "[Graph]\r\nDisplay=5\r\n")
+                 .arg(db, log));
+    open();
+    EXPECT_EQ(CurrentDbPath, db);
+    EXPECT_EQ(DbDebugFlag, 1);
+    EXPECT_EQ(CommType, 2);
+    EXPECT_EQ(RS232Port, 3);
+    EXPECT_EQ(RS232Baud, 2);
+    EXPECT_EQ(USBDevice, "KX0042");
+    EXPECT_EQ(EPort, "2200");
+    EXPECT_EQ(EAddress, "127.0.0.1");
+    EXPECT_EQ(CheckSum, 0);
+    EXPECT_EQ(SearchAtStart, 0);
+    EXPECT_EQ(LogFile, log);
+    EXPECT_EQ(LogType, 2);
+    EXPECT_EQ(LogStart, 13);   // single precision, then rounded
+    EXPECT_EQ(LogEnd, 2);      // a half goes to the even neighbour
+    EXPECT_EQ(LogInterval, 0);
+    EXPECT_EQ(UpDnAll, 1);
+    EXPECT_EQ(UpDnProcesses, 1);
+    EXPECT_EQ(UpDnSystem, 1);
+    EXPECT_EQ(UpDnMaterials, 1);
+    EXPECT_EQ(GetDisplay(), 5);   // kept as read, written back as read
+}
+
+TEST_F(SettingsFile, ValuesThatAreNoNumberTakeTheirDefaultsAndStartUpCarriesOn) {
+    writeIni(QStringLiteral("[CommSettings]\r\nType=ethernet\r\nRS232Port=\r\nRS232Baud=99999\r\nCheckSum=1x\r\n"
+                            "Start=0\r\n[DataLog]\r\nType=two\r\nStart=abc\r\nEnd=1e9\r\nInterval=  7 \r\n"
+                            "[Graph]\r\nDisplay=?\r\n"));
+    frmMain& w = open();
+    EXPECT_EQ(CommType, 0);
+    EXPECT_EQ(RS232Port, 1);      // empty value: the default
+    EXPECT_EQ(RS232Baud, 0);      // outside 16 bits
+    EXPECT_EQ(CheckSum, 1);
+    EXPECT_EQ(LogType, 0);
+    EXPECT_EQ(LogStart, 0);
+    EXPECT_EQ(LogEnd, 300);
+    EXPECT_EQ(LogInterval, 7);    // blanks around a number are fine
+    EXPECT_EQ(GetDisplay(), 0);
+    // The rest of the start-up ran: off line as the file asks, no fault reported.
+    EXPECT_FALSE(w.Loading());
+    EXPECT_EQ(w.windowTitle(), "KDX-740 Comm - [Off Line]");
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
+    writeIni(QStringLiteral("[Database]\r\nFile=/nowhere/at/all/Gone.mdb\r\n[DataLog]\r\nFile=/nowhere/at/all/old.txt\r\n"
+                            "[CommSettings]\r\nStart=0\r\n"));
+    open();
+    // The database named is gone and no KDX740.mdb lies in the current folder: the path stays.
+    if (!QFileInfo::exists(QStringLiteral("KDX740.mdb"))) EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
+    // A missing log file keeps only its name, so a new log is made in the current folder.
+    EXPECT_EQ(LogFile, "old.txt");
+}
+
+TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {
+    const QByteArray before =
+        "; site settings, keep this comment\r\n"
+        "[Database]\r\nFile=KDX740.mdb\r\nDebug=1\r\nOwner=lab 3\r\n"
+        "[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=0\r\nUSBDevice=0\r\nEPort=2101\r\n"
+        "EAddress=127.0.0.1\r\nCheckSum=1\r\nStart=0\r\nUpDnAll=0\r\nUpDnProcesses=0\r\nUpDnSystem=0\r\n"
+        "UpDnMaterials=0\r\nComment=keep me\r\n"
+        "[DataLog]\r\nFile=KDX740.txt\r\nType=0\r\nStart=0\r\nEnd=300\r\nInterval=1\r\n"
+        "[Graph]\r\nDisplay=0\r\n"
+        "[Other]\r\nKey=Value\r\n";
+    WriteFile(iniPath(), before);
+    frmMain& w = open();
+    // Nothing changed: the file comes back byte for byte.
+    w.close();
+    EXPECT_EQ(ReadAll(iniPath()), before);
+    window.reset();
+
+    frmMain& w2 = open();
+    CommType = 2;
+    EPort = QStringLiteral("2300");
+    LogType = 2;
+    LogInterval = 0;
+    UpDnMaterials = 1;
+    DbDebugFlag = 0;   // never written
+    SetDisplay(2);
+    w2.close();
+    QByteArray expected = before;
+    expected.replace("Type=0\r\nRS232Port", "Type=2\r\nRS232Port");
+    expected.replace("EPort=2101", "EPort=2300");
+    expected.replace("UpDnMaterials=0", "UpDnMaterials=1");
+    expected.replace("[DataLog]\r\nFile=KDX740.txt\r\nType=0", "[DataLog]\r\nFile=KDX740.txt\r\nType=2");
+    expected.replace("Interval=1", "Interval=0");
+    expected.replace("Display=0", "Display=2");
+    EXPECT_EQ(QString::fromUtf8(ReadAll(iniPath())).toStdString(), QString::fromUtf8(expected).toStdString());
+}
+
+TEST_F(SettingsFile, DatabaseAndLogPathsInTheProgramFolderAreWrittenAsBareNames) {
+    writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n"));
+    const QString otherDir = configDir.path();   // any folder but the program folder
+    const QString inProgram = programDir.filePath(QStringLiteral("Run.txt"));
+    WriteFile(inProgram, "x");
+    WriteFile(otherDir + QStringLiteral("/Run.txt"), "x");
+    WriteFile(programDir.filePath(QStringLiteral("Lab.mdb")), "x");
+    WriteFile(otherDir + QStringLiteral("/Lab.mdb"), "x");
+    struct Case {
+        QString db;
+        QString log;
+        QString dbWritten;
+        QString logWritten;
+    };
+    const Case cases[] = {
+        {programDir.filePath(QStringLiteral("Lab.mdb")), inProgram, QStringLiteral("Lab.mdb"), QStringLiteral("Run.txt")},
+        // Another spelling of the program folder names the same folder.
+        {programDir.path() + QStringLiteral("/./Lab.mdb"), inProgram, QStringLiteral("Lab.mdb"), QStringLiteral("Run.txt")},
+        // A database that is gone has no long form to compare: it keeps its full path.
+        {programDir.filePath(QStringLiteral("Gone.mdb")), inProgram, programDir.filePath(QStringLiteral("Gone.mdb")),
+         QStringLiteral("Run.txt")},
+        {otherDir + QStringLiteral("/Lab.mdb"), otherDir + QStringLiteral("/Run.txt"), otherDir + QStringLiteral("/Lab.mdb"),
+         otherDir + QStringLiteral("/Run.txt")},
+        {QStringLiteral("Lab.mdb"), QStringLiteral("Run.txt"), QStringLiteral("Lab.mdb"), QStringLiteral("Run.txt")},
+        // A log file not (yet) made keeps its full path, even in the program folder.
+        {QStringLiteral("Lab.mdb"), programDir.filePath(QStringLiteral("New.txt")), QStringLiteral("Lab.mdb"),
+         programDir.filePath(QStringLiteral("New.txt"))},
+    };
+    for (const Case& c : cases) {
+        frmMain& w = open();
+        CurrentDbPath = c.db;
+        LogFile = c.log;
+        w.WriteINI();
+        const QString text = QString::fromUtf8(ReadAll(iniPath()));
+        EXPECT_TRUE(text.contains(QStringLiteral("[Database]\r\nFile=") + c.dbWritten + QStringLiteral("\r\n")))
+            << c.db.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[DataLog]\r\nFile=") + c.logWritten + QStringLiteral("\r\n")))
+            << c.log.toStdString() << "\n" << text.toStdString();
+        window.reset();
+    }
+}

@@ -1,0 +1,292 @@
+// The engine layer over SQLite: opening, the accepted query forms, recordsets and their value
+// conversions, properties, the upgrade's INSERT ... IN, compaction and the workspace.
+#include "params/DbTestKit.h"
+
+#include "params/DbEngine.h"
+#include "params/DbSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+
+using namespace dbtest;
+
+namespace {
+
+int32_t faultNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Fault& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// A template copy with every table topped up.
+QString filledCopy(Env& env, const QString& name) {
+    const QString p = env.path(name);
+    EXPECT_TRUE(QFile::copy(env.templatePath, p));
+    QFile::setPermissions(p, QFile::permissions(p) | QFileDevice::WriteOwner);
+    auto db = DbOpenDatabase(p);
+    FillDBTables(*db);
+    db->close();
+    return p;
+}
+
+}  // namespace
+
+TEST(DbEngine, OpenRefusesMissingAndForeignFilesAndChangesNothing) {
+    Env env;
+    const QString missing = env.path("nothing.mdb");
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(missing); }), dbeFileNotFound);
+    ASSERT_EQ(DbErrors().size(), 1);
+    EXPECT_EQ(DbErrors()[0].Number, dbeFileNotFound);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString text = env.path("notes.mdb");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("This is not a parameter database, just some text.\n").repeated(200));
+    }
+    const QByteArray before = fileBytes(text);
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(text); }), dbeNotDatabase);
+    EXPECT_EQ(fileBytes(text), before);
+
+    const QString empty = env.path("empty.mdb");
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(empty); }), dbeNotDatabase);
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(env.folder); }), dbeFileNotFound);
+}
+
+TEST(DbEngine, AcceptsOnlyTheQueryFormsTheProgramUses) {
+    struct Case {
+        const char* sql;
+        bool accepted;
+        const char* table;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"PARAMETERS intProcNum Integer;SELECT * FROM Processes WHERE Process_Number=intProcNum", true, "Processes",
+         "Process_Number"},
+        {"parameters  x integer ;  select * from [Layers] where Layer_Number = X ;", true, "Layers", "Layer_Number"},
+        {"SELECT * FROM System", true, "System", ""},
+        {"SELECT * FROM System;", true, "System", ""},
+        {"DELETE FROM Processes", false, "", ""},
+        {"SELECT * FROM Processes; DELETE FROM Layers", false, "", ""},
+        {"DROP TABLE Layers", false, "", ""},
+        {"SELECT Process_Name FROM Processes", false, "", ""},
+        {"SELECT * FROM Processes WHERE 1=1", false, "", ""},
+        {"PARAMETERS x Integer;SELECT * FROM Processes WHERE Process_Number=y", false, "", ""},
+        {"PARAMETERS x Integer;SELECT * FROM Processes WHERE Process_Number=x OR 1=1", false, "", ""},
+        {"PARAMETERS x Text;SELECT * FROM Processes WHERE Process_Number=x", false, "", ""},
+        {"SELECT * FROM \"Processes\"", false, "", ""},
+        {"SELECT * FROM [Processes]; --", false, "", ""},
+        {"INSERT INTO Processes SELECT * FROM Processes IN 'Work.mdb'", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        QString table, key, param;
+        EXPECT_EQ(DbQueryDef::parse(QString::fromLatin1(c.sql), table, key, param), c.accepted) << c.sql;
+        if (c.accepted) {
+            EXPECT_EQ(table, QLatin1String(c.table)) << c.sql;
+            EXPECT_EQ(key, QLatin1String(c.key)) << c.sql;
+        }
+    }
+    // Every stored query of the program is one of the accepted forms.
+    for (const StoredQueryDef& q : StoredQueries()) {
+        QString table, key, param;
+        EXPECT_TRUE(DbQueryDef::parse(q.sql, table, key, param)) << q.name.toStdString();
+    }
+}
+
+TEST(DbEngine, PlantedQueriesAndStatementsAreRefusedAndRunNothing) {
+    Env env;
+    const QString p = filledCopy(env, "planted.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("UPDATE KdxQueries SET SQL = 'DELETE FROM Processes' WHERE Name = 'Process Query'");
+        raw.exec("INSERT INTO KdxQueries (Name, SQL) VALUES ('Cleanup', 'DROP TABLE Layers')");
+    }
+    auto db = DbOpenDatabase(p);
+    EXPECT_EQ(faultNumber([&] { db->queryDef("Process Query"); }), dbeQueryRefused);
+    EXPECT_EQ(faultNumber([&] { db->queryDef("Cleanup"); }), dbeQueryRefused);
+    EXPECT_EQ(faultNumber([&] { db->createQueryDef("Mine", "UPDATE Layers SET Rate = 0"); }), dbeQueryRefused);
+    EXPECT_EQ(faultNumber([&] { db->execute("DELETE FROM Layers"); }), dbeQueryRefused);
+    EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO Processes SELECT * FROM Layers IN 'x.mdb'"); }),
+              dbeQueryRefused);
+    EXPECT_EQ(DbErrors()[0].Number, dbeQueryRefused);
+    db->close();
+    RawDb raw(p);
+    EXPECT_EQ(raw.count("SELECT count(*) FROM Processes"), 99);
+    EXPECT_EQ(raw.count("SELECT count(*) FROM Layers"), 999);
+}
+
+TEST(DbEngine, TriggersPlantedInAFileDoNotRun) {
+    Env env;
+    const QString p = filledCopy(env, "trigger.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("CREATE TRIGGER wipe AFTER INSERT ON Processes BEGIN DELETE FROM Layers; END");
+        raw.exec("CREATE TRIGGER wipe2 AFTER UPDATE ON Processes BEGIN DELETE FROM Films; END");
+    }
+    auto db = DbOpenDatabase(p);
+    auto rs = db->openTable("Processes");
+    rs->addNew();
+    rs->setField("Process_Number", 100);
+    rs->update();
+    rs->moveFirst();
+    rs->edit();
+    rs->setField("Process_Name", "changed");
+    rs->update();
+    db->close();
+    RawDb raw(p);
+    EXPECT_EQ(raw.count("SELECT count(*) FROM Layers"), 999);
+    EXPECT_EQ(raw.count("SELECT count(*) FROM Films"), 50);
+}
+
+TEST(DbEngine, RecordsetsFindFieldsWithoutRegardToCaseAndConvertValues) {
+    Env env;
+    const QString p = filledCopy(env, "rs.mdb");
+    auto db = DbOpenDatabase(p);
+    auto q = db->queryDef("layer query");
+    EXPECT_EQ(q->name(), QStringLiteral("Layer Query"));
+    q->setParameter("INTLAYRNUM", 7);
+    auto rs = q->openRecordset();
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("layer_number").toInt(), 7);
+    EXPECT_EQ(rs->field("CODEP_LAYER"), rs->field("CoDep_Layer"));
+    EXPECT_EQ(faultNumber([&] { rs->field("No_Such_Column"); }), dbeItemNotFound);
+    EXPECT_EQ(faultNumber([&] { q->setParameter("intProcNum", 1); }), dbeItemNotFound);
+    EXPECT_EQ(faultNumber([&] { rs->setField("Rate", 1.0); }), dbeUpdateWithoutEdit);
+    EXPECT_EQ(faultNumber([&] { rs->update(); }), dbeUpdateWithoutEdit);
+
+    struct Conv {
+        const char* column;
+        QVariant value;
+        int32_t fault;
+        QVariant stored;
+    };
+    const Conv conv[] = {
+        {"Film_Number", 2.5, 0, 2LL},
+        {"Film_Number", 3.5, 0, 4LL},
+        {"Film_Number", QStringLiteral("12"), 0, 12LL},
+        {"Film_Number", 40000, dbeNumericOverflow, QVariant()},
+        {"Film_Number", QStringLiteral("abc"), dbeConversion, QVariant()},
+        {"Layer_Number", 3000000000.0, dbeNumericOverflow, QVariant()},
+        {"Rate", std::numeric_limits<double>::quiet_NaN(), dbeNumericOverflow, QVariant()},
+        {"Rate", std::numeric_limits<double>::infinity(), dbeNumericOverflow, QVariant()},
+        {"Rate", 0.1, 0, 0.1},
+        {"Ramp1_Enabled", true, 0, -1LL},
+        {"Ramp1_Enabled", 0.0, 0, 0LL},
+        {"Ramp1_Enabled", 2, 0, -1LL},
+    };
+    for (const Conv& c : conv) {
+        q->setParameter("intLayrNum", 7);
+        rs->requery(*q);
+        rs->edit();
+        const int32_t f = faultNumber([&] { rs->setField(c.column, c.value); });
+        EXPECT_EQ(f, c.fault) << c.column << " " << c.value.toString().toStdString();
+        if (f == 0) {
+            rs->update();
+            RawDb raw(p);
+            EXPECT_EQ(raw.value(QStringLiteral("SELECT \"%1\" FROM Layers WHERE Layer_Number = 7").arg(c.column)),
+                      c.stored)
+                << c.column;
+        } else {
+            rs->cancelUpdate();
+        }
+    }
+
+    // A text longer than its column holds is refused; one that fits is stored as given.
+    auto srs = db->openTable("Sensors");
+    srs->moveFirst();
+    srs->edit();
+    EXPECT_EQ(faultNumber([&] { srs->setField("UseInputs", QString(256, QLatin1Char('1'))); }), dbeFieldTooSmall);
+    srs->setField("UseInputs", QString(255, QLatin1Char('1')));
+    srs->update();
+    EXPECT_EQ(srs->field("useinputs").toString().size(), 255);
+
+    // A row added shows after the query runs again.
+    q->setParameter("intLayrNum", 1200);
+    rs->requery(*q);
+    EXPECT_EQ(rs->recordCount(), 0);
+    EXPECT_EQ(faultNumber([&] { rs->edit(); }), dbeNoCurrentRecord);
+    EXPECT_EQ(faultNumber([&] { rs->field("Rate"); }), dbeNoCurrentRecord);
+    rs->addNew();
+    rs->setField("Layer_Number", 1200);
+    rs->update();
+    rs->requery(*q);
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("Max_Power1").toDouble(), 25.0);  // the column default
+    db->close();
+}
+
+TEST(DbEngine, PropertiesCompactionAndTheWorkspace) {
+    Env env;
+    const QString p = filledCopy(env, "prop.mdb");
+    auto db = DbOpenDatabase(p);
+    EXPECT_EQ(db->property("version"), QStringLiteral("6.43"));
+    EXPECT_EQ(faultNumber([&] { db->property("Colour"); }), dbePropertyNotFound);
+    db->setProperty("Colour", "blue");
+    EXPECT_EQ(db->property("COLOUR"), QStringLiteral("blue"));
+
+    // A closed workspace releases every handle; what was opened from it is no longer usable.
+    auto rs = db->openTable("Materials");
+    DbWorkspaceClose();
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_EQ(faultNumber([&] { rs->moveFirst(); }), dbeObjectInvalid);
+    EXPECT_EQ(faultNumber([&] { db->openTable("Films"); }), dbeObjectInvalid);
+
+    // GetDBProperty never fails and leaves the engine's error list alone.
+    ClearDbErrors();
+    EXPECT_EQ(GetDBProperty(p, "Colour"), QStringLiteral("blue"));
+    EXPECT_EQ(GetDBProperty(p, "Missing"), QString());
+    EXPECT_EQ(GetDBProperty(env.path("none.mdb"), "Version"), QString());
+    EXPECT_TRUE(DbErrors().isEmpty());
+    EXPECT_TRUE(env.dialogs.boxes.isEmpty());
+
+    const QString compact = env.path("compact.mdb");
+    DbCompactDatabase(p, compact);
+    EXPECT_EQ(GetDBProperty(compact, "Version"), QStringLiteral("6.43"));
+    EXPECT_EQ(RawDb(compact).count("SELECT count(*) FROM Layers"), 999);
+    EXPECT_EQ(faultNumber([&] { DbCompactDatabase(p, compact); }), dbeDatabaseExists);
+}
+
+TEST(DbEngine, InsertInCopiesColumnsByNameFromAFileNamedAsABoundParameter) {
+    Env env;
+    // A name that would break a statement spliced together from text.
+    const QString src = env.path("it's a work copy; DROP.mdb");
+    {
+        RawDb raw(src);
+        raw.exec("CREATE TABLE Materials (ZFactor DOUBLE, MatNum LONG, Material TEXT(50))");
+        raw.exec("INSERT INTO Materials VALUES (0.5, 1, 'Gold'), (0.25, 2, 'Silver')");
+        raw.exec("CREATE TABLE Films (Film_Number LONG, Colour TEXT)");
+    }
+    const QString dest = env.path("dest.mdb");
+    ASSERT_TRUE(QFile::copy(env.templatePath, dest));
+    QFile::setPermissions(dest, QFile::permissions(dest) | QFileDevice::WriteOwner);
+    auto db = DbOpenDatabase(dest);
+    QString quoted = src;
+    quoted.replace("'", "''");
+    db->execute(" INSERT INTO Materials SELECT * FROM Materials IN '" + quoted + "'");
+    // A column the new layout lacks, or a missing table, cannot be poured.
+    EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO Films SELECT * FROM Films IN '" + quoted + "'"); }),
+              dbeLayoutNotPoured);
+    EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO Layers SELECT * FROM Layers IN '" + quoted + "'"); }),
+              dbeLayoutNotPoured);
+    EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO Layers SELECT * FROM Layers IN 'no such file.mdb'"); }),
+              dbeFileNotFound);
+    db->close();
+    RawDb raw(dest);
+    EXPECT_EQ(raw.column("SELECT Material FROM Materials ORDER BY rowid"), (QVariantList{"Gold", "Silver"}));
+    EXPECT_EQ(raw.value("SELECT Density FROM Materials WHERE MatNum = 2").toDouble(), 1.0);  // default
+    EXPECT_EQ(raw.value("SELECT ZFactor FROM Materials WHERE MatNum = 2").toDouble(), 0.25);
+    EXPECT_EQ(raw.count("SELECT count(*) FROM Films"), 0);
+    EXPECT_FALSE(QFile::exists(env.path("no such file.mdb")));
+}

@@ -1,0 +1,568 @@
+// Loading and saving the whole parameter set: the round trip with the load's conversions, the
+// progress shown, rows a file lacks, values a file must not hold, and saves that fail without
+// touching the previous file.
+#include "params/DbTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace dbtest;
+
+namespace {
+
+struct Snapshot {
+    ProcessTable processes = ProcessList;
+    LayerTable layers = LayerPool;
+    FilmTable films = FilmList;
+    MaterialTable materials = MaterialList;
+    SensorTable sensors = SensorList;
+    SourceTable sources = SourceList;
+    InputTable inputs = InputList;
+    RelayTable relays = RelayList;
+    LogicTable logic = LogicList;
+    SystemBlock system = SystemParams;
+};
+
+// The slots some chain of the snapshot reaches.
+std::vector<bool> reachedSlots(const Snapshot& s) {
+    std::vector<bool> reached(NUM_LAYERS + 1, false);
+    for (int p = 1; p <= NUM_PROCESSES; ++p)
+        for (const ChainStep& step : WalkProcessChain(p, s.processes, s.layers).steps) reached[step.slot] = true;
+    return reached;
+}
+
+// A saved file of the distinct parameter set.
+QString savedFile(Env& env, const QString& name = "KDX740.mdb") {
+    FillDistinct();
+    const QString p = env.path(name);
+    EXPECT_TRUE(DBSave(p));
+    EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join(" | ").toStdString();
+    return p;
+}
+
+QStringList folderEntries(const QString& folder) {
+    // The error log the failure report appends to is not the save's business.
+    QStringList e = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    e.removeAll(QStringLiteral("ERRORS.TXT"));
+    return e;
+}
+
+QString n16(const QString& s) { return Name16(s); }
+
+}  // namespace
+
+TEST(DbLoadSave, RoundTripBringsBackEveryStoredMemberWithTheLoadsConversions) {
+    Env env;
+    FillDistinct();
+    // Texts the load changes on the way back.
+    ProcessList[5].Name = QStringLiteral("Ti, Au 5");
+    FilmList[8].Name = QStringLiteral("Cr,,Ni");
+    MaterialList[9].Name = QStringLiteral("Au, pure");
+    LogicList[3].Name = QStringLiteral(" open valve");
+    InputList[4].Name = QStringLiteral("Door Switch");
+    RelayList[6].Name = QStringLiteral("Rough Pump On");
+    SensorList[3].UseInputs.clear();   // stored as sixteen zeros, both lists
+    SensorList[3].UseRelays = QStringLiteral("1:2:3");
+    SourceList[2].UseRelays.clear();   // stored empty
+    LayerPool[3].Ramp2_Enabled = 2.5;  // any non-zero member is stored as yes
+    LayerPool[900].Rate = 77;          // on no chain: not saved
+    const Snapshot before;
+    const QString p = env.path("round.mdb");
+    ASSERT_TRUE(DBSave(p));
+    EXPECT_EQ(CurrentDbPath, QString());  // a save does not change it
+
+    ResetModel();
+    const Snapshot fresh;
+    ASSERT_TRUE(DBOpen(p));
+    EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(CurrentDbPath, p);
+
+    const std::vector<bool> reached = reachedSlots(before);
+    int reachedCount = 0;
+    for (int m = 1; m <= NUM_LAYERS; ++m) {
+        LayerRecord want = fresh.layers[m];
+        if (reached[m]) {
+            ++reachedCount;
+            want = before.layers[m];
+            want.Free = 0;
+            // Members without a column keep what they held before the load.
+            want.Min_Power1 = fresh.layers[m].Min_Power1;
+            want.Power_Alarm_Time = fresh.layers[m].Power_Alarm_Time;
+            want.Rate_Dev_Attn = fresh.layers[m].Rate_Dev_Attn;
+            want.Rate_Dev_Alert = fresh.layers[m].Rate_Dev_Alert;
+            want.Rate_Dev_Alarm = fresh.layers[m].Rate_Dev_Alarm;
+            if (m == 3) want.Ramp2_Enabled = 1.0;
+        }
+        EXPECT_TRUE(LayerPool[m] == want) << "slot " << m;
+        EXPECT_EQ(LayerPool[m].Free, reached[m] ? 0 : 1) << "slot " << m;
+    }
+    EXPECT_GT(reachedCount, 100);
+
+    for (int n = 1; n <= NUM_PROCESSES; ++n) {
+        ProcessRecord want = before.processes[n];
+        if (n == 5) want.Name = QStringLiteral("Ti Au 5");
+        EXPECT_TRUE(ProcessList[n] == want) << "process " << n;
+    }
+    for (int n = 1; n <= NUM_FILMS; ++n) {
+        FilmRecord want = before.films[n];
+        if (n == 8) want.Name = QStringLiteral("CrNi");
+        EXPECT_TRUE(FilmList[n] == want) << "film " << n;
+    }
+    for (int n = 1; n <= NUM_MATERIALS; ++n) {
+        MaterialRecord want = before.materials[n];
+        if (n == 9) want.Name = QStringLiteral("Au pure");
+        EXPECT_TRUE(MaterialList[n] == want) << "material " << n;
+    }
+    EXPECT_TRUE(SystemParams == before.system);
+    EXPECT_EQ(SystemParams.MinFreq, 5.5);
+    EXPECT_EQ(SystemParams.Password, 4321);
+    for (int n = 1; n <= NUM_LOGIC; ++n) {
+        LogicRecord want = before.logic[n];
+        if (n == 3) want.Name = QStringLiteral("open_valve");
+        EXPECT_TRUE(LogicList[n] == want) << "statement " << n;
+    }
+    for (int n = 1; n <= NUM_SENSORS; ++n) {
+        SensorRecord want = before.sensors[n];
+        want.Drive_Type = fresh.sensors[n].Drive_Type;  // no column
+        if (n == 3) want.UseInputs = want.UseRelays = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
+        EXPECT_TRUE(SensorList[n] == want) << "sensor " << n;
+        SourceRecord ws = before.sources[n];
+        ws.Drive_Type = fresh.sources[n].Drive_Type;
+        EXPECT_TRUE(SourceList[n] == ws) << "source " << n;
+    }
+    for (int n = 1; n <= NUM_INPUTS; ++n) {
+        InputRecord wi = before.inputs[n];
+        if (n == 4) wi.Name = QStringLiteral("Door_Switch");
+        EXPECT_TRUE(InputList[n] == wi) << "input " << n;
+        RelayRecord wr = before.relays[n];
+        if (n == 6) wr.Name = QStringLiteral("Rough_Pump_On");
+        EXPECT_TRUE(RelayList[n] == wr) << "relay " << n;
+    }
+
+    // What the file holds: padded names, Hz, yes/no, the second filter column, the password.
+    RawDb raw(p);
+    EXPECT_EQ(raw.value("SELECT Film_Name FROM Films WHERE Film_Number = 8").toString(), n16("Cr,,Ni"));
+    EXPECT_EQ(raw.value("SELECT Process_Name FROM Processes WHERE Process_Number = 5").toString(), n16("Ti, Au 5"));
+    EXPECT_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5500000.0);
+    EXPECT_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6250000.0);
+    EXPECT_EQ(raw.value("SELECT Rate_FilterAlpha_TC FROM System").toDouble(), 0.75);
+    EXPECT_EQ(raw.value("SELECT Password FROM System").toInt(), 4321);
+    EXPECT_EQ(raw.value("SELECT Ramp2_Enabled FROM Layers WHERE Layer_Number = 3").toInt(), -1);
+    EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 900").toDouble(), 0.0);
+    EXPECT_EQ(raw.value("SELECT UseRelays FROM Sensors WHERE Number = 3").toString(),
+              QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"));
+    EXPECT_EQ(raw.value("SELECT UseRelays FROM Sources WHERE Number = 2").toString(), QString());
+    EXPECT_EQ(raw.value("SELECT Name FROM InputsV9 WHERE Number = 4").toString(), n16("Door Switch"));
+
+    // Loading what was loaded and saving again gives the same set.
+    const Snapshot loaded;
+    ASSERT_TRUE(DBSave(p));
+    ResetModel();
+    ASSERT_TRUE(DBOpen(p));
+    EXPECT_TRUE(LayerPool == loaded.layers);
+    EXPECT_TRUE(FilmList == loaded.films);
+    EXPECT_TRUE(LogicList == loaded.logic);
+    EXPECT_TRUE(InputList == loaded.inputs);
+}
+
+TEST(DbLoadSave, ProgressWindowTextsAndBarValues) {
+    Env env;
+    const QString p = savedFile(env, "progress.mdb");
+    const QStringList& s = env.progress.log;
+    ASSERT_GE(s.size(), 8);
+    EXPECT_EQ(s.mid(0, 5), (QStringList{"caption:Save To Database", "show", "label1:Saving Database:",
+                                        "label2:Create file progress.mdb", "value:0"}));
+    EXPECT_TRUE(s.contains("label2:Save Data"));
+    EXPECT_TRUE(s.contains("label1:Saving Process 99:"));
+    EXPECT_TRUE(s.contains("label1:Saving Film 50:"));
+    EXPECT_TRUE(s.contains("label2:" + ProcessList[42].Name.str()));
+    EXPECT_EQ(s.back(), QStringLiteral("unload"));
+    EXPECT_EQ(env.progress.values.size(), 250u);
+    EXPECT_EQ(env.progress.label1, QStringLiteral("Saving Material 100:"));
+
+    env.progress.clear();
+    ASSERT_TRUE(DBOpen(p));
+    const QStringList& o = env.progress.log;
+    EXPECT_EQ(o.mid(0, 5), (QStringList{"caption:Open Database", "label1:Opening database:",
+                                        "label2:progress.mdb", "value:0", "show"}));
+    const std::vector<int>& v = env.progress.values;
+    ASSERT_EQ(v.size(), 250u);  // the frame, 99 processes, 50 films, 100 materials
+    const std::pair<size_t, int> expected[] = {{0, 0},    {1, 0},    {2, 0},    {3, 1},    {50, 20},  {99, 40},
+                                               {100, 40}, {101, 40}, {102, 41}, {149, 60}, {150, 60}, {153, 60},
+                                               {154, 61}, {249, 80}};
+    for (const auto& [i, value] : expected) EXPECT_EQ(v[i], value) << "entry " << i;
+    EXPECT_TRUE(o.contains("label1:Reading Process 99:"));
+    EXPECT_TRUE(o.contains("label1:Reading Film 3:"));
+    EXPECT_TRUE(o.contains("label2:" + FilmList[3].Name.str()));
+    EXPECT_EQ(env.progress.label1, QStringLiteral("Reading Material 100:"));
+    EXPECT_EQ(o.back(), QStringLiteral("unload"));
+    EXPECT_FALSE(env.progress.visible);
+}
+
+TEST(DbLoadSave, TheLoadConvertsStoredValues) {
+    Env env;
+    const QString p = savedFile(env, "conv.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("UPDATE Processes SET Process_Name = 'Ti, Au 5' WHERE Process_Number = 2");
+        raw.exec("UPDATE Processes SET Process_Name = 'ABCDEFGHIJKLMNOPQRST' WHERE Process_Number = 3");
+        raw.exec("UPDATE Processes SET Process_Name = '   lead' WHERE Process_Number = 6");
+        // Slots 1 and 2 form the chain of process 1.
+        raw.exec("UPDATE Layers SET Film_Number = 0, Output_Number = 0, Max_Power1 = 0, Slew_Rate1 = 0.5, "
+                 "Ramp1_Enabled = NULL, Ramp2_Enabled = -1, Sensor1 = 2.5, Sensor2 = 3.5 WHERE Layer_Number = 1");
+        raw.exec("UPDATE Layers SET Film_Number = -1, Output_Number = -7, Max_Power1 = 0.0, Slew_Rate1 = 0 "
+                 "WHERE Layer_Number = 2");
+        const std::pair<int, const char*> index[] = {{1, "0"}, {2, "-3"}, {3, "0.5"}, {4, "2.5"}, {5, "3.5"}, {6, "'7'"}};
+        for (const auto& [film, v] : index)
+            raw.exec(QString("UPDATE Films SET Material_Index = %1 WHERE Film_Number = %2").arg(v).arg(film));
+        raw.exec("UPDATE System SET Alpha = 0.5, Rate_FilterAlpha_TC = 0.9");
+        raw.exec("UPDATE Logic SET Name = '  a b  c ' WHERE Number = 1");
+        raw.exec("UPDATE Logic SET Name = 'abcdefghij klmnopqrst' WHERE Number = 2");
+        raw.exec("INSERT INTO Logic (Number, Name) VALUES (3, 'second row')");
+        raw.exec("UPDATE Sensors SET UseInputs = '  1:2:3  ', UseRelays = ' 4:5 ' WHERE Number = 1");
+        raw.exec("UPDATE InputsV9 SET Name = ' Door Switch ' WHERE Number = 2");
+        raw.exec("UPDATE RelaysV9 SET Name = 'Vent,Valve' WHERE Number = 2");
+    }
+    ResetModel();
+    SensorList[2].Drive_Type = 4;
+    ASSERT_TRUE(DBOpen(p)) << env.dialogs.boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(ProcessList[2].Name.str(), n16("Ti Au 5"));
+    EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(ProcessList[6].Name.str(), n16("   lead"));
+    const LayerRecord& a = LayerPool[1];
+    EXPECT_EQ(a.Film_Number, 1);
+    EXPECT_EQ(a.Output_Number, 1);
+    EXPECT_EQ(a.Max_Power1, 25.0);
+    EXPECT_EQ(a.Slew_Rate1, 0.5);
+    EXPECT_EQ(a.Ramp1_Enabled, 0.0);
+    EXPECT_EQ(a.Ramp2_Enabled, 1.0);
+    EXPECT_EQ(a.Sensor1, 2);
+    EXPECT_EQ(a.Sensor2, 4);
+    EXPECT_EQ(LayerPool[2].Film_Number, 1);
+    EXPECT_EQ(LayerPool[2].Output_Number, 1);
+    EXPECT_EQ(LayerPool[2].Max_Power1, 25.0);
+    EXPECT_EQ(LayerPool[2].Slew_Rate1, 25.0);
+    const int16_t wantIndex[] = {1, 1, 1, 2, 4, 7};
+    for (int f = 1; f <= 6; ++f) EXPECT_EQ(FilmList[f].Material_Index, wantIndex[f - 1]) << "film " << f;
+    EXPECT_EQ(SystemParams.Alpha, 0.5);
+    EXPECT_EQ(LogicList[1].Name.str(), n16("a_b__c"));
+    EXPECT_EQ(LogicList[2].Name.str(), QStringLiteral("abcdefghij_klmno"));
+    EXPECT_EQ(LogicList[3].Name.str(), n16("Stmt_3"));  // the first row of the two
+    EXPECT_EQ(SensorList[1].UseInputs, QStringLiteral("1:2:3"));
+    EXPECT_EQ(SensorList[1].UseRelays, QStringLiteral("4:5"));
+    EXPECT_EQ(SensorList[2].Drive_Type, 4);
+    EXPECT_EQ(InputList[2].Name.str(), n16("Door_Switch"));
+    EXPECT_EQ(RelayList[2].Name.str(), n16("Vent,Valve"));
+
+    // A Material_Index of 0 held in memory is stored as 0 and loads back as 1.
+    FilmList[1].Material_Index = 0;
+    ASSERT_TRUE(DBSave(p));
+    EXPECT_EQ(RawDb(p).value("SELECT Material_Index FROM Films WHERE Film_Number = 1").toInt(), 0);
+}
+
+TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
+    Env env;
+    const QString p = savedFile(env, "freq.mdb");
+    struct Case {
+        double minStored, maxStored, minFreq, maxFreq;
+    };
+    const Case cases[] = {
+        {5, 6.1, 5.0, 6.1},
+        {5000000, 6500000, 5.0, 6.5},
+        {9.99, 6.1, 9.99, 6.1},
+        {10, 6100000, 0.00001, 6.1},
+        {0, 6100000, 0, 6100000},
+    };
+    for (const Case& c : cases) {
+        RawDb(p).exec(QString("UPDATE System SET \"Min Freq\" = %1, \"Max Freq\" = %2")
+                          .arg(NumberText(c.minStored), NumberText(c.maxStored)));
+        ASSERT_TRUE(DBOpen(p));
+        EXPECT_DOUBLE_EQ(SystemParams.MinFreq, c.minFreq) << c.minStored;
+        EXPECT_DOUBLE_EQ(SystemParams.MaxFreq, c.maxFreq) << c.minStored;
+    }
+    SystemParams.MinFreq = 5.0;
+    SystemParams.MaxFreq = 6.1;
+    ASSERT_TRUE(DBSave(p));
+    RawDb raw(p);
+    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5000000.0);
+    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6100000.0);
+}
+
+TEST(DbLoadSave, AFileThatLacksRowsGainsExactlyTheRowsTheLoadMakes) {
+    Env env;
+    const QString p = savedFile(env, "lacking.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("DELETE FROM Processes WHERE Process_Number = 41");  // a process without layers
+        raw.exec("DELETE FROM Layers WHERE Layer_Number = 2");        // on the chain of process 1
+        raw.exec("DELETE FROM Layers WHERE Layer_Number BETWEEN 500 AND 509");
+        raw.exec("DELETE FROM Films WHERE Film_Number = 7");
+        raw.exec("DELETE FROM Materials WHERE MatNum = 12");
+        raw.exec("DELETE FROM System");
+        raw.exec("DELETE FROM Logic WHERE Number = 7");
+        raw.exec("DELETE FROM Sensors WHERE Number IN (3, 4)");
+        raw.exec("DELETE FROM InputsV9 WHERE Number = 5");
+        raw.exec("DELETE FROM RelaysV9 WHERE Number = 16");
+        raw.exec("INSERT INTO Inputs (InputNum, \"Input Type\") VALUES (99, 77)");
+        raw.exec("DELETE FROM Outputs WHERE OutputNum > 2");
+    }
+    ResetModel();
+    ASSERT_TRUE(DBOpen(p)) << env.dialogs.boxTexts().join(" | ").toStdString();
+    RawDb raw(p);
+    const std::map<QString, qlonglong> counts = {{"Processes", 99}, {"Layers", 999}, {"Films", 50},
+                                                 {"Materials", 100}, {"System", 1},   {"Logic", 32},
+                                                 {"Sensors", 4},     {"Sources", 4},  {"InputsV9", 16},
+                                                 {"RelaysV9", 16},   {"Inputs", 17},  {"Outputs", 2}};
+    for (const auto& [t, n] : counts) EXPECT_EQ(raw.count(QString("SELECT count(*) FROM \"%1\"").arg(t)), n) << t.toStdString();
+    // The rows added last, in the order the load made them.
+    QVariantList layerTail = raw.column("SELECT Layer_Number FROM Layers ORDER BY rowid DESC LIMIT 11");
+    std::reverse(layerTail.begin(), layerTail.end());
+    EXPECT_EQ(layerTail, (QVariantList{2, 500, 501, 502, 503, 504, 505, 506, 507, 508, 509}));
+    EXPECT_EQ(raw.value("SELECT Process_Number FROM Processes ORDER BY rowid DESC LIMIT 1").toInt(), 41);
+    EXPECT_EQ(raw.value("SELECT First_Layer FROM Processes WHERE Process_Number = 41").toInt(), -1);
+    EXPECT_EQ(raw.value("SELECT Film_Name FROM Films WHERE Film_Number = 7").toString(), QStringLiteral("Film 7"));
+    EXPECT_EQ(raw.value("SELECT Material FROM Materials WHERE MatNum = 12").toString(), QString());
+    EXPECT_EQ(raw.value("SELECT Name FROM Logic WHERE Number = 7").toString(), QStringLiteral("<Empty>"));
+    EXPECT_EQ(raw.value("SELECT IF16 + \"THEN\" FROM Logic WHERE Number = 7").toInt(), 0);
+    EXPECT_EQ(raw.value("SELECT Name FROM InputsV9 WHERE Number = 5").toString(), QStringLiteral("Input 5"));
+    EXPECT_EQ(raw.value("SELECT Name FROM RelaysV9 WHERE Number = 16").toString(), QStringLiteral("Relay 16"));
+    EXPECT_EQ(raw.value("SELECT \"Input Type\" FROM Inputs WHERE InputNum = 99").toInt(), 77);
+
+    // What the created rows load as: the file's column defaults, with the load's replacements.
+    EXPECT_EQ(ProcessList[41].Name.str(), QString(16, QLatin1Char(' ')));
+    EXPECT_EQ(ProcessList[41].First_Layer, -1);
+    const LayerRecord& made = LayerPool[2];
+    EXPECT_EQ(made.Free, 0);
+    EXPECT_EQ(made.Film_Number, 1);
+    EXPECT_EQ(made.Max_Power1, 25.0);
+    EXPECT_EQ(made.Rate, 0.0);
+    EXPECT_EQ(FilmList[7].Name.str(), n16("Film 7"));
+    EXPECT_EQ(FilmList[7].Tooling, 100);
+    EXPECT_EQ(MaterialList[12].Density, 1.0);
+    EXPECT_EQ(SystemParams.Period, 0.25);
+    EXPECT_EQ(SystemParams.MinFreq, 5.0);
+    EXPECT_EQ(LogicList[7].Name.str(), n16("<Empty>"));
+    EXPECT_EQ(LogicList[7].Defined, 0);
+    EXPECT_EQ(SensorList[3].Tooling, 100);
+    EXPECT_EQ(SensorList[3].UseInputs, QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"));
+    EXPECT_EQ(InputList[5].Name.str(), n16("Input_5"));
+    EXPECT_EQ(RelayList[16].Name.str(), n16("Relay_16"));
+
+    // A file whose processes have no layers reads no layer row and still gets every layer row.
+    {
+        RawDb w(p);
+        w.exec("UPDATE Processes SET First_Layer = -1, Number_Act_Layers = 0, Number_Layers = 0");
+        w.exec("DELETE FROM Layers WHERE Layer_Number > 10");
+    }
+    ASSERT_TRUE(DBOpen(p));
+    for (int m = 1; m <= NUM_LAYERS; ++m) ASSERT_EQ(LayerPool[m].Free, 1) << m;
+    EXPECT_EQ(RawDb(p).count("SELECT count(DISTINCT Layer_Number) FROM Layers"), 999);
+}
+
+TEST(DbLoadSave, BadValuesStopTheLoadNamingTheItem) {
+    Env env;
+    const QString good = savedFile(env, "good.mdb");
+    // Process 4's chain is slots 3 to 7: groups [3], [4 5], [6 7].
+    ASSERT_EQ(ProcessList[4].First_Layer, 3);
+    ASSERT_EQ(ProcessList[4].Number_Act_Layers, 5);
+    struct Case {
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"UPDATE Processes SET Number_Act_Layers = 6 WHERE Process_Number = 4", "Error opening Process 4 Layer -1"},
+        {"UPDATE Layers SET Next_Layer = 1000 WHERE Layer_Number = 7", ""},  // the walk ends before it
+        {"UPDATE Layers SET Next_Layer = 1000, CoDep_Layer = -1 WHERE Layer_Number = 3",
+         "Error opening Process 4 Layer 1000"},
+        {"UPDATE Processes SET Process_Name = NULL WHERE Process_Number = 7", "Error opening Process 7"},
+        {"UPDATE Processes SET First_Layer = 'x' WHERE Process_Number = 8", "Error opening Process 8"},
+        {"UPDATE Layers SET Rate = NULL WHERE Layer_Number = 4", "Error opening Process 4 Layer 4"},
+        {"UPDATE Layers SET Start_Mode = 40000 WHERE Layer_Number = 5", "Error opening Process 4 Layer 5"},
+        {"UPDATE Layers SET Rate = NULL WHERE Layer_Number = 950", ""},  // reached by no chain
+        {"UPDATE Films SET Pterm = 'abc' WHERE Film_Number = 4", "Error opening Film 4"},
+        {"UPDATE Films SET Tooling = 32768 WHERE Film_Number = 2", "Error opening Film 2"},
+        {"UPDATE Films SET Film_Name = NULL WHERE Film_Number = 9", "Error opening Film 9"},
+        {"UPDATE Materials SET Density = NULL WHERE MatNum = 12", "Error opening Material 12"},
+        {"UPDATE System SET Period = 'x'", "Error opening System"},
+        {"UPDATE Logic SET IF3 = NULL WHERE Number = 12", "Error opening Statement 12"},
+        {"UPDATE Sensors SET Tooling = NULL WHERE Number = 2", "Error opening Sensor 2"},
+        {"UPDATE Sources SET Indexer_Delay = 3000000000 WHERE Number = 3", "Error opening Source 3"},
+        {"UPDATE InputsV9 SET Level = 'high' WHERE Number = 8", "Error opening Input 8"},
+        {"UPDATE RelaysV9 SET Width = 'abc' WHERE Number = 16", "Error opening Relay 16"},
+        {"ALTER TABLE Materials RENAME TO Stuff", "Error opening Material 1"},
+    };
+    for (const Case& c : cases) {
+        const QString p = env.path("bad.mdb");
+        QFile::remove(p);
+        ASSERT_TRUE(QFile::copy(good, p));
+        RawDb(p).exec(c.sql);
+        env.dialogs.boxes.clear();
+        env.progress.clear();
+        CurrentDbPath = QStringLiteral("before");
+        const bool ok = DBOpen(p);
+        const QStringList texts = env.dialogs.boxTexts();
+        if (!*c.message) {
+            EXPECT_TRUE(ok) << c.sql;
+            EXPECT_TRUE(texts.isEmpty()) << c.sql;
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.sql;
+        EXPECT_EQ(CurrentDbPath, QString()) << c.sql;
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.message))) << c.sql << " gave " << texts.join(" | ").toStdString();
+        // The error handler's report follows the message.
+        const int at = static_cast<int>(texts.indexOf(QString::fromLatin1(c.message)));
+        ASSERT_LT(at + 1, texts.size()) << c.sql;
+        EXPECT_TRUE(texts[at + 1].contains("modDatabase_DBOpen")) << c.sql;
+        EXPECT_FALSE(env.progress.visible) << c.sql;
+        EXPECT_EQ(env.progress.log.back(), QStringLiteral("unload")) << c.sql;
+        EXPECT_EQ(ErrHandler().StackPointer(), 0);
+    }
+}
+
+TEST(DbLoadSave, AFailedLoadKeepsWhatWasReadBeforeTheFailingItem) {
+    Env env;
+    const QString p = savedFile(env, "partial.mdb");
+    const Snapshot saved;
+    RawDb(p).exec("UPDATE Films SET Sampling = 'x' WHERE Film_Number = 4");
+    ResetModel();
+    const Snapshot fresh;
+    EXPECT_FALSE(DBOpen(p));
+    EXPECT_TRUE(ProcessList == saved.processes);
+    EXPECT_TRUE(FilmList[3] == saved.films[3]);
+    EXPECT_EQ(FilmList[4].Pterm, saved.films[4].Pterm);       // read before the failing column
+    EXPECT_EQ(FilmList[4].Sample_Time, fresh.films[4].Sample_Time);  // after it
+    EXPECT_TRUE(FilmList[5] == fresh.films[5]);
+    EXPECT_TRUE(MaterialList == fresh.materials);
+}
+
+TEST(DbLoadSave, AReadOnlyFileLoadsAndLosesItsReadOnlyAttribute) {
+    Env env;
+    const QString p = savedFile(env, "ro.mdb");
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ResetModel();
+    ASSERT_TRUE(DBOpen(p));
+    EXPECT_TRUE(QFile::permissions(p) & QFileDevice::WriteOwner);
+}
+
+TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
+    struct Case {
+        const char* what;
+        std::function<QString(Env&, const QString& previous)> prepare;  // returns the target path
+        const char* message;
+    };
+    const Case cases[] = {
+        {"template missing",
+         [](Env& env, const QString& previous) {
+             QFile::remove(env.templatePath);
+             return previous;
+         },
+         "Error saving "},
+        {"target folder is a file",
+         [](Env& env, const QString&) {
+             QFile f(env.path("plain.txt"));
+             f.open(QIODevice::WriteOnly);
+             f.write("x");
+             return env.path("plain.txt/KDX740.mdb");
+         },
+         "Error saving "},
+        {"a list too long for its column",
+         [](Env&, const QString& previous) {
+             SensorList[2].UseInputs = QString(300, QLatin1Char('7'));
+             return previous;
+         },
+         "Error saving Sensor 2"},
+        {"a rate that is not a number",
+         [](Env&, const QString& previous) {
+             LayerPool[6].Rate = std::numeric_limits<double>::quiet_NaN();
+             return previous;
+         },
+         "Error saving Process 4 Layer 6"},
+        {"a chain longer than its links",
+         [](Env&, const QString& previous) {
+             ProcessList[4].Number_Act_Layers = 6;
+             return previous;
+         },
+         "Error saving Process 4 Layer -1"},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        const QString previous = savedFile(env, "KDX740.mdb");
+        ASSERT_TRUE(DBOpen(previous));
+        const QByteArray bytes = fileBytes(previous);
+        const QString target = c.prepare(env, previous);
+        const QStringList entries = folderEntries(env.folder);
+        env.dialogs.boxes.clear();
+        env.progress.clear();
+        CurrentDbPath = previous;
+        EXPECT_FALSE(DBSave(target)) << c.what;
+        EXPECT_EQ(fileBytes(previous), bytes) << c.what;
+        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|")) << c.what;  // no scratch file is left
+        const QStringList texts = env.dialogs.boxTexts();
+        ASSERT_FALSE(texts.isEmpty()) << c.what;
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.message))) << c.what << ": " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.back().contains("modDatabase_DBSave")) << c.what;
+        EXPECT_FALSE(env.progress.visible) << c.what;
+        EXPECT_EQ(env.progress.log.back(), QStringLiteral("unload")) << c.what;
+        EXPECT_EQ(CurrentDbPath, previous) << c.what;
+        EXPECT_EQ(ErrHandler().StackPointer(), 0) << c.what;
+    }
+}
+
+TEST(DbLoadSave, SavingReplacesTheWholeFileAndRefusesTheTemplatesName) {
+    Env env;
+    const QString p = savedFile(env, "whole.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("INSERT INTO KdxQueries (Name, SQL) VALUES ('Mine', 'SELECT * FROM Films')");
+        raw.exec("INSERT INTO KdxProperties (Name, Value) VALUES ('Owner', 'lab 3')");
+        raw.exec("INSERT INTO Inputs (InputNum) VALUES (17), (18)");
+        raw.exec("CREATE TABLE Extra (x)");
+    }
+    ASSERT_TRUE(DBSave(p));
+    {
+        RawDb raw(p);
+        EXPECT_EQ(raw.count("SELECT count(*) FROM KdxQueries"), 12);
+        EXPECT_EQ(raw.count("SELECT count(*) FROM KdxProperties WHERE Name = 'Owner'"), 0);
+        EXPECT_EQ(raw.count("SELECT count(*) FROM Inputs"), 16);
+        EXPECT_EQ(raw.count("SELECT count(*) FROM sqlite_master WHERE name = 'Extra'"), 0);
+    }
+    // The data controls stay bound to the saved file.
+    ASSERT_TRUE(CurrentDbHandle());
+    EXPECT_EQ(CurrentDbHandle()->path(), p);
+    EXPECT_TRUE(datRelaysV9.Recordset);
+
+    const QByteArray templ = fileBytes(env.templatePath);
+    env.dialogs.boxes.clear();
+    for (const QString& name : {env.templatePath, env.path("sub/643_BLANK.MDB")}) {
+        EXPECT_FALSE(DBSave(name));
+        EXPECT_EQ(env.dialogs.boxes.back().text,
+                  "File " + GetNamePart(name) + " is a blank database reserved for upgrades.\r\nSelect another database.");
+        EXPECT_EQ(env.dialogs.boxes.back().icon, vbExclamation);
+    }
+    EXPECT_EQ(fileBytes(env.templatePath), templ);
+    EXPECT_FALSE(QFile::exists(env.path("sub/643_BLANK.MDB")));
+}
+
+TEST(DbLoadSave, NoSecondLoadOrSaveStartsWhileOneRuns) {
+    Env env;
+    const QString p = savedFile(env, "busy.mdb");
+    int inner = -1;
+    bool innerOpen = true;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(DbBusy());
+        inner = DBSave(env.path("other.mdb")) ? 1 : 0;
+        innerOpen = DBOpen(p);
+    });
+    ASSERT_TRUE(DBOpen(p));
+    EXPECT_EQ(inner, 0);
+    EXPECT_FALSE(innerOpen);
+    EXPECT_FALSE(QFile::exists(env.path("other.mdb")));
+    EXPECT_FALSE(DbBusy());
+}

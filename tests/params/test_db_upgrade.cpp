@@ -1,0 +1,340 @@
+// The version check and upgrade of older parameter files: the decision table over files of
+// versions 1.00, 1.05, 5.20, 6.20, the program's own and a newer one; backups, the tables poured,
+// compaction and top-up, the Input Type repair, and failures that put the file back.
+#include "params/DbTestKit.h"
+
+#include "platform/AppInfo.h"
+#include "support/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace dbtest;
+
+namespace {
+
+// The layout of files written by older program versions, as far as these tests need it.
+const char* const kOldBase[] = {
+    "CREATE TABLE Processes (Process_Number LONG, Process_Name TEXT(50), First_Layer SHORT, Number_Layers SHORT, "
+    "Number_Act_Layers SHORT)",
+    "CREATE TABLE Layers (Layer_Number LONG, Rate DOUBLE, Time_Setpoint DOUBLE, Final_Thick DOUBLE, Thick_Limit "
+    "DOUBLE, Film_Number SHORT, Start_Mode SHORT, Next_Layer SHORT, CoDep_Layer SHORT, Sensor1 SHORT, Output_Number "
+    "SHORT, Max_Power1 DOUBLE, Slew_Rate1 DOUBLE, Ramp1_Enabled YESNO, Ramp1_Start DOUBLE, Ramp1_Rate DOUBLE, "
+    "Ramp1_Time DOUBLE)",
+    "CREATE TABLE Films (Film_Number LONG, Film_Name TEXT(50), Pterm DOUBLE, Iterm DOUBLE, Dterm DOUBLE, "
+    "Material_Index SHORT, Tooling SHORT)",
+    "CREATE TABLE Materials (MatNum LONG, Material TEXT(50), Density DOUBLE, ZFactor DOUBLE)",
+    "CREATE TABLE System (Period DOUBLE, \"Min Freq\" DOUBLE, \"Max Freq\" DOUBLE, Alpha DOUBLE)",
+    "CREATE TABLE Inputs (InputNum LONG, \"Input Type\" LONG)",
+    "CREATE TABLE Outputs (OutputNum LONG)",
+    "INSERT INTO Processes VALUES (1, 'Old one', 1, 1, 2), (2, 'Old two', -1, 0, 0), (3, 'Old three', -1, 0, 0)",
+    "INSERT INTO Layers VALUES (1, 12.5, 0, 1.5, 0, 2, 0, -1, 2, 1, 1, 40, 10, -1, 0.5, 3, 60), "
+    "(2, 7.25, 30, 2.5, 0, 2, 1, -1, -1, 1, 2, 35, 5, 0, 0, 0, 0), "
+    "(3, 1, 0, 0, 0, 1, 1, -1, -1, 1, 1, 25, 25, 0, 0, 0, 0)",
+    "INSERT INTO Films VALUES (1, 'Gold', 10, 2, 0.5, 1, 95), (2, 'Chrome', 12, 3, 0, 2, 100)",
+    "INSERT INTO Materials VALUES (1, 'Au', 19.3, 0.381), (2, 'Cr', 7.2, 0.305), (3, 'Al', 2.7, 1.08)",
+    "INSERT INTO System VALUES (0.5, 5000000, 6000000, 0.8)",
+    "INSERT INTO Inputs VALUES (1, 5), (2, 5), (3, 7), (4, 5)",
+    "INSERT INTO Outputs VALUES (1), (2)",
+};
+// Tables that files from version 6 on hold.
+const char* const kOldV6[] = {
+    "CREATE TABLE InputsV9 (Number LONG, Name TEXT(50), Level LONG, Pin LONG, UsedBy LONG, NameMode LONG)",
+    "CREATE TABLE RelaysV9 (Number LONG, Name TEXT(50), Type LONG, Pulses LONG, Width DOUBLE, Pin LONG, UsedBy "
+    "LONG, NameMode LONG)",
+    "CREATE TABLE Sensors (Number LONG, Tooling LONG, UseInputs TEXT(255), UseRelays TEXT(255))",
+    "CREATE TABLE Sources (Number LONG, Voltage_Scale DOUBLE)",
+    "CREATE TABLE Logic (Number LONG, Name TEXT(50), IF1 LONG, \"THEN\" LONG, Defined SHORT)",
+    "INSERT INTO InputsV9 VALUES (1, 'Door', 1, 3, 1, 1), (2, 'Water', 0, 4, 0, 0)",
+    "INSERT INTO RelaysV9 VALUES (1, 'Vent', 1, 0, 0.5, 2, 1, 1)",
+    "INSERT INTO Sensors VALUES (1, 88, '1:2', '3:4'), (2, 90, '', '')",
+    "INSERT INTO Sources VALUES (1, 7.5)",
+    "INSERT INTO Logic VALUES (1, 'Interlock', 12, 40, 1), (2, 'Spare', 0, 0, 0)",
+};
+
+// An older parameter file; version empty: no "Version" property at all.
+void makeOldFile(const QString& path, const QString& version, bool v6Tables, const QString& extraSql = QString()) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        RawDb raw(path);
+        for (const char* s : kOldBase) raw.exec(s);
+        if (v6Tables)
+            for (const char* s : kOldV6) raw.exec(s);
+        if (!extraSql.isEmpty()) raw.exec(extraSql);
+    }
+    if (!version.isEmpty()) {
+        auto db = DbOpenDatabase(path);
+        db->setProperty("Version", version);
+        db->close();
+    }
+}
+
+qlonglong rows(const QString& path, const QString& table) {
+    return RawDb(path).count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+}
+
+class CriticalExitWatch {
+public:
+    CriticalExitWatch() {
+        old_ = SetCriticalExitHook([this](const QString& t) {
+            called = true;
+            text = t;
+            throw std::runtime_error("critical exit");
+        });
+    }
+    ~CriticalExitWatch() { SetCriticalExitHook(std::move(old_)); }
+    bool called = false;
+    QString text;
+
+private:
+    CriticalExitHook old_;
+};
+
+QStringList entries(const QString& folder) {
+    QStringList e = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    e.removeAll(QStringLiteral("ERRORS.TXT"));
+    return e;
+}
+
+}  // namespace
+
+TEST(DbUpgrade, DecisionTableOverFileVersions) {
+    struct Case {
+        const char* version;    // "" = no property
+        bool v6Tables;
+        bool upgraded;          // the file is poured into the template
+        const char* backup;     // file name of the backup, "" = none
+        bool toppedUp;          // compacted and topped up (1.00 only)
+        bool v6Poured;
+        const char* message;    // a refusal, "" = none
+    };
+    const Case cases[] = {
+        {"", false, true, "coat_100.mdb", true, false, ""},
+        {"0", false, true, "coat_0.mdb", true, false, ""},
+        {"1.05", false, true, "coat_105.mdb", false, false, ""},
+        {"5.20", true, true, "coat_520.mdb", false, false, ""},
+        {"6.20", true, true, "coat_620.mdb", false, true, ""},
+        {"6.43", true, false, "", false, false, ""},
+        {"7.00", true, false, "", false, false,
+         "Database %1 is version 7.00\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
+         "upgrade information."},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        CriticalExitWatch exitWatch;
+        const QString file = env.path("coat.mdb");
+        makeOldFile(file, QString::fromLatin1(c.version), c.v6Tables);
+        const QByteArray before = fileBytes(file);
+        const QStringList beforeEntries = entries(env.folder);
+
+        const QString result = UpgradeDB(file);
+        EXPECT_FALSE(exitWatch.called) << c.version;
+        EXPECT_EQ(ErrHandler().StackPointer(), 0);
+        if (*c.message) {
+            EXPECT_EQ(result, QString()) << c.version;
+            ASSERT_EQ(env.dialogs.boxes.size(), 1) << c.version;
+            EXPECT_EQ(env.dialogs.boxes[0].text, QString::fromLatin1(c.message).arg(file));
+            EXPECT_EQ(env.dialogs.boxes[0].icon, vbCritical);
+        } else {
+            EXPECT_EQ(result, file) << c.version;
+            EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << c.version << env.dialogs.boxTexts().join("|").toStdString();
+        }
+        if (!c.upgraded) {
+            EXPECT_EQ(fileBytes(file), before) << c.version;
+            EXPECT_EQ(entries(env.folder), beforeEntries) << c.version;
+            continue;
+        }
+        // The backup holds the file as it was; nothing else is left beside it or in the current folder.
+        EXPECT_EQ(fileBytes(env.path(c.backup)), before) << c.version;
+        QStringList want = beforeEntries;
+        want << QString::fromLatin1(c.backup);
+        want.sort();
+        EXPECT_EQ(entries(env.folder), want) << c.version;
+        EXPECT_EQ(GetDBProperty(file, "Version"), QStringLiteral("6.43")) << c.version;
+        RawDb raw(file);
+        EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 1").toDouble(), 12.5) << c.version;
+        EXPECT_EQ(raw.value("SELECT FS_Rate FROM Layers WHERE Layer_Number = 1").toDouble(), 10.0) << c.version;
+        EXPECT_EQ(raw.value("SELECT Process_Name FROM Processes WHERE Process_Number = 2").toString(),
+                  QStringLiteral("Old two"));
+        EXPECT_EQ(raw.value("SELECT \"Input Type\" FROM Inputs WHERE InputNum = 3").toInt(), 7) << c.version;
+        EXPECT_EQ(raw.value("SELECT Density FROM Materials WHERE MatNum = 1").toDouble(), 19.3) << c.version;
+        EXPECT_EQ(raw.count("SELECT count(*) FROM KdxQueries"), 12) << c.version;
+        EXPECT_EQ(rows(file, "Processes"), c.toppedUp ? 99 : 3) << c.version;
+        EXPECT_EQ(rows(file, "Layers"), c.toppedUp ? 999 : 3) << c.version;
+        EXPECT_EQ(rows(file, "Inputs"), c.toppedUp ? 16 : 4) << c.version;
+        EXPECT_EQ(rows(file, "Logic"), c.v6Poured ? 2 : (c.toppedUp ? 32 : 0)) << c.version;
+        EXPECT_EQ(rows(file, "InputsV9"), c.v6Poured ? 2 : (c.toppedUp ? 16 : 0)) << c.version;
+        if (c.v6Poured) {
+            EXPECT_EQ(raw.value("SELECT Name FROM Logic WHERE Number = 1").toString(), QStringLiteral("Interlock"));
+            EXPECT_EQ(raw.value("SELECT Tooling FROM Sensors WHERE Number = 1").toInt(), 88);
+        }
+        // The upgraded file loads.
+        ResetModel();
+        EXPECT_TRUE(DBOpen(file)) << c.version << env.dialogs.boxTexts().join("|").toStdString();
+        EXPECT_EQ(LayerPool[2].Rate, 7.25) << c.version;
+        EXPECT_EQ(ProcessList[1].Name.str(), Name16("Old one")) << c.version;
+        EXPECT_EQ(SystemParams.MaxFreq, 6.0) << c.version;
+    }
+}
+
+TEST(DbUpgrade, InputTypeRepairDependsOnVersionAndInstrument) {
+    struct Case {
+        const char* version;
+        const char* id;
+        int inputType;  // of old input 1 afterwards (it held 5)
+    };
+    const Case cases[] = {
+        {"1.05", "KDX-740C 4.20", 46}, {"1.05", "KDX-740 4.13", 46}, {"1.01", "KDX-740 5.00", 46},
+        {"1.08", "KDX-740 4.20", 46},  {"1.05", "KDX-740 4.12", 5},  {"1.05", "", 5},
+        {"1.05", "4.2", 5},            {"1.09", "KDX-740 4.20", 5},  {"1.1", "KDX-740 4.20", 5},
+        {"5.20", "KDX-740 4.20", 5},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        const QString file = env.path("io.mdb");
+        makeOldFile(file, QString::fromLatin1(c.version), false);
+        SetInstrumentIdSource([&] { return QString::fromLatin1(c.id); });
+        EXPECT_EQ(UpgradeDB(file), file) << c.version << " " << c.id;
+        SetInstrumentIdSource(nullptr);
+        RawDb raw(file);
+        EXPECT_EQ(raw.value("SELECT \"Input Type\" FROM Inputs WHERE InputNum = 1").toInt(), c.inputType)
+            << c.version << " " << c.id;
+        EXPECT_EQ(raw.count(QString("SELECT count(*) FROM Inputs WHERE \"Input Type\" = %1").arg(c.inputType)),
+                  c.inputType == 46 ? 4 : 3)
+            << c.version << " " << c.id;
+    }
+}
+
+TEST(DbUpgrade, TheTemplateIsRefusedAndMustMatchTheProgram) {
+    Env env;
+    CriticalExitWatch exitWatch;
+    for (const QString& name : {env.templatePath, env.path("elsewhere/643_blank.MDB")}) {
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        if (!QFile::exists(name)) QFile::copy(env.templatePath, name);
+        env.dialogs.boxes.clear();
+        EXPECT_EQ(UpgradeDB(name), QString());
+        ASSERT_EQ(env.dialogs.boxes.size(), 1);
+        EXPECT_EQ(env.dialogs.boxes[0].text, "File " + GetNamePart(name) +
+                                                 " is a blank database reserved for upgrades.\r\nSelect another database.");
+        EXPECT_EQ(env.dialogs.boxes[0].icon, vbExclamation);
+        EXPECT_EQ(env.dialogs.boxes[0].title, kAppTitle);  // no title of its own
+    }
+
+    // An older file with a template of another version, or none: refused, nothing changed.
+    const QString file = env.path("old.mdb");
+    makeOldFile(file, "5.20", true);
+    const QByteArray before = fileBytes(file);
+    const QString mismatch =
+        " A file needed to upgrade your database to Ver. 6.43 is not available\r\n\r\nContact Quenvar ().\r\n";
+    {
+        auto t = DbOpenDatabase(env.templatePath);
+        t->setProperty("Version", "6.42");
+        t->close();
+    }
+    env.dialogs.boxes.clear();
+    EXPECT_EQ(UpgradeDB(file), QString());
+    EXPECT_EQ(env.dialogs.boxTexts(), QStringList{mismatch});
+    QFile::remove(env.templatePath);
+    env.dialogs.boxes.clear();
+    EXPECT_EQ(UpgradeDB(file), QString());
+    EXPECT_EQ(env.dialogs.boxTexts(), QStringList{mismatch});
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_FALSE(QFile::exists(env.path("old_520.mdb")));
+    EXPECT_FALSE(exitWatch.called);
+
+    // A load that the check refuses leaves the model as it was.
+    FillDistinct();
+    const LayerTable layers = LayerPool;
+    CurrentDbPath = "x";
+    EXPECT_FALSE(DBOpen(file));
+    EXPECT_EQ(CurrentDbPath, QString());
+    EXPECT_TRUE(LayerPool == layers);
+    EXPECT_TRUE(env.progress.log.isEmpty());
+}
+
+TEST(DbUpgrade, AFailedUpgradePutsBackTheFileAsThisRunFoundIt) {
+    Env env;
+    const QString file = env.path("coat.mdb");
+    // A column the program's layout does not know: the old file cannot be poured.
+    makeOldFile(file, "1.05", false, "ALTER TABLE Processes ADD COLUMN Colour TEXT");
+    // A backup left by an earlier upgrade, of other content.
+    const QString backup = env.path("coat_105.mdb");
+    makeOldFile(backup, "1.05", false, "DELETE FROM Layers");
+    const QByteArray backupBytes = fileBytes(backup);
+    const QByteArray before = fileBytes(file);
+
+    EXPECT_EQ(UpgradeDB(file), QString());
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(fileBytes(backup), backupBytes);
+    const QStringList texts = env.dialogs.boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("Pre V2.00 database can't be upgraded to version 6.43\r\nContact Quenvar ().\r\n"));
+    EXPECT_EQ(env.dialogs.boxes[0].icon, vbCritical);
+    EXPECT_TRUE(texts[1].contains("UpgradeDB"));
+    EXPECT_EQ(ErrHandler().StackPointer(), 0);
+
+    // Any other engine error: one box per engine error with its number and description.
+    const QString other = env.path("other.mdb");
+    makeOldFile(other, "1.05", false);
+    {
+        RawDb raw(other);
+        raw.exec("DROP TABLE Outputs");
+        raw.exec("CREATE TABLE Outputs (OutputNum LONG PRIMARY KEY) WITHOUT ROWID");
+    }
+    const QByteArray otherBytes = fileBytes(other);
+    env.dialogs.boxes.clear();
+    EXPECT_EQ(UpgradeDB(other), QString());
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    const QStringList t2 = env.dialogs.boxTexts();
+    ASSERT_EQ(t2.size(), 2) << t2.join("|").toStdString();
+    EXPECT_TRUE(t2[0].startsWith(QString("Error number: %1\r").arg(int(dbeEngine)))) << t2[0].toStdString();
+    EXPECT_EQ(env.dialogs.boxes[0].buttons, vbOKOnly);
+    // The backup made by this run stays.
+    EXPECT_EQ(fileBytes(env.path("other_105.mdb")), otherBytes);
+}
+
+TEST(DbUpgrade, ASecondUpgradeKeepsTheFirstBackup) {
+    Env env;
+    const QString file = env.path("coat.mdb");
+    makeOldFile(file, "1.05", false);
+    const QByteArray first = fileBytes(file);
+    ASSERT_EQ(UpgradeDB(file), file);
+    QFile::remove(file);
+    makeOldFile(file, "1.05", false, "UPDATE Layers SET Rate = 99");
+    ASSERT_EQ(UpgradeDB(file), file);
+    EXPECT_EQ(fileBytes(env.path("coat_105.mdb")), first);
+    EXPECT_EQ(RawDb(file).value("SELECT Rate FROM Layers WHERE Layer_Number = 1").toDouble(), 99.0);
+}
+
+TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {
+    Env env;
+    // The user's own file is called Work.mdb and lies in the current folder.
+    const QString work = env.path("Work.mdb");
+    makeOldFile(work, "1.05", false);
+    const QByteArray original = fileBytes(work);
+    ASSERT_EQ(UpgradeDB(work), work);
+    ASSERT_TRUE(QFile::exists(work));
+    EXPECT_EQ(GetDBProperty(work, "Version"), QStringLiteral("6.43"));
+    EXPECT_EQ(RawDb(work).value("SELECT Rate FROM Layers WHERE Layer_Number = 1").toDouble(), 12.5);
+    EXPECT_EQ(fileBytes(env.path("Work_105.mdb")), original);
+
+    // An unrelated Work.mdb in the current folder is left alone by another file's upgrade.
+    const QByteArray workNow = fileBytes(work);
+    const QString coat = env.path("coat.mdb");
+    makeOldFile(coat, "5.20", false);
+    ASSERT_EQ(UpgradeDB(coat), coat);
+    EXPECT_EQ(fileBytes(work), workNow);
+
+    // A version text that names other folders only gives the backup a name in the file's own folder.
+    const QString deep = env.path("a/b/deep.mdb");
+    makeOldFile(deep, "1.0/../../../evil", false);
+    const QStringList top = entries(env.folder);
+    const QStringList mid = entries(env.path("a"));
+    ASSERT_EQ(UpgradeDB(deep), deep);
+    EXPECT_EQ(entries(env.folder), top);
+    EXPECT_EQ(entries(env.path("a")), mid);
+    EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb", "deep_10evil.mdb"}));
+    EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join("|").toStdString();
+}
