@@ -106,12 +106,19 @@ int main(int argc, char** argv) {
 
     const Figures wrapper = measure(polls, [&](int i) { poll(700 + i); });
 
-    // Bare QCustomPlot on the same charts: a replot of the visible chart as it stands ...
+    // Bare QCustomPlot on the same charts: a replot of the visible chart as it stands, and of all
+    // four ...
     QCustomPlot* visible = GraphChart(1);
     const Figures bareReplot = measure(polls, [&](int) { visible->replot(QCustomPlot::rpRefreshHint); });
-    // ... the same sliding-window data change done by hand on all four charts (drop the oldest
-    // point, add a new one to each of the 16 series) and a replot of the visible chart ...
+    const Figures bareAll = measure(polls / 4, [&](int) {
+        for (int n = 1; n <= 4; ++n) GraphChart(n)->replot(QCustomPlot::rpRefreshHint);
+    });
+    // ... and the same sliding-window change done by hand on all four charts (drop the oldest
+    // point and add a new one in each of the 16 series, move the time axis along) with a replot
+    // of the visible chart.
     double key = Graphs(1).X(Graphs(1).PointCount(1) - 1);
+    const double lower = GraphChart(1)->xAxis->range().lower;
+    const double upper = GraphChart(1)->xAxis->range().upper;
     const Figures bareUpdate = measure(polls, [&](int i) {
         key += 0.5;
         readingsAt(i);
@@ -120,14 +127,11 @@ int main(int argc, char** argv) {
             for (int s = 0; s < 4; ++s) {
                 QSharedPointer<QCPGraphDataContainer> d = p->graph(s)->data();
                 d->removeBefore(d->constBegin()->key + 1e-9);
-                d->add(QCPGraphData(key, OutRate[static_cast<size_t>(s)]));
+                d->add(QCPGraphData(key, s == 3 ? qQNaN() : OutRate[static_cast<size_t>(s)]));
             }
+            p->xAxis->setRange(lower + (i + 1) * 0.5, upper + (i + 1) * 0.5);
         }
         visible->replot(QCustomPlot::rpRefreshHint);
-    });
-    // ... and, for scale, a replot of all four charts.
-    const Figures bareAll = measure(polls / 4, [&](int) {
-        for (int n = 1; n <= 4; ++n) GraphChart(n)->replot(QCustomPlot::rpRefreshHint);
     });
 
     print("wrapper: UpdateGraph (store, plot, roll over, scroll, draw)", wrapper);

@@ -146,8 +146,7 @@ int16_t ReadFilm(int n, int code) {
         for (int32_t j = 1; j <= words; ++j) {
             const QString word = GetDelimitedWord(e.reply, j, QStringLiteral(" "));
             const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
-            // An item number past the group's hundred would land in the next group: skipped.
-            if (!item || *item < 0 || *item > 99) continue;
+            if (!item) continue;
             SetFilmParam(n, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
         }
     }

@@ -21,7 +21,7 @@ bool HasCoDep = false;
 RxFrameState RxFrame;
 
 namespace {
-LinkTransport* g_override = nullptr;
+QPointer<LinkTransport> g_override;   // a test's transport may go before the link does
 }  // namespace
 
 LinkWaker& LinkWaker::instance() {
@@ -97,11 +97,11 @@ void Comm_UseTransport(LinkTransport* transport) {
 }
 
 LinkTransport* InstalledTransport() {
-    return g_override;
+    return g_override.data();
 }
 
 LinkTransport* Comm_ActiveTransport() {
-    if (g_override) return g_override;
+    if (g_override) return g_override.data();
     return TransportForCommType(CommType);
 }
 

@@ -8,6 +8,9 @@
 #include "platform/SocketControl.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
+#include "monitor/frmDataLog.h"
+#include "monitor/frmGraphSet.h"
+#include "monitor/frmReadings.h"
 #include "monitor/PhaseNames.h"
 #include "monitor/ReadingsFormat.h"
 #include "monitor/frmSplash.h"
@@ -28,6 +31,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -353,6 +357,26 @@ void frmMain::buildMenus() {
     connect(mnuEditComm, &QAction::triggered, this, &frmMain::mnuEditComm_Click);
     connect(mnuHelpHelp, &QAction::triggered, this, &frmMain::mnuHelpHelp_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+    // The data-log window, the graph settings dialog and the sensor readings window, each shown
+    // without blocking.
+    connect(mnuFileLog, &QAction::triggered, this, [this] {
+        try {
+            ShowDataLogWindow(this);
+        } catch (...) {
+        }
+    });
+    connect(mnuEditGraph, &QAction::triggered, this, [this] {
+        try {
+            ShowGraphSetWindow(this);
+        } catch (...) {
+        }
+    });
+    connect(mnuViewSensorRdg, &QAction::triggered, this, [this] {
+        try {
+            ShowReadingsWindow(this);
+        } catch (...) {
+        }
+    });
 }
 
 void frmMain::Form_Load() {
@@ -423,7 +447,11 @@ void frmMain::placeControls() {
 void frmMain::Form_Resize() {
     if (loading_) return;
     try {
-        if (GraphsCreated()) CopyRateChartRectangle();
+        if (!GraphsCreated()) return;
+        // The charts take their place inside the area from its layout; settle it first so the
+        // wrappers get the rectangle the rate chart has now.
+        if (graphArea_ && graphArea_->layout()) graphArea_->layout()->activate();
+        CopyRateChartRectangle();
     } catch (...) {
     }
 }
@@ -559,7 +587,14 @@ void frmMain::setPhase(int16_t p) {
             // A run starts: new graph run, and with logging on the log's start block.
             InitGraph();
             GraphStartTime = TimeOfDay();
-            if (LogType > 0) InitDataLog(tmrUpdate);
+            if (LogType > 0) {
+                // A run logged at every reading polls at the instrument's measurement period; a
+                // period the instrument reports as zero or less must not leave a timer that never
+                // rests, so the last good period stays.
+                const int before = tmrUpdate->interval();
+                InitDataLog(tmrUpdate);
+                if (tmrUpdate->interval() < 1) tmrUpdate->setInterval(before);
+            }
         }
     } catch (...) {
     }

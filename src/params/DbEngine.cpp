@@ -536,9 +536,11 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
                                              sqliteText(sqlite3_column_text(cols, 1)));
         c.notNull = sqlite3_column_int(cols, 2) != 0;
         info->index.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
+        info->exact.insert(c.name, static_cast<int>(info->columns.size()));
         info->columns.push_back(c);
     }
     sqlite3_reset(cols);
+    info->selectAll = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
 }
@@ -819,29 +821,34 @@ DbDatabase& DbRecordset::db() const {
 void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key) {
     DbDatabase& d = db();
     mode_ = Mode::None;
-    auto& cache = d.tables_;
-    d.tableInfo(table);
-    info_ = cache.value(table.toLower());
-    const DbDatabase::TableInfo& info = *info_;
-    QString sql;
+    // The same table as last time keeps its description; a new one is looked up.
+    if (!info_ || table_.compare(table, Qt::CaseInsensitive) != 0) {
+        d.tableInfo(table);
+        info_ = d.tables_.value(table.toLower());
+    }
+    DbDatabase::TableInfo& info = *info_;
+    const QString* sql = &info.selectAll;
     if (keyed) {
-        auto it = info.index.constFind(keyColumn.toLower());
-        if (it == info.index.constEnd())
-            RaiseDbError(dbeItemNotFound,
-                         QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
-                             .arg(keyColumn, info.name));
-        sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                  .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name));
-    } else {
-        sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info.name));
+        const QString k = keyColumn.toLower();
+        auto found = info.selectByKey.constFind(k);
+        if (found == info.selectByKey.constEnd()) {
+            auto it = info.index.constFind(k);
+            if (it == info.index.constEnd())
+                RaiseDbError(dbeItemNotFound,
+                             QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
+                                 .arg(keyColumn, info.name));
+            found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                                                   .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
+        }
+        sql = &*found;
     }
     table_ = table;
     keyColumn_ = keyColumn;
     keyed_ = keyed;
     key_ = key;
-    rows_.clear();
+    count_ = 0;
     pos_ = 0;
-    sqlite3_stmt* st = d.statement(sql);
+    sqlite3_stmt* st = d.statement(*sql);
     if (keyed) sqlite3_bind_int(st, 1, key);
     const int ncols = static_cast<int>(info.columns.size());
     for (;;) {
@@ -851,12 +858,13 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
             sqlite3_reset(st);
             d.raiseSqlite(rc);
         }
-        Row row;
+        if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
+        Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = sqlite3_column_int64(st, 0);
         row.values.resize(ncols);
         const int have = std::min(ncols, sqlite3_column_count(st) - 1);
         for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
-        rows_.push_back(std::move(row));
+        for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
     }
     sqlite3_reset(st);
 }
@@ -871,7 +879,7 @@ void DbRecordset::requery(const DbQueryDef& query) {
 
 void DbRecordset::moveFirst() {
     db();
-    if (rows_.empty()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    if (count_ == 0) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
     mode_ = Mode::None;
     pos_ = 0;
 }
@@ -884,6 +892,8 @@ void DbRecordset::moveNext() {
 }
 
 int DbRecordset::column(const QString& name) const {
+    auto exact = info_->exact.constFind(name);
+    if (exact != info_->exact.constEnd()) return *exact;
     auto it = info_->index.constFind(name.toLower());
     if (it == info_->index.constEnd())
         RaiseDbError(dbeItemNotFound,
@@ -931,33 +941,43 @@ void DbRecordset::update() {
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
-    QString sql;
     QVector<int> set;
+    QByteArray mask(changed_.size(), '0');
     for (int c = 0; c < changed_.size(); ++c)
-        if (changed_[c]) set.push_back(c);
-    if (mode_ == Mode::Edit) {
-        if (set.isEmpty()) {
-            mode_ = Mode::None;
-            return;
+        if (changed_[c]) {
+            set.push_back(c);
+            mask[c] = '1';
         }
-        QStringList parts;
-        for (int i = 0; i < set.size(); ++i)
-            parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[i]].name)).arg(i + 1);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                  .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
-                  .arg(set.size() + 1);
-    } else if (set.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
-    } else {
-        QStringList names, marks;
-        for (int i = 0; i < set.size(); ++i) {
-            names << quoteIdent(cols[set[i]].name);
-            marks << QStringLiteral("?%1").arg(i + 1);
-        }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (mode_ == Mode::Edit && set.isEmpty()) {
+        mode_ = Mode::None;
+        return;
     }
-    sqlite3_stmt* st = d.statement(sql);
+    // The statement text for this set of columns is built once per table.
+    auto& cache = mode_ == Mode::Edit ? info_->updates : info_->inserts;
+    auto found = cache.constFind(mask);
+    if (found == cache.constEnd()) {
+        QString sql;
+        if (mode_ == Mode::Edit) {
+            QStringList parts;
+            for (int i = 0; i < set.size(); ++i)
+                parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[i]].name)).arg(i + 1);
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                      .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
+                      .arg(set.size() + 1);
+        } else if (set.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
+        } else {
+            QStringList names, marks;
+            for (int i = 0; i < set.size(); ++i) {
+                names << quoteIdent(cols[set[i]].name);
+                marks << QStringLiteral("?%1").arg(i + 1);
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        found = cache.insert(mask, sql);
+    }
+    sqlite3_stmt* st = d.statement(*found);
     for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
     if (mode_ == Mode::Edit) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, rows_[pos_].rowid);
     d.step(st);

@@ -139,6 +139,13 @@ private:
         QString name;  // as the file spells it
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
+        QHash<QString, int> exact;  // name as the file spells it -> column
+        // Statement texts built once per table: the whole table, by key column (lower case),
+        // and the UPDATE and INSERT texts by the set of columns they write.
+        QString selectAll;
+        QHash<QString, QString> selectByKey;
+        QHash<QByteArray, QString> updates;
+        QHash<QByteArray, QString> inserts;
     };
 
     void checkOpen() const;
@@ -200,8 +207,8 @@ public:
     // Runs the query again (with its current parameter value), or the given one.
     void requery();
     void requery(const DbQueryDef& query);
-    int recordCount() const { return static_cast<int>(rows_.size()); }
-    bool eof() const { return pos_ >= static_cast<int>(rows_.size()); }
+    int recordCount() const { return count_; }
+    bool eof() const { return pos_ >= count_; }
     void moveFirst();
     void moveNext();
 
@@ -240,7 +247,8 @@ private:
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // the first count_ are the rows of the last run; the rest keep their memory
+    int count_ = 0;
     int pos_ = 0;
     Mode mode_ = Mode::None;
     QVector<QVariant> buffer_;

@@ -66,6 +66,21 @@ QString FileVersionText(const QString& path) {
     return v;
 }
 
+namespace {
+// GetDBProperty on a handle that is already open: empty when the property is missing.
+QString versionOf(DbDatabase& db) {
+    const QVector<DbError> kept = DbErrors();
+    QString v;
+    try {
+        v = db.property(QStringLiteral("Version"));
+    } catch (...) {
+        v.clear();
+    }
+    SetDbErrors(kept);
+    return v;
+}
+}  // namespace
+
 QString UpgradeDB(const QString& path) {
     ProcTrace trace(QStringLiteral("UpgradeDB"));
     ClearDbErrors();
@@ -88,7 +103,9 @@ QString UpgradeDB(const QString& path) {
         trace.line = 3;
         file = DbOpenDatabase(path);
         trace.line = 4;
-        const QString fileVersion = FileVersionText(path);
+        const QString stored = versionOf(*file);
+        const QString fileVersion =
+            stored.isEmpty() || LeadingNumber(stored) == 0 ? QStringLiteral("1.00") : stored;
         const float fileNumber = static_cast<float>(LeadingNumber(fileVersion));
         const float programNumber = static_cast<float>(LeadingNumber(programVersion));
         trace.line = 5;
@@ -122,7 +139,7 @@ QString UpgradeDB(const QString& path) {
         }
 
         trace.line = 8;
-        const QString backupPath = backupPathOf(path, GetDBProperty(path, QStringLiteral("Version")));
+        const QString backupPath = backupPathOf(path, versionOf(*file));
         if (!FileExists(backupPath)) copyOrFail(path, backupPath);
 
         trace.line = 9;

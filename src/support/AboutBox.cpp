@@ -80,7 +80,7 @@ void frmAbout::Form_Load() {
     lblDescription->setText(QStringList{AppCompanyName(), QStringLiteral("Phone: ") + MakerPhone(),
                                         QStringLiteral("Fax: ") + MakerFax(),
                                         QStringLiteral("Web Site: ") + MakerWebSite()}
-                                .join(QLatin1Char('\n')));
+                                .join(QStringLiteral("\r\n")));   // the label shows each CR as an unseen blank
     adjustSize();
     setFixedSize(sizeHint());
     CenterFormScreen(this);

@@ -67,7 +67,7 @@ public:
     QString Destination() const;
     ErrorLogTable* DestinationTable() const { return table_; }
     void setDestination(const QString& path);
-    void setDestination(ErrorLogTable* table);   // nullptr refused: -2147220504 "Invalid object type: 0"
+    void setDestination(ErrorLogTable* table);   // nullptr refused: -2147220504 "Invalid object type: 9"
 
     bool DisplayMsgOnError() const { return displayMsg_; }
     void setDisplayMsgOnError(bool on) { displayMsg_ = on; }

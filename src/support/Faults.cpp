@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -51,6 +52,9 @@ void RaiseFault(int32_t number) { throw Fault(number); }
 void RaiseFault(int32_t number, const QString& description) { throw Fault(number, description); }
 
 Fault CurrentFault() {
+    // Called outside a catch block there is nothing to rethrow; a bare rethrow would end the
+    // program.
+    if (!std::current_exception()) return Fault(errInternal);
     try {
         throw;
     } catch (const Fault& f) {

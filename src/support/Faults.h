@@ -55,7 +55,7 @@ private:
 
 // Inside a catch block: the fault being handled as number and description. A Fault gives its
 // own; std::bad_alloc 7, std::out_of_range 9, std::overflow_error 6, std::invalid_argument 5,
-// any other exception 51 with its text.
+// any other exception 51 with its text. Outside a catch block: 51 "Internal error".
 Fault CurrentFault();
 
 // The utility error box: "Error: " number ". " description, OK only, no icon, titled with the

@@ -35,6 +35,14 @@ bool folderOfExists(const QString& path) {
     return QFileInfo(fi.absolutePath()).isDir();
 }
 
+// True when both paths lead to one file on disk (same device and inode).
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 constexpr qint64 kBlock = 4096;
 // Milliseconds from 1 January 1601 to 1 January 1970 (UTC).
 constexpr qint64 kFileTimeEpochMs = 11644473600000LL;
@@ -46,7 +54,9 @@ void copyFile(const QString& source, const QString& destination, bool byteRemain
     QFile in(source);
     if (src.isDir() || !in.open(QIODevice::ReadOnly)) RaiseFault(errPathFileAccess);
     const QFileInfo dst(destination);
-    if (dst.exists() && dst.canonicalFilePath() == src.canonicalFilePath()) return;   // already equal
+    // Onto itself (the same name, a link or another hard link of the same file): creating the
+    // destination would empty the source, and the file already equals itself.
+    if (dst.exists() && sameFile(source, destination)) return;
     if (!folderOfExists(destination)) RaiseFault(errPathNotFound);
     if (dst.isDir() || IsReadOnlyFile(destination)) RaiseFault(errPathFileAccess);
     QFile out(destination);
@@ -151,7 +161,10 @@ void CloseFileHandle(qintptr handle) {
 int32_t GetFileSize(const QString& path) {
     return UtilityGuard<int32_t>(QStringLiteral("GetFileSize"), 0, [&]() -> int32_t {
         const qintptr h = GetFileHandle(path);
-        if (h <= 0) return -1;
+        if (h <= 0) {
+            CloseFileHandle(h);   // descriptor 0 is a real one when standard input was closed
+            return -1;
+        }
         struct stat st {};
         const int rc = ::fstat(static_cast<int>(h), &st);
         CloseFileHandle(h);
@@ -202,7 +215,8 @@ double GetFileDate(const QString& path, int32_t kind, int16_t toLocal) {
     try {
         QFile f(path);
         const QFileInfo fi(path);
-        if (path.isEmpty() || fi.isDir() || !f.open(QIODevice::ReadOnly)) return 0.0;
+        // Only regular files: opening a named pipe for reading would wait for a writer.
+        if (path.isEmpty() || !fi.isFile() || !f.open(QIODevice::ReadOnly)) return 0.0;
         f.close();
         QDateTime when;
         switch (kind) {

@@ -13,6 +13,10 @@ namespace {
 // The lookup buffer of the settings reads: 255 characters of which 254 are offered, so at most
 // 253 characters of a value come back.
 constexpr int kOffered = 254;
+
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
 }
 
 void cFile::setFileName(const QString& path) { fileName_ = FileExists(path) ? path : QString(); }
@@ -35,6 +39,9 @@ QString cFile::ReadIniStr(const QString& Section, const QString& KeyName, const 
 
 int16_t cFile::WriteIniStr(const QString& Section, const QString& KeyName, const QString& TextString) {
     if (fileName_.isEmpty() || IsReadOnlyFile(fileName_)) return 0;
+    // A line break cannot stand inside one line of the file: written as it is, a value (a file
+    // name, say) would add lines of its own and could set other keys. Such a write fails.
+    if (hasLineBreak(Section) || hasLineBreak(KeyName) || hasLineBreak(TextString)) return 0;
     // A null text would remove the key: an empty value is still a value.
     const QString text = TextString.isNull() ? QStringLiteral("") : TextString;
     return ProfileWriteString(Section, KeyName, text, fileName_) ? 1 : 0;

@@ -19,6 +19,37 @@ std::optional<T> roundTo(double value) {
     return static_cast<T>(r);
 }
 
+// Of a number text as LeadingNumber builds it ([sign] digits [. digits] [e [sign] digits]): the
+// power of ten of its first significant digit, plus one (1 for 5, 0 for 0.5, -399 for 1e-400);
+// a text without a significant digit gives the lowest value.
+qint64 decimalMagnitude(const QString& number) {
+    const int e = static_cast<int>(number.indexOf(QLatin1Char('e')));
+    const QString mantissa = e < 0 ? number : number.left(e);
+    qint64 exponent = 0;
+    if (e >= 0) {
+        bool neg = false;
+        for (int i = e + 1; i < number.size(); ++i) {
+            const QChar c = number.at(i);
+            if (c == QLatin1Char('-')) neg = true;
+            else if (c.isDigit() && exponent < 1000000000LL) exponent = exponent * 10 + (c.unicode() - '0');
+        }
+        if (neg) exponent = -exponent;
+    }
+    qint64 position = 0;   // digits before the point, counted from the first significant one
+    bool significant = false, afterPoint = false;
+    for (const QChar c : mantissa) {
+        if (c == QLatin1Char('.')) {
+            afterPoint = true;
+        } else if (c.isDigit()) {
+            if (!significant && c != QLatin1Char('0')) significant = true;
+            if (significant && !afterPoint) ++position;
+            if (!significant && afterPoint) --position;
+        }
+    }
+    if (!significant) return std::numeric_limits<qint64>::min();
+    return position + exponent;
+}
+
 // OLE dates count wall-clock days: both ends are taken as UTC so that no daylight-saving change
 // or historical zone offset between 1899 and the date enters the difference.
 const QDateTime& oleEpoch() {
@@ -89,9 +120,12 @@ double LeadingNumber(const QString& text) {
     bool ok = false;
     const double v = QLocale::c().toDouble(digits, &ok);
     if (ok) return v;
-    // Only an exponent too large for a Double fails here.
-    return digits.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
-                                               : std::numeric_limits<double>::infinity();
+    // Only a number beyond a Double's range fails here: too small (1e-400) is 0, too large
+    // (1e400) is infinite, which callers refuse as an overflow.
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    return decimalMagnitude(digits) <= 0 ? (negative ? -0.0 : 0.0)
+                                         : (negative ? -std::numeric_limits<double>::infinity()
+                                                     : std::numeric_limits<double>::infinity());
 }
 
 std::optional<double> StrictDouble(const QString& text) {
@@ -157,7 +191,8 @@ double ToOleDate(const QDateTime& dt) {
 }
 
 QDateTime FromOleDate(double value) {
-    if (!std::isfinite(value)) return QDateTime();
+    // Far outside the dates a calendar holds (years 100 to 9999) there is no date to give.
+    if (!std::isfinite(value) || std::fabs(value) > 1e8) return QDateTime();
     const double whole = std::trunc(value);
     const double frac = std::fabs(value - whole);
     qint64 msOfDay = static_cast<qint64>(std::llround(frac * 86400000.0));

@@ -34,4 +34,4 @@ QString Name16(const QString& name);
 // OLE Automation date: days since 30 December 1899 00:00, the time of day as the fraction.
 // Local date and time are used as they stand (no time zone).
 double ToOleDate(const QDateTime& dt);
-QDateTime FromOleDate(double value);
+QDateTime FromOleDate(double value);   // not a date (NaN, far out of range): an invalid QDateTime

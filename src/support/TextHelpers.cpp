@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +162,8 @@ void Wait(float seconds) {
     const bool haveApp = QCoreApplication::instance() != nullptr;
     if (haveApp) QCoreApplication::processEvents();
     clock.start();
-    const double ms = std::isfinite(seconds) ? static_cast<double>(seconds) * 1000.0 : 0.0;
+    // Not a number waits no time; anything beyond a year is held to a year.
+    const double ms = std::isfinite(seconds) ? std::min(static_cast<double>(seconds) * 1000.0, 31536000000.0) : 0.0;
     const qint64 total = ms > 0 ? static_cast<qint64>(std::ceil(ms)) : 0;
     for (;;) {
         const qint64 left = total - clock.elapsed();

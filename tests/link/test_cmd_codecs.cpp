@@ -332,7 +332,7 @@ TEST_F(CmdReplies, FilmGroupReplies) {
     EXPECT_EQ(f.Iterm, 12 * 0.1);
     EXPECT_EQ(f.Material_Index, 7);
     EXPECT_EQ(f.Quality_Cts, 4);    // item 9 has no member in group 2
-    EXPECT_EQ(f.Ramp1_Time, 0.0);   // item 102 of group 2 does not reach group 3
+    EXPECT_EQ(f.Ramp1_Time, 3.0);   // the code is 100 x group + item: item 102 of group 2 is code 302
     EXPECT_EQ(f.Dterm, 0.0);
     EXPECT_EQ(f.Ramp1_Power, 125 * 0.1);
     EXPECT_EQ(f.Feed_Time, 0.0);    // "abc" changes nothing

@@ -4,7 +4,11 @@
 #include "MainWindowFixture.h"
 #include "ScriptedInstrument.h"
 
+#include "instrument/SimParams.h"
+
 #include "link/frmComm.h"
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
 #include "monitor/PhaseNames.h"
 #include "monitor/ReadingsFormat.h"
 #include "monitor/frmSplash.h"
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <qcustomplot.h>
 
 using namespace monitor_test;
 
@@ -209,6 +214,52 @@ TEST_F(MainWindowStart, MenusHoldTheirEntriesInOrder) {
                            "mnuEditComm", "mnuViewGraph0", "mnuViewGraph3", "mnuViewSensorRdg", "mnuHelpHelp",
                            "mnuHelpAbout"};
     for (const char* n : names) EXPECT_NE(w.findChild<QAction*>(QString::fromLatin1(n)), nullptr) << n;
+}
+
+TEST_F(MainWindowStart, FocusResizeAndTheViewMenuFollowTheirRules) {
+    writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[Graph]\r\nDisplay=1\r\n"));
+    frmMain& w = open();
+    w.show();
+    // The View entry of the chart read from the settings file is checked.
+    EXPECT_TRUE(w.mnuViewGraph[1]->isChecked());
+    EXPECT_FALSE(w.mnuViewGraph[0]->isChecked());
+    w.mnuViewGraph[3]->trigger();
+    EXPECT_EQ(GetDisplay(), 3);
+    EXPECT_TRUE(w.mnuViewGraph[3]->isChecked());
+    EXPECT_FALSE(w.mnuViewGraph[1]->isChecked());
+    w.mnuViewGraph[3]->trigger();   // the checked entry does nothing
+    EXPECT_EQ(GetDisplay(), 3);
+    EXPECT_TRUE(w.mnuViewGraph[3]->isChecked());
+
+    // Every chart wrapper takes the rate chart's rectangle when the window is resized.
+    w.mnuViewGraph[0]->trigger();
+    w.resize(900, 700);
+    QTest::qWait(20);
+    ASSERT_TRUE(GraphsCreated());
+    QCustomPlot* rate = GraphChart(1);
+    ASSERT_NE(rate, nullptr);
+    EXPECT_GT(rate->width(), 400);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(Graphs(n).GraphWidth(), rate->width()) << n;
+        EXPECT_EQ(Graphs(n).GraphHeight(), rate->height()) << n;
+        EXPECT_EQ(Graphs(n).GraphTop(), rate->y()) << n;
+        EXPECT_EQ(Graphs(n).GraphLeft(), rate->x()) << n;
+    }
+    // The charts lie right of the run buttons and above the readings table.
+    const QRect area(GraphArea()->mapTo(&w, QPoint(0, 0)), GraphArea()->size());
+    EXPECT_GT(area.left(), w.cmdStart->mapTo(&w, QPoint(0, 0)).x() + w.cmdStart->width() - 2);
+    EXPECT_LT(area.bottom(), w.txtOutRate[0]->mapTo(&w, QPoint(0, 0)).y());
+
+    // Getting the focus sets Edit|Instrument to the link's on-line state.
+    Online = true;
+    w.mnuEditInstrument->setEnabled(false);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(w.mnuEditInstrument->isEnabled());
+    Online = false;
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&w);
+    EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
 }
 
 TEST_F(MainWindowStart, HelpOpensTheHelpFileInTheProgramFolder) {
@@ -695,6 +746,32 @@ TEST_F(PollingTick, OffLineAfterAnIdentificationNeverConnectsByItself) {
     w.tmrUpdate_Timer();
     w.tmrUpdate_Timer();
     EXPECT_TRUE(inst.log().isEmpty());
+}
+
+TEST_F(PollingTick, ARunLoggedAtEveryReadingPollsAtTheMeasurementPeriodButNeverAtZero) {
+    ScriptedInstrument inst;
+    // The system query ("B") answers from the simulator's own parameter set.
+    writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nType=1\r\nInterval=0\r\n"));
+    frmMain& w = open();
+    LogFile = programDir.filePath(QStringLiteral("log.txt"));   // a log not yet made: set by hand
+    ASSERT_EQ(GetRunStatus(), 0);
+    struct Case {
+        double periodHundredths;
+        int interval;
+    };
+    for (const Case c : {Case{25, 250}, Case{60, 500}, Case{0, 500}, Case{-10, 500}}) {
+        SimParamsOf(inst.sim).system[1] = c.periodHundredths;
+        inst.phase = 0;
+        w.tmrUpdate_Timer();
+        ASSERT_EQ(w.tmrUpdate->interval(), 500);
+        inst.phase = 13;
+        w.tmrUpdate_Timer();
+        EXPECT_EQ(w.tmrUpdate->interval(), c.interval) << c.periodHundredths;
+    }
+    inst.phase = 0;
+    w.tmrUpdate_Timer();
+    EXPECT_EQ(w.tmrUpdate->interval(), 500);
+    EXPECT_TRUE(ReadAll(programDir.filePath(QStringLiteral("log.txt"))).contains("Start:"));
 }
 
 // ---------------------------------------------------------------------------------------------

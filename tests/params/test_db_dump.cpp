@@ -116,7 +116,8 @@ TEST(DbDump, LoadAndSaveWriteTheirDumpsOnlyWithTheSwitchAtOne) {
     lines = dumpLines(openDump);
     ASSERT_EQ(lines.size(), 349);
     EXPECT_EQ(lines[0], "Process 1, " + Name16("Proc-1 #7") + ",1,1,2");
-    EXPECT_TRUE(lines[200].startsWith(QStringLiteral("Film 2, Film 2          , , ")));  // still the default
+    EXPECT_TRUE(lines[200].startsWith("Film 2, " + Name16("Film-2 x") + ", , "));  // read before the failure
+    EXPECT_TRUE(lines[201].startsWith(QStringLiteral("Film 3, Film 3          , , ")));  // still the default
 
     QFile::remove(openDump);
     {

@@ -24,7 +24,7 @@ TEST(AboutBox, CaptionsFollowTheApplication) {
     const QDateTime written = QFileInfo(GetExePath()).lastModified().toUTC();
     const QString date = QLocale::system().toString(written.date(), QLocale::ShortFormat);
     EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version 6.4.3  " + date);
-    EXPECT_EQ(about.findChild<QLabel*>("lblDescription")->text(), "Quenvar\nPhone: \nFax: \nWeb Site: ");
+    EXPECT_EQ(about.findChild<QLabel*>("lblDescription")->text(), "Quenvar\r\nPhone: \r\nFax: \r\nWeb Site: ");
 
     QPushButton* ok = about.findChild<QPushButton*>("cmdOK");
     QPushButton* sys = about.findChild<QPushButton*>("cmdSysInfo");
@@ -43,7 +43,7 @@ TEST(AboutBox, MakerDetailsComeFromTheSettings) {
     frmAbout about;
     DeleteSetting(kAppTitle, "Maker", "Phone");
     DeleteSetting(kAppTitle, "Maker", "WebSite");
-    EXPECT_EQ(about.lblDescription->text(), "Quenvar\nPhone: +1 555 0100\nFax: \nWeb Site: www.example.invalid");
+    EXPECT_EQ(about.lblDescription->text(), "Quenvar\r\nPhone: +1 555 0100\r\nFax: \r\nWeb Site: www.example.invalid");
 }
 
 TEST(AboutBox, CloseEscEnterAndSystemInfo) {

@@ -305,7 +305,14 @@ TEST_F(ErrHandlerTest, TableDestinationTraceFileAndClearLog) {
     EXPECT_FALSE(QFile::exists(log));
     EXPECT_TRUE(h.ClearLog());
     EXPECT_TRUE(table.rows.isEmpty());
-    EXPECT_THROW(h.setDestination(static_cast<ErrorLogTable*>(nullptr)), Fault);
+    try {
+        h.setDestination(static_cast<ErrorLogTable*>(nullptr));
+        ADD_FAILURE() << "a missing table was taken";
+    } catch (const Fault& f) {
+        EXPECT_EQ(f.number(), -2147220504);
+        EXPECT_EQ(f.description(), "Invalid object type: 9");
+    }
+    EXPECT_EQ(h.DestinationTable(), &table);   // the refused value changed nothing
 
     h.setDestination(log);
     faultThreeDeep(Fault(53));
@@ -321,6 +328,46 @@ TEST_F(ErrHandlerTest, TableDestinationTraceFileAndClearLog) {
     h.Pop();
     EXPECT_EQ(readAll(h.TraceFilePath()), "one\r\ntwo\r\n");
     h.setTraceExecution(false);
+}
+
+TEST_F(ErrHandlerTest, SmallerStackLimitAndTraceFileThatCannotBeOpened) {
+    // A new limit re-creates the stack empty and leaves the pointer where it was.
+    h.Push(QStringLiteral("outer"));
+    h.setMaxProcStackItems(3);
+    EXPECT_EQ(h.StackPointer(), 1);
+    EXPECT_TRUE(h.StackSlot(1).isEmpty());
+    EXPECT_TRUE(h.StackSlot(5).isEmpty());
+    h.Push(QStringLiteral("p2"));
+    h.Push(QStringLiteral("p3"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    h.Push(QStringLiteral("p4"));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes.first().text, "Non Fatal Error:\nError Stack Overflow.");
+    EXPECT_TRUE(h.StackSlot(4).isEmpty());
+    for (int i = 0; i < 4; ++i) h.Pop();
+    EXPECT_EQ(h.StackPointer(), 0);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+
+    // A folder where the trace file should be: the box titled "TraceExecution", no fault.
+    const QString trace = UserDataFolder() + "/trace.log";
+    QFile::remove(trace);
+    ASSERT_TRUE(QDir().mkpath(trace));
+    dialogs.boxes.clear();
+    h.setTraceExecution(true);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes.first().title, "TraceExecution");
+    EXPECT_EQ(dialogs.boxes.first().text, "Error: 75. Path/File access error");
+    EXPECT_EQ(dialogs.boxes.first().buttons, vbOKOnly);
+    h.Push(QStringLiteral("still works"));
+    h.Pop();
+    h.setTraceExecution(false);
+    ASSERT_TRUE(QDir().rmdir(trace));
+
+    // Asking for the fault being handled when there is none gives 51 instead of ending the program.
+    ProcTrace stray(QStringLiteral("modX_Stray"), h);
+    stray.HandleCurrentFault();
+    EXPECT_EQ(h.ErrorNumber(), 51);
+    EXPECT_EQ(h.ProcedureName(), "modX_Stray");
 }
 
 TEST(ErrHandlerInstance, DefaultsAndTheEndOfRunCheck) {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -168,6 +170,8 @@ TEST_F(FileHelpersTest, SizesAndDates) {
     EXPECT_GT(GetFileDate(at("ten.txt"), fdLastAccess, 0), 40000.0);
     EXPECT_EQ(GetFileDate(at("ten.txt"), 3, 0), 0.0);
     EXPECT_EQ(GetFileDate(at("missing.txt"), fdLastWrite, 0), 0.0);
+    EXPECT_EQ(GetFileDate(dir.path(), fdLastWrite, 0), 0.0);
+    EXPECT_EQ(GetFileDate("/dev/null", fdLastWrite, 0), 0.0);   // only regular files have a date here
     EXPECT_FALSE(GetExePath().isEmpty());
     EXPECT_TRUE(QFileInfo(GetExePath()).isFile());
 
@@ -211,6 +215,14 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
         QFile::remove(at("dst-empty.bin"));
 
         ASSERT_TRUE(copy(at("src.bin"), at("src.bin")));   // onto itself: left whole
+        EXPECT_EQ(readAll(at("src.bin")), big);
+        // Another name of the same file (a hard link, a symbolic link): left whole as well.
+        QFile::remove(at("hard.bin"));
+        QFile::remove(at("soft.bin"));
+        ASSERT_EQ(::link(QFile::encodeName(at("src.bin")).constData(), QFile::encodeName(at("hard.bin")).constData()), 0);
+        ASSERT_TRUE(QFile::link(at("src.bin"), at("soft.bin")));
+        ASSERT_TRUE(copy(at("src.bin"), at("hard.bin")));
+        ASSERT_TRUE(copy(at("soft.bin"), at("src.bin")));
         EXPECT_EQ(readAll(at("src.bin")), big);
     }
     EXPECT_TRUE(dialogs.boxes.isEmpty());

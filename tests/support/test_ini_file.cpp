@@ -126,6 +126,16 @@ TEST_F(IniFileTest, WriteChangesExactlyOneLine) {
     EXPECT_EQ(ini.ReadIniStr("Flags", "b1", "d"), "d");
 }
 
+TEST_F(IniFileTest, TextWithALineBreakIsNotWritten) {
+    // A file name holding a line break must not add lines that set other keys.
+    const QString sneaky = "/data/x\n[CommSettings]\nEAddress=192.0.2.1\n.mdb";
+    EXPECT_EQ(ini.WriteIniStr("Database", "File", sneaky), 0);
+    EXPECT_EQ(ini.WriteIniStr("CommSettings", "Type", "1\r2"), 0);
+    EXPECT_EQ(ini.WriteIniStr("CommSettings", QString("Ty") + QChar(0) + "pe", "1"), 0);
+    EXPECT_EQ(ini.WriteIniStr("Comm\nSettings", "Type", "1"), 0);
+    EXPECT_EQ(readAll(path), kIni);
+}
+
 TEST_F(IniFileTest, ClearIniSectionRemovesAllItsKeys) {
     EXPECT_NE(ini.ClearIniSection("flags"), 0);
     EXPECT_EQ(ini.ReadIniStr("Flags", "b1", "gone"), "gone");

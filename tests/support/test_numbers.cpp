@@ -18,7 +18,14 @@ TEST(Numbers, LeadingNumberRule) {
         {"7,8", 7},      {"0x10", 0},     {"\t 42 ;", 42},    {"-0", 0},         {"1e 2", 100},
     };
     for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(LeadingNumber(text), expected) << text;
-    EXPECT_TRUE(std::isinf(LeadingNumber("1e400")));
+    // Beyond a Double's range: too small is 0, too large is infinite (callers refuse it).
+    EXPECT_EQ(LeadingNumber("1e-400"), 0.0);
+    EXPECT_EQ(LeadingNumber("-0.0001e-320"), 0.0);
+    EXPECT_EQ(LeadingNumber("3e-330"), 0.0);
+    EXPECT_EQ(LeadingNumber("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber("-12.5e399"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber("1" + QString(400, '0') + "e-10"), std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(LeadingNumber("0." + QString(400, '0') + "1e300"), 1e-101);
 }
 
 TEST(Numbers, StrictConversionRefusesWhatIsNotWhollyANumber) {
@@ -75,6 +82,8 @@ TEST(Numbers, OleDatesIgnoreTheTimeZone) {
     EXPECT_EQ(FromOleDate(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_EQ(FromOleDate(0), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(FromOleDate(1.9999999999), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));   // rounds to midnight
+    EXPECT_FALSE(FromOleDate(1e300).isValid());
+    EXPECT_FALSE(FromOleDate(std::nan("")).isValid());
     const QDateTime summer(QDate(2023, 3, 26), QTime(2, 30, 15));   // inside the spring-forward gap's day
     EXPECT_EQ(FromOleDate(ToOleDate(QDateTime(QDate(2023, 8, 1), QTime(23, 59, 59)))),
               QDateTime(QDate(2023, 8, 1), QTime(23, 59, 59)));

@@ -87,46 +87,42 @@ int16_t frmProcess::UploadGroup(int g) {
     return result;
 }
 
-// Reads the chain of process n slot by slot: each read brings the record's links, which decide
-// the next slot. The walk is re-run through the model's walker after every read, so a chain
-// that loops or runs past 999 records ends there.
+// Reads the chain of process n slot by slot: each read brings the record's links, which the
+// model's chain cursor follows, so a chain that loops or runs past 999 records ends there.
 int16_t frmProcess::uploadProcessChain(int n) {
     ProcessRecord& process = ProcessList[static_cast<size_t>(n)];
+    auto empty = [&process] {
+        process.First_Layer = -1;
+        process.Number_Layers = 0;
+        process.Number_Act_Layers = 0;
+    };
     if (process.First_Layer < 1) {
-        process.First_Layer = -1;
-        process.Number_Layers = 0;
-        process.Number_Act_Layers = 0;
+        empty();
         return 0;
     }
-    const int first = process.First_Layer;
-    ChainWalk walk = WalkLayerChain(first, 1);
-    if (walk.steps.empty()) {
-        // A first slot outside the pool: the process has no layers.
-        process.First_Layer = -1;
-        process.Number_Layers = 0;
-        process.Number_Act_Layers = 0;
-        return 0;
-    }
-    while (!walk.steps.empty()) {
-        const int slot = walk.steps.back().slot;
-        CurrentLayerNum = static_cast<int16_t>(slot);
-        const int16_t r = ReadLayer(slot, 0);
+    LayerChainCursor chain(process.First_Layer, NUM_LAYERS);
+    ChainStep step;
+    int records = 0, groups = 0;
+    while (chain.next(step)) {
+        CurrentLayerNum = static_cast<int16_t>(step.slot);
+        const int16_t r = ReadLayer(step.slot, 0);
         if (r != 0) {
             Tell(QStringLiteral("Upload error. ") + Comm_ErrorText(Comm_GetStatus()) + QStringLiteral(".") + kCrLf +
-                 QStringLiteral("Process: ") + N(n) + QStringLiteral("  Layer: ") + N(slot));
+                 QStringLiteral("Process: ") + N(n) + QStringLiteral("  Layer: ") + N(step.slot));
             // No half-read chain stays behind.
-            process.First_Layer = -1;
-            process.Number_Layers = 0;
-            process.Number_Act_Layers = 0;
+            empty();
             return r;
         }
-        const size_t have = walk.steps.size();
-        const ChainWalk longer = WalkLayerChain(first, static_cast<int>(have) + 1);
-        if (longer.steps.size() <= have) break;
-        walk = longer;
+        ++records;
+        groups = step.group;
     }
-    process.Number_Layers = static_cast<int16_t>(walk.groups());
-    process.Number_Act_Layers = static_cast<int16_t>(walk.steps.size());
+    if (records == 0) {
+        // A first slot outside the pool: the process has no layers.
+        empty();
+        return 0;
+    }
+    process.Number_Layers = static_cast<int16_t>(groups);
+    process.Number_Act_Layers = static_cast<int16_t>(records);
     return 0;
 }
 

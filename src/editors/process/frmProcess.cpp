@@ -112,7 +112,7 @@ frmProcess::frmProcess(QWidget* owner) : QWidget(nullptr), owner_(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Edit"));
-    setProperty("helpContextID", kHelpContextID);
+    setProperty("HelpContextID", kHelpContextID);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);

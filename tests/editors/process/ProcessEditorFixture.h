@@ -28,6 +28,10 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable texts in failure reports.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace editor_test {
 
@@ -152,6 +156,7 @@ protected:
         EPort = QString::number(sim->tcpPort());
         EXPECT_TRUE(Comm_Connect());
         sim->clearLog();
+        main.loadProcessesCalls = 0;
         return *sim;
     }
 

@@ -1,0 +1,297 @@
+// The batch upload and download against the simulated instrument over TCP loopback: the batches
+// and their commands, the whole round trip of a full parameter set, the model checks, time-outs
+// in the middle of a group, a refused "XSTART", and the read-back, backup and save of the whole
+// download.
+#include "InstrumentSet.h"
+#include "ProcessEditorFixture.h"
+
+#include "link/CmdSet.h"
+#include "support/FileHelpers.h"
+
+#include <QFile>
+
+using namespace editor_test;
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The letter groups each batch of groups 0..9 may use.
+const QList<QSet<QString>> kUploadGroups = {
+    {"C", "D"}, {}, {"A"}, {"F"}, {"GB"}, {"GA"}, {"HA", "HE"}, {"HB", "HF"}, {"I"}, {"B"},
+};
+const QList<QSet<QString>> kDownloadGroups = {
+    {"C", "D"}, {}, {"A"}, {"F"}, {"GA", "GB"}, {"GA"}, {"HA", "HE"}, {"HB", "HF"}, {"I"}, {"B"},
+};
+
+class BatchTransfer : public EditorTest {};
+
+}  // namespace
+
+TEST_F(BatchTransfer, TheWholeUploadReadsEveryGroupInItsOwnBatch) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    // Counts the instrument sends are replaced by those of the chain.
+    SimParamsOf(s).processes[1].items[2] = 9;
+    SimParamsOf(s).processes[1].items[4] = 9;
+    SimParamsOf(s).processes[7].items[3] = 0;
+
+    frmProcess& f = newForm();
+    EXPECT_TRUE(f.UploadAll());
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Instrument Upload]"));
+    EXPECT_EQ(EditSource(), 1);
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
+
+    QStringList outside;
+    const std::vector<Batch> batches = Batches(s.commandLog(), &outside);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(" / ").toStdString();
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
+    ASSERT_EQ(batches.size(), 10u);
+    for (int g = 0; g < 10; ++g) EXPECT_EQ(batches[static_cast<size_t>(g)].groups(), kUploadGroups[g]) << "group " << g;
+    EXPECT_EQ(batches[0].count("C"), 99 * 4);
+    EXPECT_EQ(batches[0].count("D"), 4 + 4 + 1 + 2);  // one read per chain record
+    EXPECT_EQ(batches[0].commands.first(), QStringLiteral("C1? 1"));
+    EXPECT_EQ(batches[2].count("A"), 50 * 5);
+    EXPECT_EQ(batches[3].count("F"), 100 * 3);
+    EXPECT_EQ(batches[4].count("GB"), 16);
+    EXPECT_EQ(batches[5].count("GA"), 16);
+    EXPECT_EQ(batches[6].commands.size(), 4 * 3);
+    EXPECT_EQ(batches[8].count("I"), 32);
+    EXPECT_EQ(batches[9].commands.size(), 1);
+
+    EXPECT_EQ(ProcessList[1].First_Layer, 10);
+    EXPECT_EQ(ProcessList[1].Number_Layers, 3);
+    EXPECT_EQ(ProcessList[1].Number_Act_Layers, 4);
+    EXPECT_EQ(ProcessList[2].Number_Layers, 1);
+    EXPECT_EQ(ProcessList[2].Number_Act_Layers, 4);
+    EXPECT_EQ(ProcessList[7].First_Layer, -1);
+    EXPECT_EQ(ProcessList[7].Number_Act_Layers, 0);
+    EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("Recipe 3        "));
+    EXPECT_EQ(LayerPool[12].CoDep_Layer, -1);
+    EXPECT_EQ(LayerPool[12].Next_Layer, 13);
+    EXPECT_EQ(FilmList[50].Name.trimmed(), QStringLiteral("Coat 50"));
+    EXPECT_EQ(LogicList[1].Then, 101);
+}
+
+TEST_F(BatchTransfer, AWholeDownloadLeavesTheInstrumentHoldingTheProgramsSet) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    const QString original = workDir.filePath(QStringLiteral("instrument_before.json"));
+    ASSERT_TRUE(SaveSimParams(SimParamsOf(s), original));
+
+    frmProcess& f = newForm();
+    ASSERT_TRUE(f.UploadAll());
+    const QString db = workDir.filePath(QStringLiteral("Coater.mdb"));
+    saveFile(db);
+    CurrentDbPath = db;
+
+    // A wiped instrument gets the program's set.
+    SimParamsOf(s) = SimParamSet{};
+    s.clearLog();
+    const auto memory = ParameterSnapshot::Take();
+    EXPECT_TRUE(f.DownloadAll());
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+
+    QStringList outside;
+    const std::vector<Batch> batches = Batches(s.commandLog(), &outside);
+    ASSERT_EQ(batches.size(), 14u);  // ten groups, then the read-back of inputs, relays, sensors, sources
+    for (int g = 0; g < 10; ++g) EXPECT_EQ(batches[static_cast<size_t>(g)].groups(), kDownloadGroups[g]) << "group " << g;
+    EXPECT_EQ(batches[0].count("C"), 99 * 4);
+    EXPECT_EQ(batches[0].count("D"), 2 * (4 + 4 + 1 + 2));  // two exchanges per record
+    // Group 4: sixteen pairs of pin clearings before the first relay.
+    for (int j = 1; j <= 16; ++j) {
+        EXPECT_EQ(batches[4].commands[2 * j - 2], QStringLiteral("GA%1 3,0").arg(j));
+        EXPECT_EQ(batches[4].commands[2 * j - 1], QStringLiteral("GB%1 5,0").arg(j));
+    }
+    EXPECT_EQ(batches[4].count("GB"), 32);
+    EXPECT_EQ(batches[10].groups(), QSet<QString>{"GA"});
+    EXPECT_EQ(batches[11].groups(), QSet<QString>{"GB"});
+    EXPECT_EQ(batches[12].groups(), (QSet<QString>{"HA", "HE"}));
+    EXPECT_EQ(batches[13].groups(), (QSet<QString>{"HB", "HF"}));
+    // The rewrite of sensors and sources, channel by channel, outside any batch.
+    ASSERT_EQ(outside.size(), 8);
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_TRUE(outside[2 * c - 2].startsWith(QStringLiteral("HA%1 ").arg(c))) << outside[2 * c - 2].toStdString();
+        EXPECT_TRUE(outside[2 * c - 1].startsWith(QStringLiteral("HB%1 ").arg(c))) << outside[2 * c - 1].toStdString();
+    }
+
+    // The instrument's saved state equals the set it was given. The one item the program writes
+    // but never reads (film group 4 item 9) carries the program's own value.
+    const QString after = workDir.filePath(QStringLiteral("instrument_after.json"));
+    ASSERT_TRUE(SaveSimParams(SimParamsOf(s), after));
+    SimParamSet expected, got;
+    ASSERT_TRUE(LoadSimParams(expected, original));
+    ASSERT_TRUE(LoadSimParams(got, after));
+    for (int n = 1; n <= 50; ++n)
+        expected.films[static_cast<size_t>(n)].v[4][9] = GetFilmParam(n, 409).toDouble();
+    for (int p = 1; p <= 99; ++p) EXPECT_EQ(got.processes[static_cast<size_t>(p)], expected.processes[static_cast<size_t>(p)]) << p;
+    for (int l = 1; l <= 999; ++l) EXPECT_EQ(got.layers[static_cast<size_t>(l)], expected.layers[static_cast<size_t>(l)]) << l;
+    for (int n = 1; n <= 50; ++n) EXPECT_EQ(got.films[static_cast<size_t>(n)], expected.films[static_cast<size_t>(n)]) << n;
+    EXPECT_TRUE(got.materials == expected.materials);
+    EXPECT_TRUE(got.system == expected.system);
+    EXPECT_TRUE(got.sensors == expected.sensors);
+    EXPECT_TRUE(got.sources == expected.sources);
+    EXPECT_TRUE(got.inputs == expected.inputs);
+    EXPECT_TRUE(got.relays == expected.relays);
+    EXPECT_TRUE(got.logic == expected.logic);
+    EXPECT_TRUE(got == expected);
+
+    // Memory is unchanged (the read-back found what was written); the file was backed up once
+    // and saved.
+    EXPECT_TRUE(ProcessList == memory->processes);
+    EXPECT_TRUE(LayerPool == memory->layers);
+    EXPECT_TRUE(SensorList == memory->sensors);
+    EXPECT_TRUE(RelayList == memory->relays);
+    const QString backup = workDir.filePath(QStringLiteral("Coater_org.mdb"));
+    EXPECT_TRUE(FileExists(backup));
+    EXPECT_FALSE(f.InstrumentDataUnsaved);
+    const QByteArray backupBytes = FileBytes(backup);
+
+    // A second download into the same file makes no second backup.
+    ProcessList[4].Name = "Changed";
+    EXPECT_TRUE(f.DownloadAll());
+    EXPECT_EQ(FileBytes(backup), backupBytes);
+    ResetTables();
+    ASSERT_TRUE(DBOpen(db));
+    EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Changed"));
+}
+
+TEST_F(BatchTransfer, ATwoChannelInstrumentRefusesAProcessThatUsesOutputThree) {
+    Simulator& s = serve(2, true);
+    MakeChain(4, "1 | 2");
+    LayerPool[2].Output_Number = 3;
+    frmProcess& f = newForm();
+
+    EXPECT_EQ(f.DownloadGroup(0), 95);
+    const QString message = QStringLiteral("Instrument Write Error: Process 4 requires four channel KDX-740.\r\n"
+                                           "Process downloads aborted!\r\n4 Channels Required");
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{message});
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));
+
+    dialogs.boxes.clear();
+    s.clearLog();
+    EXPECT_FALSE(f.DownloadAll());
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList{message, "Wrong instrument for this database.\r\nRemaining downloads aborted."}));
+    for (const MsgBoxCall& b : dialogs.boxes) {
+        EXPECT_EQ(b.buttons, vbOKOnly);
+        EXPECT_EQ(b.icon, 0);
+    }
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));  // no write of any group
+}
+
+TEST_F(BatchTransfer, ACoDepositionProcessNeedsTheCoDepositionModel) {
+    Simulator& s = serve(4, false);
+    MakeChain(2, "1");
+    MakeChain(6, "3+4");
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.DownloadGroup(0), 96);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Write Error: Process 6 requires CoDep model KDX-740C.\r\n"
+                                              "Process downloads aborted!\r\nCoDep Required"});
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));
+}
+
+TEST_F(BatchTransfer, ATimeOutInTheMiddleOfTheDownloadIsReportedClosedAndLosesNothing) {
+    Simulator& s = serve();
+    MakeChain(1, "1 | 2+3");
+    MakeChain(2, "4");
+    LayerPool[3].Output_Number = 2;
+    ProcessList[1].Name = "Mirror";
+    // Both tries of the record's first exchange go unanswered.
+    s.addFault(SimFault::NoReply, 2, QStringLiteral("D3 "));
+    const auto before = ParameterSnapshot::Take();
+
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.DownloadGroup(0), 1);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Write Error: Process 1  Layer: 2.2\r\nTimeout"});
+    const QStringList log = s.commandLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), QStringLiteral("XSTART"));
+    EXPECT_EQ(log.last(), QStringLiteral("XSTOP"));
+    // The instrument is left with process 1 empty; process 2 is not written.
+    EXPECT_TRUE(log.contains(QStringLiteral("C1 3,-1")));
+    EXPECT_TRUE(log.contains(QStringLiteral("C1 4,0")));
+    EXPECT_FALSE(log.contains(QStringLiteral("C2 1,Process 2       ")));
+    EXPECT_EQ(SimParamsOf(s).processes[1].items[3], -1);
+    // Memory keeps the whole chain.
+    EXPECT_TRUE(ProcessList == before->processes);
+    EXPECT_TRUE(LayerPool == before->layers);
+}
+
+TEST_F(BatchTransfer, ATimeOutInTheFilmsEndsOnlyThatGroupOfTheWholeUpload) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    s.addFault(SimFault::NoReply, 1, QStringLiteral("A1 7?"));
+    frmProcess& f = newForm();
+    EXPECT_FALSE(f.UploadAll());
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: Film 7\r\nTimeout"});
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Coat %1").arg(n));
+    for (int n = 7; n <= 50; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Film %1").arg(n));
+    const std::vector<Batch> batches = Batches(s.commandLog());
+    ASSERT_EQ(batches.size(), 10u);
+    EXPECT_EQ(batches[2].commands.last(), QStringLiteral("A1 7?"));  // closed right after the failure
+    EXPECT_EQ(batches[3].count("F"), 300);                          // the materials are still read
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
+    EXPECT_EQ(MaterialList[100].Name.trimmed(), QStringLiteral("Mat100"));
+}
+
+TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    s.setStatusFor(QStringLiteral("D12?"), 'D', 1);
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(0), 5);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Upload error. Bad Data.\r\nProcess: 1  Layer: 12"});
+    EXPECT_EQ(ProcessList[1].First_Layer, -1);
+    EXPECT_EQ(ProcessList[1].Number_Layers, 0);
+    EXPECT_EQ(ProcessList[1].Number_Act_Layers, 0);
+    EXPECT_EQ(ProcessList[2].Name.trimmed(), QStringLiteral("Process 2"));  // not read
+    EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+}
+
+TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
+    Simulator& s = serve();
+    s.setStatusFor(QStringLiteral("XSTART"), 'B', 2);
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.DownloadGroup(3), 3);
+    EXPECT_EQ(f.UploadGroup(3), 3);
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Download Lock", "Error: Batch Upload Lock"}));
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
+}
+
+TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
+    Simulator& s = serve();
+    for (int n = 1; n <= 16; ++n) {
+        InputList[static_cast<size_t>(n)].Name = QStringLiteral("In%1").arg(n);
+        RelayList[static_cast<size_t>(n)].Name = QStringLiteral("Out%1").arg(n);
+    }
+    const QString db = workDir.filePath(QStringLiteral("Line.mdb"));
+    saveFile(db);
+    CurrentDbPath = db;
+    const QByteArray fileBefore = FileBytes(db);
+    // The eleventh "XSTART" (the read-back of the inputs) is refused.
+    int starts = 0;
+    s.setHandler(QStringLiteral("XSTART"), [&starts](const QString&) { return SimReply{++starts == 11 ? 'B' : 'A', {}}; });
+    frmProcess& f = newForm();
+    f.InstrumentDataUnsaved = true;
+    EXPECT_FALSE(f.DownloadAll());
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Error: Batch Upload Lock"});
+    EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Line_org.mdb"))));
+    EXPECT_EQ(FileBytes(db), fileBefore);
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 11);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 11);
+}
+
+TEST_F(BatchTransfer, OffLineEveryGroupSaysSoAndSendsNothing) {
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(2), 1);
+    EXPECT_EQ(f.DownloadGroup(2), 1);
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Instrument not online.\r\nTimeout",
+                                               "Instrument Write Error: Instrument not online.\r\nTimeout"}));
+}

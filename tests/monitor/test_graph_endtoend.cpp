@@ -1,0 +1,192 @@
+// The whole program polling the simulated instrument through a run: the charts fill and the View
+// menu switches them, the data log of the run is read back from its file, and the menu entries
+// open the data-log window, the graph settings dialog and the sensor readings window.
+#include "MainWindowFixture.h"
+#include "test_graph_fixture.h"
+
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
+#include "monitor/frmDataLog.h"
+#include "monitor/frmGraphSet.h"
+#include "monitor/frmReadings.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using monitor_test::WaitFor;
+
+template <typename T>
+T* openWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+class GraphRunTest : public monitor_test::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        instrument = std::make_unique<graph_test::SimulatedInstrument>();
+        logPath = programDir.filePath(QStringLiteral("run.txt"));
+        monitor_test::WriteFile(logPath, "left from before\r\n");
+    }
+    void TearDown() override {
+        window.reset();
+        instrument.reset();
+        MainWindowTest::TearDown();
+        LogFile = QStringLiteral("KDX740.txt");
+        LogType = 0;
+        LogStart = 0;
+        LogEnd = 300;
+        LogInterval = 1;
+    }
+    frmMain& start(int logInterval) {
+        writeIni(QStringLiteral("[CommSettings]\r\nStart=1\r\n[DataLog]\r\nFile=%1\r\nType=1\r\nStart=0\r\nEnd=0\r\n"
+                                "Interval=%2\r\n[Graph]\r\nDisplay=0\r\n")
+                     .arg(logPath)
+                     .arg(logInterval));
+        frmMain& w = open();
+        w.show();
+        EXPECT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 15000)) << w.Phase();
+        return w;
+    }
+    std::unique_ptr<graph_test::SimulatedInstrument> instrument;
+    QString logPath;
+};
+
+TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
+    frmMain& w = start(0);
+    ASSERT_EQ(LogFile, logPath);
+    // The first status read of a stopped instrument already ends a (never started) run.
+    EXPECT_TRUE(QString::fromUtf8(monitor_test::ReadAll(logPath)).contains(QStringLiteral("End:     Date: ")));
+
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+    // Logged at every reading: the timer follows the instrument's 0.25 s measurement period.
+    EXPECT_EQ(w.tmrUpdate->interval(), 250);
+    ASSERT_TRUE(WaitFor([&] { return Graphs(1).PointCount(1) >= 16; }, 20000)) << Graphs(1).PointCount(1);
+
+    // View menu: one chart at a time; a picture of each after the run.
+    const QString dir = graph_test::ArtefactDir();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        w.mnuViewGraph[static_cast<size_t>(n - 1)]->trigger();
+        EXPECT_EQ(GetDisplay(), n - 1);
+        for (int k = 1; k <= 4; ++k) EXPECT_EQ(GraphChart(k)->isVisible(), k == n) << k;
+        EXPECT_TRUE(w.mnuViewGraph[static_cast<size_t>(n - 1)]->isChecked());
+        EXPECT_GE(Graphs(n).PointCount(1), 16);
+        EXPECT_GT(GraphChart(n)->graph(0)->data()->size(), 15);
+        ASSERT_TRUE(GraphChart(n)->toPixmap(720, 440).save(dir + QStringLiteral("/run_graph%1.png").arg(n)));
+    }
+    // Output 1 deposits at 2.0 A/s, output 4 is idle (a gap), sensor 2 watches output 2.
+    const int last = Graphs(1).PointCount(1) - 1;
+    EXPECT_NEAR(Graphs(1).Y(1, last), 2.0, 0.1);
+    EXPECT_TRUE(std::isnan(Graphs(1).Y(4, last)));
+    EXPECT_NEAR(Graphs(4).Y(2, last), 4.0, 0.2);
+    EXPECT_GT(Graphs(3).Y(1, last), 10.0);
+
+    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return w.tmrUpdate->interval() == 500; }, 5000));
+
+    // The log file, overwritten at the start of the run: start block, rows, end block.
+    const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
+    ASSERT_FALSE(text.contains(QStringLiteral("left from before")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Start:   Date: \\S+   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_EQ(lines[2], QStringLiteral("Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........"
+                                       "Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate........."));
+    EXPECT_EQ(lines[3], QString());
+    const QRegularExpression row(QStringLiteral(
+        "^(\\d+\\.\\d), (PreCondition|Shutter Delay|Deposit)(, -?\\d+\\.\\d\\d,-?\\d+\\.\\d,(-?\\d+\\.\\d+)?,-?\\d+\\.\\d){4}"
+        ", Sensors:(, -?\\d+\\.\\d\\d,(-?\\d+\\.\\d+)?,-?\\d+\\.\\d\\d\\d){4}$"));
+    int rows = 0;
+    double previous = -1;
+    int i = 4;
+    for (; i < lines.size() && !lines[i].isEmpty(); ++i, ++rows) {
+        const auto m = row.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        const double t = m.captured(1).toDouble();
+        EXPECT_GT(t, previous);
+        previous = t;
+    }
+    EXPECT_GE(rows, 16);
+    EXPECT_TRUE(lines.mid(4, rows).filter(QStringLiteral(", Deposit, 2.")).size() > 5);
+    ASSERT_LT(i + 1, lines.size());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^End:     Date: \\S+   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
+                    .match(lines[i + 1])
+                    .hasMatch())
+        << lines[i + 1].toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n\r\n")));
+    // The charts keep their last picture after the run.
+    EXPECT_GE(Graphs(1).PointCount(1), 16);
+}
+
+TEST_F(GraphRunTest, RowsFollowTheChosenInterval) {
+    frmMain& w = start(1);
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000));
+    EXPECT_EQ(w.tmrUpdate->interval(), 500);
+    QTest::qWait(4500);
+    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    const QStringList lines = QString::fromUtf8(monitor_test::ReadAll(logPath)).split(QStringLiteral("\r\n"));
+    QList<double> times;
+    for (const QString& l : lines)
+        if (!l.isEmpty() && l.at(0).isDigit()) times << l.section(QLatin1Char(','), 0, 0).toDouble();
+    ASSERT_GE(times.size(), 3);
+    for (int k = 1; k < times.size(); ++k) EXPECT_GE(times[k] - times[k - 1], 0.99) << k;
+}
+
+TEST_F(GraphRunTest, MenuEntriesOpenTheirWindows) {
+    frmMain& w = start(1);
+    w.mnuFileLog->trigger();
+    frmDataLog* log = openWindow<frmDataLog>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->windowTitle(), QStringLiteral("Data Log - [ run.txt ]"));
+    EXPECT_TRUE(log->optLog[1]->isChecked());
+    log->cmdForm_Click();
+
+    w.mnuEditGraph->trigger();
+    frmGraphSet* set = openWindow<frmGraphSet>();
+    ASSERT_NE(set, nullptr);
+    set->spnYmax[0]->setValue(4);
+    set->cmdOK_Click();
+    EXPECT_FLOAT_EQ(Graphs(1).YMax(), 4);
+
+    // The sensor readings window shows what the polling loop last read from the instrument.
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13 && SensRate[2] > 5.0; }, 10000));
+    w.mnuViewSensorRdg->trigger();
+    frmReadings* readings = openWindow<frmReadings>();
+    ASSERT_NE(readings, nullptr);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            QTableWidgetItem* item = readings->grdReading->item(3, 1);
+            return item && std::abs(item->text().toDouble() - 6.0) < 0.2;
+        },
+        3000));
+    const QString before = readings->grdReading->item(1, 2)->text();
+    EXPECT_TRUE(WaitFor([&] { return readings->grdReading->item(1, 2)->text() != before; }, 5000)) << before.toStdString();
+    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+}
+
+}  // namespace
