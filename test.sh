@@ -8,7 +8,8 @@ cmake --build build
 # The fuzz targets build with clang in their own tree and run for a bounded number of inputs.
 if command -v clang++ >/dev/null 2>&1 && [ -n "$(ls fuzz/*.cpp 2>/dev/null)" ]; then
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
-  cmake --build build-fuzz
+  targets=$(for f in fuzz/*.cpp; do basename "$f" .cpp; done)
+  cmake --build build-fuzz --target $targets
   for f in build-fuzz/bin/fuzz_*; do
     [ -x "$f" ] || continue
     echo "== $f"

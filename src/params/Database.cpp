@@ -98,10 +98,11 @@ bool DBOpen(const QString& path) {
         if (IsAttrSet(path, vbReadOnly)) SetAttr(path, vbNormal);
         trace.line = 5;
         InitDefaults();
-        InitDBPointers(path);
-        db = CurrentDbHandle();
-        // One transaction around the whole load: rows it adds are kept even when it fails later.
-        if (db) db->beginTrans();
+        // One handle and one transaction around the whole load; rows it adds (and queries it
+        // creates) are kept even when it fails later.
+        db = DbOpenDatabase(path);
+        db->beginTrans();
+        InitDBPointers(db);
         trace.line = 6;
         LoadProcessTable();
         trace.line = 7;

@@ -69,9 +69,7 @@ void bindQueries(const std::shared_ptr<DbDatabase>& db, int32_t& line) {
     m.handle = db;
     const auto& defs = StoredQueries();
     line = 4;
-    const int count = db->queryDefCount();
-    for (int i = 0; i < count; ++i) {
-        const QString name = db->queryDefName(i);
+    for (const QString& name : db->queryDefNames()) {
         for (size_t k = 0; k < defs.size(); ++k)
             if (name == defs[k].name) m.found[k] = true;  // exact, letter case included
     }

@@ -373,7 +373,7 @@ std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path) {
     if (fi.size() == 0) RaiseDbError(dbeNotDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     std::shared_ptr<DbDatabase> db(new DbDatabase());
     db->path_ = path;
-    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE);
+    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     // The first read tells a database from any other file.
     sqlite3_stmt* st = db->statement(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     db->step(st);
@@ -387,7 +387,7 @@ std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
     if (fi.exists()) RaiseDbError(dbeDatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
     std::shared_ptr<DbDatabase> db(new DbDatabase());
     db->path_ = path;
-    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db->db_ = openHandle(fi.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     joinWorkspace(db);
     return db;
 }
@@ -607,6 +607,23 @@ QString DbDatabase::queryDefName(int index) {
     const QString name = sqliteText(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
     return name;
+}
+
+QStringList DbDatabase::queryDefNames() {
+    QStringList names;
+    if (!hasTable(kQueryTable)) return names;
+    sqlite3_stmt* st = statement(QStringLiteral("SELECT Name FROM %1 ORDER BY rowid").arg(quoteIdent(kQueryTable)));
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(st);
+            raiseSqlite(rc);
+        }
+        names << sqliteText(sqlite3_column_text(st, 0));
+    }
+    sqlite3_reset(st);
+    return names;
 }
 
 std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {

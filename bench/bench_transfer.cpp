@@ -1,0 +1,149 @@
+// The process editor's batch transfers of a full parameter set against the simulated instrument
+// (in a thread of its own) over TCP loopback, side by side in the same run with the command
+// set's own read and write of the same groups without the window. Prints the median times and
+// the exchange counts of each; asserts nothing.
+#include "editors/process/frmProcess.h"
+#include "instrument/SimParams.h"
+#include "instrument/SimParamsWholeSet.h"
+#include "instrument/Simulator.h"
+#include "link/Comm.h"
+#include "monitor/frmSplash.h"
+#include "params/Database.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/SocketControl.h"
+#include "support/MainWindowHooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+template <typename F>
+void onSimThread(Simulator* sim, F&& f) {
+    QMetaObject::invokeMethod(sim, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Timed {
+    std::vector<double> ms;
+    int exchanges = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir programDir, workDir;
+    if (!programDir.isValid() || !workDir.isValid()) return 1;
+    SetProgramFolder(programDir.path());
+    QDir::setCurrent(workDir.path());
+    CreateBlankTemplate(programDir.filePath(BlankTemplateName()));
+    ScriptedDialogs dialogs;  // a message box would otherwise wait for a user
+    SplashWindow splash;      // the window's batches drive the real progress window
+    RegisterProgressWindow(&splash);
+
+    QThread simThread;
+    simThread.start();
+    auto* sim = new Simulator;
+    sim->moveToThread(&simThread);
+    quint16 port = 0;
+    onSimThread(sim, [&] {
+        sim->setCoDep(true);
+        sim->setChannels(4);
+        sim->listenTcp(0);
+        port = sim->tcpPort();
+    });
+    SocketControl socket;
+    Comm_SetSocketControl(&socket);
+    CommType = 2;
+    EAddress = QStringLiteral("127.0.0.1");
+    EPort = QString::number(port);
+    if (port == 0 || !Comm_Connect()) {
+        std::fprintf(stderr, "bench_transfer: no connection to the simulated instrument\n");
+        return 1;
+    }
+    auto logSize = [&] {
+        int n = 0;
+        onSimThread(sim, [&] {
+            n = static_cast<int>(sim->commandLog().size());
+            sim->clearLog();
+        });
+        return n;
+    };
+
+    frmProcess form;
+    CurrentDbPath = workDir.filePath(QStringLiteral("Bench.mdb"));
+    FillWholeParameterSet();
+    DBSave(CurrentDbPath);
+
+    Timed winDownGroups, bareDown, winDownAll, winUp, bareUp;
+    int failures = 0;
+    auto time = [&](Timed& into, const std::function<bool()>& run) {
+        logSize();
+        QElapsedTimer t;
+        t.start();
+        if (!run()) ++failures;
+        into.ms.push_back(t.nsecsElapsed() / 1e6);
+        into.exchanges = logSize();
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        // Writes: the window's ten group batches, the bare command set, the window's whole
+        // download (groups, sensor and source rewrite, read-back, backup and save).
+        FillWholeParameterSet();
+        time(winDownGroups, [&] {
+            bool ok = true;
+            for (int g = 0; g <= 9; ++g) ok = form.DownloadGroup(g) == 0 && ok;
+            return ok;
+        });
+        time(bareDown, [] { return DownloadWholeSet().status == 0; });
+        time(winDownAll, [&] { return form.DownloadAll(); });
+        // Reads into empty tables.
+        ClearWholeParameterSet();
+        time(winUp, [&] { return form.UploadAll(); });
+        ClearWholeParameterSet();
+        time(bareUp, [] { return UploadWholeSet().status == 0; });
+    }
+
+    const auto line = [](const char* what, const Timed& t, const Timed* base) {
+        const double m = median(t.ms);
+        std::printf("  %-44s %9d %10.1f %9.1f", what, t.exchanges, m, t.exchanges ? 1000 * m / t.exchanges : 0.0);
+        if (base) std::printf(" %8.2f", m / median(base->ms));
+        std::printf("\n");
+    };
+    std::printf("bench_transfer: full parameter set over TCP loopback, median of %d rounds\n", kRounds);
+    std::printf("  %-44s %9s %10s %9s %8s\n", "transfer", "exchanges", "ms", "us/exch", "ratio");
+    line("upload: window UploadAll", winUp, &bareUp);
+    line("upload: command set alone", bareUp, nullptr);
+    line("download: window DownloadGroup 0..9", winDownGroups, &bareDown);
+    line("download: command set alone", bareDown, nullptr);
+    line("download: window DownloadAll (+rewrite, read-back, save)", winDownAll, &bareDown);
+    std::printf("  target: the window's batch within 1.2 x the command set alone (upload %.2f, download %.2f)\n",
+                median(winUp.ms) / median(bareUp.ms), median(winDownGroups.ms) / median(bareDown.ms));
+    std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
+    for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
+
+    RegisterProgressWindow(nullptr);
+    onSimThread(sim, [&] { sim->stopTcp(); });
+    QMetaObject::invokeMethod(sim, [sim] { delete sim; }, Qt::BlockingQueuedConnection);
+    simThread.quit();
+    simThread.wait();
+    Comm_SetSocketControl(nullptr);
+    CloseParameterDatabase();
+    return 0;
+}
