@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     CreateBlankTemplate(programDir.filePath(BlankTemplateName()));
     ScriptedDialogs dialogs;  // a message box would otherwise wait for a user
     SplashWindow splash;      // the window's batches drive the real progress window
-    RegisterProgressWindow(&splash);
+    if (qEnvironmentVariableIsEmpty("NOSPLASH")) RegisterProgressWindow(&splash);
 
     QThread simThread;
     simThread.start();
@@ -120,6 +120,20 @@ int main(int argc, char** argv) {
         time(bareUp, [] { return UploadWholeSet().status == 0; });
     }
 
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            Splash().setCaption(QStringLiteral("Read Instrument"));
+            Splash().setValue(0);
+            Splash().show();
+            for (int k = 0; k < 10; ++k) { Splash().setLabel1(QString::number(k)); QCoreApplication::processEvents(); }
+            Splash().unload();
+            v.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("PROBE splash show/unload: %.1f ms\n", median(v));
+    }
     const auto line = [](const char* what, const Timed& t, const Timed* base) {
         const double m = median(t.ms);
         std::printf("  %-44s %9d %10.1f %9.1f", what, t.exchanges, m, t.exchanges ? 1000 * m / t.exchanges : 0.0);

@@ -102,6 +102,9 @@ void cGraph::DesignAppearance(const ChartAppearance& a) {
         chart_->legend->setBorderPen(QPen(gridColour));
         chart_->legend->setTextColor(fore);
         chart_->legend->setFont(QFont(chart_->font().family(), 7));
+        chart_->legend->setIconSize(14, 6);
+        chart_->legend->setRowSpacing(-2);
+        chart_->legend->setMargins(QMargins(4, 2, 4, 2));
         chart_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     }
     applyAxes();
@@ -132,9 +135,11 @@ void cGraph::Init() {
 }
 
 void cGraph::ReInit() {
+    BatchedUpdate(true);
     XMin(0);
     XWide(XWide());
     PointCount(1, 0);
+    BatchedUpdate(false);
 }
 
 void cGraph::applyGeometry() {
@@ -254,9 +259,8 @@ QString cGraph::Cfg_LoadName() const {
 }
 
 bool cGraph::Cfg_Load() {
-    // The file is in the original chart control's own format, which this chart cannot read:
-    // the chart keeps its built-in appearance.
-    (void)Cfg_LoadName();
+    // The file named by Cfg_LoadName is in the original chart control's own format, which this
+    // chart cannot read: the chart keeps its built-in appearance, as after a missing file.
     return false;
 }
 

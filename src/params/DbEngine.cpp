@@ -540,7 +540,8 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
         info->columns.push_back(c);
     }
     sqlite3_reset(cols);
-    info->selectAll = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
+    info->selectAll = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
+    info->selectRow = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
 }
@@ -838,36 +839,40 @@ DbDatabase& DbRecordset::db() const {
 void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key) {
     DbDatabase& d = db();
     mode_ = Mode::None;
-    // The same table as last time keeps its description; a new one is looked up.
-    if (!info_ || table_.compare(table, Qt::CaseInsensitive) != 0) {
-        d.tableInfo(table);
-        info_ = d.tables_.value(table.toLower());
-    }
-    DbDatabase::TableInfo& info = *info_;
-    const QString* sql = &info.selectAll;
-    if (keyed) {
-        const QString k = keyColumn.toLower();
-        auto found = info.selectByKey.constFind(k);
-        if (found == info.selectByKey.constEnd()) {
-            auto it = info.index.constFind(k);
-            if (it == info.index.constEnd())
-                RaiseDbError(dbeItemNotFound,
-                             QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
-                                 .arg(keyColumn, info.name));
-            found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                                                   .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
+    // The same table and key as last time keep their description and statement.
+    const bool same = info_ && table_.compare(table, Qt::CaseInsensitive) == 0 && keyed == keyed_ &&
+                      (!keyed || keyColumn == keyColumn_);
+    if (!same) {
+        if (!info_ || table_.compare(table, Qt::CaseInsensitive) != 0) {
+            d.tableInfo(table);
+            info_ = d.tables_.value(table.toLower());
         }
-        sql = &*found;
+        DbDatabase::TableInfo& info = *info_;
+        if (keyed) {
+            const QString k = keyColumn.toLower();
+            auto found = info.selectByKey.constFind(k);
+            if (found == info.selectByKey.constEnd()) {
+                auto it = info.index.constFind(k);
+                if (it == info.index.constEnd())
+                    RaiseDbError(dbeItemNotFound,
+                                 QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
+                                     .arg(keyColumn, info.name));
+                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                                                       .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
+            }
+            runSql_ = *found;
+        } else {
+            runSql_ = info.selectAll;
+        }
+        table_ = table;
+        keyColumn_ = keyColumn;
+        keyed_ = keyed;
     }
-    table_ = table;
-    keyColumn_ = keyColumn;
-    keyed_ = keyed;
     key_ = key;
     count_ = 0;
     pos_ = 0;
-    sqlite3_stmt* st = d.statement(*sql);
+    sqlite3_stmt* st = d.statement(runSql_);
     if (keyed) sqlite3_bind_int(st, 1, key);
-    const int ncols = static_cast<int>(info.columns.size());
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -878,12 +883,33 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = sqlite3_column_int64(st, 0);
-        row.values.resize(ncols);
-        const int have = std::min(ncols, sqlite3_column_count(st) - 1);
-        for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
-        for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
+        row.loaded = false;
     }
     sqlite3_reset(st);
+}
+
+DbRecordset::Row& DbRecordset::current() {
+    DbDatabase& d = db();
+    if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
+    Row& row = rows_[static_cast<size_t>(pos_)];
+    if (row.loaded) return row;
+    const DbDatabase::TableInfo& info = *info_;
+    sqlite3_stmt* st = d.statement(info.selectRow);
+    sqlite3_bind_int64(st, 1, row.rowid);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        if (rc == SQLITE_DONE) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("Record is deleted."));
+        d.raiseSqlite(rc);
+    }
+    const int ncols = static_cast<int>(info.columns.size());
+    row.values.resize(ncols);
+    const int have = std::min(ncols, sqlite3_column_count(st));
+    for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c, info.columns[c].type);
+    for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
+    sqlite3_reset(st);
+    row.loaded = true;
+    return row;
 }
 
 void DbRecordset::requery() { run(table_, keyColumn_, keyed_, key_); }
@@ -929,19 +955,21 @@ void DbRecordset::addNew() {
 void DbRecordset::edit() {
     db();
     if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
-    buffer_ = rows_[pos_].values;
-    changed_ = QVector<bool>(buffer_.size(), false);
+    // Only the fields set are kept here; the others are read from the row when asked for.
+    const int n = static_cast<int>(info_->columns.size());
+    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    changed_.fill(false, n);
     mode_ = Mode::Edit;
 }
 
 void DbRecordset::cancelUpdate() { mode_ = Mode::None; }
 
-QVariant DbRecordset::field(const QString& name) const {
+QVariant DbRecordset::field(const QString& name) {
     db();
     const int c = column(name);
-    if (mode_ != Mode::None) return buffer_[c];
-    if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
-    return rows_[pos_].values[c];
+    if (mode_ == Mode::Add) return buffer_[c];
+    if (mode_ == Mode::Edit && changed_[c]) return buffer_[c];
+    return current().values[c];
 }
 
 void DbRecordset::setField(const QString& name, const QVariant& value) {
@@ -996,10 +1024,12 @@ void DbRecordset::update() {
     }
     sqlite3_stmt* st = d.statement(*found);
     for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
-    if (mode_ == Mode::Edit) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, rows_[pos_].rowid);
+    Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
+    if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);
     d.step(st);
     sqlite3_reset(st);
     // A changed row shows its new values at once; an added row shows after the next requery.
-    if (mode_ == Mode::Edit) rows_[pos_].values = buffer_;
+    if (row && row->loaded)
+        for (int c : set) row->values[c] = buffer_[c];
     mode_ = Mode::None;
 }

@@ -141,9 +141,11 @@ private:
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
         QHash<QString, int> exact;  // name as the file spells it -> column
-        // Statement texts built once per table: the whole table, by key column (lower case),
-        // and the UPDATE and INSERT texts by the set of columns they write.
+        // Statement texts built once per table: the rows of the whole table, one row's values,
+        // the rows by key column (lower case), and the UPDATE and INSERT texts by the set of
+        // columns they write.
         QString selectAll;
+        QString selectRow;
         QHash<QString, QString> selectByKey;
         QHash<QByteArray, QString> updates;
         QHash<QByteArray, QString> inserts;
@@ -202,7 +204,9 @@ private:
     int16_t value_ = 0;
 };
 
-// The rows of a query or a table, with a current row. Field names ignore letter case.
+// The rows of a query or a table, with a current row. Running the query finds the rows; the
+// values of a row are read when it is first used, so a row that is only counted or only
+// written is never read. Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the query again (with its current parameter value), or the given one.
@@ -221,7 +225,7 @@ public:
 
     // The field of the current row (or of the row being added or edited); 3265 for an unknown
     // name, 3021 without a current row. A column without a value gives a null QVariant.
-    QVariant field(const QString& name) const;
+    QVariant field(const QString& name);
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
     void setField(const QString& name, const QVariant& value);
@@ -235,16 +239,19 @@ private:
     enum class Mode { None, Add, Edit };
     struct Row {
         int64_t rowid = 0;
+        bool loaded = false;
         QVector<QVariant> values;
     };
 
     void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key);
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
+    Row& current();          // the current row with its values read
 
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
+    QString runSql_;  // the statement text for table_ and keyColumn_
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;

@@ -1,5 +1,5 @@
 // The codecs of the command set: every layer parameter, film code, system item and channel item
-// to the wire and back, the Parts' examples, numbers outside the tables and malformed replies
+// to the wire and back, the documented examples, numbers outside the tables and malformed replies
 // that leave their member as it was.
 #include "test_cmd_fixture.h"
 

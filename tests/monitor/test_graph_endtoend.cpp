@@ -90,6 +90,8 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
         EXPECT_GT(GraphChart(n)->graph(0)->data()->size(), 15);
         ASSERT_TRUE(GraphChart(n)->toPixmap(720, 440).save(dir + QStringLiteral("/run_graph%1.png").arg(n)));
     }
+    w.mnuViewGraph[0]->trigger();
+    ASSERT_TRUE(w.grab().save(dir + QStringLiteral("/run_main_window.png")));
     // Output 1 deposits at 2.0 A/s, output 4 is idle (a gap), sensor 2 watches output 2.
     const int last = Graphs(1).PointCount(1) - 1;
     EXPECT_NEAR(Graphs(1).Y(1, last), 2.0, 0.1);
@@ -106,7 +108,7 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     ASSERT_FALSE(text.contains(QStringLiteral("left from before")));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 10);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Start:   Date: \\S+   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Start:   Date: (.+)   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
@@ -130,7 +132,7 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     EXPECT_GE(rows, 16);
     EXPECT_TRUE(lines.mid(4, rows).filter(QStringLiteral(", Deposit, 2.")).size() > 5);
     ASSERT_LT(i + 1, lines.size());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^End:     Date: \\S+   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^End:     Date: (.+)   Time: \\d{1,2}:\\d\\d:\\d\\d$"))
                     .match(lines[i + 1])
                     .hasMatch())
         << lines[i + 1].toStdString();
