@@ -17,12 +17,14 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // One row of a table as plain values, keyed by the table's key column.
 struct PlainTable {
@@ -190,9 +192,13 @@ int main(int argc, char** argv) {
 
     const double s = median(save), o = median(open), w = median(pwrite), r = median(pread);
     std::printf("parameter set: 99 processes, %d chained layer slots; file rows %zu\n", chained, rows);
-    std::printf("median of %d runs        program      plain SQLite   ratio\n", kRuns);
-    std::printf("save (DBSave)          %8.1f ms   %8.1f ms   %5.2f\n", s, w, s / w);
-    std::printf("load (DBOpen)          %8.1f ms   %8.1f ms   %5.2f\n", o, r, o / r);
+    std::printf("%d runs each              program      plain SQLite   ratio\n", kRuns);
+    std::printf("save (DBSave), median  %8.1f ms   %8.1f ms   %5.2f\n", s, w, s / w);
+    std::printf("load (DBOpen), median  %8.1f ms   %8.1f ms   %5.2f\n", o, r, o / r);
+    std::printf("save (DBSave), fastest %8.1f ms   %8.1f ms   %5.2f\n", fastest(save), fastest(pwrite),
+                fastest(save) / fastest(pwrite));
+    std::printf("load (DBOpen), fastest %8.1f ms   %8.1f ms   %5.2f\n", fastest(open), fastest(pread),
+                fastest(open) / fastest(pread));
     std::printf("targets: ratio <= 3 and under 1000 ms: save %s, load %s\n",
                 (s / w <= 3 && s < 1000) ? "met" : "NOT met", (o / r <= 3 && o < 1000) ? "met" : "NOT met");
     return 0;

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 
 template <typename F>
 void onSimThread(Simulator* sim, F&& f) {
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     CreateBlankTemplate(programDir.filePath(BlankTemplateName()));
     ScriptedDialogs dialogs;  // a message box would otherwise wait for a user
     SplashWindow splash;      // the window's batches drive the real progress window
-    if (qEnvironmentVariableIsEmpty("NOSPLASH")) RegisterProgressWindow(&splash);
+    RegisterProgressWindow(&splash);
 
     QThread simThread;
     simThread.start();
@@ -103,52 +103,74 @@ int main(int argc, char** argv) {
         into.exchanges = logSize();
     };
     for (int round = 0; round < kRounds; ++round) {
-        // Writes: the window's ten group batches, the bare command set, the window's whole
-        // download (groups, sensor and source rewrite, read-back, backup and save).
+        // Writes: the window's ten group batches and the bare command set (in turn first, so
+        // neither always runs after the other), then the window's whole download (groups,
+        // sensor and source rewrite, read-back, backup and save).
+        const auto windowDown = [&] {
+            // As the Download button runs the groups: under the progress window.
+            time(winDownGroups, [&] {
+                Splash().setCaption(QStringLiteral("Write Instrument"));
+                Splash().setValue(0);
+                Splash().show();
+                bool ok = true;
+                for (int g = 0; g <= 9; ++g) ok = form.DownloadGroup(g) == 0 && ok;
+                Splash().unload();
+                return ok;
+            });
+        };
+        const auto plainDown = [&] { time(bareDown, [] { return DownloadWholeSet().status == 0; }); };
         FillWholeParameterSet();
-        time(winDownGroups, [&] {
-            bool ok = true;
-            for (int g = 0; g <= 9; ++g) ok = form.DownloadGroup(g) == 0 && ok;
-            return ok;
-        });
-        time(bareDown, [] { return DownloadWholeSet().status == 0; });
+        if (round % 2) {
+            windowDown();
+            plainDown();
+        } else {
+            plainDown();
+            windowDown();
+        }
         time(winDownAll, [&] { return form.DownloadAll(); });
         // Reads into empty tables.
-        ClearWholeParameterSet();
-        time(winUp, [&] { return form.UploadAll(); });
-        ClearWholeParameterSet();
-        time(bareUp, [] { return UploadWholeSet().status == 0; });
+        const auto windowUp = [&] {
+            ClearWholeParameterSet();
+            time(winUp, [&] { return form.UploadAll(); });
+        };
+        const auto plainUp = [&] {
+            ClearWholeParameterSet();
+            time(bareUp, [] { return UploadWholeSet().status == 0; });
+        };
+        if (round % 2) {
+            windowUp();
+            plainUp();
+        } else {
+            plainUp();
+            windowUp();
+        }
     }
 
-    {
-        std::vector<double> v;
-        for (int i = 0; i < 5; ++i) {
-            QElapsedTimer t;
-            t.start();
-            Splash().setCaption(QStringLiteral("Read Instrument"));
-            Splash().setValue(0);
-            Splash().show();
-            for (int k = 0; k < 10; ++k) { Splash().setLabel1(QString::number(k)); QCoreApplication::processEvents(); }
-            Splash().unload();
-            v.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::printf("PROBE splash show/unload: %.1f ms\n", median(v));
-    }
-    const auto line = [](const char* what, const Timed& t, const Timed* base) {
+    // Each round runs the window and the command set back to back, so the ratio of a round is
+    // taken under the same load; the median of those ratios is the figure.
+    const auto pairedRatio = [](const Timed& a, const Timed& b) {
+        std::vector<double> r;
+        for (size_t i = 0; i < a.ms.size() && i < b.ms.size(); ++i) r.push_back(a.ms[i] / b.ms[i]);
+        return median(r);
+    };
+    const auto line = [&](const char* what, const Timed& t, const Timed* base) {
         const double m = median(t.ms);
-        std::printf("  %-44s %9d %10.1f %9.1f", what, t.exchanges, m, t.exchanges ? 1000 * m / t.exchanges : 0.0);
-        if (base) std::printf(" %8.2f", m / median(base->ms));
+        std::printf("  %-40s %9d %9.1f %9.1f %9.1f", what, t.exchanges, m, *std::min_element(t.ms.begin(), t.ms.end()),
+                    t.exchanges ? 1000 * m / t.exchanges : 0.0);
+        if (base) std::printf(" %8.2f", pairedRatio(t, *base));
         std::printf("\n");
     };
-    std::printf("bench_transfer: full parameter set over TCP loopback, median of %d rounds\n", kRounds);
-    std::printf("  %-44s %9s %10s %9s %8s\n", "transfer", "exchanges", "ms", "us/exch", "ratio");
+    std::printf("bench_transfer: full parameter set over TCP loopback, %d rounds\n", kRounds);
+    std::printf("  %-40s %9s %9s %9s %9s %8s\n", "transfer", "exchanges", "median ms", "best ms", "us/exch", "ratio");
     line("upload: window UploadAll", winUp, &bareUp);
     line("upload: command set alone", bareUp, nullptr);
     line("download: window DownloadGroup 0..9", winDownGroups, &bareDown);
     line("download: command set alone", bareDown, nullptr);
-    line("download: window DownloadAll (+rewrite, read-back, save)", winDownAll, &bareDown);
-    std::printf("  target: the window's batch within 1.2 x the command set alone (upload %.2f, download %.2f)\n",
-                median(winUp.ms) / median(bareUp.ms), median(winDownGroups.ms) / median(bareDown.ms));
+    line("download: window DownloadAll (all steps)", winDownAll, &bareDown);
+    std::printf("  DownloadAll adds the sensor and source rewrite, the read-back of four groups, the backup and\n"
+                "  the database save to the groups.\n");
+    std::printf("  target: the window's batch within 1.2 x the command set alone: upload %.2f, download %.2f\n",
+                pairedRatio(winUp, bareUp), pairedRatio(winDownGroups, bareDown));
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 

@@ -3,6 +3,8 @@
 #include "link/Comm.h"
 #include "support/Numbers.h"
 
+#include <cmath>
+
 namespace cmd {
 
 Exchange Send(const QString& command) {
@@ -21,10 +23,20 @@ std::optional<int32_t> T32(double x) {
     return RoundToInt32(*back);
 }
 
+std::optional<QString> Dec(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    return NumberText(x);
+}
+
 std::optional<double> Real(const QString& t) { return StrictDouble(t); }
 std::optional<int16_t> Int16(const QString& t) { return StrictInt16(t); }
 std::optional<int32_t> Int32(const QString& t) { return StrictInt32(t); }
 std::optional<int16_t> Lead16(const QString& t) { return RoundToInt16(LeadingNumber(t)); }
 std::optional<int32_t> Lead32(const QString& t) { return RoundToInt32(LeadingNumber(t)); }
+std::optional<double> LeadReal(const QString& t) {
+    const double v = LeadingNumber(t);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 }  // namespace cmd

@@ -29,6 +29,9 @@ std::optional<int32_t> R32(double x);
 // x written as decimal text with at most 15 significant digits, that text read back and rounded
 // to 32 bits (so 0.1 x 3 x 10 goes out as the 3 its text shows).
 std::optional<int32_t> T32(double x);
+// x as the decimal text the wire carries (at most 15 significant digits, "." as the point, no
+// trailing zeros); nullopt for a value that is not a number or infinite, which has no such text.
+std::optional<QString> Dec(double x);
 
 // From the wire, strictly: the whole text a number (blanks around it allowed).
 std::optional<double> Real(const QString& t);
@@ -38,5 +41,7 @@ std::optional<int32_t> Int32(const QString& t);
 // lead(t) rounded into 16 or 32 bits (the leading-number rule; no number gives 0).
 std::optional<int16_t> Lead16(const QString& t);
 std::optional<int32_t> Lead32(const QString& t);
+// lead(t) unrounded; nullopt when the number is too large for a Double (the rule gives infinity).
+std::optional<double> LeadReal(const QString& t);
 
 }  // namespace cmd

@@ -91,7 +91,7 @@ std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
     if (!r) return QString();
     if (r->i) return cmd::Num(film.*r->i);
     const double v = film.*r->d;
-    if (r->to == ToWire::Text) return NumberText(v);
+    if (r->to == ToWire::Text) return cmd::Dec(v);  // nullopt: not a number or infinite
     const auto w = cmd::R16(v * 10);
     if (!w) return std::nullopt;
     return cmd::Num(*w);
@@ -252,12 +252,22 @@ int16_t WriteMaterial(int n, int item) {
 int16_t CheckProcessChannels(int n) {
     if (!IsProcessNum(n)) return CMD_REFUSED;
     const bool fourChannels = Comm_GetChannels() >= 4;
-    const ChainWalk walk = WalkProcessChain(n);
-    // The first offending slot in chain order decides; in one slot the channels come first.
-    for (const ChainStep& step : walk.steps) {
-        const LayerRecord& l = LayerPool[step.slot];
+    const ProcessRecord& p = ProcessList[n];
+    // Number_Act_Layers steps from First_Layer. A co-deposition member is followed before the
+    // slot's next layer; a link outside the pool leaves the walk where it is, so the remaining
+    // steps look at nothing. The first offending slot in chain order decides; in one slot the
+    // channels come before the co-deposition test.
+    int slot = p.First_Layer;
+    for (int step = 0; step < p.Number_Act_Layers; ++step) {
+        if (!IsLayerNum(slot)) break;
+        const LayerRecord& l = LayerPool[slot];
         if (!fourChannels && (l.Output_Number > 2 || l.Sensor3 > 0 || l.Sensor4 > 0)) return COMM_NEED_4_CHANNELS;
-        if (l.CoDep_Layer > 0 && !Comm_HasCoDep()) return COMM_NEED_CODEP;
+        if (l.CoDep_Layer > 0) {
+            if (!Comm_HasCoDep()) return COMM_NEED_CODEP;
+            slot = l.CoDep_Layer;
+        } else {
+            slot = l.Next_Layer;
+        }
     }
     return 0;
 }

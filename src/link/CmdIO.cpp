@@ -4,6 +4,8 @@
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
+#include <optional>
+
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
@@ -36,7 +38,9 @@ bool relayFromWire(RelayRecord& r, int item, const QString& t) {
     case 1: storeName(r.Name, t); return true;
     case 2: storeLead(r.Type, t); return true;
     case 3: storeLead(r.Pulses, t); return true;
-    case 4: r.Width = LeadingNumber(t) / 1000; return true;  // milliseconds
+    case 4:  // milliseconds
+        if (const auto v = cmd::LeadReal(t)) r.Width = *v / 1000;
+        return true;
     case 5: storeLead(r.Pin, t); return true;
     case 6: storeLead(r.UsedBy, t); return true;
     case 7: storeLead(r.NameMode, t); return true;
@@ -54,12 +58,13 @@ QString inputToWire(const InputRecord& r, int item) {
     }
 }
 
-QString relayToWire(const RelayRecord& r, int item) {
+// nullopt for a pulse width without a wire text (not a number, infinite).
+std::optional<QString> relayToWire(const RelayRecord& r, int item) {
     switch (item) {
     case 1: return r.Name.str();
     case 2: return cmd::Num(r.Type);
     case 3: return cmd::Num(r.Pulses);
-    case 4: return NumberText(r.Width * 1000);
+    case 4: return cmd::Dec(r.Width * 1000);
     case 5: return cmd::Num(r.Pin);
     case 6: return cmd::Num(r.UsedBy);
     default: return cmd::Num(r.NameMode);
@@ -131,10 +136,14 @@ int16_t WriteRelay(int n, int mode, const RelayTable& relays) {
     if (mode == 0 || mode == IO_MODE_NO_OWNER) {
         for (int item : {1, 7, 2, 3, 4, 5, 6}) {
             if (item == 6 && mode == IO_MODE_NO_OWNER) break;
-            c += pair(item, relayToWire(r, item));
+            const auto v = relayToWire(r, item);
+            if (!v) return CMD_REFUSED;
+            c += pair(item, *v);
         }
     } else if (mode >= 1 && mode <= NUM_RELAY_ITEMS) {
-        c += pair(mode, relayToWire(r, mode));
+        const auto v = relayToWire(r, mode);
+        if (!v) return CMD_REFUSED;
+        c += pair(mode, *v);
     } else {
         return CMD_REFUSED;
     }

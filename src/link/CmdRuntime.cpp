@@ -44,7 +44,10 @@ int16_t GetRunStatus() {
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
     // An empty reply is one empty field: phase 0.
     const auto phase = cmd::Lead16(GetDelimitedWord(e.reply, 1, kBlank));
-    if (fields >= 2) g_runTime = LeadingNumber(GetDelimitedWord(e.reply, 2, kBlank));
+    // A number too large for a Double keeps the run time as it was.
+    if (fields >= 2) {
+        if (const auto t = cmd::LeadReal(GetDelimitedWord(e.reply, 2, kBlank))) g_runTime = *t;
+    }
     if (fields >= 3) {
         if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 3, kBlank))) g_runProcess = *v;
     }
@@ -60,7 +63,9 @@ int16_t GetOutputReadings() {
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
     // Field 1 is not used; then rate, deviation, thickness and power of each output in turn.
     for (int32_t i = 2; i <= fields && i <= 17; ++i) {
-        const double v = LeadingNumber(GetDelimitedWord(e.reply, i, kBlank));
+        const auto number = cmd::LeadReal(GetDelimitedWord(e.reply, i, kBlank));
+        if (!number) continue;  // too large for a Double: the reading keeps its value
+        const double v = *number;
         const int k = (i - 2) / 4;
         switch ((i - 2) % 4) {
         case 0: OutRate[k] = v; break;
@@ -78,7 +83,9 @@ int16_t GetSensorReadings() {
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
     // Field 1 is not used; then rate, thickness and frequency of each sensor in turn.
     for (int32_t i = 2; i <= fields && i <= 13; ++i) {
-        const double v = LeadingNumber(GetDelimitedWord(e.reply, i, kBlank));
+        const auto number = cmd::LeadReal(GetDelimitedWord(e.reply, i, kBlank));
+        if (!number) continue;
+        const double v = *number;
         const int k = (i - 2) / 3;
         switch ((i - 2) % 3) {
         case 0: SensRate[k] = v; break;

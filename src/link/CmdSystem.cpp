@@ -55,8 +55,8 @@ const QString kComma = QStringLiteral(",");
 
 // ---- sensors and sources share their items; item 1 differs ----
 
-QString channelValue(const SensorRecord& r) { return cmd::Num(r.Tooling); }
-QString channelValue(const SourceRecord& r) { return NumberText(r.Voltage_Scale * 10); }
+std::optional<QString> channelValue(const SensorRecord& r) { return cmd::Num(r.Tooling); }
+std::optional<QString> channelValue(const SourceRecord& r) { return cmd::Dec(r.Voltage_Scale * 10); }
 bool channelStore(SensorRecord& r, const QString& t) {
     const auto v = cmd::Lead32(t);
     if (!v) return false;
@@ -64,7 +64,9 @@ bool channelStore(SensorRecord& r, const QString& t) {
     return true;
 }
 bool channelStore(SourceRecord& r, const QString& t) {
-    r.Voltage_Scale = LeadingNumber(t) / 10;
+    const auto v = cmd::LeadReal(t);
+    if (!v) return false;
+    r.Voltage_Scale = *v / 10;
     return true;
 }
 
@@ -82,10 +84,11 @@ int32_t Rec::*channelMember(int item) {
     }
 }
 
+// nullopt for a value without a wire text (not a number, infinite).
 template <typename Rec>
-QString channelToWire(const Rec& r, int item) {
+std::optional<QString> channelToWire(const Rec& r, int item) {
     if (item == 1) return channelValue(r);
-    if (item == 4) return NumberText(r.Shutter_Delay * 1000);  // milliseconds
+    if (item == 4) return cmd::Dec(r.Shutter_Delay * 1000);  // milliseconds
     return cmd::Num(r.*channelMember<Rec>(item));
 }
 
@@ -94,7 +97,7 @@ void channelFromWire(Rec& r, int item, const QString& t) {
     if (item == 1) {
         channelStore(r, t);
     } else if (item == 4) {
-        r.Shutter_Delay = LeadingNumber(t) / 1000;
+        if (const auto v = cmd::LeadReal(t)) r.Shutter_Delay = *v / 1000;
     } else if (const auto v = cmd::Lead32(t)) {
         r.*channelMember<Rec>(item) = *v;
     }
@@ -133,7 +136,11 @@ int16_t writeChannel(const char* letters, int n, int item, const Table& table) {
     if (n < 1 || n > 4 || item < 0 || item > NUM_CHANNEL_ITEMS) return CMD_REFUSED;
     QString c = QLatin1String(letters) + cmd::Num(n);
     const int first = item == 0 ? 1 : item, last = item == 0 ? NUM_CHANNEL_ITEMS : item;
-    for (int k = first; k <= last; ++k) c += kBlank + cmd::Num(k) + kComma + channelToWire(table[n], k);
+    for (int k = first; k <= last; ++k) {
+        const auto v = channelToWire(table[n], k);
+        if (!v) return CMD_REFUSED;
+        c += kBlank + cmd::Num(k) + kComma + *v;
+    }
     return cmd::Send(c).status;
 }
 

@@ -22,7 +22,22 @@ RxFrameState RxFrame;
 
 namespace {
 QPointer<LinkTransport> g_override;   // a test's transport may go before the link does
+uint64_t g_exchangeCount = 0;         // exchanges sent since program start
+uint64_t g_inProgress = 0;            // the exchange whose reply is awaited (innermost)
+uint64_t g_resentFor = 0;             // an interrupted exchange that a connect sent once more,
+uint64_t g_resentAs = 0;              // and the number of that second sending
+QString g_lastSent;                   // command text of the last exchange sent
 }  // namespace
+
+uint64_t ExchangeInProgress() {
+    return CurrentCommand.isEmpty() ? 0 : g_inProgress;
+}
+
+void NoteResend(uint64_t interrupted, const QString& command) {
+    if (interrupted == 0 || g_lastSent != command) return;   // the second sending did not go out
+    g_resentFor = interrupted;
+    g_resentAs = g_exchangeCount;
+}
 
 LinkWaker& LinkWaker::instance() {
     static LinkWaker* w = new LinkWaker;   // lives for the whole run
@@ -119,6 +134,10 @@ QString Comm_SendCommand(const QString& command) {
     }
     CommStatus = COMM_BUSY;
     CurrentCommand = command;
+    const uint64_t mine = ++g_exchangeCount;
+    const uint64_t outer = g_inProgress;   // an exchange this one runs inside (during a connect)
+    g_inProgress = mine;
+    g_lastSent = command;
     const QByteArray frame = Comm_BuildFrame(command, CheckSum > 0);
     LastFrame = BytesToText(frame);
     ReplyText.clear();
@@ -129,8 +148,17 @@ QString Comm_SendCommand(const QString& command) {
         t->discardInput();
         t->send(frame);
     }
-    const QString reply = Comm_GetReply();
+    QString reply = Comm_GetReply();
+    if (g_exchangeCount != mine && !(g_resentFor == mine && g_resentAs == g_exchangeCount)) {
+        // A connect ran during this wait and did not send this command again (it went off line,
+        // or the command was "@"): the reply and outcome left are the connect's own. Taking them
+        // would hand the identification or the channel count to this command's caller as its
+        // answer, with status 0 when the firmware was refused.
+        if (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) CommStatus = COMM_TIMEOUT;
+        reply.clear();
+    }
     CurrentCommand.clear();
+    g_inProgress = outer;
     WakeReplyWaits();   // an exchange this one interrupted looks at the status again
     return reply;
 }
@@ -168,7 +196,9 @@ QString Comm_GetReply() {
                 // drops it.
                 if (CommStatus != COMM_BUSY) break;
             }
-            continue;   // more may be waiting: look again before sleeping
+            // More may be waiting: look again before sleeping. A poll that took nothing (a read
+            // that failed) sleeps, so the wait never spins a core.
+            if (!bytes.isEmpty()) continue;
         }
         // Nothing to take: sleep until bytes arrive, a window event needs handling, another
         // exchange ends, or the time-out is due.

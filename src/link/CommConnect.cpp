@@ -74,7 +74,11 @@ bool Comm_Connect() {
     if (Connecting) return false;
     Connecting = true;
     CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
-    if (!CurrentCommand.isEmpty() && CurrentCommand != QLatin1String("@")) SavedCommand = CurrentCommand;
+    uint64_t interrupted = 0;
+    if (!CurrentCommand.isEmpty() && CurrentCommand != QLatin1String("@")) {
+        SavedCommand = CurrentCommand;
+        interrupted = ExchangeInProgress();
+    }
 
     bool opened = false;
     if (LinkTransport* installed = InstalledTransport()) {
@@ -125,6 +129,7 @@ bool Comm_Connect() {
                 if (!SavedCommand.isEmpty()) {
                     // Its reply and outcome stay for the interrupted exchange to find.
                     Comm_SendCommand(SavedCommand);
+                    NoteResend(interrupted, SavedCommand);
                     SavedCommand.clear();
                 }
             }

@@ -221,7 +221,7 @@ public:
     bool open() override { return isOpen(); }
     bool isOpen() const override { return control() && control()->state() == SocketControl::sckConnected; }
     void discardInput() override {
-        if (auto* c = control()) c->getData();
+        if (auto* c = control()) c->discardReceived();
     }
     void send(const QByteArray& frame) override {
         if (auto* c = control(); c && c->state() == SocketControl::sckConnected) c->sendData(frame);

@@ -160,8 +160,10 @@ void frmComm::Form_Load() {
     if (RS232Baud >= 0 && RS232Baud < cboBaud->count()) cboBaud->setCurrentIndex(RS232Baud);
     txtEport->setText(EPort);
     txtEAddr->setText(EAddress);
-    chkSum->setChecked(CheckSum != 0);
-    chkStart->setChecked(SearchAtStart != 0);
+    // Checked exactly when the setting has that effect: frames carry check characters above 0,
+    // the search at start runs for 1.
+    chkSum->setChecked(CheckSum > 0);
+    chkStart->setChecked(SearchAtStart == 1);
     if (CommType >= 0 && CommType <= 2) {
         optComm[CommType]->setChecked(true);
         optComm_Click(CommType);

@@ -8,6 +8,8 @@
 #include "support/MainWindowHooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -78,12 +80,14 @@ bool DBOpen(const QString& path) {
     ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
     DbItemLabel().clear();
     std::shared_ptr<DbDatabase> db;
+    QElapsedTimer T; T.start(); auto P=[&](const char* w){ if (qEnvironmentVariableIsSet("PHASES")) std::fprintf(stderr,"%s %.2f\n",w,T.nsecsElapsed()/1e6); T.restart(); };
     try {
         trace.line = 1;
         if (UpgradeDB(path) != path) {
             CurrentDbPath.clear();
             return false;
         }
+        P("before2");
         trace.line = 2;
         ProgressWindow& w = Splash();
         w.setCaption(QStringLiteral("Open Database"));
@@ -92,10 +96,13 @@ bool DBOpen(const QString& path) {
         w.setValue(0);
         w.show();
         DbLetEventsRun();
+        P("before3");
         trace.line = 3;
         CloseParameterDatabase();
+        P("before4");
         trace.line = 4;
         if (IsAttrSet(path, vbReadOnly)) SetAttr(path, vbNormal);
+        P("before5");
         trace.line = 5;
         InitDefaults();
         // One handle and one transaction around the whole load; rows it adds (and queries it
@@ -103,13 +110,17 @@ bool DBOpen(const QString& path) {
         db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
+        P("before6");
         trace.line = 6;
         LoadProcessTable();
+        P("before7");
         trace.line = 7;
         LoadLayerRows();
+        P("before8");
         trace.line = 8;
         LoadFilmTable();
         LoadMaterialTable();
+        P("before9");
         trace.line = 9;
         LoadSystemTable();
         LoadLogicTable();
@@ -117,11 +128,14 @@ bool DBOpen(const QString& path) {
         LoadSourceTable();
         LoadInputTable();
         LoadRelayTable();
+        P("before10");
         trace.line = 10;
         if (db) db->commitTrans();
+        P("before11");
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
+        P("before12");
         trace.line = 12;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBOpen.txt"));
         return true;

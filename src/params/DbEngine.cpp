@@ -541,6 +541,7 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     }
     sqlite3_reset(cols);
     info->selectAll = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
+    info->selectAllFull = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
     info->selectRow = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
@@ -840,10 +841,10 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     DbDatabase& d = db();
     mode_ = Mode::None;
     // The same table and key as last time keep their description and statement.
-    const bool same = info_ && table_.compare(table, Qt::CaseInsensitive) == 0 && keyed == keyed_ &&
-                      (!keyed || keyColumn == keyColumn_);
+    const bool sameTable = info_ && (table_ == table || table_.compare(table, Qt::CaseInsensitive) == 0);
+    const bool same = sameTable && keyed == keyed_ && (!keyed || keyColumn == keyColumn_);
     if (!same) {
-        if (!info_ || table_.compare(table, Qt::CaseInsensitive) != 0) {
+        if (!sameTable) {
             d.tableInfo(table);
             info_ = d.tables_.value(table.toLower());
         }
@@ -857,12 +858,16 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
                     RaiseDbError(dbeItemNotFound,
                                  QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
                                      .arg(keyColumn, info.name));
-                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                                                       .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
+                const QString where = QStringLiteral(" FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                                          .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name));
+                info.selectByKeyFull.insert(k, QStringLiteral("SELECT rowid, *") + where);
+                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid") + where);
             }
             runSql_ = *found;
+            runSqlFull_ = info.selectByKeyFull.value(k);
         } else {
             runSql_ = info.selectAll;
+            runSqlFull_ = info.selectAllFull;
         }
         table_ = table;
         keyColumn_ = keyColumn;
@@ -871,7 +876,9 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     key_ = key;
     count_ = 0;
     pos_ = 0;
-    sqlite3_stmt* st = d.statement(runSql_);
+    const DbDatabase::TableInfo& info = *info_;
+    const int ncols = static_cast<int>(info.columns.size());
+    sqlite3_stmt* st = d.statement(eager_ ? runSqlFull_ : runSql_);
     if (keyed) sqlite3_bind_int(st, 1, key);
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -883,7 +890,13 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = sqlite3_column_int64(st, 0);
-        row.loaded = false;
+        row.loaded = eager_;
+        if (eager_) {
+            row.values.resize(ncols);
+            const int have = std::min(ncols, sqlite3_column_count(st) - 1);
+            for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
+            for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
+        }
     }
     sqlite3_reset(st);
 }

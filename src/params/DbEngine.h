@@ -145,8 +145,10 @@ private:
         // the rows by key column (lower case), and the UPDATE and INSERT texts by the set of
         // columns they write.
         QString selectAll;
+        QString selectAllFull;
         QString selectRow;
         QHash<QString, QString> selectByKey;
+        QHash<QString, QString> selectByKeyFull;
         QHash<QByteArray, QString> updates;
         QHash<QByteArray, QString> inserts;
     };
@@ -206,7 +208,8 @@ private:
 
 // The rows of a query or a table, with a current row. Running the query finds the rows; the
 // values of a row are read when it is first used, so a row that is only counted or only
-// written is never read. Field names ignore letter case.
+// written is never read (when the rows of the last run were read, the next run reads the values
+// along with the rows). Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the query again (with its current parameter value), or the given one.
@@ -251,7 +254,9 @@ private:
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
-    QString runSql_;  // the statement text for table_ and keyColumn_
+    QString runSql_;      // the statement text for table_ and keyColumn_: the rows only
+    QString runSqlFull_;  // the same with every column
+    bool eager_ = false;  // read the values along with the rows
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;

@@ -10,14 +10,18 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 QString& DbItemLabel() {
     static QString label;
     return label;
 }
 
-void DbLetEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+#include <QElapsedTimer>
+double g_evt = 0;
+void DbLetEventsRun() { QElapsedTimer t; t.start(); QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); g_evt += t.nsecsElapsed()/1e6; if (qEnvironmentVariableIsSet("PHASES")) { static int n=0; if (++n % 250 == 0) { std::fprintf(stderr, "events %.2f\n", g_evt); g_evt = 0; } } }
 
 namespace {
 
@@ -234,7 +238,7 @@ void writeLayer(Row r, const LayerRecord& l) {
 
 // The film columns after the name, in the order the load reads them: double or 16-bit member.
 struct FilmColumn {
-    const char* name;
+    QString name;
     double FilmRecord::*d;
     int16_t FilmRecord::*i;
 };
@@ -309,10 +313,20 @@ const std::vector<FilmColumn>& filmSaveColumns() {
     static const std::vector<FilmColumn> cols = [] {
         std::vector<FilmColumn> c = filmColumns();
         for (size_t i = 0; i + 1 < c.size(); ++i)
-            if (std::string_view(c[i].name) == "Control_Delay") std::swap(c[i], c[i + 1]);
+            if (c[i].name == QLatin1String("Control_Delay")) std::swap(c[i], c[i + 1]);
         return c;
     }();
     return cols;
+}
+
+// IF1 .. IF16, at index 1 .. 16.
+const std::array<QString, NUM_IFTERMS + 1>& ifColumns() {
+    static const std::array<QString, NUM_IFTERMS + 1> names = [] {
+        std::array<QString, NUM_IFTERMS + 1> a;
+        for (int i = 1; i <= NUM_IFTERMS; ++i) a[static_cast<size_t>(i)] = QStringLiteral("IF") + QString::number(i);
+        return a;
+    }();
+    return names;
 }
 
 // ---- Sensors and sources -------------------------------------------------------------------
@@ -434,7 +448,7 @@ void LoadFilmTable() {
         FilmRecord& f = FilmList[n];
         f.Name = StripChars(r.text(QStringLiteral("Film_Name")), QStringLiteral(","));
         for (const FilmColumn& c : filmColumns()) {
-            const QString name = QString::fromLatin1(c.name);
+            const QString& name = c.name;
             if (c.d)
                 f.*c.d = r.dbl(name);
             else if (c.i == &FilmRecord::Material_Index)
@@ -471,7 +485,7 @@ void SaveFilmTable() {
         Row r{rs};
         r.set(QStringLiteral("Film_Name"), f.Name.str());
         for (const FilmColumn& c : filmSaveColumns()) {
-            const QString name = QString::fromLatin1(c.name);
+            const QString& name = c.name;
             if (c.d)
                 r.set(name, f.*c.d);
             else
@@ -575,7 +589,7 @@ void LoadLogicTable() {
             rs.addNew();
             rs.setField(QStringLiteral("Number"), n);
             rs.setField(QStringLiteral("Name"), QStringLiteral("<Empty>"));
-            for (int i = 1; i <= NUM_IFTERMS; ++i) rs.setField(QStringLiteral("IF") + num(i), 0);
+            for (int i = 1; i <= NUM_IFTERMS; ++i) rs.setField(ifColumns()[static_cast<size_t>(i)], 0);
             rs.setField(QStringLiteral("THEN"), 0);
             rs.update();
             rs.requery(*QueryRef(qryLogic));
@@ -583,7 +597,8 @@ void LoadLogicTable() {
         Row r{rs};
         LogicRecord& g = LogicList[n];
         g.Name = underscoreName(r.text(QStringLiteral("Name")));
-        for (int i = 1; i <= NUM_IFTERMS; ++i) g.IfTerms[static_cast<size_t>(i)] = r.lng(QStringLiteral("IF") + num(i));
+        for (int i = 1; i <= NUM_IFTERMS; ++i)
+            g.IfTerms[static_cast<size_t>(i)] = r.lng(ifColumns()[static_cast<size_t>(i)]);
         g.Then = r.lng(QStringLiteral("THEN"));
         g.Defined = r.integer(QStringLiteral("Defined"));
     }
@@ -597,7 +612,8 @@ void SaveLogicTable() {
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), g.Name.str());
-        for (int i = 1; i <= NUM_IFTERMS; ++i) r.set(QStringLiteral("IF") + num(i), g.IfTerms[static_cast<size_t>(i)]);
+        for (int i = 1; i <= NUM_IFTERMS; ++i)
+            r.set(ifColumns()[static_cast<size_t>(i)], g.IfTerms[static_cast<size_t>(i)]);
         r.set(QStringLiteral("Then"), g.Then);
         r.set(QStringLiteral("Defined"), g.Defined);
         rs.update();

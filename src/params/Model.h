@@ -1,7 +1,7 @@
 #pragma once
 // The instrument's complete parameter set held in memory: ten fixed, program-wide tables of plain
 // records numbered from 1 (element k is record number k; element 0 is never used), the defaults
-// set by InitDefaults, and the one walker of the layer chains that every reader uses.
+// set by InitDefaults, and the walker of the layer chains that the readers of the chains use.
 #include <QString>
 
 #include <array>
@@ -312,6 +312,8 @@ struct ChainWalk {
 class LayerChainCursor {
 public:
     LayerChainCursor(int firstLayer, int count, const LayerTable& pool = LayerPool);
+    // The cursor keeps a reference to the pool: a temporary pool would be gone before next().
+    LayerChainCursor(int firstLayer, int count, LayerTable&& pool) = delete;
     // The next step; false at the end of the walk or at a damaged link.
     bool next(ChainStep& step);
     // False once the walk has stopped early (a link outside 1..999, a repeated slot, a count

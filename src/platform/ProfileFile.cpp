@@ -101,7 +101,11 @@ bool lookup(const QString& section, const QString& key, const QString& file, QSt
 QString ProfileGetString(const QString& section, const QString& key, const QString& defaultText, int size,
                          const QString& file) {
     QString value;
-    if (!lookup(section, key, file, value)) value = defaultText.trimmed();
+    if (!lookup(section, key, file, value)) {
+        // Like the classic call, only trailing blanks of the default are dropped.
+        value = defaultText;
+        while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
+    }
     if (size <= 0) return QString();
     return value.left(size - 1);
 }
@@ -172,7 +176,12 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
         if (last && !p.endsWithNewline) break;
         out += p.lines.at(i).crlf ? "\r\n" : "\n";
     }
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return f.write(out) == out.size();
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole.
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(out) != out.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }

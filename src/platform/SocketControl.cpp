@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+
 SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
     // Commands are small frames that must leave at once.
     connect(socket_, &QTcpSocket::connected, this, [this] {
@@ -14,7 +16,8 @@ SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTc
         emit stateChanged();
         emit dataArrival();
     });
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::SocketTimeoutError) return;   // a wait ran out; the link stands
         failed_ = true;
         emit stateChanged();
         emit dataArrival();
@@ -65,4 +68,17 @@ qint64 SocketControl::bytesReceived() const {
 
 QByteArray SocketControl::getData() {
     return socket_->readAll();
+}
+
+void SocketControl::discardReceived() {
+    socket_->readAll();
+    // Bytes already in the system's receive queue: take them in now (without waiting) and drop
+    // them, so that a late reply cannot surface as the answer to the next command.
+    for (int round = 0; round < 64 && socket_->state() == QAbstractSocket::ConnectedState; ++round) {
+        const qintptr fd = socket_->socketDescriptor();
+        int queued = 0;
+        if (fd < 0 || ::ioctl(static_cast<int>(fd), FIONREAD, &queued) != 0 || queued <= 0) break;
+        if (!socket_->waitForReadyRead(0)) break;
+        socket_->readAll();
+    }
 }

@@ -35,6 +35,9 @@ public:
     bool sendData(const QByteArray& bytes);    // only when connected
     qint64 bytesReceived() const;
     QByteArray getData();                      // everything received so far
+    // Drops everything received so far, also what has reached the system but not yet the
+    // socket (which takes bytes in only when events run).
+    void discardReceived();
 
 signals:
     void dataArrival();                        // bytes arrived, or the connection ended

@@ -377,6 +377,15 @@ void Simulator::closePty() {
     masterFd_ = slaveFd_ = -1;
 }
 
+void Simulator::sendUnsolicited(const QByteArray& bytes) {
+    if (inproc_) inproc_->deliver(bytes);
+    if (client_ && client_->state() == QAbstractSocket::ConnectedState) {
+        client_->write(bytes);
+        client_->flush();
+    }
+    writePty(bytes);
+}
+
 void Simulator::hangUp() {
     ++generation_;
     rxPending_.clear();

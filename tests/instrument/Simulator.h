@@ -118,6 +118,9 @@ public:
     void closePty();
     // Drops every connection now (as the HangUp fault does).
     void hangUp();
+    // Writes bytes to the program at once, unasked, on every carrier that serves (a reply that
+    // comes too late, line noise). The bytes are on their way when this returns.
+    void sendUnsolicited(const QByteArray& bytes);
 
     // Bytes from the program arriving on a path; replies go out through `reply`. Exposed so
     // other carriers (the bench, a bridge stand-in) can use the same decoding.

@@ -26,6 +26,31 @@ TEST_F(ExchangeTest, ReplyStatusAndRecord) {
     EXPECT_TRUE(Online);
 }
 
+TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
+    Simulator& s = serve(Carrier::InProcess);
+    const struct {
+        QString text;
+        int checkSum;
+        const char* hex;
+    } cases[] = {
+        {QStringLiteral("@"), 1, "2123404f37"},   {QStringLiteral("@"), 0, "2123400000"},
+        {QStringLiteral("J"), 1, "21234a4f38"},   {QStringLiteral("K1"), 1, "21244b315d31"},
+        {QStringLiteral("abc"), 1, "2125616263a044"}, {QStringLiteral("XSTART"), 1, "21285853544152547f2e"},
+        {QString(), 1, "2122a147"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        CheckSum = static_cast<int16_t>(c.checkSum);
+        inproc->clearLog();
+        Comm_SendCommand(c.text);
+        ASSERT_EQ(inproc->sentFrames().size(), 1);
+        EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray(c.hex));
+        EXPECT_EQ(TextToBytes(LastFrame).toHex(), QByteArray(c.hex));
+    }
+    // Each reached the instrument as the same text.
+    EXPECT_EQ(s.commandLog(), (QStringList{"@", "@", "J", "K1", "abc", "XSTART", ""}));
+}
+
 TEST_F(ExchangeTest, ChecksumSwitchOffSendsZeroChecks) {
     Simulator& s = serve(Carrier::InProcess);
     CheckSum = 0;
@@ -71,58 +96,6 @@ TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
     EXPECT_TRUE(s.commandLog().isEmpty());
 }
 
-TEST_F(ExchangeTest, CommandFromATimerDuringAWaitIsRefused) {
-    Simulator& s = serve(Carrier::InProcess);
-    addEcho(s);
-    s.setLateDelayMs(300);
-    s.addFault(SimFault::LateReply, 1, QStringLiteral("J"));
-    QString innerReply = QStringLiteral("unset");
-    int innerStatus = -1;
-    QTimer::singleShot(50, [&] {
-        innerReply = Comm_SendCommand(QStringLiteral("Q inner"));
-        innerStatus = Comm_GetStatus();
-    });
-    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
-    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(innerReply, QString());
-    EXPECT_EQ(innerStatus, COMM_BUSY);
-    EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
-}
-
-TEST_F(ExchangeTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
-    Simulator& s = serve(Carrier::InProcess);
-    addEcho(s);
-    s.setLateDelayMs(400);
-    s.addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
-    bool connected = false;
-    QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
-    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q hello")), QStringLiteral("hello"));
-    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_TRUE(connected);
-    EXPECT_EQ(s.commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
-    EXPECT_EQ(SavedCommand, QString());
-    // The late answer of the first send is never taken for a later command.
-    QTest::qWait(450);
-    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
-}
-
-TEST_F(ExchangeTest, SecondConnectDuringAConnectReturnsFalse) {
-    Simulator& s = serve(Carrier::InProcess);
-    s.setLateDelayMs(300);
-    s.addFault(SimFault::LateReply, 1, QStringLiteral("@"));
-    bool second = true;
-    int statusSeen = -1;
-    QTimer::singleShot(50, [&] {
-        statusSeen = CommStatus;
-        second = Comm_Connect();
-    });
-    EXPECT_TRUE(Comm_Connect());
-    EXPECT_FALSE(second);
-    EXPECT_EQ(statusSeen, COMM_BUSY);
-    EXPECT_EQ(s.countOf(QStringLiteral("@")), 1);
-    EXPECT_FALSE(Connecting);
-}
-
 TEST_F(ExchangeTest, UnknownTransportTimesOut) {
     CommType = 7;
     QElapsedTimer t;
@@ -152,6 +125,93 @@ protected:
     }
 };
 
+TEST_P(CarrierTest, CommandFromATimerDuringAWaitIsRefused) {
+    addEcho(*sim);
+    sim->setLateDelayMs(400);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("J"));
+    QString innerReply = QStringLiteral("unset");
+    int innerStatus = -1;
+    QTimer::singleShot(50, [&] {
+        innerReply = Comm_SendCommand(QStringLiteral("Q inner"));
+        innerStatus = Comm_GetStatus();
+    });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(innerReply, QString());
+    EXPECT_EQ(innerStatus, COMM_BUSY);
+    EXPECT_EQ(sim->commandLog(), QStringList{QStringLiteral("J")});   // nothing else reached it
+}
+
+TEST_P(CarrierTest, SecondConnectDuringAConnectReturnsFalse) {
+    sim->setLateDelayMs(400);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("@"));
+    bool second = true;
+    int statusSeen = -1;
+    QTimer::singleShot(50, [&] {
+        statusSeen = CommStatus;
+        second = Comm_Connect();
+    });
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_FALSE(second);
+    EXPECT_EQ(statusSeen, COMM_BUSY);
+    EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+    EXPECT_FALSE(Connecting);
+    EXPECT_TRUE(Online);
+}
+
+TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
+    addEcho(*sim);
+    sim->setLateDelayMs(1500);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
+    bool connected = false;
+    QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q hello")), QStringLiteral("hello"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
+    EXPECT_EQ(SavedCommand, QString());
+    EXPECT_EQ(CurrentCommand, QString());
+    // The late answer of the first sending is never taken for a later command.
+    EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+}
+
+TEST_P(CarrierTest, InterruptedCommandNeverTakesTheConnectsReply) {
+    // The connect goes off line (firmware refused) with status 0 and the identification as the
+    // last reply; the command it interrupted was not sent again and must not get either.
+    addEcho(*sim);
+    sim->setIdentification(QStringLiteral("KDX740  6.29"));
+    sim->setLateDelayMs(1500);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
+    bool connected = true;
+    QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 3 125.5")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(Online);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(sim->commandLog(), (QStringList{"Q 3 125.5", "@"}));
+    EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 7")), QStringLiteral("7"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+}
+
+TEST_P(CarrierTest, BytesWaitingBeforeASendAreDropped) {
+    // A good frame reaches the program's side while no events run (so it has not been taken
+    // in yet); the next exchange must answer with its own reply, not with that frame.
+    ASSERT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));   // the instrument has its end up
+    sim->sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale"));
+    QTest::qSleep(100);   // no event processing: the bytes wait below the program's buffers
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    // And the same with a half frame left open.
+    sim->sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale").left(5));
+    QTest::qSleep(100);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+}
+
 TEST_P(CarrierTest, SilentInstrumentCostsOneTimeOut) {
     sim->addFault(SimFault::NoReply, 1);
     QElapsedTimer t;
@@ -174,13 +234,16 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
     };
     const FaultCase cases[] = {
         {"no reply", [](Simulator& s) { s.addFault(SimFault::NoReply); }, COMM_TIMEOUT, false},
-        {"late reply", [](Simulator& s) { s.setLateDelayMs(2300); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
+        {"late reply", [](Simulator& s) { s.setLateDelayMs(2700); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
         {"corrupted check character", [](Simulator& s) { s.addFault(SimFault::BadCheck); }, COMM_RX_CRC_ERROR, false},
         {"garbage before the reply", [](Simulator& s) { s.addFault(SimFault::GarbageBefore); }, COMM_OK, true},
         {"reply split into single bytes", [](Simulator& s) { s.setSplitDelayMs(3); s.addFault(SimFault::SplitBytes); }, COMM_OK, true},
         {"trailing byte", [](Simulator& s) { s.addFault(SimFault::TrailingByte); }, COMM_OK, true},
         {"status B", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'B', 1); }, COMM_NOT_READY, false},
         {"status E", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'E', 1); }, COMM_BAD_MODE, false},
+        {"status D without data", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'D', 1); }, COMM_BAD_DATA, false},
+        {"status C", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'C', 1); }, COMM_BAD_COMMAND, false},
+        {"status F", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'F', 1); }, COMM_TX_CRC_ERROR, false},
         {"status G", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'G', 1); }, COMM_TOO_LONG, false},
     };
     for (const FaultCase& c : cases) {

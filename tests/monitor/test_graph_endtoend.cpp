@@ -154,7 +154,7 @@ TEST_F(GraphRunTest, RowsFollowTheChosenInterval) {
     for (const QString& l : lines)
         if (!l.isEmpty() && l.at(0).isDigit()) times << l.section(QLatin1Char(','), 0, 0).toDouble();
     ASSERT_GE(times.size(), 3);
-    for (int k = 1; k < times.size(); ++k) EXPECT_GE(times[k] - times[k - 1], 0.99) << k;
+    for (int k = 1; k < times.size(); ++k) EXPECT_GE(times[k] - times[k - 1], 0.89) << k;   // one-decimal texts of gaps of 1 s or more
 }
 
 TEST_F(GraphRunTest, MenuEntriesOpenTheirWindows) {

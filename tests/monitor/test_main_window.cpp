@@ -748,6 +748,35 @@ TEST_F(PollingTick, OffLineAfterAnIdentificationNeverConnectsByItself) {
     EXPECT_TRUE(inst.log().isEmpty());
 }
 
+TEST_F(PollingTick, PhaseChangesMarkTheRunBoundariesOfTheDataLog) {
+    writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nType=2\r\nInterval=1\r\n"));
+    frmMain& w = open();
+    LogFile = programDir.filePath(QStringLiteral("runs.txt"));
+    auto count = [&](const char* what) { return ReadAll(LogFile).count(what); };
+    // The first status read of a stopped instrument already ends a (never started) run.
+    w.setPhase(0);
+    EXPECT_EQ(count("End:"), 1);
+    EXPECT_EQ(count("Start:"), 0);
+    // Stopped straight to Deposit: one start block.
+    w.setPhase(13);
+    EXPECT_EQ(count("Start:"), 1);
+    // Crystal Fail back to a running phase is no new run; Stop Layer to a running phase is.
+    w.setPhase(24);
+    w.setPhase(13);
+    EXPECT_EQ(count("Start:"), 1);
+    w.setPhase(25);
+    w.setPhase(7);
+    EXPECT_EQ(count("Start:"), 2);
+    // Any phase above 5 starts a run from 0..5, 23 and 27 included; the same phase twice is no change.
+    w.setPhase(5);
+    w.setPhase(23);
+    EXPECT_EQ(count("Start:"), 3);
+    w.setPhase(0);
+    w.setPhase(0);
+    EXPECT_EQ(count("End:"), 2);
+    EXPECT_EQ(w.Phase(), 0);
+}
+
 TEST_F(PollingTick, ARunLoggedAtEveryReadingPollsAtTheMeasurementPeriodButNeverAtZero) {
     ScriptedInstrument inst;
     // The system query ("B") answers from the simulator's own parameter set.

@@ -141,7 +141,9 @@ TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
                             "[CommSettings]\r\nStart=0\r\n"));
     open();
     // The database named is gone and no KDX740.mdb lies in the current folder: the path stays.
-    if (!QFileInfo::exists(QStringLiteral("KDX740.mdb"))) EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
+    if (!QFileInfo::exists(QStringLiteral("KDX740.mdb"))) {
+        EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
+    }
     // A missing log file keeps only its name, so a new log is made in the current folder.
     EXPECT_EQ(LogFile, "old.txt");
 }

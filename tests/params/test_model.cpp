@@ -297,7 +297,8 @@ TEST(ModelChainCursor, FollowsLinksWrittenDuringTheWalk) {
     EXPECT_FALSE(cursor.next(step));
     EXPECT_TRUE(cursor.complete());
     // A link that was never filled ends the walk as damaged.
-    LayerChainCursor broken(5, 4, LayerTable{});
+    static const LayerTable unfilled{};
+    LayerChainCursor broken(5, 4, unfilled);
     EXPECT_TRUE(broken.next(step));
     EXPECT_FALSE(broken.next(step));
     EXPECT_FALSE(broken.complete());

@@ -37,11 +37,11 @@ int Channels() {
 int Percent(int n, int count) { return count > 0 ? static_cast<int>(std::lround(n * 100.0 / count)) : 0; }
 
 // Progress of item n of count. The window is brought up to date at the first and the last item
-// and otherwise at most every 30 ms: a repaint per item would cost more than the exchange
+// and otherwise at most every 100 ms (ten times a second): a repaint per item would cost more than the exchange
 // itself, and the eye cannot follow faster.
 void Progress(const QString& label2, int n, int count) {
     static QElapsedTimer shown;
-    if (n != 1 && n != count && shown.isValid() && shown.elapsed() < 30) return;
+    if (n != 1 && n != count && shown.isValid() && shown.elapsed() < 100) return;
     ProgressWindow& sp = Splash();
     sp.setLabel2(label2);
     sp.setValue(Percent(n, count));
