@@ -8,6 +8,7 @@
 #include "support/Numbers.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -274,7 +275,12 @@ void frmDataLog::txtInterval_LostFocus() {
 }
 
 bool frmDataLog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a box for another control of the window checks it; switching to another window
+    // (or the message box the check itself shows) does not.
+    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason()
+                                                          : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
         if (watched == txtStartMin) txtStartMin_LostFocus();
         else if (watched == txtStartSec) txtStartSec_LostFocus();
         else if (watched == txtEndMin) txtEndMin_LostFocus();

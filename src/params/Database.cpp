@@ -8,8 +8,6 @@
 #include "support/MainWindowHooks.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -78,16 +76,14 @@ bool DBOpen(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
-    DbItemLabel().clear();
+    ClearDbItemLabel();
     std::shared_ptr<DbDatabase> db;
-    QElapsedTimer T; T.start(); auto P=[&](const char* w){ if (qEnvironmentVariableIsSet("PHASES")) std::fprintf(stderr,"%s %.2f\n",w,T.nsecsElapsed()/1e6); T.restart(); };
     try {
         trace.line = 1;
         if (UpgradeDB(path) != path) {
             CurrentDbPath.clear();
             return false;
         }
-        P("before2");
         trace.line = 2;
         ProgressWindow& w = Splash();
         w.setCaption(QStringLiteral("Open Database"));
@@ -96,13 +92,10 @@ bool DBOpen(const QString& path) {
         w.setValue(0);
         w.show();
         DbLetEventsRun();
-        P("before3");
         trace.line = 3;
         CloseParameterDatabase();
-        P("before4");
         trace.line = 4;
         if (IsAttrSet(path, vbReadOnly)) SetAttr(path, vbNormal);
-        P("before5");
         trace.line = 5;
         InitDefaults();
         // One handle and one transaction around the whole load; rows it adds (and queries it
@@ -110,17 +103,13 @@ bool DBOpen(const QString& path) {
         db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
-        P("before6");
         trace.line = 6;
         LoadProcessTable();
-        P("before7");
         trace.line = 7;
         LoadLayerRows();
-        P("before8");
         trace.line = 8;
         LoadFilmTable();
         LoadMaterialTable();
-        P("before9");
         trace.line = 9;
         LoadSystemTable();
         LoadLogicTable();
@@ -128,14 +117,11 @@ bool DBOpen(const QString& path) {
         LoadSourceTable();
         LoadInputTable();
         LoadRelayTable();
-        P("before10");
         trace.line = 10;
         if (db) db->commitTrans();
-        P("before11");
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
-        P("before12");
         trace.line = 12;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBOpen.txt"));
         return true;
@@ -161,7 +147,7 @@ bool DBSave(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBSave"));
-    DbItemLabel().clear();
+    ClearDbItemLabel();
     QString scratch;
     std::shared_ptr<DbDatabase> db;
     try {
@@ -219,7 +205,7 @@ bool DBSave(const QString& path) {
         SaveSourceTable();
         SaveInputTable();
         SaveRelayTable();
-        DbItemLabel().clear();
+        ClearDbItemLabel();
         trace.line = 13;
         db->commitTrans();
         CloseParameterDatabase();

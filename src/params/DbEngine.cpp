@@ -541,7 +541,6 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     }
     sqlite3_reset(cols);
     info->selectAll = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
-    info->selectAllFull = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
     info->selectRow = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
@@ -811,7 +810,7 @@ bool DbQueryDef::parse(const QString& sql, QString& table, QString& keyColumn, Q
 }
 
 void DbQueryDef::setParameter(const QString& name, int16_t value) {
-    if (paramName_.isEmpty() || name.compare(paramName_, Qt::CaseInsensitive) != 0)
+    if (paramName_.isEmpty() || (name != paramName_ && name.compare(paramName_, Qt::CaseInsensitive) != 0))
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (parameter '%1').").arg(name));
     value_ = value;
 }
@@ -847,6 +846,7 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         if (!sameTable) {
             d.tableInfo(table);
             info_ = d.tables_.value(table.toLower());
+            names_.fill({});
         }
         DbDatabase::TableInfo& info = *info_;
         if (keyed) {
@@ -858,16 +858,12 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
                     RaiseDbError(dbeItemNotFound,
                                  QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
                                      .arg(keyColumn, info.name));
-                const QString where = QStringLiteral(" FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                                          .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name));
-                info.selectByKeyFull.insert(k, QStringLiteral("SELECT rowid, *") + where);
-                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid") + where);
+                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                                                       .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
             }
             runSql_ = *found;
-            runSqlFull_ = info.selectByKeyFull.value(k);
         } else {
             runSql_ = info.selectAll;
-            runSqlFull_ = info.selectAllFull;
         }
         table_ = table;
         keyColumn_ = keyColumn;
@@ -876,9 +872,7 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     key_ = key;
     count_ = 0;
     pos_ = 0;
-    const DbDatabase::TableInfo& info = *info_;
-    const int ncols = static_cast<int>(info.columns.size());
-    sqlite3_stmt* st = d.statement(eager_ ? runSqlFull_ : runSql_);
+    sqlite3_stmt* st = d.statement(runSql_);
     if (keyed) sqlite3_bind_int(st, 1, key);
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -890,13 +884,7 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = sqlite3_column_int64(st, 0);
-        row.loaded = eager_;
-        if (eager_) {
-            row.values.resize(ncols);
-            const int have = std::min(ncols, sqlite3_column_count(st) - 1);
-            for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
-            for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
-        }
+        row.loaded = false;
     }
     sqlite3_reset(st);
 }
@@ -948,13 +936,22 @@ void DbRecordset::moveNext() {
 }
 
 int DbRecordset::column(const QString& name) const {
+    auto& memo = names_[(reinterpret_cast<quintptr>(name.constData()) >> 4) % names_.size()];
+    if (memo.first.constData() == name.constData() && memo.first.size() == name.size() && !name.isNull())
+        return memo.second;
+    int c;
     auto exact = info_->exact.constFind(name);
-    if (exact != info_->exact.constEnd()) return *exact;
-    auto it = info_->index.constFind(name.toLower());
-    if (it == info_->index.constEnd())
-        RaiseDbError(dbeItemNotFound,
-                     QStringLiteral("Item not found in this collection (field '%1' of table '%2').").arg(name, info_->name));
-    return *it;
+    if (exact != info_->exact.constEnd()) {
+        c = *exact;
+    } else {
+        auto it = info_->index.constFind(name.toLower());
+        if (it == info_->index.constEnd())
+            RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
+                                              .arg(name, info_->name));
+        c = *it;
+    }
+    memo = {name, c};
+    return c;
 }
 
 void DbRecordset::addNew() {

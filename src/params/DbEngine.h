@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -145,10 +146,8 @@ private:
         // the rows by key column (lower case), and the UPDATE and INSERT texts by the set of
         // columns they write.
         QString selectAll;
-        QString selectAllFull;
         QString selectRow;
         QHash<QString, QString> selectByKey;
-        QHash<QString, QString> selectByKeyFull;
         QHash<QByteArray, QString> updates;
         QHash<QByteArray, QString> inserts;
     };
@@ -208,8 +207,7 @@ private:
 
 // The rows of a query or a table, with a current row. Running the query finds the rows; the
 // values of a row are read when it is first used, so a row that is only counted or only
-// written is never read (when the rows of the last run were read, the next run reads the values
-// along with the rows). Field names ignore letter case.
+// written is never read. Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the query again (with its current parameter value), or the given one.
@@ -254,12 +252,13 @@ private:
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
-    QString runSql_;      // the statement text for table_ and keyColumn_: the rows only
-    QString runSqlFull_;  // the same with every column
-    bool eager_ = false;  // read the values along with the rows
+    QString runSql_;  // the statement text for table_ and keyColumn_
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;
+    // Names already looked up, by the address of their characters: the copy kept here holds the
+    // characters, so an equal address means the very same text.
+    mutable std::array<std::pair<QString, int>, 64> names_{};
     std::vector<Row> rows_;  // the first count_ are the rows of the last run; the rest keep their memory
     int count_ = 0;
     int pos_ = 0;

@@ -12,16 +12,30 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
-QString& DbItemLabel() {
-    static QString label;
-    return label;
+namespace {
+struct ItemLabel {
+    const char* kind = nullptr;  // nullptr: no item yet
+    int n = 0;
+    int m = 0;
+    bool hasM = false;
+};
+ItemLabel g_item;
+}  // namespace
+
+QString DbItemLabel() {
+    if (!g_item.kind) return QString();
+    QString t = QString::fromLatin1(g_item.kind);
+    if (g_item.n != INT32_MIN) t += QString::number(g_item.n);
+    if (g_item.hasM) t += QStringLiteral(" Layer ") + QString::number(g_item.m);
+    return t;
 }
+void ClearDbItemLabel() { g_item = ItemLabel{}; }
+void SetDbItemLabel(const char* kind, int n) { g_item = ItemLabel{kind, n, 0, false}; }
+void SetDbItemLabel(const char* kind, int n, int m) { g_item = ItemLabel{kind, n, m, true}; }
+void SetDbItemLabelText(const char* text) { g_item = ItemLabel{text, INT32_MIN, 0, false}; }
 
-#include <QElapsedTimer>
-double g_evt = 0;
-void DbLetEventsRun() { QElapsedTimer t; t.start(); QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); g_evt += t.nsecsElapsed()/1e6; if (qEnvironmentVariableIsSet("PHASES")) { static int n=0; if (++n % 250 == 0) { std::fprintf(stderr, "events %.2f\n", g_evt); g_evt = 0; } } }
+void DbLetEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 namespace {
 
@@ -124,12 +138,50 @@ const QString kZeroList = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
 
 // ---- Row lookup through the stored queries ----------------------------------------------------
 
+// The parameter names of the keyed queries.
+const QString& p_intProcNum() {
+    static const QString s = QStringLiteral("intProcNum");
+    return s;
+}
+const QString& p_intLayrNum() {
+    static const QString s = QStringLiteral("intLayrNum");
+    return s;
+}
+const QString& p_intFilmNum() {
+    static const QString s = QStringLiteral("intFilmNum");
+    return s;
+}
+const QString& p_intMtrlNum() {
+    static const QString s = QStringLiteral("intMtrlNum");
+    return s;
+}
+const QString& p_intLogicNum() {
+    static const QString s = QStringLiteral("intLogicNum");
+    return s;
+}
+const QString& p_intSensorNum() {
+    static const QString s = QStringLiteral("intSensorNum");
+    return s;
+}
+const QString& p_intSourceNum() {
+    static const QString s = QStringLiteral("intSourceNum");
+    return s;
+}
+const QString& p_intInputNum() {
+    static const QString s = QStringLiteral("intInputNum");
+    return s;
+}
+const QString& p_intRelayNum() {
+    static const QString s = QStringLiteral("intRelayNum");
+    return s;
+}
+
 // Sets the query's parameter to the key, gives the data control a recordset when it has none
 // and runs the query again on it.
-DbRecordset& lookupRow(int k, const char* parameter, int key) {
+DbRecordset& lookupRow(int k, const QString& parameter, int key) {
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
-    if (*parameter) q->setParameter(QString::fromLatin1(parameter), static_cast<int16_t>(key));
+    if (!parameter.isEmpty()) q->setParameter(parameter, static_cast<int16_t>(key));
     DataControl& c = DataControlFor(k);
     if (!c.Recordset) {
         c.Recordset = q->openRecordset();
@@ -369,8 +421,8 @@ void writeChannel(Row r, const Rec& c) {
 
 void LoadProcessTable() {
     for (int n = 1; n <= NUM_PROCESSES; ++n) {
-        DbItemLabel() = QStringLiteral("Process ") + num(n);
-        DbRecordset& rs = lookupRow(qryProcess, "intProcNum", n);
+        SetDbItemLabel("Process ", n);
+        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum(), n);
         if (rs.recordCount() == 0) addRow(rs, qryProcess, {{"Process_Number", n}, {"First_Layer", -1}});
         Row r{rs};
         ProcessRecord& p = ProcessList[n];
@@ -383,9 +435,9 @@ void LoadProcessTable() {
         int m = p.First_Layer;
         const int count = p.Number_Act_Layers;
         for (int i = 0; i < count; ++i) {
-            DbItemLabel() = QStringLiteral("Process ") + num(n) + QStringLiteral(" Layer ") + num(m);
+            SetDbItemLabel("Process ", n, m);
             if (!IsLayerNum(m)) RaiseFault(errSubscript);
-            DbRecordset& ls = lookupRow(qryLayer, "intLayrNum", m);
+            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), m);
             if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", m}});
             LayerRecord& l = LayerPool[m];
             l.Free = 0;
@@ -400,17 +452,17 @@ void LoadProcessTable() {
 
 void LoadLayerRows() {
     for (int n = 1; n <= NUM_LAYERS; ++n) {
-        DbItemLabel() = QStringLiteral("Layer ") + num(n);
-        DbRecordset& ls = lookupRow(qryLayer, "intLayrNum", n);
+        SetDbItemLabel("Layer ", n);
+        DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), n);
         if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", n}});
     }
 }
 
 void SaveProcessTable() {
     for (int n = 1; n <= NUM_PROCESSES; ++n) {
-        DbItemLabel() = QStringLiteral("Process ") + num(n);
+        SetDbItemLabel("Process ", n);
         const ProcessRecord& p = ProcessList[n];
-        DbRecordset& rs = lookupRow(qryProcess, "intProcNum", n);
+        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Process_Name"), p.Name.str());
@@ -422,9 +474,9 @@ void SaveProcessTable() {
         int m = p.First_Layer;
         const int count = p.Number_Act_Layers;
         for (int i = 0; i < count; ++i) {
-            DbItemLabel() = QStringLiteral("Process ") + num(n) + QStringLiteral(" Layer ") + num(m);
+            SetDbItemLabel("Process ", n, m);
             if (!IsLayerNum(m)) RaiseFault(errSubscript);
-            DbRecordset& ls = lookupRow(qryLayer, "intLayrNum", m);
+            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), m);
             ls.edit();
             writeLayer(Row{ls}, LayerPool[m]);
             ls.update();
@@ -440,8 +492,8 @@ void SaveProcessTable() {
 
 void LoadFilmTable() {
     for (int n = 1; n <= NUM_FILMS; ++n) {
-        DbItemLabel() = QStringLiteral("Film ") + num(n);
-        DbRecordset& rs = lookupRow(qryFilm, "intFilmNum", n);
+        SetDbItemLabel("Film ", n);
+        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum(), n);
         if (rs.recordCount() == 0)
             addRow(rs, qryFilm, {{"Film_Number", n}, {"Film_Name", QStringLiteral("Film ") + num(n)}});
         Row r{rs};
@@ -463,8 +515,8 @@ void LoadFilmTable() {
 
 void LoadMaterialTable() {
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
-        DbItemLabel() = QStringLiteral("Material ") + num(n);
-        DbRecordset& rs = lookupRow(qryMaterial, "intMtrlNum", n);
+        SetDbItemLabel("Material ", n);
+        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum(), n);
         if (rs.recordCount() == 0) addRow(rs, qryMaterial, {{"MatNum", n}});
         Row r{rs};
         MaterialRecord& m = MaterialList[n];
@@ -478,9 +530,9 @@ void LoadMaterialTable() {
 
 void SaveFilmTable() {
     for (int n = 1; n <= NUM_FILMS; ++n) {
-        DbItemLabel() = QStringLiteral("Film ") + num(n);
+        SetDbItemLabel("Film ", n);
         const FilmRecord& f = FilmList[n];
-        DbRecordset& rs = lookupRow(qryFilm, "intFilmNum", n);
+        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Film_Name"), f.Name.str());
@@ -499,9 +551,9 @@ void SaveFilmTable() {
 
 void SaveMaterialTable() {
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
-        DbItemLabel() = QStringLiteral("Material ") + num(n);
+        SetDbItemLabel("Material ", n);
         const MaterialRecord& m = MaterialList[n];
-        DbRecordset& rs = lookupRow(qryMaterial, "intMtrlNum", n);
+        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Material"), m.Name.str());
@@ -516,8 +568,8 @@ void SaveMaterialTable() {
 // ---- System and logic ------------------------------------------------------------------------
 
 void LoadSystemTable() {
-    DbItemLabel() = QStringLiteral("System");
-    DbRecordset& rs = lookupRow(qrySystem, "", 0);
+    SetDbItemLabelText("System");
+    DbRecordset& rs = lookupRow(qrySystem, QString(), 0);
     if (rs.recordCount() == 0) addRow(rs, qrySystem, {});
     Row r{rs};
     SystemBlock& s = SystemParams;
@@ -551,8 +603,8 @@ void LoadSystemTable() {
 }
 
 void SaveSystemTable() {
-    DbItemLabel() = QStringLiteral("System");
-    DbRecordset& rs = lookupRow(qrySystem, "", 0);
+    SetDbItemLabelText("System");
+    DbRecordset& rs = lookupRow(qrySystem, QString(), 0);
     rs.edit();
     Row r{rs};
     const SystemBlock& s = SystemParams;
@@ -583,8 +635,8 @@ void SaveSystemTable() {
 
 void LoadLogicTable() {
     for (int n = 1; n <= NUM_LOGIC; ++n) {
-        DbItemLabel() = QStringLiteral("Statement ") + num(n);
-        DbRecordset& rs = lookupRow(qryLogic, "intLogicNum", n);
+        SetDbItemLabel("Statement ", n);
+        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum(), n);
         if (rs.recordCount() == 0) {
             rs.addNew();
             rs.setField(QStringLiteral("Number"), n);
@@ -606,9 +658,9 @@ void LoadLogicTable() {
 
 void SaveLogicTable() {
     for (int n = 1; n <= NUM_LOGIC; ++n) {
-        DbItemLabel() = QStringLiteral("Statement ") + num(n);
+        SetDbItemLabel("Statement ", n);
         const LogicRecord& g = LogicList[n];
-        DbRecordset& rs = lookupRow(qryLogic, "intLogicNum", n);
+        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), g.Name.str());
@@ -624,8 +676,8 @@ void SaveLogicTable() {
 
 void LoadSensorTable() {
     for (int n = 1; n <= NUM_SENSORS; ++n) {
-        DbItemLabel() = QStringLiteral("Sensor ") + num(n);
-        DbRecordset& rs = lookupRow(qrySensors, "intSensorNum", n);
+        SetDbItemLabel("Sensor ", n);
+        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum(), n);
         if (rs.recordCount() == 0) addRow(rs, qrySensors, {{"Number", n}});
         Row r{rs};
         SensorRecord& s = SensorList[n];
@@ -636,8 +688,8 @@ void LoadSensorTable() {
 
 void LoadSourceTable() {
     for (int n = 1; n <= NUM_SOURCES; ++n) {
-        DbItemLabel() = QStringLiteral("Source ") + num(n);
-        DbRecordset& rs = lookupRow(qrySources, "intSourceNum", n);
+        SetDbItemLabel("Source ", n);
+        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum(), n);
         if (rs.recordCount() == 0) addRow(rs, qrySources, {{"Number", n}});
         Row r{rs};
         SourceRecord& s = SourceList[n];
@@ -648,8 +700,8 @@ void LoadSourceTable() {
 
 void LoadInputTable() {
     for (int n = 1; n <= NUM_INPUTS; ++n) {
-        DbItemLabel() = QStringLiteral("Input ") + num(n);
-        DbRecordset& rs = lookupRow(qryInputsV9, "intInputNum", n);
+        SetDbItemLabel("Input ", n);
+        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum(), n);
         if (rs.recordCount() == 0)
             addRow(rs, qryInputsV9, {{"Number", n}, {"Name", QStringLiteral("Input ") + num(n)}});
         Row r{rs};
@@ -664,8 +716,8 @@ void LoadInputTable() {
 
 void LoadRelayTable() {
     for (int n = 1; n <= NUM_RELAYS; ++n) {
-        DbItemLabel() = QStringLiteral("Relay ") + num(n);
-        DbRecordset& rs = lookupRow(qryRelaysV9, "intRelayNum", n);
+        SetDbItemLabel("Relay ", n);
+        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum(), n);
         if (rs.recordCount() == 0)
             addRow(rs, qryRelaysV9, {{"Number", n}, {"Name", QStringLiteral("Relay ") + num(n)}});
         Row r{rs};
@@ -682,8 +734,8 @@ void LoadRelayTable() {
 
 void SaveSensorTable() {
     for (int n = 1; n <= NUM_SENSORS; ++n) {
-        DbItemLabel() = QStringLiteral("Sensor ") + num(n);
-        DbRecordset& rs = lookupRow(qrySensors, "intSensorNum", n);
+        SetDbItemLabel("Sensor ", n);
+        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Tooling"), SensorList[n].Tooling);
@@ -694,8 +746,8 @@ void SaveSensorTable() {
 
 void SaveSourceTable() {
     for (int n = 1; n <= NUM_SOURCES; ++n) {
-        DbItemLabel() = QStringLiteral("Source ") + num(n);
-        DbRecordset& rs = lookupRow(qrySources, "intSourceNum", n);
+        SetDbItemLabel("Source ", n);
+        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Voltage_Scale"), SourceList[n].Voltage_Scale);
@@ -706,9 +758,9 @@ void SaveSourceTable() {
 
 void SaveInputTable() {
     for (int n = 1; n <= NUM_INPUTS; ++n) {
-        DbItemLabel() = QStringLiteral("Input ") + num(n);
+        SetDbItemLabel("Input ", n);
         const InputRecord& in = InputList[n];
-        DbRecordset& rs = lookupRow(qryInputsV9, "intInputNum", n);
+        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), in.Name.str());
@@ -722,9 +774,9 @@ void SaveInputTable() {
 
 void SaveRelayTable() {
     for (int n = 1; n <= NUM_RELAYS; ++n) {
-        DbItemLabel() = QStringLiteral("Relay ") + num(n);
+        SetDbItemLabel("Relay ", n);
         const RelayRecord& rl = RelayList[n];
-        DbRecordset& rs = lookupRow(qryRelaysV9, "intRelayNum", n);
+        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum(), n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), rl.Name.str());

@@ -5,8 +5,13 @@
 #include <QString>
 
 // The record being worked on ("Process 7", "Process 7 Layer 12", "Film 3", "System", ...);
-// empty before the first table step.
-QString& DbItemLabel();
+// empty before the first table step. The steps set it as a kind and numbers, so that the text
+// is only made when a message needs it.
+QString DbItemLabel();
+void ClearDbItemLabel();
+void SetDbItemLabel(const char* kind, int n);           // "Film " n
+void SetDbItemLabel(const char* kind, int n, int m);    // "Process " n " Layer " m
+void SetDbItemLabelText(const char* text);              // "System"
 
 // Lets window events run except user input, so the progress window repaints but nothing can
 // start a second load, save or exchange meanwhile.

@@ -1,7 +1,7 @@
 // kdx740-sim: the simulated instrument as a program of its own, so the program (or a benchmark)
 // can be run against it by hand. Serves on TCP 127.0.0.1 and/or a pseudo-terminal.
 //
-//   kdx740-sim [--tcp PORT] [--pty [LINK]] [--firmware VERSION] [--channels 2|4] [--codep]
+//   kdx740-sim [--tcp PORT] [--pty] [--pty-link LINK] [--firmware VERSION] [--channels 2|4] [--codep]
 //              [--id TEXT] [--log]
 #include "instrument/Simulator.h"
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -175,6 +176,31 @@ TEST(CmdLayerCodec, MalformedValuesChangeNothing) {
     LayerPool[7] = LayerRecord{};
 }
 
+// Every parameter, whatever its conversion: a text that is not a number, a number too large for a
+// Double, and for the int(t) rows a whole number outside 16 bits leave the record as it was.
+TEST(CmdLayerCodec, MalformedValuesChangeNothingForEveryParameter) {
+    const std::set<int> intRows = {3, 5, 6, 9, 10, 11, 12, 16, 21, 22, 23, 24, 27, 28, 29};
+    LayerRecord filled{};
+    for (int p = 1; p <= NUM_LAYER_PARAMS; ++p) ASSERT_TRUE(LayerParamFromWire(filled, p, QString::number(p + 1)));
+    for (int p = 1; p <= NUM_LAYER_PARAMS; ++p) {
+        SCOPED_TRACE(p);
+        QStringList bad = {QStringLiteral("abc"), QString(), QStringLiteral(" "), QStringLiteral("12abc"),
+                           QStringLiteral("1e400"), QStringLiteral("-1e400"), QStringLiteral("nan"), QStringLiteral("1,5")};
+        if (intRows.count(p)) bad << QStringLiteral("32767.5") << QStringLiteral("-32769");
+        for (const QString& t : bad) {
+            LayerRecord l = filled;
+            EXPECT_FALSE(LayerParamFromWire(l, p, t)) << str(t);
+            EXPECT_EQ(l, filled) << str(t);
+        }
+        // The ends of the 16-bit range still convert.
+        if (intRows.count(p)) {
+            LayerRecord l = filled;
+            EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("-32768")));
+            EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("32767.4")));
+        }
+    }
+}
+
 // ---- replies through the real exchange ----
 
 class CmdReplies : public CmdLinkTest {};
@@ -313,6 +339,41 @@ TEST(CmdFilmCodec, ExamplesAndCodesWithoutMember) {
     SetFilmParam(4, 202, QStringLiteral("12"));
     EXPECT_EQ(FilmList[4].Iterm, 12 * 0.1);
     EXPECT_EQ(str(GetFilmParam(4, 202)), "12");
+}
+
+// Every film code: malformed texts change nothing, and int(t) numbers outside 16 bits neither.
+TEST(CmdFilmCodec, MalformedValuesChangeNothingForEveryCode) {
+    std::vector<int> codes;
+    for (int code = 201; code <= 211; ++code) codes.push_back(code);
+    for (int code = 301; code <= 323; ++code) codes.push_back(code);
+    for (int code = 401; code <= 409; ++code) codes.push_back(code);
+    for (int code = 501; code <= 516; ++code) codes.push_back(code);
+    // The codes read as real(t) x 0.1; every other code reads int(t).
+    const std::set<int> tenths = {202, 203, 301, 304, 307, 309, 312, 315, 318, 321, 402, 404, 406};
+    FilmRecord filled{};
+    for (int code : codes) {
+        if (code == 209) continue;
+        ASSERT_TRUE(FilmParamFromWire(filled, code, QString::number(code % 100 + 1))) << code;
+    }
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        FilmRecord f = filled;
+        QStringList bad = {QStringLiteral("abc"), QString(), QStringLiteral("3x"), QStringLiteral("1e400"),
+                           QStringLiteral("nan"), QStringLiteral("--2")};
+        if (!tenths.count(code)) bad << QStringLiteral("40000") << QStringLiteral("-32768.6");
+        for (const QString& t : bad) {
+            EXPECT_FALSE(FilmParamFromWire(f, code, t)) << str(t);
+            EXPECT_EQ(f, filled) << str(t);
+        }
+    }
+    // A Double without a wire text is refused, not sent as text.
+    FilmRecord f{};
+    f.Pterm = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(FilmParamToWire(f, 201), std::nullopt);
+    f.Shutter_Delay = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(FilmParamToWire(f, 401), std::nullopt);
+    f.Capture = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(FilmParamToWire(f, 402), std::nullopt);
 }
 
 TEST_F(CmdReplies, FilmGroupReplies) {
@@ -506,6 +567,58 @@ TEST_F(CmdReplies, LogicReplies) {
     EXPECT_EQ(st[4].IfTerms[16], 116);
     EXPECT_EQ(st[4].Then, 1);
     EXPECT_EQ(st[4].Defined, 0);  // "x" does not convert: kept
+}
+
+// A single-item reply without its "item," part: field 2 split at "," cycles back to field 1.
+TEST_F(CmdReplies, SingleRepliesWithoutACommaUseTheirOnlyField) {
+    answer(QStringLiteral("D"), 'A', QStringLiteral("300"));
+    EXPECT_EQ(ReadLayer(12, 7), 0);
+    EXPECT_EQ(LayerPool[12].Max_Power1, 300 * 0.1);
+    answer(QStringLiteral("B"), 'A', QStringLiteral("50"));
+    EXPECT_EQ(ReadSystem(1), 0);
+    EXPECT_EQ(SystemParams.Period, 50 * 0.01);
+    answer(QStringLiteral("A"), 'A', QStringLiteral("125"));
+    EXPECT_EQ(ReadFilm(3, 301), 0);
+    EXPECT_EQ(FilmList[3].Ramp1_Power, 125 * 0.1);
+    // In the set reply a bare word is its own item number and value: "2" sets item 2 to 2.
+    answer(QStringLiteral("B"), 'A', QStringLiteral("2"));
+    EXPECT_EQ(ReadSystem(0), 0);
+    EXPECT_EQ(SystemParams.SystemTooling, 2);
+}
+
+// Numbers too large for a Double (the leading-number rule gives infinity) keep their members.
+TEST_F(CmdReplies, NumbersBeyondADoubleKeepTheirMembers) {
+    SourceTable sources{};
+    sources[1].Voltage_Scale = 5;
+    sources[1].Shutter_Delay = 0.5;
+    answer(QStringLiteral("HB"), 'A', QStringLiteral("1,1e400 4,-1e999 2,3"));
+    EXPECT_EQ(ReadSource(1, 0, sources), 0);
+    EXPECT_EQ(sources[1].Voltage_Scale, 5.0);
+    EXPECT_EQ(sources[1].Shutter_Delay, 0.5);
+    EXPECT_EQ(sources[1].Num_Positions, 3);
+    RelayTable relays{};
+    relays[1].Width = 0.25;
+    answer(QStringLiteral("GB"), 'A', QStringLiteral("4,1e400 3,2"));
+    EXPECT_EQ(ReadRelay(1, 0, relays), 0);
+    EXPECT_EQ(relays[1].Width, 0.25);
+    EXPECT_EQ(relays[1].Pulses, 2);
+    answer(QStringLiteral("V"), 'A', QStringLiteral("3 12.5 7 2"));
+    EXPECT_EQ(GetRunStatus(), 3);
+    answer(QStringLiteral("V"), 'A', QStringLiteral("4 1e400 8 3"));
+    EXPECT_EQ(GetRunStatus(), 4);
+    EXPECT_EQ(RunTime(), 12.5);
+    EXPECT_EQ(RunProcessNum(), 8);
+    answer(QStringLiteral("K"), 'A', QStringLiteral("0 1e400 2 3 -1e400 5"));
+    EXPECT_EQ(GetOutputReadings(), 0);
+    EXPECT_EQ(OutRate[0], 0.0);
+    EXPECT_EQ(OutDev[0], 2.0);
+    EXPECT_EQ(OutPower[0], 0.0);
+    EXPECT_EQ(OutRate[1], 5.0);
+    answer(QStringLiteral("K"), 'A', QStringLiteral("0 1.5 1e400 6"));
+    EXPECT_EQ(GetSensorReadings(), 0);
+    EXPECT_EQ(SensRate[0], 1.5);
+    EXPECT_EQ(SensThick[0], 0.0);
+    EXPECT_EQ(SensFreq[0], 6.0);
 }
 
 // ---- readings and run status ----

@@ -221,6 +221,38 @@ TEST_F(CmdChecks, ProcessChannels) {
     LayerPool[9].Next_Layer = 9;
     ProcessList[2].Number_Act_Layers = 30000;
     EXPECT_EQ(CheckProcessChannels(2), 0);
+    LayerPool[9].Next_Layer = -1;
+}
+
+// The check's own walk: a slot's co-deposition member comes before its next layer, and a link
+// outside the pool ends the walk without reaching past the table.
+TEST_F(CmdChecks, ProcessWalkFollowsTheMemberFirst) {
+    InitDefaults();
+    NumChannels = 2;
+    HasCoDep = true;
+    ProcessList[3].First_Layer = 20;
+    ProcessList[3].Number_Act_Layers = 2;
+    LayerPool[20].Next_Layer = 21;   // a damaged slot that has both links
+    LayerPool[20].CoDep_Layer = 22;
+    LayerPool[21].Output_Number = 3;
+    EXPECT_EQ(CheckProcessChannels(3), 0);  // slot 21 is not visited
+    LayerPool[22].Sensor4 = 1;
+    EXPECT_EQ(CheckProcessChannels(3), 95);
+    HasCoDep = false;
+    EXPECT_EQ(CheckProcessChannels(3), 96);
+    HasCoDep = true;
+    LayerPool[22].Sensor4 = 0;
+    for (int link : {1000, 32767, -32768, 0}) {
+        SCOPED_TRACE(link);
+        LayerPool[20].CoDep_Layer = -1;
+        LayerPool[20].Next_Layer = static_cast<int16_t>(link);
+        ProcessList[3].Number_Act_Layers = 5;
+        EXPECT_EQ(CheckProcessChannels(3), 0);
+        ProcessList[3].First_Layer = static_cast<int16_t>(link);
+        EXPECT_EQ(CheckProcessChannels(3), 0);
+        ProcessList[3].First_Layer = 20;
+    }
+    InitDefaults();
 }
 
 TEST_F(CmdChecks, FilmChannels) {

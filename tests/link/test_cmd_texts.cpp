@@ -2,7 +2,11 @@
 // commands each operation sends on its failure paths.
 #include "test_cmd_fixture.h"
 
+#include "platform/ScriptedDialogs.h"
+
 #include <QString>
+
+#include <cmath>
 
 namespace {
 
@@ -35,8 +39,12 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         {"output readings", {}, [] { return GetOutputReadings(); }, {"K1"}},
         {"sensor readings", {}, [] { return GetSensorReadings(); }, {"K2"}},
         {"select process", {}, [] { return SelectProcess(7); }, {"T 7", "C7? 1", "C7? 2", "C7? 3", "C7? 4"}},
-        {"key zero", {}, [] { return SendKey(KEY_ZERO_THICKNESS); }, {"U 32"}},
+        {"key start process", {}, [] { return SendKey(KEY_START_PROCESS); }, {"U 0"}},
         {"key reset", {}, [] { return SendKey(KEY_RESET_PROCESS); }, {"U 1"}},
+        {"key start layer", {}, [] { return SendKey(KEY_START_LAYER); }, {"U 2"}},
+        {"key stop layer", {}, [] { return SendKey(KEY_STOP_LAYER); }, {"U 3"}},
+        {"key next layer", {}, [] { return SendKey(KEY_NEXT_LAYER); }, {"U 4"}},
+        {"key zero", {}, [] { return SendKey(KEY_ZERO_THICKNESS); }, {"U 32"}},
         {"manual power half to even", {}, [] { return SetManualPower(2, 45.5); }, {"S2 455"}},
         {"manual power", {}, [] { return SetManualPower(1, 50); }, {"S1 500"}},
         {"manual power off", {}, [] { return SetManualPower(0, 37); }, {"S0"}},
@@ -44,6 +52,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         {"read process", {}, [] { return ReadProcess(5, 0); }, {"C5? 1", "C5? 2", "C5? 3", "C5? 4"}},
         {"read process item", {}, [] { return ReadProcess(5, 3); }, {"C5? 3"}},
         {"write process name", {}, [] { return WriteProcess(3, 1); }, {"C3 1,Process 3       "}},
+        {"write process item", [] { ProcessList[5].Number_Layers = 3; }, [] { return WriteProcess(5, 2); }, {"C5 2,3"}},
         {"write process",
          [] {
              ProcessList[3].Number_Layers = 2;
@@ -80,6 +89,9 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
          {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
           QStringLiteral("A4 3?") + seq(1, 8), "A5 3? 1 2 3 4 5 6 7 8"}},
         {"read film parameter", {}, [] { return ReadFilm(3, 205); }, {"A2 3? 5"}},
+        {"write film parameter", [] { FilmList[3].Pocket = 4; }, [] { return WriteFilm(3, 205); }, {"A2 3 5,4"}},
+        {"write film name alone", [] { FilmList[3].Name = QStringLiteral(" Gold Alloy "); },
+         [] { return WriteFilm(3, 101); }, {"A1 3 Gold Alloy"}},
         {"write film",
          [] {
              FilmRecord& f = FilmList[3];
@@ -109,6 +121,9 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
           "A3 3 1,125 2,30 3,0 4,0 5,0 6,0 7,0 8,0 9,0 10,0 11,0", "A4 3 1,2.5 2,5 3,0 4,0 5,0 6,0 7,0 8,0 9,0",
           "A5 3 1,0 2,0 3,0 4,0 5,1 6,1 7,1 8,1"}},
         {"read material", {}, [] { return ReadMaterial(7, 0); }, {"F7? 1", "F7? 2", "F7? 3"}},
+        {"read material item", {}, [] { return ReadMaterial(7, 2); }, {"F7? 2"}},
+        {"write material item", [] { MaterialList[7].Density = 19.32; }, [] { return WriteMaterial(7, 2); },
+         {"F7 2,1932"}},
         {"write material",
          [] {
              MaterialList[7].Density = 19.32;
@@ -145,6 +160,9 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         {"write source negative scale", [] { sources[2].Voltage_Scale = -2.5; },
          [] { return WriteSource(2, 1, sources); }, {"HB2 1,-25"}},
         {"read source", {}, [] { return ReadSource(3, 0, sources); }, {"HB3? 1 2 3 4 5 6 7 8 9"}},
+        {"read source item", {}, [] { return ReadSource(3, 1, sources); }, {"HB3? 1"}},
+        {"write source item", [] { sources[2].Shutter_Delay = 0.5; }, [] { return WriteSource(2, 4, sources); },
+         {"HB2 4,500"}},
         {"read sensor inputs", {}, [] { return ReadSensorInputs(3, sensors); }, {"HE3? 1"}},
         {"read sensor relays", {}, [] { return ReadSensorRelays(3, sensors); }, {"HE3? 2"}},
         {"read source inputs", {}, [] { return ReadSourceInputs(1, sources); }, {"HF1? 1"}},
@@ -157,6 +175,13 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
          [] { return WriteSensorRelays(2, sensors); }, {"HE2 2,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"}},
         {"write source inputs", [] { sources[1].UseInputs = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:9"); },
          [] { return WriteSourceInputs(1, sources); }, {"HF1 1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:9"}},
+        {"write source relays full list", [] { sources[1].UseRelays = QStringLiteral("1:0:0:0:0:0:0:0:0:0:0:0:0:0:0:2"); },
+         [] { return WriteSourceRelays(1, sources); }, {"HF1 2,1:0:0:0:0:0:0:0:0:0:0:0:0:0:0:2"}},
+        // 30 characters go out as zeros, 32 as they stand.
+        {"write sensor relays 30 characters", [] { sensors[4].UseRelays = QStringLiteral("10:0:0:0:0:0:0:0:0:0:0:0:0:0:0"); },
+         [] { return WriteSensorRelays(4, sensors); }, {"HE4 2,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"}},
+        {"write sensor relays 32 characters", [] { sensors[4].UseRelays = QStringLiteral("10:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"); },
+         [] { return WriteSensorRelays(4, sensors); }, {"HE4 2,10:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0"}},
         // Digital I/O and logic.
         {"read input", {}, [] { return ReadInput(1, 0, inputs); }, {"GA1? 1 2 3 4 5"}},
         {"read input item", {}, [] { return ReadInput(1, 3, inputs); }, {"GA1? 3"}},
@@ -170,6 +195,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
          {"GA3 1,Door             5,1 2,1 3,5"}},
         {"write input item", {}, [] { return WriteInput(3, 3, inputs); }, {"GA3 3,5"}},
         {"read relay", {}, [] { return ReadRelay(2, 0, relays); }, {"GB2? 1 2 3 4 5 6 7"}},
+        {"read relay item", {}, [] { return ReadRelay(2, 4, relays); }, {"GB2? 4"}},
         {"write relay",
          [] {
              RelayRecord& r = relays[2];
@@ -240,7 +266,10 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
     static SensorTable sensors{};
     static InputTable inputs{};
     static LogicTable statements{};
+    static RelayTable relays{};
     statements[3].Name = QStringLiteral("S3");
+    inputs[1].Name = QStringLiteral("In1");
+    relays[1].Name = QStringLiteral("Rly1");
     const std::vector<FailCase> cases = {
         {"process read, item 2 refused", "C5? 2", 'D', [] { return ReadProcess(5, 0); }, 5, 2},
         {"process write, item 3 refused", "C5 3,", 'B', [] { return WriteProcess(5, 0); }, 3, 3},
@@ -256,6 +285,29 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
         {"sensor read refused", "HA1?", 'D', [] { return ReadSensor(1, 0, sensors); }, 5, 1},
         {"input read refused", "GA1?", 'B', [] { return ReadInput(1, 0, inputs); }, 3, 1},
         {"statement write refused in THEN", "I3 ", 'D', [] { return static_cast<int>(WriteLogic(3, statements)); }, 50, 1},
+        {"process write, name refused", "C5 1,", 'D', [] { return WriteProcess(5, 0); }, 5, 1},
+        {"layer read of one parameter refused", "D12? 7", 'D', [] { return ReadLayer(12, 7); }, 5, 1},
+        {"layer write of one parameter refused", "D12  7,", 'B', [] { return WriteLayer(12, 7); }, 3, 1},
+        {"film read, group 5 refused", "A5 3?", 'B', [] { return ReadFilm(3, 0); }, 3, 5},
+        {"film write, name refused", "A1 3 ", 'D', [] { return WriteFilm(3, 0); }, 5, 1},
+        {"film write, group 3 refused", "A3 3 ", 'E', [] { return WriteFilm(3, 0); }, 6, 3},
+        {"film write, group 5 refused", "A5 3 ", 'D', [] { return WriteFilm(3, 0); }, 5, 5},
+        {"material read, name refused", "F7? 1", 'B', [] { return ReadMaterial(7, 0); }, 3, 1},
+        {"system read refused", "B?", 'D', [] { return ReadSystem(0); }, 5, 1},
+        {"source write refused", "HB1 ", 'D', [] { return WriteSource(1, 0, SourceList); }, 5, 1},
+        {"sensor list read refused", "HE1?", 'B', [] { return ReadSensorInputs(1, sensors); }, 3, 1},
+        {"source list write refused", "HF1 2,", 'D', [] { return WriteSourceRelays(1, SourceList); }, 5, 1},
+        {"relay read refused", "GB1?", 'D', [] { return ReadRelay(1, 0, RelayList); }, 5, 1},
+        {"relay write refused", "GB1 ", 'E', [] { return WriteRelay(1, 0, relays); }, 6, 1},
+        {"input write refused", "GA1 ", 'D', [] { return WriteInput(1, 0, inputs); }, 5, 1},
+        {"live states refused", "GC1?", 'D', [] { int16_t a = 0, b = 0; return ReadIOState(1, a, b); }, 5, 1},
+        {"statement read refused", "I3?", 'D', [] { return ReadLogic(3, statements); }, 5, 1},
+        {"run status refused", "V", 'B', [] { return static_cast<int>(GetRunStatus()); }, -1, 1},
+        {"output readings refused", "K1", 'D', [] { return GetOutputReadings(); }, 5, 1},
+        {"sensor readings refused", "K2", 'C', [] { return GetSensorReadings(); }, 4, 1},
+        {"key refused", "U ", 'E', [] { return SendKey(KEY_NEXT_LAYER); }, 6, 1},
+        {"manual power refused", "S1", 'D', [] { return SetManualPower(1, 10); }, 5, 1},
+        {"select process, re-read refused", "C7? 2", 'D', [] { return SelectProcess(7); }, 5, 3},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +355,17 @@ TEST_F(CmdTexts, RefusedValuesAndNumbersSendNothing) {
         {"film sensor group value", [] { FilmList[3].Capture = -4000; return WriteFilm(3, 0); }},
         {"period over 16 bits", [] { SystemParams.Period = 400; return WriteSystem(0); }},
         {"density over 32 bits", [] { MaterialList[4].Density = 3e7; return WriteMaterial(4, 2); }},
+        {"film Pterm not a number", [] { FilmList[3].Pterm = std::nan(""); return WriteFilm(3, 0); }},
+        {"film shutter delay infinite", [] { FilmList[3].Shutter_Delay = HUGE_VAL; return WriteFilm(3, 401); }},
+        {"source scale not a number", [] { sources[1].Voltage_Scale = std::nan(""); return WriteSource(1, 0, sources); }},
+        {"sensor shutter delay infinite", [] { sensors[1].Shutter_Delay = -HUGE_VAL; return WriteSensor(1, 4, sensors); }},
+        {"relay width not a number", [] {
+             relays[1].Name = QStringLiteral("R1");
+             relays[1].Width = std::nan("");
+             return WriteRelay(1, IO_MODE_NO_OWNER, relays);
+         }},
+        {"relay width alone infinite", [] { relays[1].Width = HUGE_VAL; return WriteRelay(1, 4, relays); }},
+        {"manual power not a number", [] { return SetManualPower(1, std::nan("")); }},
         {"manual power over 32 bits", [] { return SetManualPower(1, 1e9); }},
         {"manual power channel 5", [] { return SetManualPower(5, 10); }},
         {"process 0", [] { return ReadProcess(0, 0); }},
@@ -339,6 +402,88 @@ TEST_F(CmdTexts, RefusedValuesAndNumbersSendNothing) {
         clearLog();
         EXPECT_EQ(run(), CMD_REFUSED);
         EXPECT_TRUE(sent().isEmpty()) << joined(sent());
+    }
+}
+
+// Everything a failed read could store, taken whole before and after.
+struct Stored {
+    ProcessTable processes = ProcessList;
+    LayerTable layers = LayerPool;
+    FilmTable films = FilmList;
+    MaterialTable materials = MaterialList;
+    SystemBlock system = SystemParams;
+    std::array<double, 4> outRate = OutRate;
+    std::array<double, 5> outPower = OutPower;
+    std::array<double, 4> sensFreq = SensFreq;
+    double runTime = RunTime();
+    int16_t runProcess = RunProcessNum(), runLayer = RunLayerNum();
+    bool operator==(const Stored&) const = default;
+};
+
+// The instrument's "Bad Data" still carries its data to the program; a read stores none of it.
+TEST_F(CmdTexts, FailedReadsStoreNothing) {
+    static SensorTable sensors{};
+    static SourceTable sources{};
+    static InputTable inputs{};
+    static RelayTable relays{};
+    static LogicTable statements{};
+    int16_t in = 7, rel = 7;
+    struct ReadCase {
+        const char* name;
+        const char* group;
+        const char* data;
+        std::function<int()> run;
+    };
+    QStringList k1{QStringLiteral("9")}, k2{QStringLiteral("9")};
+    for (int i = 1; i <= 16; ++i) k1 << QString::number(i);
+    for (int i = 1; i <= 12; ++i) k2 << QString::number(i);
+    const QByteArray k1Text = k1.join(QLatin1Char(' ')).toLatin1(), k2Text = k2.join(QLatin1Char(' ')).toLatin1();
+    const std::vector<ReadCase> cases = {
+        {"process name", "C", "Gold", [] { return ReadProcess(5, 0); }},
+        {"process item", "C", "7", [] { return ReadProcess(5, 3); }},
+        {"layer", "D", "1,123 2,500 22,7 36,1", [] { return ReadLayer(12, 0); }},
+        {"layer parameter", "D", "7,300", [] { return ReadLayer(12, 7); }},
+        {"film", "A", "1,30 2,12", [] { return ReadFilm(3, 0); }},
+        {"film parameter", "A", "1,30", [] { return ReadFilm(3, 201); }},
+        {"material name", "F", "Gold", [] { return ReadMaterial(7, 1); }},
+        {"material density", "F", "1932", [] { return ReadMaterial(7, 2); }},
+        {"system", "B", "1,50 2,90 5,1", [] { return ReadSystem(0); }},
+        {"system item", "B", "1,50", [] { return ReadSystem(1); }},
+        {"sensor", "HA", "1,50 2,3 4,250", [] { return ReadSensor(1, 0, sensors); }},
+        {"source", "HB", "1,50 4,250", [] { return ReadSource(2, 0, sources); }},
+        {"sensor inputs", "HE", "1,1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1", [] { return ReadSensorInputs(1, sensors); }},
+        {"source relays", "HF", "2,1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1", [] { return ReadSourceRelays(1, sources); }},
+        {"input", "GA", "1,Door 2,1 3,5 4,2 5,1", [] { return ReadInput(1, 0, inputs); }},
+        {"relay", "GB", "1,Valve 4,250 7,1", [] { return ReadRelay(1, 0, relays); }},
+        {"live states", "GC", "1,1 2,1", [&] { return ReadIOState(1, in, rel); }},
+        {"statement", "I", "1,Heater_On        2,3:9:21 3,40 4,1 5,0 6,1", [] { return ReadLogic(1, statements); }},
+        {"run status", "V", "3 12.5 7 2", [] { return GetRunStatus() == -1 ? 5 : 0; }},
+        {"output readings", "K", k1Text.constData(), [] { return GetOutputReadings(); }},
+        {"sensor readings", "K", k2Text.constData(), [] { return GetSensorReadings(); }},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitDefaults();
+        ScriptedDialogs dialogs;  // a material value must not even lead to its question
+        answer(QString::fromLatin1(c.group), 'D', QString::fromLatin1(c.data));
+        const Stored before;
+        const SensorTable sensorsBefore = sensors;
+        const SourceTable sourcesBefore = sources;
+        const InputTable inputsBefore = inputs;
+        const RelayTable relaysBefore = relays;
+        const LogicTable statementsBefore = statements;
+        clearLog();
+        EXPECT_EQ(c.run(), COMM_BAD_DATA);
+        EXPECT_EQ(sent().size(), 1) << joined(sent());
+        EXPECT_TRUE(Stored{} == before);
+        EXPECT_TRUE(sensors == sensorsBefore);
+        EXPECT_TRUE(sources == sourcesBefore);
+        EXPECT_TRUE(inputs == inputsBefore);
+        EXPECT_TRUE(relays == relaysBefore);
+        EXPECT_TRUE(statements == statementsBefore);
+        EXPECT_EQ(in, 7);
+        EXPECT_EQ(rel, 7);
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
     }
 }
 

@@ -28,7 +28,9 @@ TEST_P(ConnectTest, FirmwareRule) {
     const FirmwareCase cases[] = {
         {"blank and 6.41", QStringLiteral("KDX740C 6.41"), true, QString()},
         {"blank and 6.3", QStringLiteral("KDX740  6.3"), true, QString()},
+        {"6.30 is the first accepted", QStringLiteral("KDX740 6.30"), true, QString()},
         {"blank and 6.29", QStringLiteral("KDX740  6.29"), false, kUpgrade},
+        {"6.0 needs the upgrade", QStringLiteral("KDX740  6.0"), false, kUpgrade},
         {"blank and 5.10", QStringLiteral("KDX740  5.10"), false, cannotUse(QStringLiteral("KDX740  5.10"))},
         {"no number at the end", QStringLiteral("KDX740 REV"), false, cannotUse(QStringLiteral("KDX740 REV"))},
     };
@@ -41,7 +43,13 @@ TEST_P(ConnectTest, FirmwareRule) {
         s.setIdentification(c.id);
         s.setChannels(2);
         QStringList logAtLoad;
-        mainWindow.onLoadProcesses = [&] { logAtLoad = s.commandLog(); };
+        // The main window reads the process list as it does: through the link, while on line.
+        mainWindow.onLoadProcesses = [&] {
+            logAtLoad = s.commandLog();
+            EXPECT_TRUE(Online);
+            Comm_SendCommand(QStringLiteral("C1? 1"));
+            Comm_SendCommand(QStringLiteral("C2? 1"));
+        };
 
         EXPECT_EQ(Comm_Connect(), c.online);
         EXPECT_EQ(Online, c.online);
@@ -54,7 +62,7 @@ TEST_P(ConnectTest, FirmwareRule) {
             EXPECT_EQ(mainWindow.events,
                       (QStringList{QStringLiteral("caption:") + caption, "editInstrument:1", "loadProcesses"}));
             EXPECT_EQ(logAtLoad, QStringList{QStringLiteral("@")});   // the process list is read after "@"
-            EXPECT_EQ(s.commandLog(), (QStringList{"@", "J"}));       // and "J" after it
+            EXPECT_EQ(s.commandLog(), (QStringList{"@", "C1? 1", "C2? 1", "J"}));   // and "J" after it
             EXPECT_EQ(Comm_GetChannels(), 2);
             EXPECT_EQ(Comm_GetStatus(), COMM_OK);
         } else {

@@ -50,6 +50,8 @@ TEST(Receiver, TableOfReplies) {
     const QByteArray wrongSecond = withByte(good4, good4.size() - 1, static_cast<char>(good4.at(good4.size() - 1) ^ 1));
     const QByteArray good = reply('A', "12 34");
     const RxCase cases[] = {
+        {"worked reply: A, data 4", "J", QByteArray::fromHex("212541347" "73D"), 0, "4", true},
+        {"worked reply: A, no data", "XSTOP", QByteArray::fromHex("2124413597"), 0, "", true},
         {"A with data", "J", good4, 0, "4", true},
         {"A without data gives the empty reply", "XSTART", reply('A', {}), 0, "", true},
         {"B not ready", "V", reply('B', "x"), 3, "", true},

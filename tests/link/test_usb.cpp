@@ -75,11 +75,15 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     EXPECT_EQ(Comm_GetStatus(), COMM_RX_CRC_ERROR);
     b.addFault(SimFault::SplitBytes);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
-    b.setLateDelayMs(2200);
+    b.setLateDelayMs(2600);
     b.addFault(SimFault::LateReply);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    QTest::qWait(400);   // the late answer arrives; the flush before the next write drops it
+    // The late answer arrives while the link is idle; the flush before the next write drops it.
+    EXPECT_TRUE(WaitUntil([] {
+        uint32_t queued = 0, state = 0;
+        return UsbBridge::CheckRXQueue(USBHandle, queued, state) == 0 && queued > 0;
+    }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }

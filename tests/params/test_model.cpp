@@ -305,3 +305,178 @@ TEST(ModelChainCursor, FollowsLinksWrittenDuringTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every member of every table set to its own distinctive value, none of them a default.
+struct Filler {
+    double d = 1000.0;
+    int i = 200;
+    double D() { return d += 1.25; }
+    int16_t I() { return static_cast<int16_t>(++i); }
+    int32_t L() { return ++i * 7; }
+    QString T(const char* prefix) { return QString::fromLatin1(prefix) + QString::number(++i); }
+};
+
+void fillLayer(LayerRecord& l, Filler& f) {
+    l.Rate = f.D(); l.Final_Thick = f.D(); l.Time_Setpoint = f.D(); l.Thick_Limit = f.D();
+    l.Output_Number = f.I(); l.Max_Power1 = f.D(); l.Slew_Rate1 = f.D();
+    l.Sensor1 = f.I(); l.Sensor2 = f.I(); l.Sensor3 = f.I(); l.Sensor4 = f.I();
+    l.Ramp1_Enabled = f.D(); l.Ramp1_Start = f.D(); l.Ramp1_Rate = f.D(); l.Ramp1_Time = f.D();
+    l.Ramp2_Enabled = f.D(); l.Ramp2_Start = f.D(); l.Ramp2_Rate = f.D(); l.Ramp2_Time = f.D();
+    l.Film_Number = f.I(); l.Next_Layer = f.I(); l.CoDep_Layer = f.I(); l.Start_Mode = f.I(); l.Free = f.I();
+    l.Min_Power1 = f.D(); l.Power_Alarm_Time = f.D();
+    l.Rate_Dev_Attn = f.D(); l.Rate_Dev_Alert = f.D(); l.Rate_Dev_Alarm = f.D();
+    l.Ramp3_Enabled = f.D(); l.Ramp3_Start = f.D(); l.Ramp3_Rate = f.D(); l.Ramp3_Time = f.D();
+    l.FS_Rate = f.D(); l.FS_Thick = f.D();
+    l.Ramp4_Enabled = f.D(); l.Ramp4_Start = f.D(); l.Ramp4_Rate = f.D(); l.Ramp4_Time = f.D();
+}
+
+void fillFilm(FilmRecord& m, Filler& f) {
+    m.Name = f.T("F");
+    m.Pterm = f.D(); m.Iterm = f.D(); m.Dterm = f.D();
+    m.Material_Index = f.I(); m.Pocket = f.I(); m.Tooling = f.I(); m.Quality_Dev = f.I(); m.Quality_Cts = f.I();
+    m.Stability_Single = f.I(); m.Stability_Total = f.I(); m.Crystal_Fail = f.I();
+    m.Ramp1_Power = f.D(); m.Ramp1_Time = f.D(); m.Soak1_Time = f.D(); m.Idle_Power = f.D(); m.Idle_Ramp_Time = f.D();
+    m.Feed_Power = f.D(); m.Feed_Ramp = f.D(); m.Feed_Time = f.D(); m.Shutter_Delay = f.D(); m.Capture = f.D();
+    m.Control_Error = f.I(); m.Control_Error_Percent = f.D(); m.Sampling = f.I(); m.Sample_Accuracy = f.D();
+    m.Sample_Hold = f.I(); m.Sample_Time = f.I();
+    for (int16_t* s : {&m.Sens1_Fail, &m.Sens1_Pos, &m.Sens1_Back, &m.Sens1_BkPos, &m.Sens2_Fail, &m.Sens2_Pos,
+                       &m.Sens2_Back, &m.Sens2_BkPos, &m.Sens3_Fail, &m.Sens3_Pos, &m.Sens3_Back, &m.Sens3_BkPos,
+                       &m.Sens4_Fail, &m.Sens4_Pos, &m.Sens4_Back, &m.Sens4_BkPos})
+        *s = f.I();
+    for (double* d : {&m.Ramp2_Power, &m.Ramp2_Time, &m.Soak2_Time, &m.Ramp3_Power, &m.Ramp3_Time, &m.Soak3_Time,
+                      &m.Ramp4_Power, &m.Ramp4_Time, &m.Soak4_Time, &m.Feed2_Power, &m.Feed2_Ramp, &m.Feed2_Time,
+                      &m.Feed3_Power, &m.Feed3_Ramp, &m.Feed3_Time})
+        *d = f.D();
+    m.Control_Delay = f.I();
+}
+
+void fillEverything(Filler& f) {
+    for (int n = 1; n <= NUM_PROCESSES; ++n) {
+        ProcessList[n].Name = f.T("P");
+        ProcessList[n].Number_Layers = f.I();
+        ProcessList[n].First_Layer = f.I();
+        ProcessList[n].Number_Act_Layers = f.I();
+    }
+    for (int n = 1; n <= NUM_LAYERS; ++n) fillLayer(LayerPool[n], f);
+    for (int n = 1; n <= NUM_FILMS; ++n) fillFilm(FilmList[n], f);
+    for (int n = 1; n <= NUM_MATERIALS; ++n) {
+        MaterialList[n].Name = f.T("M");
+        MaterialList[n].Density = f.D();
+        MaterialList[n].ZFactor = f.D();
+    }
+    for (int n = 1; n <= NUM_SENSORS; ++n) {
+        SensorRecord& s = SensorList[n];
+        s.UseRelays = f.T("r"); s.UseInputs = f.T("i"); s.Tooling = f.L(); s.Shutter = f.L(); s.Shutter_Delay = f.D();
+        s.Num_Positions = f.L(); s.Current_Position = f.L(); s.Control_Type = f.L(); s.Drive_Type = f.L();
+        s.Feedback_Type = f.L(); s.Indexer_Delay = f.L();
+        SourceRecord& o = SourceList[n];
+        o.UseRelays = f.T("r"); o.UseInputs = f.T("i"); o.Voltage_Scale = f.D(); o.Shutter = f.L(); o.Shutter_Delay = f.D();
+        o.Num_Positions = f.L(); o.Current_Position = f.L(); o.Control_Type = f.L(); o.Drive_Type = f.L();
+        o.Feedback_Type = f.L(); o.Indexer_Delay = f.L();
+    }
+    for (int n = 1; n <= NUM_INPUTS; ++n) {
+        InputRecord& i = InputList[n];
+        i.Name = f.T("I"); i.NameMode = f.L(); i.Level = f.L(); i.Pin = f.L(); i.UsedBy = f.L();
+        RelayRecord& r = RelayList[n];
+        r.Name = f.T("R"); r.NameMode = f.L(); r.Type = f.L(); r.Pulses = f.L(); r.Width = f.D(); r.Pin = f.L();
+        r.UsedBy = f.L();
+    }
+    for (int n = 1; n <= NUM_LOGIC; ++n) {
+        LogicRecord& s = LogicList[n];
+        s.Name = f.T("S");
+        s.Defined = f.I();
+        for (int k = 1; k <= NUM_IFTERMS; ++k) s.IfTerms[k] = f.L();
+        s.Then = f.L();
+    }
+    SystemBlock& s = SystemParams;
+    s.Period = f.D(); s.Simulate = f.I(); s.SystemTooling = f.I(); s.MinFreq = f.D(); s.MaxFreq = f.D();
+    s.DevGraph = f.I(); s.Baud = f.I(); s.PassEnable = f.I(); s.Password = f.I();
+    s.AlarmSound = f.I(); s.AlertSound = f.I(); s.AttnSound = f.I();
+    s.Xtool1 = f.I(); s.Xtool2 = f.I(); s.Xtool3 = f.I(); s.Xtool4 = f.I();
+    s.PowerScale1 = f.D(); s.PowerScale2 = f.D(); s.PowerScale3 = f.D(); s.PowerScale4 = f.D(); s.Alpha = f.D();
+}
+
+// The whole tables before and after: every record equals its filled self with exactly the
+// members the defaults name set to their defaults, so a member reset by mistake shows.
+TEST(ModelInitDefaults, ResetsExactlyTheNamedMembers) {
+    Filler f;
+    fillEverything(f);
+    ProcessTable processes = ProcessList;
+    LayerTable layers = LayerPool;
+    FilmTable films = FilmList;
+    MaterialTable materials = MaterialList;
+    const SensorTable sensors = SensorList;
+    const SourceTable sources = SourceList;
+    const InputTable inputs = InputList;
+    const RelayTable relays = RelayList;
+    LogicTable logic = LogicList;
+    SystemBlock system = SystemParams;
+
+    InitDefaults();
+
+    for (int n = 1; n <= NUM_PROCESSES; ++n) {
+        ProcessRecord& p = processes[n];
+        p.Name = QStringLiteral("Process ") + QString::number(n);
+        p.First_Layer = -1;
+        p.Number_Layers = 0;
+        p.Number_Act_Layers = 0;
+        ASSERT_EQ(ProcessList[n], p) << "process " << n;
+    }
+    for (int n = 1; n <= NUM_LAYERS; ++n) {
+        LayerRecord& l = layers[n];
+        l.Free = 1; l.Film_Number = -1; l.Start_Mode = 1; l.Next_Layer = -1; l.CoDep_Layer = -1;
+        l.Max_Power1 = 25.0; l.Slew_Rate1 = 25.0; l.Output_Number = 1;
+        l.Sensor1 = 1; l.Sensor2 = 0; l.Sensor3 = 0; l.Sensor4 = 0; l.FS_Rate = 10.0; l.FS_Thick = 10.0;
+        ASSERT_EQ(LayerPool[n], l) << "layer " << n;
+    }
+    for (int n = 1; n <= NUM_FILMS; ++n) {
+        FilmRecord& m = films[n];
+        m.Name = QStringLiteral("Film ") + QString::number(n);
+        m.Material_Index = 1;
+        m.Tooling = 100;
+        m.Pterm = m.Iterm = m.Dterm = 0;
+        m.Pocket = m.Quality_Dev = m.Quality_Cts = m.Stability_Single = m.Stability_Total = m.Crystal_Fail = 0;
+        for (double* d : {&m.Ramp1_Power, &m.Ramp1_Time, &m.Soak1_Time, &m.Ramp2_Power, &m.Ramp2_Time, &m.Soak2_Time,
+                          &m.Ramp3_Power, &m.Ramp3_Time, &m.Soak3_Time, &m.Ramp4_Power, &m.Ramp4_Time, &m.Soak4_Time,
+                          &m.Idle_Power, &m.Idle_Ramp_Time, &m.Feed_Power, &m.Feed_Ramp, &m.Feed_Time,
+                          &m.Feed2_Power, &m.Feed2_Ramp, &m.Feed2_Time, &m.Feed3_Power, &m.Feed3_Ramp, &m.Feed3_Time,
+                          &m.Shutter_Delay, &m.Capture, &m.Control_Error_Percent, &m.Sample_Accuracy})
+            *d = 0;
+        m.Control_Error = m.Sampling = m.Sample_Hold = m.Sample_Time = 0;
+        ASSERT_EQ(FilmList[n], m) << "film " << n;
+    }
+    for (int n = 1; n <= NUM_MATERIALS; ++n) {
+        MaterialRecord& m = materials[n];
+        m.Name = QStringLiteral("Material ") + QString::number(n);
+        m.Density = 1.0;
+        m.ZFactor = 1.0;
+        ASSERT_EQ(MaterialList[n], m) << "material " << n;
+    }
+    system.Period = 0.25; system.Simulate = 0; system.SystemTooling = 100; system.MinFreq = 5.0; system.MaxFreq = 6.1;
+    system.Xtool1 = system.Xtool2 = system.Xtool3 = system.Xtool4 = 100;
+    system.PowerScale1 = system.PowerScale2 = system.PowerScale3 = system.PowerScale4 = 5.0;
+    system.Alpha = 1.0;
+    EXPECT_EQ(SystemParams, system);
+    for (int n = 1; n <= NUM_LOGIC; ++n) {
+        logic[n].Name = QStringLiteral("<Empty>");
+        ASSERT_EQ(LogicList[n], logic[n]) << "statement " << n;
+    }
+    EXPECT_TRUE(SensorList == sensors);
+    EXPECT_TRUE(SourceList == sources);
+    EXPECT_TRUE(InputList == inputs);
+    EXPECT_TRUE(RelayList == relays);
+
+    SensorList = SensorTable{};
+    SourceList = SourceTable{};
+    InputList = InputTable{};
+    RelayList = RelayTable{};
+    LayerPool = LayerTable{};
+    FilmList = FilmTable{};
+    LogicList = LogicTable{};
+    SystemParams = SystemBlock{};
+    InitDefaults();
+}
+
+}  // namespace
