@@ -169,8 +169,6 @@ int main(int argc, char** argv) {
         }
         save.push_back(t.nsecsElapsed() / 1e6);
     }
-    if (qEnvironmentVariableIsSet("PROF_OPEN")) { for (int i = 0; i < 200; ++i) DBOpen(target); return 0; }
-    if (qEnvironmentVariableIsSet("PROF_SAVE")) { for (int i = 0; i < 100; ++i) DBSave(target); return 0; }
     const LayerTable saved = LayerPool;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;

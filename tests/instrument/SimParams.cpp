@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -134,6 +135,8 @@ std::optional<QList<std::pair<int, double>>> parsePairs(const QString& s) {
 }
 
 bool inRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+// The installed channels as the tables hold them: a test may give the "J" reply any count.
+int channelsOf(const Simulator& sim) { return std::clamp(sim.channels(), 0, 4); }
 bool isWhole(double v) { return v == std::floor(v); }
 
 QString pairText(int item, const QString& value) { return QString::number(item) + QLatin1Char(',') + value; }
@@ -312,7 +315,7 @@ SimReply handleSystem(SimParamSet& p, const QString& c) {
 
 SimReply handleChannel(Simulator& sim, std::array<SimParamSet::Channel, 5>& table, const QString& c) {
     const auto a = parseIndexed(c, 2);
-    if (!a || a->index < 1 || a->index > sim.channels()) return bad();
+    if (!a || a->index < 1 || a->index > channelsOf(sim)) return bad();
     auto& ch = table[a->index];
     if (a->query) {
         const auto items = parseList(a->rest);
@@ -342,7 +345,7 @@ bool ioListOk(const QString& list) {
 
 SimReply handleLists(Simulator& sim, std::array<SimParamSet::Channel, 5>& table, const QString& c) {
     const auto a = parseIndexed(c, 2);
-    if (!a || a->index < 1 || a->index > sim.channels()) return bad();
+    if (!a || a->index < 1 || a->index > channelsOf(sim)) return bad();
     auto& ch = table[a->index];
     if (a->query) {
         const QString k = a->rest.trimmed();
@@ -362,7 +365,7 @@ SimReply handleLists(Simulator& sim, std::array<SimParamSet::Channel, 5>& table,
 
 SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, int items, const QString& c) {
     const auto a = parseIndexed(c, 2);
-    if (!a || a->index < 1 || a->index > 4 * sim.channels()) return bad();
+    if (!a || a->index < 1 || a->index > 4 * channelsOf(sim)) return bad();
     auto& io = table[a->index];
     if (a->query) {
         const auto list = parseList(a->rest);
@@ -401,7 +404,7 @@ SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, i
 
 SimReply handleIOState(Simulator& sim, SimParamSet& p, const QString& c) {
     const auto a = parseIndexed(c, 2);
-    if (!a || !a->query || a->index < 1 || a->index > 4 * sim.channels()) return bad();
+    if (!a || !a->query || a->index < 1 || a->index > 4 * channelsOf(sim)) return bad();
     return answer(QStringLiteral("1,%1 2,%2").arg(p.relays[a->index].state).arg(p.inputs[a->index].state));
 }
 

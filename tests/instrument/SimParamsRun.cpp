@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,7 +129,7 @@ std::array<ActiveOutput, 5> activeOutputs(Simulator& sim) {
     if (!running(r.phase) || x.group < 0) return a;
     for (int slot : x.groups[x.group]) {
         const int out = outputOf(SimParamsOf(sim), slot);
-        if (out >= 1 && out <= sim.channels()) a[out] = {true, setPoint(SimParamsOf(sim), slot)};
+        if (out >= 1 && out <= std::min(sim.channels(), 4)) a[out] = {true, setPoint(SimParamsOf(sim), slot)};
     }
     return a;
 }
@@ -241,7 +242,7 @@ SimReply handlePower(Simulator& sim, const QString& c) {
     const int blank = c.indexOf(QLatin1Char(' '));
     const auto ch = StrictInt16(c.mid(1, blank - 1));
     const auto tenths = StrictInt32(c.mid(blank + 1));
-    if (blank < 2 || !ch || *ch < 1 || *ch > sim.channels() || !tenths || *tenths < 0 || *tenths > 1000)
+    if (blank < 2 || !ch || *ch < 1 || *ch > std::min(sim.channels(), 4) || !tenths || *tenths < 0 || *tenths > 1000)
         return SimReply{'D', QString()};
     r.manualPower[*ch] = *tenths / 10.0;
     if (!r.manual && running(r.phase)) {

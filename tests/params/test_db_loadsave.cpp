@@ -566,3 +566,52 @@ TEST(DbLoadSave, NoSecondLoadOrSaveStartsWhileOneRuns) {
     EXPECT_FALSE(QFile::exists(env.path("other.mdb")));
     EXPECT_FALSE(DbBusy());
 }
+
+TEST(DbLoadSave, MissingForeignAndPlantedFilesGiveEngineErrorsAndChangeNothing) {
+    Env env;
+    const QString good = savedFile(env, "good.mdb");
+    const QString planted = env.path("planted.mdb");
+    ASSERT_TRUE(QFile::copy(good, planted));
+    RawDb(planted).exec("UPDATE KdxQueries SET SQL = 'DELETE FROM Layers' WHERE Name = 'Layer Query'");
+    const QString text = env.path("text.mdb");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a parameter file\n").repeated(100));
+    }
+    struct Case {
+        QString path;
+        int32_t engineError;
+        QString firstBox;
+    };
+    const Case cases[] = {
+        {env.path("missing.mdb"), dbeFileNotFound, QString("Error number: %1\r").arg(int(dbeFileNotFound))},
+        {text, dbeNotDatabase, QString("Error number: %1\r").arg(int(dbeNotDatabase))},
+        {planted, dbeQueryRefused, QString()},
+    };
+    for (const Case& c : cases) {
+        FillDistinct();
+        const LayerTable layers = LayerPool;
+        const QByteArray bytes = fileBytes(c.path);
+        env.dialogs.boxes.clear();
+        CurrentDbPath = QStringLiteral("before");
+        EXPECT_FALSE(DBOpen(c.path)) << c.path.toStdString();
+        EXPECT_EQ(CurrentDbPath, QString());
+        EXPECT_EQ(fileBytes(c.path), bytes) << c.path.toStdString();
+        ASSERT_FALSE(DbErrors().isEmpty());
+        EXPECT_EQ(DbErrors()[0].Number, c.engineError) << c.path.toStdString();
+        const QStringList texts = env.dialogs.boxTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        if (!c.firstBox.isEmpty()) {
+            // Refused by the version check: the model is untouched.
+            EXPECT_TRUE(texts[0].startsWith(c.firstBox)) << texts[0].toStdString();
+            EXPECT_TRUE(LayerPool == layers);
+        } else {
+            // The planted query is reported and refused; the load stops at the first layer it needs.
+            EXPECT_TRUE(texts[0].contains("modDatabase_InitDBPointers")) << texts[0].toStdString();
+            EXPECT_TRUE(texts.contains("Error opening Process 1 Layer 1")) << texts.join(" | ").toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(env.path("missing.mdb")));
+    EXPECT_EQ(RawDb(planted).count("SELECT count(*) FROM Layers"), 999);
+}
