@@ -215,8 +215,12 @@ bool DBSave(const QString& path) {
         scratch.clear();
         trace.line = 15;
         Splash().unload();
-        // The data controls stay bound to the file that was saved.
-        InitDBPointers(path);
+        // The data controls stay bound to the file that was saved (one read transaction around
+        // the binding spares a lock for every statement).
+        db = DbOpenDatabase(path);
+        db->beginTrans();
+        InitDBPointers(db);
+        db->commitTrans();
         return true;
     } catch (...) {
         const Fault fault = CurrentFault();

@@ -154,6 +154,7 @@ std::optional<int32_t> StrictInt32(const QString& text) {
 
 QString NumberText(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     if (value == 0.0) return QStringLiteral("0");
     const double a = std::fabs(value);
     if (a >= 1e15 || a < 1e-4) {

@@ -161,7 +161,7 @@ TEST_P(CarrierTest, SecondConnectDuringAConnectReturnsFalse) {
 
 TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
     addEcho(*sim);
-    sim->setLateDelayMs(1500);
+    sim->setLateDelayMs(1800);
     sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
     bool connected = false;
     QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
@@ -182,7 +182,7 @@ TEST_P(CarrierTest, InterruptedCommandNeverTakesTheConnectsReply) {
     // last reply; the command it interrupted was not sent again and must not get either.
     addEcho(*sim);
     sim->setIdentification(QStringLiteral("KDX740  6.29"));
-    sim->setLateDelayMs(1500);
+    sim->setLateDelayMs(1800);
     sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
     bool connected = true;
     QTimer::singleShot(50, [&] { connected = Comm_Connect(); });
