@@ -1,7 +1,12 @@
 // KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
 #include "editors/process/frmProcess.h"
+#include "link/CmdSet.h"
+#include "link/Comm.h"
 #include "monitor/frmMain.h"
+#include "params/DbDump.h"
+#include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
+#include "support/ErrHandler.h"
 
 #include <QApplication>
 
@@ -9,10 +14,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
+    // The parameter store reads the instrument's identification (upgrade) and the layer and film
+    // codecs (debug dumps) from the link without depending on it.
+    SetInstrumentIdSource(Comm_GetID);
+    SetDumpCodecs(GetLayerParam, GetFilmParam);
     // Edit|Instrument and Edit|Database open the process editor.
     RegisterProcessEditor();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
     main->show();
-    return app.exec();
+    const int code = app.exec();
+    // Normally the main window's close ends the process itself; should the event loop end some
+    // other way, the error handler's end-of-run check still runs while its box can be shown.
+    ErrHandler().Terminate();
+    return code;
 }

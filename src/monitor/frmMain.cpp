@@ -55,6 +55,12 @@ constexpr int kDesignHeight = 5280;
 constexpr int kTwipsPerPixel = 15;
 
 void defaultExit(int code) {
+    // The error handler's end-of-run check (procedure names left on its stack) shows its box while
+    // the application still runs; then the process ends at once and no other window closes.
+    try {
+        ErrHandler().Terminate();
+    } catch (...) {
+    }
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -676,6 +682,15 @@ void frmMain::UpdateButtons() {
 // Polling loop
 
 void frmMain::tmrUpdate_Timer() {
+    // A tick that comes while an earlier one still waits (for a reply, a connection, or a question
+    // the data log's start asks) ends at once: it would find the link busy anyway, and it must not
+    // take the same phase change a second time and stack another question on the first.
+    if (inTick_) return;
+    inTick_ = true;
+    struct TickDone {
+        bool& flag;
+        ~TickDone() { flag = false; }
+    } tickDone{inTick_};
     try {
         if (Comm_IsOnline()) {
             const int16_t status = Comm_GetStatus();
@@ -688,9 +703,12 @@ void frmMain::tmrUpdate_Timer() {
             } else {
                 // Idle, or an error the last exchange left (a corrupted reply, an error letter):
                 // poll as when idle, so one bad reply does not stop polling for good.
-                if (pendingCommand_ != -1) {
-                    sendPendingCommand(pendingCommand_);
-                    setPendingCommand(-1);
+                const int16_t c = pendingCommand_;
+                if (c != -1) {
+                    sendPendingCommand(c);
+                    // A click during that exchange stored a new code: it waits for the next tick
+                    // rather than being wiped out with the one just sent.
+                    if (pendingCommand_ == c) setPendingCommand(-1);
                 }
             }
         } else {

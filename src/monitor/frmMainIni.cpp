@@ -121,12 +121,13 @@ void frmMain::ReadINI() {
 void frmMain::WriteINI() {
     const QString programFolder = ProgramFolder() + QLatin1Char('/');
 
-    // 1. A database in the program folder is kept by its bare name, whatever the case or form of
-    // its path; one elsewhere keeps its full path.
+    // 1. A database in the program folder is kept by its bare name, whatever form its path was
+    // written in; one elsewhere keeps its full path. Folder names here tell upper from lower case,
+    // so the two folders are compared exactly: "/data/Lab" and "/data/LAB" are different places.
     QString dbText = CurrentDbPath;
     if (!GetPathPart(CurrentDbPath).isEmpty()) {
-        const QString dbFolder = ConvertPathToUNC(GetPathPart(GetLongFileName(CurrentDbPath))).toUpper();
-        if (dbFolder == ConvertPathToUNC(programFolder).toUpper()) dbText = GetNamePart(CurrentDbPath);
+        const QString dbFolder = ConvertPathToUNC(GetPathPart(GetLongFileName(CurrentDbPath)));
+        if (!dbFolder.isEmpty() && dbFolder == ConvertPathToUNC(programFolder)) dbText = GetNamePart(CurrentDbPath);
     }
     writeText(kDatabase, QStringLiteral("File"), dbText);
 

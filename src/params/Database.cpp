@@ -216,11 +216,16 @@ bool DBSave(const QString& path) {
         trace.line = 15;
         Splash().unload();
         // The data controls stay bound to the file that was saved (one read transaction around
-        // the binding spares a lock for every statement).
-        db = DbOpenDatabase(path);
-        db->beginTrans();
-        InitDBPointers(db);
-        db->commitTrans();
+        // the binding spares a lock for every statement). The file is saved by now: nothing
+        // here can turn the save into a failure.
+        try {
+            auto saved = DbOpenDatabase(path);
+            saved->beginTrans();
+            InitDBPointers(saved);
+            saved->commitTrans();
+        } catch (...) {
+            CloseParameterDatabase();
+        }
         return true;
     } catch (...) {
         const Fault fault = CurrentFault();

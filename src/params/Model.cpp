@@ -2,7 +2,9 @@
 
 #include "support/Numbers.h"
 
-Name16Text::Name16Text() : m_text(16, QChar(0)) {}
+// An unset name is 16 blanks, not 16 zero characters: zero characters cannot travel in a frame
+// to the instrument and are no readable text in a database file.
+Name16Text::Name16Text() : m_text(16, QLatin1Char(' ')) {}
 Name16Text::Name16Text(const QString& text) : m_text(Name16(text)) {}
 Name16Text& Name16Text::operator=(const QString& text) {
     m_text = Name16(text);

@@ -496,10 +496,14 @@ TEST_F(CmdTexts, UnframeableNamesReportTheExchangeStatus) {
     FilmList[2].Name = QString(QChar(0x20AC)) + QStringLiteral("uro");
     EXPECT_EQ(WriteFilm(2, 0), COMM_BAD_COMMAND);
     EXPECT_TRUE(sent().isEmpty());
-    // Inputs never loaded hold zero characters in their names.
     static InputTable inputs{};
+    inputs[1].Name = QString(QChar(0)) + QStringLiteral("In");
     EXPECT_EQ(WriteInput(1, 0, inputs), COMM_BAD_COMMAND);
     EXPECT_TRUE(sent().isEmpty());
+    // Inputs never loaded or read have blank names, which can be sent.
+    static InputTable fresh{};
+    EXPECT_EQ(WriteInput(1, 0, fresh), COMM_OK);
+    EXPECT_FALSE(sent().isEmpty());
 }
 
 // While another exchange waits, every operation gets 9 at once and sends nothing.

@@ -86,6 +86,11 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    // A frame that reached the bridge unasked while no events ran is flushed with the rest.
+    b.sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale"));
+    QTest::qSleep(100);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }
 
 TEST_F(UsbTest, StoredSerialAbsentAndOneInstrumentAttachedTakesThatOne) {

@@ -17,6 +17,7 @@
 #include "platform/UserSettings.h"
 #include "platform/AppInfo.h"
 #include "support/AboutBox.h"
+#include "support/ErrHandler.h"
 #include "support/TextHelpers.h"
 
 #include <QAction>
@@ -30,6 +31,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <qcustomplot.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace monitor_test;
 
@@ -803,6 +807,97 @@ TEST_F(PollingTick, ARunLoggedAtEveryReadingPollsAtTheMeasurementPeriodButNeverA
     EXPECT_TRUE(ReadAll(programDir.filePath(QStringLiteral("log.txt"))).contains("Start:"));
 }
 
+TEST_F(PollingTick, RunCommandsAndRunBoundariesRestartTheGraphs) {
+    writeIni(QString::fromLatin1(kOffLineIni));
+    frmMain& w = open();
+    // A graph run in progress: SampleIdx past slot 1, an origin no restart would leave.
+    auto midRun = [] {
+        SampleIdx = 7;
+        GraphStartTime = -1;
+    };
+    auto restarted = [] { return SampleIdx == 1 && GraphStartTime >= 0; };
+    // Storing Start Process (0) or a layer start (2) restarts at once; no other code does.
+    for (const int code : {0, 1, 2, 3, 4, 32, 35, 90, 91, 94, 95, -1}) {
+        midRun();
+        w.setPendingCommand(static_cast<int16_t>(code));
+        EXPECT_EQ(SampleIdx == 1, code == 0 || code == 2) << code;
+    }
+    w.setPendingCommand(-1);
+    // Phase changes: a run starts from 0..5 or 25 into any phase above 5; entering Deposit
+    // restarts as well; a program started mid-run restarts only at Deposit.
+    struct Case {
+        int from, to;
+        bool restart;
+    };
+    const Case cases[] = {
+        {-1, 7, false}, {-1, 13, true}, {0, 6, true},   {5, 23, true},   {25, 7, true},   {24, 7, false},
+        {7, 13, true},  {13, 14, false}, {26, 0, false}, {0, 3, false},  {3, 26, true},   {13, 13, false},
+    };
+    for (const Case& c : cases) {
+        w.setPhase(static_cast<int16_t>(c.from));
+        midRun();
+        w.setPhase(static_cast<int16_t>(c.to));
+        EXPECT_EQ(restarted(), c.restart) << c.from << " -> " << c.to;
+        EXPECT_EQ(w.Phase(), c.to);
+    }
+}
+
+TEST_F(PollingTick, AClickDuringTheCommandsExchangeWaitsForTheNextTick) {
+    ScriptedInstrument inst;
+    writeIni(QString::fromLatin1(kOffLineIni));
+    frmMain& w = open();
+    ASSERT_EQ(GetRunStatus(), 0);
+    w.setPhase(0);
+    // Reset Process pressed while "Zero Thickness" is still on its way.
+    QObject::connect(&inst.sim, &Simulator::commandReceived, &w, [&](const QString& c) {
+        if (c == "U 32") w.cmdAbort->click();
+    });
+    inst.clearLog();
+    w.cmdZero->click();
+    w.tmrUpdate_Timer();
+    EXPECT_EQ(inst.log(), (QStringList{"U 32", "V", "K2", "K1"}));
+    EXPECT_EQ(w.PendingCommand(), 1);
+    inst.clearLog();
+    w.tmrUpdate_Timer();
+    EXPECT_EQ(inst.log(), (QStringList{"U 1", "V", "K2", "K1"}));
+    EXPECT_EQ(w.PendingCommand(), -1);
+}
+
+TEST_F(PollingTick, TicksDuringTheLogStartsQuestionDoNothingAndAskNoSecondTime) {
+    ScriptedInstrument inst;
+    const QString log = programDir.filePath(QStringLiteral("big.txt"));
+    WriteFile(log, QByteArray(1000001, 'x'));
+    writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nFile=%1\r\nType=2\r\nInterval=1\r\n").arg(log));
+    frmMain& w = open();
+    ASSERT_EQ(LogFile, log);
+    ASSERT_EQ(GetRunStatus(), 0);
+    w.setPhase(0);
+    // The operator takes a while to answer "Delete?": the timer keeps ticking meanwhile.
+    int boxes = 0;
+    int commandsAtBox = -1, commandsAfterBox = -1;
+    const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall& c) {
+        ++boxes;
+        EXPECT_TRUE(c.text.startsWith(QLatin1String("Log file size is "))) << c.text.toStdString();
+        if (boxes == 1) {
+            commandsAtBox = static_cast<int>(inst.log().size());
+            QTest::qWait(1600);
+            commandsAfterBox = static_cast<int>(inst.log().size());
+        }
+        return static_cast<int>(vbNo);
+    });
+    inst.phase = 13;
+    w.tmrUpdate->start();
+    const bool answered = WaitFor([&] { return commandsAfterBox >= 0; }, 10000);
+    w.tmrUpdate->stop();
+    SetMsgBoxResponder(old);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(commandsAfterBox, commandsAtBox) << inst.log().mid(commandsAtBox).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(w.Phase(), 13);
+    EXPECT_EQ(ReadAll(log).count("Start:"), 1);
+    EXPECT_EQ(w.txtPhase->text(), "Deposit");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shutdown
 
@@ -827,4 +922,32 @@ TEST_F(Shutdown, CloseSavesPlacementAndSettingsAndEndsTheProgram) {
     window.reset();
     frmMain& again = open();
     EXPECT_EQ(again.size(), QSize(500, 400));
+}
+
+TEST_F(Shutdown, TheProgramsEndRunsTheErrorHandlersEndOfRunCheckWhileItsBoxCanShow) {
+    // The real end leaves the process, so it runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeIni(QString::fromLatin1("[CommSettings]\r\nStart=0\r\n"));
+    EXPECT_EXIT(
+        {
+            frmMain& w = open();
+            SetMsgBoxResponder([this](const MsgBoxCall& c) {
+                // The child ends without cleaning up: its folders go now.
+                programDir.remove();
+                configDir.remove();
+                QString text = c.text;
+                text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+                std::fprintf(stderr, "box shown with the application running=%d: %s\n",
+                             QCoreApplication::instance() != nullptr, qPrintable(text));
+                return static_cast<int>(vbOK);
+            });
+            SetProgramExit(nullptr);   // the program's own end
+            ErrHandler().Push(QStringLiteral("frmTest_StillWaiting"));
+            w.close();
+            std::fprintf(stderr, "close returned\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0),
+        "box shown with the application running=1: Non Fatal Error:\\|Error Trace Stack = 1 on "
+        "Terminate\\.\\|Procedure: frmTest_StillWaiting");
 }

@@ -139,13 +139,25 @@ TEST_F(SettingsFile, ValuesThatAreNoNumberTakeTheirDefaultsAndStartUpCarriesOn) 
 TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
     writeIni(QStringLiteral("[Database]\r\nFile=/nowhere/at/all/Gone.mdb\r\n[DataLog]\r\nFile=/nowhere/at/all/old.txt\r\n"
                             "[CommSettings]\r\nStart=0\r\n"));
-    open();
+    // Bare names resolve in the current folder: give the test one of its own.
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    struct RestoreCurrent {
+        QString path = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(path); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
     // The database named is gone and no KDX740.mdb lies in the current folder: the path stays.
-    if (!QFileInfo::exists(QStringLiteral("KDX740.mdb"))) {
-        EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
-    }
+    open();
+    EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
     // A missing log file keeps only its name, so a new log is made in the current folder.
     EXPECT_EQ(LogFile, "old.txt");
+    window.reset();
+    // With a KDX740.mdb in the current folder, that one is taken.
+    WriteFile(current.filePath(QStringLiteral("KDX740.mdb")), "x");
+    open();
+    EXPECT_EQ(CurrentDbPath, "KDX740.mdb");
+    window.reset();
 }
 
 TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {
@@ -222,6 +234,39 @@ TEST_F(SettingsFile, DatabaseAndLogPathsInTheProgramFolderAreWrittenAsBareNames)
             << c.db.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("[DataLog]\r\nFile=") + c.logWritten + QStringLiteral("\r\n")))
             << c.log.toStdString() << "\n" << text.toStdString();
+        window.reset();
+    }
+}
+
+TEST_F(SettingsFile, FoldersWhoseNamesDifferOnlyInCaseAreNotTheProgramFolder) {
+    // Folder names tell upper from lower case: "Prog" is the program folder, "PROG" is not.
+    const QString prog = programDir.filePath(QStringLiteral("Prog"));
+    const QString other = programDir.filePath(QStringLiteral("PROG"));
+    ASSERT_TRUE(QDir().mkpath(prog));
+    ASSERT_TRUE(QDir().mkpath(other));
+    SetProgramFolder(prog);
+    const QString ini = prog + QStringLiteral("/KDX740 Comm.ini");
+    WriteFile(ini, "[CommSettings]\r\nStart=0\r\n");
+    for (const QString& folder : {prog, other}) {
+        WriteFile(folder + QStringLiteral("/Lab.mdb"), "x");
+        WriteFile(folder + QStringLiteral("/Run.txt"), "x");
+    }
+    struct Case {
+        QString folder;
+        bool bare;
+    };
+    for (const Case& c : {Case{prog, true}, Case{other, false}}) {
+        frmMain& w = open();
+        CurrentDbPath = c.folder + QStringLiteral("/Lab.mdb");
+        LogFile = c.folder + QStringLiteral("/Run.txt");
+        w.WriteINI();
+        const QString text = QString::fromUtf8(ReadAll(ini));
+        const QString db = c.bare ? QStringLiteral("Lab.mdb") : CurrentDbPath;
+        const QString logText = c.bare ? QStringLiteral("Run.txt") : LogFile;
+        EXPECT_TRUE(text.contains(QStringLiteral("[Database]\r\nFile=") + db + QStringLiteral("\r\n")))
+            << c.folder.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[DataLog]\r\nFile=") + logText + QStringLiteral("\r\n")))
+            << c.folder.toStdString() << "\n" << text.toStdString();
         window.reset();
     }
 }

@@ -9,7 +9,7 @@ QString padded(const char* s) { return QString::fromLatin1(s).leftJustified(16, 
 
 TEST(ModelName16, AssignPadsAndCuts) {
     Name16Text n;
-    EXPECT_EQ(n.str(), QString(16, QChar(0)));  // a zero-filled record holds 16 zero characters
+    EXPECT_EQ(n.str(), QString(16, QLatin1Char(' ')));  // an unset name is 16 blanks, so it can be sent
     n = QStringLiteral("Gold");
     EXPECT_EQ(n.str(), padded("Gold"));
     n = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
@@ -23,7 +23,7 @@ TEST(ModelName16, AssignPadsAndCuts) {
 
 TEST(ModelTables, ZeroFilledRecords) {
     const InputRecord in{};
-    EXPECT_EQ(in.Name.str(), QString(16, QChar(0)));
+    EXPECT_EQ(in.Name.str(), QString(16, QLatin1Char(' ')));
     EXPECT_EQ(in.Pin, 0);
     const LayerRecord l{};
     EXPECT_EQ(l.Film_Number, 0);

@@ -96,6 +96,9 @@ int16_t frmProcess::UploadGroup(int g) {
 
 // Reads the chain of process n slot by slot: each read brings the record's links, which the
 // model's chain cursor follows, so a chain that loops or runs past 999 records ends there.
+// Free says whether a chain in memory uses the slot, so the instrument's own flag that the read
+// brings along is not kept: every slot read into the chain is in use. Slots outside the chains
+// read keep theirs.
 int16_t frmProcess::uploadProcessChain(int n) {
     ProcessRecord& process = ProcessList[static_cast<size_t>(n)];
     auto empty = [&process] {
@@ -120,6 +123,7 @@ int16_t frmProcess::uploadProcessChain(int n) {
             empty();
             return r;
         }
+        LayerPool[static_cast<size_t>(step.slot)].Free = 0;
         ++records;
         groups = step.group;
     }
@@ -441,6 +445,7 @@ bool frmProcess::DownloadAll() {
     sp.setCaption(QStringLiteral("Write Instrument"));
     sp.setValue(0);
     sp.show();
+    bool complete = true;
     for (int g = 0; g <= 9; ++g) {
         const int16_t r = DownloadGroup(g);
         if (g == 0 && (r == COMM_NEED_4_CHANNELS || r == COMM_NEED_CODEP)) {
@@ -448,6 +453,7 @@ bool frmProcess::DownloadAll() {
             Splash().unload();
             return false;
         }
+        if (r != 0) complete = false;  // reported by the group; the next group still goes out
     }
     Splash().unload();
     if (Comm_GetStatus() != 0) {
@@ -455,14 +461,22 @@ bool frmProcess::DownloadAll() {
         return false;
     }
 
-    // Sensors and sources once more, channel by channel, outside any batch.
+    // Sensors and sources once more, channel by channel, outside any batch. A failure is told as
+    // every other failed write is: the download stops short of the save, and the user must not
+    // be left to think it went through.
     int16_t r = 0;
     const int ch = Channels();
     for (int c = 1; c <= ch && r == 0; ++c) {
+        QString label = QStringLiteral("Sensor ") + N(c);
         r = WriteSensor(c, 0, SensorList);
-        if (r == 0) r = WriteSource(c, 0, SourceList);
+        if (r == 0) {
+            label = QStringLiteral("Source ") + N(c);
+            r = WriteSource(c, 0, SourceList);
+        }
+        if (r != 0) Tell(FailureText(kWriteError, label, r));
     }
-    // What the instrument made of the inputs, relays, sensors and sources comes back to memory.
+    // What the instrument made of the inputs, relays, sensors and sources comes back to memory
+    // (each group tells its own failure).
     if (r == 0) r = UploadGroup(5);
     if (r == 0) r = UploadGroup(4);
     if (r == 0) r = UploadGroup(6);
@@ -473,6 +487,9 @@ bool frmProcess::DownloadAll() {
     const qsizetype keep = CurrentDbPath.size() > 4 ? CurrentDbPath.size() - 4 : 0;
     const QString backup = CurrentDbPath.left(keep) + QStringLiteral("_org.mdb");
     if (!FileExists(backup) && FileExists(CurrentDbPath)) CopyFile(CurrentDbPath, backup);
-    if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;
-    return true;
+    if (DBSave(CurrentDbPath))
+        InstrumentDataUnsaved = false;
+    else
+        complete = false;  // the save has told its failure
+    return complete;
 }

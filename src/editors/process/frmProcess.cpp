@@ -492,11 +492,13 @@ void frmProcess::downloadWithSave() {
     const QString pathBefore = CurrentDbPath;
     const bool unsavedBefore = InstrumentDataUnsaved;
     const int16_t sourceBefore = EditSource();
+    const QString captionBefore = windowTitle();
     auto putBack = [&] {
         before->Restore();
         CurrentDbPath = pathBefore;
         InstrumentDataUnsaved = unsavedBefore;
         SetEditSource(sourceBefore);
+        setWindowTitle(captionBefore);  // the upload named the instrument
     };
     if (!UploadAll()) {
         putBack();

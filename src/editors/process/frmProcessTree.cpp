@@ -192,6 +192,9 @@ void frmProcess::EditLayer(QTreeWidgetItem* node) {
         CurrentFilmNum = static_cast<int16_t>(GetNum(key, 1));
         CurrentProcessNum = static_cast<int16_t>(GetNum(key, 2));
         CurrentLayerNum = static_cast<int16_t>(GetNum(key, 3));
+        // A record from a damaged file or instrument may name no film of the table: there is
+        // no film to edit.
+        if (!IsFilmNum(CurrentFilmNum)) return;
         const QString before = FilmName(CurrentFilmNum);
         showSubEditor(ProcessSubEditor::Film, false);
         if (IsFilmNum(CurrentFilmNum) && FilmName(CurrentFilmNum) != before) UpdateTreeView();

@@ -9,6 +9,8 @@
 #include "support/FileHelpers.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTreeWidgetItem>
 
 using namespace editor_test;
 
@@ -183,6 +185,18 @@ TEST_F(BatchTransfer, ATwoChannelInstrumentRefusesAProcessThatUsesOutputThree) {
         EXPECT_EQ(b.icon, 0);
     }
     EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));  // no write of any group
+
+    // From the Download button with "ALL": the question, the refusal, the end of the download.
+    dialogs.boxes.clear();
+    s.clearLog();
+    UpDnAll = 1;
+    dialogs.boxAnswers << vbNo;
+    f.cmdDownLoad_Click();
+    ASSERT_EQ(dialogs.boxTexts().size(), 3);
+    EXPECT_EQ(dialogs.boxTexts().mid(1),
+              (QStringList{message, "Wrong instrument for this database.\r\nRemaining downloads aborted."}));
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));
+    EXPECT_TRUE(f.cmdDownload->isEnabled());
 }
 
 TEST_F(BatchTransfer, ACoDepositionProcessNeedsTheCoDepositionModel) {
@@ -294,4 +308,77 @@ TEST_F(BatchTransfer, OffLineEveryGroupSaysSoAndSendsNothing) {
     EXPECT_EQ(f.DownloadGroup(2), 1);
     EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Instrument not online.\r\nTimeout",
                                                "Instrument Write Error: Instrument not online.\r\nTimeout"}));
+}
+
+TEST_F(BatchTransfer, AnUploadFollowsTheLinksItReadsAndMarksEveryChainSlotInUse) {
+    Simulator& s = serve();
+    SimParamSet& inst = SimParamsOf(s);
+    // Two single layers around a co-deposition group of three; the instrument's own flag
+    // (parameter 24) says free for all of them.
+    SimChain(inst, 3, QStringLiteral("50 | 51+52+53 | 54"), {1, 1, 2, 3, 4});
+    for (int slot = 50; slot <= 54; ++slot) inst.layers[static_cast<size_t>(slot)][24] = 1;
+    // Memory holds a stale chain over some of those slots: a walk over memory's links would read
+    // slot 60 and stop after two records.
+    MakeChain(3, "50 | 60");
+    LayerPool[61].Free = 1;
+
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(0), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    const ProcessRecord& pr = ProcessList[3];
+    EXPECT_EQ(pr.First_Layer, 50);
+    EXPECT_EQ(pr.Number_Layers, 3);
+    EXPECT_EQ(pr.Number_Act_Layers, 5);
+    const int next[] = {51, -1, -1, 54, -1};
+    const int codep[] = {-1, 52, 53, -1, -1};
+    for (int slot = 50; slot <= 54; ++slot) {
+        const LayerRecord& l = LayerPool[static_cast<size_t>(slot)];
+        EXPECT_EQ(l.Next_Layer, next[slot - 50]) << slot;
+        EXPECT_EQ(l.CoDep_Layer, codep[slot - 50]) << slot;
+        EXPECT_EQ(l.Free, 0) << slot;
+        EXPECT_EQ(l.Film_Number, slot % 50 + 1) << slot;
+    }
+    for (int slot = 50; slot <= 54; ++slot)
+        EXPECT_EQ(s.commandLog().filter(QStringLiteral("D%1? ").arg(slot)).size(), 1) << slot;
+    EXPECT_TRUE(s.commandLog().filter(QStringLiteral("D60?")).isEmpty());
+    // Slots outside the chains read keep what they held.
+    EXPECT_EQ(LayerPool[60].Free, 0);
+    EXPECT_EQ(LayerPool[60].Film_Number, 1);
+    EXPECT_EQ(LayerPool[61].Free, 1);
+
+    // The tree shows the group as read.
+    f.UpdateTreeView();
+    QStringList texts;
+    for (int i = 0; i < f.Node(3)->childCount(); ++i) texts << f.Node(3)->child(i)->text(0);
+    EXPECT_EQ(texts, (QStringList{"Layer 1", "Layer 2.1", "->Layer 2.2", "->Layer 2.3", "Layer 3"}));
+}
+
+TEST_F(BatchTransfer, AFailedRewriteOfTheSensorsAndSourcesIsToldAndNothingIsSaved) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    frmProcess& f = newForm();
+    ASSERT_TRUE(f.UploadAll());
+    const QString db = workDir.filePath(QStringLiteral("Line.mdb"));
+    saveFile(db);
+    CurrentDbPath = db;
+    const QByteArray fileBefore = FileBytes(db);
+    f.InstrumentDataUnsaved = true;
+    s.clearLog();
+    // Once the ten groups are closed, the rewrite of source 1 is refused.
+    int stops = 0;
+    QObject::connect(&s, &Simulator::commandReceived, &s, [&](const QString& c) {
+        if (c == QLatin1String("XSTOP") && ++stops == 10) s.setStatusFor(QStringLiteral("HB1 "), 'E', 1);
+    });
+
+    EXPECT_FALSE(f.DownloadAll());
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Write Error: Source 1\r\nBad Mode"});
+    QStringList outside;
+    const std::vector<Batch> batches = Batches(s.commandLog(), &outside);
+    EXPECT_EQ(batches.size(), 10u);  // no read-back
+    ASSERT_EQ(outside.size(), 2);    // sensor 1, source 1; channels 2 to 4 are not written
+    EXPECT_TRUE(outside[0].startsWith(QStringLiteral("HA1 ")));
+    EXPECT_TRUE(outside[1].startsWith(QStringLiteral("HB1 ")));
+    EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Line_org.mdb"))));
+    EXPECT_EQ(FileBytes(db), fileBefore);
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
 }

@@ -182,3 +182,36 @@ TEST_F(ProcessTree, TypedNamesAreLimitedToCharactersTheInstrumentCommandsCanCarr
     EXPECT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("Lens-2 (A)      "));
 }
+
+TEST_F(ProcessTree, ARealClickThatRebuildsTheTreeUnderTheMouseIsSafe) {
+    f().show();
+    f().Node(3)->setExpanded(true);
+    QTreeWidgetItem* target = f().NodeByKey(QStringLiteral("L4,P3"));
+    ASSERT_NE(target, nullptr);
+    f().TV1->scrollToItem(target);
+    const QRect r = f().TV1->visualItemRect(target);
+    ASSERT_TRUE(r.isValid());
+    f().cmdDeleteLayer->click();
+    // The clicked node is deleted by the rebuild while the view is still handling the click.
+    QTest::mouseClick(f().TV1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    EXPECT_FALSE(f().DeleteLayerArmed);
+    EXPECT_EQ(ProcessList[3].Number_Layers, 2);
+    EXPECT_EQ(ChildTexts(f().Node(3)), (QStringList{"Layer 1", "Layer 2.2", "->Layer 2.3"}));
+    EXPECT_TRUE(f().Node(3)->isExpanded());
+}
+
+TEST_F(ProcessTree, AFilmNodeThatNamesNoFilmOpensNoEditor) {
+    int opened = 0;
+    SetProcessSubEditor(ProcessSubEditor::Film, [&](QWidget*) { ++opened; });
+    LayerPool[4].Film_Number = -1;  // damaged: a chain record without a film
+    f().UpdateTreeView();
+    QTreeWidgetItem* film = f().NodeByKey(QStringLiteral("F-1,P3,L4"));
+    ASSERT_NE(film, nullptr);
+    EXPECT_TRUE(film->text(0).isEmpty());
+    f().TV1_NodeClick(film);
+    EXPECT_EQ(opened, 0);
+    f().TV1_NodeClick(f().NodeByKey(QStringLiteral("F2,P3,L2")));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(CurrentFilmNum, 2);
+    SetProcessSubEditor(ProcessSubEditor::Film, {});
+}

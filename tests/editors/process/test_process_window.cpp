@@ -45,6 +45,15 @@ protected:
     }
 };
 
+// Only queries (and the batch brackets) in a command log.
+void ExpectQueriesOnly(const QStringList& log) {
+    for (const QString& c : log) {
+        const QString g = Simulator::CommandGroup(c);
+        EXPECT_TRUE(c.contains(QLatin1Char('?')) || g == QLatin1String("XSTART") || g == QLatin1String("XSTOP"))
+            << c.toStdString();
+    }
+}
+
 }  // namespace
 
 TEST_F(ProcessWindow, OpeningForTheDatabaseLoadsTheCurrentFileAndShowsIt) {
@@ -351,16 +360,66 @@ TEST_F(ProcessWindow, AFailedUploadOfThePresentSetupWritesNothingAndKeepsTheSetT
     dialogs.fileAnswers << workDir.filePath(QStringLiteral("Instrument.mdb"));
     f.cmdDownLoad_Click();
     EXPECT_TRUE(dialogs.boxTexts().contains(QStringLiteral("Instrument Read Error: Material 50\r\nBad Mode")));
-    for (const QString& c : s.commandLog()) {
-        const QString g = Simulator::CommandGroup(c);
-        EXPECT_TRUE(c.contains(QLatin1Char('?')) || g == QLatin1String("XSTART") || g == QLatin1String("XSTOP"))
-            << c.toStdString();  // queries only
-    }
+    ExpectQueriesOnly(s.commandLog());
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Instrument.mdb"))));
     EXPECT_TRUE(ProcessList == before->processes);
     EXPECT_TRUE(MaterialList == before->materials);
     EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
     EXPECT_EQ(EditSource(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Coater.mdb]"));
+}
+
+TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheSetCannotBeParked) {
+    Simulator& s = serve();
+    CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
+    UpDnAll = 1;
+    frmProcess& f = newForm();
+    f.Form_Load();
+    ASSERT_TRUE(QDir(workDir.path()).mkdir(QStringLiteral("TempDB")));  // no file can go there
+    const auto before = ParameterSnapshot::Take();
+    s.clearLog();
+    dialogs.boxAnswers << vbYes;
+    f.cmdDownLoad_Click();
+    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the save's own report
+    EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
+    EXPECT_TRUE(s.commandLog().isEmpty());
+    EXPECT_TRUE(ProcessList == before->processes);
+    EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
+    EXPECT_TRUE(f.cmdDownload->isEnabled());
+}
+
+TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReopened) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
+    UpDnAll = 1;
+    frmProcess& f = newForm();
+    f.Form_Load();
+    const QString caption = f.windowTitle();
+    const auto before = ParameterSnapshot::Take();
+    s.clearLog();
+    // The parked file is spoilt while the instrument's present setup is being read.
+    const QString parked = workDir.filePath(QStringLiteral("TempDB"));
+    QObject::connect(&s, &Simulator::commandReceived, &s, [&](const QString& c) {
+        if (c != QLatin1String("XSTOP") || s.countOf(QStringLiteral("XSTOP")) != 10) return;
+        QFile file(parked);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("no parameter file");
+    });
+    const QString kept = workDir.filePath(QStringLiteral("Instrument.mdb"));
+    dialogs.boxAnswers << vbYes;
+    dialogs.fileAnswers << kept;
+    f.cmdDownLoad_Click();
+    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the load's own report
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);  // the upload alone
+    ExpectQueriesOnly(s.commandLog());
+    // The instrument's setup is kept in the chosen file; memory holds the set to download again.
+    EXPECT_TRUE(FileExists(kept));
+    EXPECT_TRUE(ProcessList == before->processes);
+    EXPECT_TRUE(LayerPool == before->layers);
+    EXPECT_TRUE(InputList == before->inputs);
+    EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
+    EXPECT_EQ(EditSource(), 0);
+    EXPECT_EQ(f.windowTitle(), caption);
 }
 
 TEST_F(ProcessWindow, WhileATransferRunsTheWindowRefusesToCloseOrStartAnother) {
