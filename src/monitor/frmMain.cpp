@@ -682,15 +682,6 @@ void frmMain::UpdateButtons() {
 // Polling loop
 
 void frmMain::tmrUpdate_Timer() {
-    // A tick that comes while an earlier one still waits (for a reply, a connection, or a question
-    // the data log's start asks) ends at once: it would find the link busy anyway, and it must not
-    // take the same phase change a second time and stack another question on the first.
-    if (inTick_) return;
-    inTick_ = true;
-    struct TickDone {
-        bool& flag;
-        ~TickDone() { flag = false; }
-    } tickDone{inTick_};
     try {
         if (Comm_IsOnline()) {
             const int16_t status = Comm_GetStatus();

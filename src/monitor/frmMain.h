@@ -172,7 +172,6 @@ private:
 
     bool loading_ = false;
     bool closing_ = false;
-    bool inTick_ = false;           // a tick is running (its waits let further ticks arrive)
     int16_t pendingCommand_ = -1;
     int16_t phase_ = -1;
     int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one

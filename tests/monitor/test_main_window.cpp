@@ -538,6 +538,10 @@ TEST_F(ReadingsDisplay, LoadProcessesListsEveryProcessAndSelectsTheRunningOne) {
         }
         if (c == "C50? 1") {
             EXPECT_FALSE(w.isEnabled());
+            // The progress window is not disabled (and drawn greyed) with the main window.
+            ASSERT_NE(w.splash().form(), nullptr);
+            EXPECT_TRUE(w.splash().form()->isEnabled());
+            EXPECT_TRUE(w.splash().form()->isVisible());
         }
     });
     w.fraOnLine->hide();
@@ -872,7 +876,8 @@ TEST_F(PollingTick, TicksDuringTheLogStartsQuestionDoNothingAndAskNoSecondTime) 
     ASSERT_EQ(LogFile, log);
     ASSERT_EQ(GetRunStatus(), 0);
     w.setPhase(0);
-    // The operator takes a while to answer "Delete?": the timer keeps ticking meanwhile.
+    // The operator takes a while to answer "Delete?" while the timer runs: the waiting tick holds
+    // the timer, so no second tick takes the same phase change and stacks a second question.
     int boxes = 0;
     int commandsAtBox = -1, commandsAfterBox = -1;
     const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall& c) {

@@ -34,7 +34,7 @@ int Channels() {
     return n < 0 ? 0 : (n > NUM_SENSORS ? NUM_SENSORS : n);
 }
 
-int Percent(int n, int count) { return count > 0 ? static_cast<int>(std::lround(n * 100.0 / count)) : 0; }
+int Percent(int n, int count) { return count > 0 ? static_cast<int>(std::nearbyint(n * 100.0 / count)) : 0; }
 
 // Progress of item n of count. The window is brought up to date at the first and the last item
 // and otherwise at most every 100 ms (ten times a second): a repaint per item would cost more than the exchange

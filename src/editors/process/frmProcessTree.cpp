@@ -201,11 +201,11 @@ void frmProcess::EditLayer(QTreeWidgetItem* node) {
     } else if (key.startsWith(QLatin1Char('L'))) {
         CurrentLayerNum = static_cast<int16_t>(GetNum(key, 1));
         CurrentProcessNum = static_cast<int16_t>(GetNum(key, 2));
-        if (!IsLayerNum(CurrentLayerNum)) return;
-        const int16_t before = LayerPool[static_cast<size_t>(CurrentLayerNum)].Film_Number;
+        const int slot = CurrentLayerNum;
+        if (!IsLayerNum(slot)) return;
+        const int16_t before = LayerPool[static_cast<size_t>(slot)].Film_Number;
         showSubEditor(ProcessSubEditor::Layer, false);
-        if (IsLayerNum(CurrentLayerNum) && LayerPool[static_cast<size_t>(CurrentLayerNum)].Film_Number != before)
-            UpdateTreeView();
+        if (LayerPool[static_cast<size_t>(slot)].Film_Number != before) UpdateTreeView();
     } else if (key.startsWith(QLatin1Char('P'))) {
         CurrentProcessNum = static_cast<int16_t>(GetNum(key, 1));
         if (!IsProcessNum(CurrentProcessNum)) return;

@@ -9,6 +9,7 @@
 #include "support/FileHelpers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
@@ -381,4 +382,15 @@ TEST_F(BatchTransfer, AFailedRewriteOfTheSensorsAndSourcesIsToldAndNothingIsSave
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Line_org.mdb"))));
     EXPECT_EQ(FileBytes(db), fileBefore);
     EXPECT_TRUE(f.InstrumentDataUnsaved);
+}
+
+TEST_F(BatchTransfer, InputsAndRelaysNeverReadOrLoadedStillGoOut) {
+    Simulator& s = serve(2, true);
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.DownloadGroup(4), 0);
+    EXPECT_EQ(f.DownloadGroup(5), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(s.commandLog().filter(QRegularExpression(QStringLiteral("^GB\\d+ 1,"))).size(), 8);
+    EXPECT_EQ(s.commandLog().filter(QRegularExpression(QStringLiteral("^GA\\d+ 1,"))).size(), 8);
+    EXPECT_EQ(SimParamsOf(s).relays[1].name, QString(16, QLatin1Char(' ')));
 }
