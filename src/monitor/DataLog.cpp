@@ -39,6 +39,18 @@ void appendLine(const QString& text) {
     if (AppendToTextFile(LogFile, text)) syncToDisk(LogFile);
 }
 
+// The large-file question waits for the user while the polling loop goes on ticking. A tick in
+// that time sees the run's start again and would ask again (a new box every poll) and write rows
+// and an end block ahead of the start block. While the start block is on its way, a second start
+// is passed over, rows are not written, and an end block follows the start block.
+bool startInProgress = false;
+bool endAfterStart = false;
+
+struct StartScope {
+    StartScope() { startInProgress = true; }
+    ~StartScope() { startInProgress = false; }
+};
+
 }  // namespace
 
 QString LogDateText() { return QLocale::system().toString(ClockNow().date(), QLocale::ShortFormat); }
@@ -67,7 +79,9 @@ QString LogRowText(double runTime, const QString& phaseName) {
     return row;
 }
 
-void InitDataLog(QTimer* tmrUpdate) {
+namespace {
+
+void writeStartBlock(QTimer* tmrUpdate) {
     if (LogType == 1) KillFile(LogFile);
     const int32_t size = GetFileSize(LogFile);
     if (size > 1000000) {
@@ -82,16 +96,33 @@ void InitDataLog(QTimer* tmrUpdate) {
                kCrLf);
     if (LogInterval == 0 && tmrUpdate) {
         if (ReadSystem(1) == 0) {
-            const double ms = SystemParams.Period * 1000;
-            if (ms < tmrUpdate->interval()) tmrUpdate->setInterval(static_cast<int>(std::nearbyint(ms)));
+            const double ms = std::nearbyint(SystemParams.Period * 1000);
+            // A period the instrument reports as (nearly) zero or below would leave a timer that
+            // never rests: the interval stays as it is.
+            if (ms < tmrUpdate->interval() && ms >= 1) tmrUpdate->setInterval(static_cast<int>(ms));
         }
     }
     LogStartTime = static_cast<float>(TimeOfDay());
     LogLastTime = LogStartTime;
 }
 
+}  // namespace
+
+void InitDataLog(QTimer* tmrUpdate) {
+    if (startInProgress) return;
+    endAfterStart = false;
+    {
+        const StartScope scope;
+        writeStartBlock(tmrUpdate);
+    }
+    if (endAfterStart) {
+        endAfterStart = false;
+        WriteLogEnd();
+    }
+}
+
 void WriteLogRow(int16_t phase) {
-    if (LogType <= 0) return;
+    if (LogType <= 0 || startInProgress) return;
     const float now = static_cast<float>(TimeOfDay());
     // Midnight: the clock starts again from 0; both marks move back a day.
     if (now < LogLastTime) LogLastTime -= 86400;
@@ -109,6 +140,10 @@ void WriteLogRow(int16_t phase) {
 
 void WriteLogEnd() {
     if (LogType <= 0) return;
+    if (startInProgress) {
+        endAfterStart = true;
+        return;
+    }
     appendLine(kCrLf + QStringLiteral("End:     Date: ") + LogDateText() + QStringLiteral("   Time: ") + LogTimeText() +
                kCrLf + kCrLf);
 }

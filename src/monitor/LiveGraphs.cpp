@@ -257,13 +257,11 @@ int slotOf(double idx) { return std::clamp(static_cast<int>(std::lround(idx)), 1
 void UpdateGraph() {
     const double now = TimeOfDay();
     // Midnight: the clock starts again from 0, so the origin moves back a day and the sample
-    // times keep rising. Within a graph run a midnight shows as the clock falling back by more
-    // than half a day since the previous sample (a small correction of the clock is no midnight);
-    // the first sample after a new origin compares with the origin itself, as the data log does.
-    if (GraphStartTime == lastSampleOrigin && lastSampleNow >= 0 && now < lastSampleNow - 43200)
-        GraphStartTime -= 86400;
-    else if (now < GraphStartTime)
-        GraphStartTime -= 86400;
+    // times keep rising. A midnight shows as the clock falling back by more than half a day since
+    // the previous sample, or, for the first sample after a new origin, since the origin (a small
+    // correction of the clock is no midnight).
+    const bool sameOrigin = GraphStartTime == lastSampleOrigin && lastSampleNow >= 0;
+    if (now < (sameOrigin ? lastSampleNow : GraphStartTime) - 43200) GraphStartTime -= 86400;
     lastSampleNow = now;
     lastSampleOrigin = GraphStartTime;
 

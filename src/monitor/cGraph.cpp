@@ -123,7 +123,7 @@ void cGraph::InitChart() {
     for (auto& ys : ys_) ys.assign(kCapacity, 0.0);
     pendingData_ = fullSync_ = true;
     XDiv(static_cast<float>(x_.grid));
-    YDiv(RoundToInt16(y_.grid).value_or(1));
+    YDiv(YDiv());
     changed();
 }
 
@@ -131,7 +131,11 @@ void cGraph::Init() {
     BatchedUpdate(true);
     InitChart();
     BatchedUpdate(false);
-    QCoreApplication::processEvents();
+    // The chart's pending layout and paint run now. Nothing else does: a restart happens inside
+    // the polling loop's phase change, and a timer tick or click let in here would run that
+    // phase change a second time before the first has finished (a second log start block).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 void cGraph::ReInit() {

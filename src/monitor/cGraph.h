@@ -43,7 +43,7 @@ public:
     QCustomPlot* GraphControl() const;
 
     void InitChart();   // geometry, empty series with room for 500 points, spacings re-applied
-    void Init();        // InitChart as one batched update, then lets pending events run
+    void Init();        // InitChart as one batched update, then lets pending layout and paint run
     void ReInit();      // time window back to 0..XWide, series 1 emptied
 
     float YMin() const { return yMin_; }

@@ -1,15 +1,14 @@
 #include "monitor/frmDataLog.h"
 
 #include "monitor/DataLog.h"
-#include "platform/Launcher.h"
 #include "platform/MsgBox.h"
 #include "support/Dialogs.h"
 #include "support/FileHelpers.h"
 #include "support/Numbers.h"
+#include "support/Shell.h"
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // ---- UpDown.
 
@@ -217,9 +216,19 @@ void frmDataLog::Form_Load() {
     loading_ = false;
 }
 
+namespace {
+// Minutes and seconds as a setting. A spinner holding a stored value beyond its range (up to 546
+// minutes) can pass the 16 bits of the setting by a step of the other spinner: the setting then
+// stops at the largest time it can hold instead of turning negative.
+int16_t secondsOf(const UpDown* minutes, const UpDown* seconds) {
+    const long long total = static_cast<long long>(minutes->value()) * 60 + seconds->value();
+    return static_cast<int16_t>(std::clamp<long long>(total, INT16_MIN, INT16_MAX));
+}
+}  // namespace
+
 void frmDataLog::startChanged() {
     if (coupling_) return;
-    if (!loading_) LogStart = static_cast<int16_t>(spnStartMin->value() * 60 + spnStartSec->value());
+    if (!loading_) LogStart = secondsOf(spnStartMin, spnStartSec);
     if (LogStart >= LogEnd) {
         LogEnd = LogStart;
         coupling_ = true;
@@ -231,7 +240,7 @@ void frmDataLog::startChanged() {
 
 void frmDataLog::endChanged() {
     if (coupling_) return;
-    if (!loading_) LogEnd = static_cast<int16_t>(spnEndMin->value() * 60 + spnEndSec->value());
+    if (!loading_) LogEnd = secondsOf(spnEndMin, spnEndSec);
     if (LogStart >= LogEnd) {
         LogStart = LogEnd;
         coupling_ = true;
@@ -308,9 +317,13 @@ void frmDataLog::cmdNew_Click() {
 }
 
 void frmDataLog::cmdView_Click() {
-    // The file goes to the desktop's handler as a file URL: no shell ever reads the name.
-    if (LogFile.isEmpty()) return;
-    OpenDocument(QUrl::fromLocalFile(QFileInfo(LogFile).absoluteFilePath()));
+    // The launcher hands the file to the desktop's handler as a file URL: no shell ever reads the
+    // name. Its result is not examined and the window shows no message of its own.
+    try {
+        cShellExecute shell;
+        shell.LaunchDocument(this, LogFile, QString(), 10);
+    } catch (...) {
+    }
 }
 
 void frmDataLog::cmdForm_Click() { done(QDialog::Accepted); }

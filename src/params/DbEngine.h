@@ -113,7 +113,7 @@ public:
     // accepted (3129 otherwise). The rows are copied column by column, matched by name.
     void execute(const QString& sql);
 
-    // User-defined properties; 3270 when missing.
+    // User-defined properties; 3265 when missing.
     QString property(const QString& name);
     void setProperty(const QString& name, const QString& value);
 
@@ -193,7 +193,9 @@ public:
     std::shared_ptr<DbRecordset> openRecordset();
     std::shared_ptr<DbDatabase> database() const { return db_; }
 
-    // Parses a query text of the accepted forms; false (and nothing else) otherwise.
+    // Parses a query text of the accepted forms; false (and nothing else) otherwise. A query
+    // over the engine's own tables (stored queries, properties, SQLite's catalogue) is no such
+    // form.
     static bool parse(const QString& sql, QString& table, QString& keyColumn, QString& paramName);
 
 private:

@@ -170,6 +170,49 @@ TEST_F(DataLogTest, AppendAsksBeforeKeepingAFileAboveAMillionBytes) {
     }
 }
 
+// The large-file question waits for the user while the polling loop keeps ticking: the ticks of
+// that time see the run start again, poll and may see the run end.
+TEST_F(DataLogTest, TicksWhileTheQuestionIsOpenAskNoSecondTimeAndKeepTheBlocksInOrder) {
+    for (bool endsMeanwhile : {false, true}) {
+        SCOPED_TRACE(endsMeanwhile);
+        {
+            QFile f(LogFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(1000001, 'x'));
+        }
+        int asked = 0;
+        const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall&) {
+            ++asked;
+            for (int tick = 0; tick < 4; ++tick) {
+                advance(0.5);
+                InitDataLog(nullptr);   // the tick's phase change: the run starts "again"
+                WriteLogRow(13);
+            }
+            if (endsMeanwhile) WriteLogEnd();
+            return static_cast<int>(vbNo);
+        });
+        InitDataLog(nullptr);
+        SetMsgBoxResponder(old);
+        EXPECT_EQ(asked, 1);
+        run(2.0);
+        const QString text = content();
+        const qsizetype start = text.indexOf(QStringLiteral("Start:   Date: "));
+        ASSERT_EQ(start, 1000001);   // the old file kept (No), the start block right after it
+        EXPECT_EQ(text.count(QStringLiteral("Start:   Date: ")), 1);
+        EXPECT_EQ(text.mid(start).section(QStringLiteral("\r\n"), 2, 2), kHeader);
+        // Run times count from the start block, written once the question is answered.
+        EXPECT_EQ(rowTimes(), (QStringList{"1.0", "2.0"}));
+        const qsizetype end = text.indexOf(QStringLiteral("End:     Date: "));
+        if (endsMeanwhile) {
+            ASSERT_GT(end, start);
+            EXPECT_LT(end, text.indexOf(QStringLiteral("1.0, Deposit")));
+            EXPECT_TRUE(text.mid(start).contains(kHeader + QStringLiteral("\r\n\r\n\r\nEnd:     Date: ")));
+        } else {
+            EXPECT_EQ(end, -1);
+        }
+    }
+}
+
 TEST_F(DataLogTest, IntervalZeroWritesARowAtEveryPoll) {
     LogInterval = 0;
     InitDataLog(nullptr);
@@ -241,7 +284,9 @@ TEST_F(DataLogPeriodTest, EveryReadingShortensTheTimerToAShorterMeasurementPerio
         bool readFails;
         int timerMs;
     };
-    const Case cases[] = {{0, 25, false, 250}, {0, 60, false, 500}, {0, 25, true, 500}, {1, 25, false, 500}};
+    // A period of 0 (or one that rounds to 0 ms) would leave a timer that never rests.
+    const Case cases[] = {{0, 25, false, 250}, {0, 60, false, 500}, {0, 25, true, 500},
+                          {1, 25, false, 500}, {0, 0, false, 500}, {0, 10, false, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.interval << " " << c.periodHundredths << " " << c.readFails);
         tmrUpdate.setInterval(500);

@@ -6,6 +6,7 @@
 #include "monitor/frmDataLog.h"
 #include "platform/Launcher.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -186,11 +187,21 @@ TEST_F(DataLogWindowTest, ViewOpensTheFileByUrlNeverThroughAShell) {
         return false;   // nothing to open it with: no message of the program's own
     });
     LogFile = workDir.filePath(QStringLiteral("run; rm -rf x $(id) 'q'.txt"));
+    {
+        QFile f(LogFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     frmDataLog& w = open();
     QTest::mouseClick(w.cmdView, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(LogFile));
     EXPECT_EQ(opened[0].toLocalFile(), LogFile);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    // A bare name is the file in the current folder; a missing file is opened by nothing and
+    // the window says nothing either.
+    LogFile = QStringLiteral("no such log.txt");
+    QTest::mouseClick(w.cmdView, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
@@ -209,6 +220,21 @@ TEST_F(DataLogWindowTest, StoredValuesOutsideTheSpinnerRangesAreShownAndKept) {
     EXPECT_EQ(LogEnd, 32000);
     EXPECT_EQ(LogInterval, 90);
     EXPECT_EQ(LogType, 5);
+}
+
+TEST_F(DataLogWindowTest, AStepBeyondTheLongestStoredTimeStopsThere) {
+    LogStart = 0;
+    LogEnd = 32767;   // 546:07, the longest time the setting holds
+    frmDataLog& w = open();
+    EXPECT_EQ(w.txtEndMin->text(), QStringLiteral("546"));
+    for (int i = 0; i < 60; ++i) w.spnEndSec->stepUp();
+    EXPECT_EQ(w.spnEndSec->value(), 60);
+    EXPECT_EQ(LogEnd, 32767);
+    EXPECT_EQ(LogStart, 0);
+    w.spnEndSec->stepDown();
+    EXPECT_EQ(LogEnd, 32767);   // 546:59 is still beyond it
+    w.spnEndMin->stepDown();    // into the spinner's range: 500:59
+    EXPECT_EQ(LogEnd, 500 * 60 + 59);
 }
 
 TEST_F(DataLogWindowTest, OkAndEscCloseTheWindow) {

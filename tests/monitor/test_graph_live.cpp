@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,29 @@ TEST_F(GraphTest, SampleTimesKeepRisingAcrossMidnight) {
     advance(-1.0);
     UpdateGraph();
     EXPECT_NEAR(OutSamples[0][1][static_cast<int>(SampleIdx)], 119.0, 1e-6);
+    // Nor is one just after a new origin: the first sample of the run lies just before it.
+    restart();
+    advance(-0.75);
+    poll();   // 0.25 s before the origin
+    EXPECT_NEAR(OutSamples[0][1][1], -0.25, 1e-6);
+    poll();
+    EXPECT_NEAR(Graphs(1).X(0), -0.25, 1e-6);
+    EXPECT_NEAR(OutSamples[0][1][2], 0.25, 1e-6);
+}
+
+TEST_F(GraphTest, ARestartLetsNoTimerTickOrClickInBeforeItEnds) {
+    // A restart runs inside the polling loop's phase change: a tick let in here would run that
+    // phase change again before the first one has finished.
+    int ticks = 0;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, [&] { ++ticks; });
+    due.start(0);
+    QTest::qSleep(5);
+    InitGraph();
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(Graphs(1).PointCount(1), 0);
+    ASSERT_TRUE(graph_test::WaitFor([&] { return ticks == 1; }, 2000));
 }
 
 TEST_F(GraphTest, RestartEmptiesRingsAndChartsButKeepsAxisSettings) {
