@@ -11,6 +11,7 @@
 #include "monitor/frmReadings.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -42,6 +43,22 @@ protected:
         logPath = programDir.filePath(QStringLiteral("run.txt"));
         monitor_test::WriteFile(logPath, "left from before\r\n");
     }
+    // Rows now in the log file (lines that begin with a run time).
+    int rowsInLog() const {
+        int n = 0;
+        for (const QString& l : QString::fromUtf8(monitor_test::ReadAll(logPath)).split(QStringLiteral("\r\n")))
+            if (!l.isEmpty() && l.at(0).isDigit()) ++n;
+        return n;
+    }
+    // One run started and reset with the run buttons, lasting until the log holds `rows` more rows.
+    void runWithButtons(frmMain& w, int rows) {
+        const int before = rowsInLog();
+        QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+        ASSERT_TRUE(WaitFor([&] { return rowsInLog() >= before + rows; }, 30000)) << rowsInLog();
+        QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000)) << w.Phase();
+    }
     void TearDown() override {
         window.reset();
         instrument.reset();
@@ -52,11 +69,12 @@ protected:
         LogEnd = 300;
         LogInterval = 1;
     }
-    frmMain& start(int logInterval) {
-        writeIni(QStringLiteral("[CommSettings]\r\nStart=1\r\n[DataLog]\r\nFile=%1\r\nType=1\r\nStart=0\r\nEnd=0\r\n"
+    frmMain& start(int logInterval, int logType = 1) {
+        writeIni(QStringLiteral("[CommSettings]\r\nStart=1\r\n[DataLog]\r\nFile=%1\r\nType=%3\r\nStart=0\r\nEnd=0\r\n"
                                 "Interval=%2\r\n[Graph]\r\nDisplay=0\r\n")
                      .arg(logPath)
-                     .arg(logInterval));
+                     .arg(logInterval)
+                     .arg(logType));
         frmMain& w = open();
         w.show();
         EXPECT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 15000)) << w.Phase();
@@ -88,7 +106,13 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
         EXPECT_TRUE(w.mnuViewGraph[static_cast<size_t>(n - 1)]->isChecked());
         EXPECT_GE(Graphs(n).PointCount(1), 16);
         EXPECT_GT(GraphChart(n)->graph(0)->data()->size(), 15);
-        ASSERT_TRUE(GraphChart(n)->toPixmap(720, 440).save(dir + QStringLiteral("/run_graph%1.png").arg(n)));
+        const QPixmap shot = GraphChart(n)->toPixmap(720, 440);
+        ASSERT_TRUE(shot.save(dir + QStringLiteral("/run_graph%1.png").arg(n)));
+        // Traces of outputs (sensors) 1 to 3, axis lines and numbers, the dotted grid.
+        const QImage img = shot.toImage();
+        for (int k = 0; k < 3; ++k) EXPECT_GT(graph_test::PixelsNear(img, graph_test::kTraceColours[k]), 20) << k + 1;
+        EXPECT_GT(graph_test::PixelsNear(img, QColor(220, 220, 220)), 500);
+        EXPECT_GT(graph_test::PixelsNear(img, QColor(110, 110, 110)), 300);
     }
     w.mnuViewGraph[0]->trigger();
     ASSERT_TRUE(w.grab().save(dir + QStringLiteral("/run_main_window.png")));
@@ -143,18 +167,65 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
 
 TEST_F(GraphRunTest, RowsFollowTheChosenInterval) {
     frmMain& w = start(1);
-    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000));
-    EXPECT_EQ(w.tmrUpdate->interval(), 500);
-    QTest::qWait(4500);
-    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 3));
     const QStringList lines = QString::fromUtf8(monitor_test::ReadAll(logPath)).split(QStringLiteral("\r\n"));
     QList<double> times;
     for (const QString& l : lines)
         if (!l.isEmpty() && l.at(0).isDigit()) times << l.section(QLatin1Char(','), 0, 0).toDouble();
     ASSERT_GE(times.size(), 3);
     for (int k = 1; k < times.size(); ++k) EXPECT_GE(times[k] - times[k - 1], 0.89) << k;   // one-decimal texts of gaps of 1 s or more
+}
+
+// Append mode: each run is added after what the file held, with its own start block, rows from
+// its own start and end block; switched to None in the data-log window, a run writes nothing.
+TEST_F(GraphRunTest, AppendModeAddsEachRunAndNoneWritesNothing) {
+    frmMain& w = start(2, 2);
+    EXPECT_EQ(w.tmrUpdate->interval(), 500);
+    ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 2));
+    ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 2));
+    const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
+    ASSERT_TRUE(text.startsWith(QStringLiteral("left from before\r\n")));
+    // The first status read of the stopped instrument, then two runs.
+    EXPECT_EQ(text.count(QStringLiteral("\r\nEnd:     Date: ")), 3);
+    const QStringList runs = text.split(QStringLiteral("Start:   Date: "));
+    ASSERT_EQ(runs.size(), 3);
+    const QString header = QStringLiteral(
+        "Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate.........");
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        const QStringList lines = runs[r].split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 9);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(.+)   Time: \\d{1,2}:\\d\\d:\\d\\d$")).match(lines[0]).hasMatch())
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString());
+        EXPECT_EQ(lines[2], header);
+        EXPECT_EQ(lines[3], QString());
+        QList<double> times;
+        int i = 4;
+        for (; i < lines.size() && !lines[i].isEmpty(); ++i) {
+            ASSERT_TRUE(lines[i].contains(QStringLiteral(", Sensors:, "))) << lines[i].toStdString();
+            times << lines[i].section(QLatin1Char(','), 0, 0).toDouble();
+        }
+        ASSERT_GE(times.size(), 2);
+        EXPECT_GE(times[0], 1.95);   // not before the interval has passed since the run's start
+        for (int k = 1; k < times.size(); ++k) EXPECT_GE(times[k] - times[k - 1], 1.89) << k;
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("End:     Date: "))) << lines[i + 1].toStdString();
+    }
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n\r\n")));
+
+    w.mnuFileLog->trigger();
+    frmDataLog* log = openWindow<frmDataLog>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->optLog[2]->isChecked());
+    QTest::mouseClick(log->optLog[0], Qt::LeftButton);
+    log->cmdForm_Click();
+    EXPECT_EQ(LogType, 0);
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13 && Graphs(1).PointCount(1) >= 6; }, 20000));
+    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    EXPECT_EQ(QString::fromUtf8(monitor_test::ReadAll(logPath)), text);
 }
 
 TEST_F(GraphRunTest, MenuEntriesOpenTheirWindows) {

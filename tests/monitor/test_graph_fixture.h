@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +53,23 @@ inline QString ArtefactDir() {
     const QString dir = QDir(QStringLiteral(KDX_PROGRAM_DIR)).absoluteFilePath(QStringLiteral("../artefacts"));
     QDir().mkpath(dir);
     return QDir::cleanPath(dir);
+}
+
+// The line colours of series 1 to 4 of every chart.
+inline const QColor kTraceColours[4] = {QColor(0, 255, 0), QColor(255, 255, 0), QColor(128, 128, 255),
+                                        QColor(255, 0, 0)};
+
+// Pixels of an image near a colour.
+inline int PixelsNear(const QImage& img, const QColor& c) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                std::abs(p.blue() - c.blue()) < 40)
+                ++n;
+        }
+    return n;
 }
 
 inline void SetReadings(int i, double rate, double dev, double thick, double power) {

@@ -287,19 +287,6 @@ protected:
     graph_test::SimulatedInstrument instrument;
 };
 
-// Share of pixels near a colour in an image.
-int pixelsNear(const QImage& img, QColor c) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor p = img.pixelColor(x, y);
-            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
-                std::abs(p.blue() - c.blue()) < 40)
-                ++n;
-        }
-    return n;
-}
-
 TEST_F(SimulatedRunTest, RunFillsTheFourChartsAndTheirPicturesShowTracesAxesAndGrid) {
     ASSERT_EQ(SendKey(KEY_START_PROCESS), 0);
     for (int n = 1; n <= 4; ++n) Graphs(n).XWide(60);
@@ -331,7 +318,8 @@ TEST_F(SimulatedRunTest, RunFillsTheFourChartsAndTheirPicturesShowTracesAxesAndG
     EXPECT_GT(OutRate[0], 1.5);
     EXPECT_LT(OutPower[3], 0);   // output 4 idle: its lines are gaps
     const QString dir = graph_test::ArtefactDir();
-    const QColor traces[4] = {QColor(0, 255, 0), QColor(255, 255, 0), QColor(128, 128, 255), QColor(255, 0, 0)};
+    const auto& traces = graph_test::kTraceColours;
+    using graph_test::PixelsNear;
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         EXPECT_GT(Graphs(n).PointCount(1), 100);
@@ -343,14 +331,14 @@ TEST_F(SimulatedRunTest, RunFillsTheFourChartsAndTheirPicturesShowTracesAxesAndG
         ASSERT_TRUE(shot.save(file)) << file.toStdString();
         const QImage img = shot.toImage();
         // Traces of outputs (sensors) 1..3, none of output 4 on the output charts.
-        for (int k = 0; k < 3; ++k) EXPECT_GT(pixelsNear(img, traces[k]), 100) << "series " << k + 1;
+        for (int k = 0; k < 3; ++k) EXPECT_GT(PixelsNear(img, traces[k]), 100) << "series " << k + 1;
         if (n <= 3) {
-            EXPECT_LT(pixelsNear(img, traces[3]), 60);
+            EXPECT_LT(PixelsNear(img, traces[3]), 60);
         }
         // Axis lines and numbers (light grey) and the dotted grid (mid grey) on black.
-        EXPECT_GT(pixelsNear(img, QColor(220, 220, 220)), 500);
-        EXPECT_GT(pixelsNear(img, QColor(110, 110, 110)), 300);
-        EXPECT_GT(pixelsNear(img, QColor(0, 0, 0)), img.width() * img.height() / 3);
+        EXPECT_GT(PixelsNear(img, QColor(220, 220, 220)), 500);
+        EXPECT_GT(PixelsNear(img, QColor(110, 110, 110)), 300);
+        EXPECT_GT(PixelsNear(img, QColor(0, 0, 0)), img.width() * img.height() / 3);
     }
 }
 

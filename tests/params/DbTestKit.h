@@ -206,7 +206,7 @@ inline void SetLayerValues(int m) {
     l.Sensor2 = static_cast<int16_t>((m >> 1) & 1);
     l.Sensor3 = static_cast<int16_t>((m >> 2) & 1);
     l.Sensor4 = static_cast<int16_t>((m >> 3) & 1);
-    l.Ramp1_Enabled = m % 2;
+    l.Ramp1_Enabled = (m / 3) % 2;
     l.Ramp1_Start = m + 0.01;
     l.Ramp1_Rate = m + 0.02;
     l.Ramp1_Time = m + 3;
@@ -215,7 +215,7 @@ inline void SetLayerValues(int m) {
     l.Ramp2_Rate = m + 0.04;
     l.Ramp2_Time = m + 4;
     l.Film_Number = static_cast<int16_t>(m % 50 + 1);
-    l.Start_Mode = static_cast<int16_t>(m % 2);
+    l.Start_Mode = static_cast<int16_t>(m % 7);
     l.Ramp3_Enabled = m % 3 == 0;
     l.Ramp3_Start = m + 0.05;
     l.Ramp3_Rate = m + 0.06;
@@ -307,17 +307,18 @@ inline void FillDistinct(bool fullPool = false) {
     }
     SystemBlock& s = SystemParams;
     s.Period = 0.5;
+    // Flags too hold values of their own, so that no two columns could be mixed up unseen.
     s.Simulate = 1;
     s.SystemTooling = 97;
     s.MinFreq = 5.5;
     s.MaxFreq = 6.25;
     s.DevGraph = 12;
     s.Baud = 3;
-    s.PassEnable = 1;
+    s.PassEnable = 2;
     s.Password = 4321;
-    s.AlarmSound = 1;
-    s.AlertSound = 0;
-    s.AttnSound = 1;
+    s.AlarmSound = 3;
+    s.AlertSound = 4;
+    s.AttnSound = 5;
     s.Xtool1 = 101;
     s.Xtool2 = 102;
     s.Xtool3 = 103;
@@ -340,7 +341,7 @@ inline void FillDistinct(bool fullPool = false) {
         c.Shutter = n % 3;
         c.Shutter_Delay = n + 0.5;
         c.Num_Positions = n + 4;
-        c.Current_Position = n;
+        c.Current_Position = n + 20;
         c.Control_Type = n % 4;
         c.Drive_Type = 5 - n;
         c.Feedback_Type = n % 5;

@@ -89,6 +89,12 @@ TEST(DbEngine, AcceptsOnlyTheQueryFormsTheProgramUses) {
         {"SELECT * FROM [Processes]; --", false, "", ""},
         {"INSERT INTO Processes SELECT * FROM Processes IN 'Work.mdb'", false, "", ""},
         {"", false, "", ""},
+        // The engine's own tables and SQLite's catalogue are no table of a stored query.
+        {"SELECT * FROM KdxQueries", false, "", ""},
+        {"SELECT * FROM [kdxproperties]", false, "", ""},
+        {"SELECT * FROM sqlite_master", false, "", ""},
+        {"PARAMETERS x Integer;SELECT * FROM SQLITE_SEQUENCE WHERE seq=x", false, "", ""},
+        {"PARAMETERS x Integer;SELECT * FROM KdxQueries WHERE Name=x", false, "", ""},
     };
     for (const Case& c : cases) {
         QString table, key, param;
@@ -120,6 +126,14 @@ TEST(DbEngine, PlantedQueriesAndStatementsAreRefusedAndRunNothing) {
     EXPECT_EQ(faultNumber([&] { db->execute("DELETE FROM Layers"); }), dbeQueryRefused);
     EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO Processes SELECT * FROM Layers IN 'x.mdb'"); }),
               dbeQueryRefused);
+    EXPECT_EQ(faultNumber([&] { db->execute(" INSERT INTO KdxQueries SELECT * FROM KdxQueries IN 'x.mdb'"); }),
+              dbeQueryRefused);
+    // A query that reads the stored queries themselves is refused like any other foreign text.
+    {
+        RawDb raw(p);
+        raw.exec("UPDATE KdxQueries SET SQL = 'SELECT * FROM KdxQueries' WHERE Name = 'System Query'");
+    }
+    EXPECT_EQ(faultNumber([&] { db->queryDef("System Query"); }), dbeQueryRefused);
     EXPECT_EQ(DbErrors()[0].Number, dbeQueryRefused);
     db->close();
     RawDb raw(p);
@@ -212,6 +226,16 @@ TEST(DbEngine, RecordsetsFindFieldsWithoutRegardToCaseAndConvertValues) {
     srs->update();
     EXPECT_EQ(srs->field("useinputs").toString().size(), 255);
 
+    // A query that fails to run leaves the recordset without rows, not with rows of its last
+    // table read as if they belonged to the new one.
+    rs->moveFirst();
+    rs->field("Rate");  // the row's values are read
+    auto wrongKey = db->createQueryDef("Wrong Key", "PARAMETERS k Integer;SELECT * FROM Films WHERE No_Key=k");
+    EXPECT_EQ(faultNumber([&] { rs->requery(*wrongKey); }), dbeItemNotFound);
+    EXPECT_EQ(rs->recordCount(), 0);
+    EXPECT_EQ(faultNumber([&] { rs->field("Sens4_BkPos"); }), dbeItemNotFound);
+    EXPECT_EQ(faultNumber([&] { rs->field("Rate"); }), dbeNoCurrentRecord);
+
     // A row added shows after the query runs again.
     q->setParameter("intLayrNum", 1200);
     rs->requery(*q);
@@ -289,4 +313,24 @@ TEST(DbEngine, InsertInCopiesColumnsByNameFromAFileNamedAsABoundParameter) {
     EXPECT_EQ(raw.value("SELECT ZFactor FROM Materials WHERE MatNum = 2").toDouble(), 0.25);
     EXPECT_EQ(raw.count("SELECT count(*) FROM Films"), 0);
     EXPECT_FALSE(QFile::exists(env.path("no such file.mdb")));
+}
+
+TEST(DbEngine, AColumnComputedFromOthersDoesNotShiftTheValuesRead) {
+    Env env;
+    const QString p = filledCopy(env, "computed.mdb");
+    {
+        // A file made elsewhere, whose table holds a column computed from the others in the middle.
+        RawDb raw(p);
+        raw.exec("DROP TABLE Materials");
+        raw.exec("CREATE TABLE Materials (MatNum LONG DEFAULT 0, Twice LONG AS (MatNum * 2), Material TEXT(50) "
+                 "DEFAULT '', Density DOUBLE DEFAULT 1, ZFactor DOUBLE DEFAULT 1)");
+        raw.exec("INSERT INTO Materials (MatNum, Material, Density, ZFactor) VALUES (1, 'Gold', 19.3, 0.381)");
+    }
+    auto db = DbOpenDatabase(p);
+    auto rs = db->openTable("Materials");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("Material").toString(), QStringLiteral("Gold"));
+    EXPECT_EQ(rs->field("Density").toDouble(), 19.3);
+    EXPECT_EQ(rs->field("ZFactor").toDouble(), 0.381);
+    db->close();
 }

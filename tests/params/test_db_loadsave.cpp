@@ -538,6 +538,11 @@ TEST(DbLoadSave, SavingReplacesTheWholeFileAndRefusesTheTemplatesName) {
     EXPECT_EQ(CurrentDbHandle()->path(), p);
     EXPECT_TRUE(datRelaysV9.Recordset);
 
+    // A name as long as the folder allows is saved under that name: the scratch name stays short.
+    const QString longName = env.path(QString(251, QLatin1Char('n')) + ".mdb");
+    ASSERT_TRUE(DBSave(longName)) << env.dialogs.boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(RawDb(longName).count("SELECT count(*) FROM Layers"), 999);
+
     const QByteArray templ = fileBytes(env.templatePath);
     env.dialogs.boxes.clear();
     for (const QString& name : {env.templatePath, env.path("sub/643_BLANK.MDB")}) {

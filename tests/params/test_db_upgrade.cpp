@@ -118,7 +118,11 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
         {"6.20", true, true, "coat_620.mdb", false, true, ""},
         {"6.43", true, false, "", false, false, ""},
         {"7.00", true, false, "", false, false,
-         "Database %1 is version 7.00\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
+         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
+         "upgrade information."},
+        // Far beyond any single-precision number: newer all the same.
+        {"1e300", true, false, "", false, false,
+         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
          "upgrade information."},
     };
     for (const Case& c : cases) {
@@ -135,7 +139,7 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
         if (*c.message) {
             EXPECT_EQ(result, QString()) << c.version;
             ASSERT_EQ(env.dialogs.boxes.size(), 1) << c.version;
-            EXPECT_EQ(env.dialogs.boxes[0].text, QString::fromLatin1(c.message).arg(file));
+            EXPECT_EQ(env.dialogs.boxes[0].text, QString::fromLatin1(c.message).arg(file, QString::fromLatin1(c.version)));
             EXPECT_EQ(env.dialogs.boxes[0].icon, vbCritical);
         } else {
             EXPECT_EQ(result, file) << c.version;
@@ -264,10 +268,12 @@ TEST(DbUpgrade, AFailedUpgradePutsBackTheFileAsThisRunFoundIt) {
     makeOldFile(backup, "1.05", false, "DELETE FROM Layers");
     const QByteArray backupBytes = fileBytes(backup);
     const QByteArray before = fileBytes(file);
+    const QStringList beforeEntries = entries(env.folder);
 
     EXPECT_EQ(UpgradeDB(file), QString());
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(fileBytes(backup), backupBytes);
+    EXPECT_EQ(entries(env.folder), beforeEntries);  // no unfinished copy is left beside it
     const QStringList texts = env.dialogs.boxTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
     EXPECT_EQ(texts[0], QStringLiteral("Pre V2.00 database can't be upgraded to version 6.43\r\nContact Quenvar ().\r\n"));
@@ -336,5 +342,15 @@ TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {
     EXPECT_EQ(entries(env.folder), top);
     EXPECT_EQ(entries(env.path("a")), mid);
     EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb", "deep_10evil.mdb"}));
+
+    // A file name shorter than four characters gets its backup beside it, not in another folder.
+    const QString shortName = env.path("c/ab");
+    makeOldFile(shortName, "5.20", false);
+    const QByteArray shortBytes = fileBytes(shortName);
+    const QStringList outside = entries(env.folder);
+    ASSERT_EQ(UpgradeDB(shortName), shortName);
+    EXPECT_EQ(entries(env.path("c")), (QStringList{"ab", "ab_520"}));
+    EXPECT_EQ(fileBytes(env.path("c/ab_520")), shortBytes);
+    EXPECT_EQ(entries(env.folder), outside);
     EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join("|").toStdString();
 }
