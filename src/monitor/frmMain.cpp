@@ -53,6 +53,9 @@ namespace {
 constexpr int kDesignWidth = 6900;
 constexpr int kDesignHeight = 5280;
 constexpr int kTwipsPerPixel = 15;
+// The design's twips were laid out for a smaller system font than this desktop's; the window
+// opens half as large again so that every button caption fits.
+constexpr double kOpenScale = 1.5;
 
 void defaultExit(int code) {
     // The error handler's end-of-run check (procedure names left on its stack) shows its box while
@@ -308,7 +311,9 @@ void frmMain::buildControls() {
     msWinsock = new SocketControl(this);
     msWinsock->setObjectName(QStringLiteral("msWinsock"));
 
-    resize(kDesignWidth / kTwipsPerPixel, kDesignHeight / kTwipsPerPixel + menuBar()->sizeHint().height());
+    const QSize openSize(static_cast<int>(kDesignWidth * kOpenScale / kTwipsPerPixel),
+                         static_cast<int>(kDesignHeight * kOpenScale / kTwipsPerPixel) + menuBar()->sizeHint().height());
+    resize(openSize);
 }
 
 void frmMain::buildMenus() {

@@ -1,5 +1,6 @@
 #include "params/Database.h"
 
+#include "params/DbFiles.h"
 #include "params/DbTables.h"
 #include "params/Model.h"
 #include "platform/MsgBox.h"
@@ -10,10 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
-#include <system_error>
 
 QString CurrentDbPath;
 int16_t DbDebugFlag = 0;
@@ -36,32 +33,6 @@ void tryDump(const QString& name) {
         DumpDBToText(name);
     } catch (...) {
     }
-}
-
-// A new, empty file with a unique name in the target's folder; raises when none can be made.
-QString makeScratchFile(const QString& target) {
-    const QFileInfo fi(target);
-    QTemporaryFile tmp(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + QStringLiteral(".saving.XXXXXX"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot create a file beside '%1')").arg(target));
-    const QString name = tmp.fileName();
-    tmp.close();
-    return name;
-}
-
-// The finished file takes the place of the target in one step.
-void replaceTarget(const QString& scratch, const QString& target) {
-    QFile::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                               QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (QFileInfo::exists(target)) perms = QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    QFile::setPermissions(scratch, perms);
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(scratch.toStdString()), std::filesystem::path(target.toStdString()),
-                            ec);
-    if (ec)
-        RaiseFault(errPathFileAccess,
-                   QStringLiteral("Path/File access error (cannot replace '%1': %2)").arg(target, QString::fromStdString(ec.message())));
 }
 
 bool isTemplateName(const QString& path) {
@@ -174,7 +145,7 @@ bool DBSave(const QString& path) {
         if (!FileExists(templatePath))
             RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
         trace.line = 5;
-        scratch = makeScratchFile(path);
+        scratch = ScratchFileBeside(path);
         if (!CopyFileByte(templatePath, scratch))
             RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1')").arg(templatePath));
         QFile::setPermissions(scratch, QFile::permissions(scratch) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
@@ -211,7 +182,7 @@ bool DBSave(const QString& path) {
         CloseParameterDatabase();
         db.reset();
         trace.line = 14;
-        replaceTarget(scratch, path);
+        ReplaceWithScratch(scratch, path);
         scratch.clear();
         trace.line = 15;
         Splash().unload();

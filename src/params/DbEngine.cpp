@@ -253,6 +253,13 @@ bool isKeyword(const Token& t, const char* word) {
 }
 bool isPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text == QLatin1Char(c); }
 
+// The engine's own tables and SQLite's: never the table of a query or of the upgrade's INSERT.
+bool isInternalTable(const QString& name) {
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+           name.compare(kQueryTable, Qt::CaseInsensitive) == 0 ||
+           name.compare(kPropertyTable, Qt::CaseInsensitive) == 0;
+}
+
 // Drops one trailing ";".
 void dropTrailingSemicolon(QVector<Token>& t) {
     if (!t.isEmpty() && isPunct(t.back(), ';')) t.pop_back();
@@ -269,7 +276,7 @@ bool parseInsertIn(const QString& sql, QString& table, QString& file) {
         t[6].kind != Token::Word || !isKeyword(t[7], "IN") || t[8].kind != Token::String)
         return false;
     if (t[2].text.compare(t[6].text, Qt::CaseInsensitive) != 0) return false;
-    if (t[8].text.isEmpty()) return false;
+    if (t[8].text.isEmpty() || isInternalTable(t[2].text)) return false;
     table = t[2].text;
     file = t[8].text;
     return true;
@@ -541,7 +548,12 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     }
     sqlite3_reset(cols);
     info->selectAll = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(info->name));
-    info->selectRow = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoteIdent(info->name));
+    // The columns by name, in the order described above: a column the description leaves out
+    // (one computed from others, in a file made elsewhere) cannot shift the values read.
+    QStringList names;
+    for (const DbColumn& c : std::as_const(info->columns)) names << quoteIdent(c.name);
+    info->selectRow = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                          .arg(names.join(QStringLiteral(", ")), quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
 }
@@ -790,7 +802,7 @@ bool DbQueryDef::parse(const QString& sql, QString& table, QString& keyColumn, Q
     dropTrailingSemicolon(t);
     // SELECT * FROM table
     if (t.size() == 4 && isKeyword(t[0], "SELECT") && isPunct(t[1], '*') && isKeyword(t[2], "FROM") &&
-        t[3].kind == Token::Word) {
+        t[3].kind == Token::Word && !isInternalTable(t[3].text)) {
         table = t[3].text;
         keyColumn.clear();
         paramName.clear();
@@ -800,7 +812,8 @@ bool DbQueryDef::parse(const QString& sql, QString& table, QString& keyColumn, Q
     if (t.size() == 12 && isKeyword(t[0], "PARAMETERS") && t[1].kind == Token::Word && isKeyword(t[2], "Integer") &&
         isPunct(t[3], ';') && isKeyword(t[4], "SELECT") && isPunct(t[5], '*') && isKeyword(t[6], "FROM") &&
         t[7].kind == Token::Word && isKeyword(t[8], "WHERE") && t[9].kind == Token::Word && isPunct(t[10], '=') &&
-        t[11].kind == Token::Word && t[11].text.compare(t[1].text, Qt::CaseInsensitive) == 0) {
+        t[11].kind == Token::Word && t[11].text.compare(t[1].text, Qt::CaseInsensitive) == 0 &&
+        !isInternalTable(t[7].text)) {
         paramName = t[1].text;
         table = t[7].text;
         keyColumn = t[9].text;
@@ -839,41 +852,50 @@ DbDatabase& DbRecordset::db() const {
 void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key) {
     DbDatabase& d = db();
     mode_ = Mode::None;
+    // Until the query has run the recordset holds no rows, so a failure below leaves none that
+    // belong to another table.
+    count_ = 0;
+    pos_ = 0;
     // The same table and key as last time keep their description and statement.
     const bool sameTable = info_ && (table_ == table || table_.compare(table, Qt::CaseInsensitive) == 0);
     const bool same = sameTable && keyed == keyed_ && (!keyed || keyColumn == keyColumn_);
     if (!same) {
+        std::shared_ptr<DbDatabase::TableInfo> info = info_;
         if (!sameTable) {
             d.tableInfo(table);
-            info_ = d.tables_.value(table.toLower());
-            names_.fill({});
+            info = d.tables_.value(table.toLower());
         }
-        DbDatabase::TableInfo& info = *info_;
+        QString sql;
         if (keyed) {
             const QString k = keyColumn.toLower();
-            auto found = info.selectByKey.constFind(k);
-            if (found == info.selectByKey.constEnd()) {
-                auto it = info.index.constFind(k);
-                if (it == info.index.constEnd())
+            auto found = info->selectByKey.constFind(k);
+            if (found == info->selectByKey.constEnd()) {
+                auto it = info->index.constFind(k);
+                if (it == info->index.constEnd())
                     RaiseDbError(dbeItemNotFound,
                                  QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
-                                     .arg(keyColumn, info.name));
-                found = info.selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                                                       .arg(quoteIdent(info.name), quoteIdent(info.columns[*it].name)));
+                                     .arg(keyColumn, info->name));
+                found = info->selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                                                        .arg(quoteIdent(info->name), quoteIdent(info->columns[*it].name)));
             }
-            runSql_ = *found;
+            sql = *found;
         } else {
-            runSql_ = info.selectAll;
+            sql = info->selectAll;
         }
+        // Everything found: the recordset now belongs to this table and key.
+        if (info != info_) {
+            info_ = info;
+            names_.fill({});
+        }
+        runSql_ = sql;
         table_ = table;
         keyColumn_ = keyColumn;
         keyed_ = keyed;
     }
     key_ = key;
-    count_ = 0;
-    pos_ = 0;
     sqlite3_stmt* st = d.statement(runSql_);
     if (keyed) sqlite3_bind_int(st, 1, key);
+    int count = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -881,12 +903,13 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
             sqlite3_reset(st);
             d.raiseSqlite(rc);
         }
-        if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
-        Row& row = rows_[static_cast<size_t>(count_++)];
+        if (count == static_cast<int>(rows_.size())) rows_.emplace_back();
+        Row& row = rows_[static_cast<size_t>(count++)];
         row.rowid = sqlite3_column_int64(st, 0);
         row.loaded = false;
     }
     sqlite3_reset(st);
+    count_ = count;
 }
 
 DbRecordset::Row& DbRecordset::current() {

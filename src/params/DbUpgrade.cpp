@@ -2,6 +2,7 @@
 
 #include "params/DbAccess.h"
 #include "params/DbEngine.h"
+#include "params/DbFiles.h"
 #include "params/DbSchema.h"
 #include "platform/MsgBox.h"
 #include "support/AppGlobals.h"
@@ -10,9 +11,11 @@
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -40,9 +43,24 @@ QString versionNamePart(const QString& version) {
     return part;
 }
 
+// The backup's name: the file's name with "_" and the version put before its last 4 characters
+// (coat.mdb of version 5.20 gives coat_520.mdb). It always lies in the file's own folder: a name
+// shorter than 4 characters takes the version at its end.
 QString backupPathOf(const QString& path, const QString& version) {
     const QString middle = version.isEmpty() ? QStringLiteral("_100") : QLatin1Char('_') + versionNamePart(version);
-    return path.left(path.size() - 4) + middle + path.right(4);
+    const QString name = GetNamePart(path);
+    const QString folder = path.left(path.size() - name.size());
+    if (name.size() < 4) return folder + name + middle;
+    return folder + name.left(name.size() - 4) + middle + name.right(4);
+}
+
+// A version text as the single-precision number the comparisons use; a value beyond that range
+// counts as infinitely large.
+float versionNumber(const QString& text) {
+    const double d = LeadingNumber(text);
+    if (d > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (d < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 void copyOrFail(const QString& source, const QString& destination) {
@@ -88,8 +106,7 @@ QString UpgradeDB(const QString& path) {
     std::shared_ptr<DbDatabase> file;
     std::shared_ptr<DbDatabase> work;
     std::unique_ptr<QTemporaryDir> workDir;
-    QString startCopy;        // the file as this run found it, put back when the upgrade fails
-    bool fileReplaced = false;
+    QString building;  // the upgraded file while it is made; it replaces the file only when complete
     try {
         trace.line = 1;
         const QString templatePath = BlankTemplatePath();
@@ -106,8 +123,8 @@ QString UpgradeDB(const QString& path) {
         const QString stored = versionOf(*file);
         const QString fileVersion =
             stored.isEmpty() || LeadingNumber(stored) == 0 ? QStringLiteral("1.00") : stored;
-        const float fileNumber = static_cast<float>(LeadingNumber(fileVersion));
-        const float programNumber = static_cast<float>(LeadingNumber(programVersion));
+        const float fileNumber = versionNumber(fileVersion);
+        const float programNumber = versionNumber(programVersion);
         trace.line = 5;
         if (fileNumber == programNumber) {
             file->close();
@@ -148,19 +165,18 @@ QString UpgradeDB(const QString& path) {
         workDir = std::make_unique<QTemporaryDir>();
         if (!workDir->isValid()) RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (work folder)"));
         const QString workPath = workDir->filePath(QStringLiteral("Work.mdb"));
-        startCopy = workDir->filePath(QStringLiteral("Start.mdb"));
-        copyOrFail(path, startCopy);
         copyOrFail(path, workPath);
         file->close();
         file.reset();
         work = DbOpenDatabase(workPath);
 
         trace.line = 10;
-        SetAttr(path, vbNormal);
-        fileReplaced = true;
-        copyOrFail(templatePath, path);
-        SetAttr(path, vbNormal);
-        file = DbOpenDatabase(path);
+        // The template copy is filled beside the file and put in its place at the end, so that
+        // a failure on the way leaves the file as this upgrade found it.
+        building = ScratchFileBeside(path);
+        copyOrFail(templatePath, building);
+        SetAttr(building, vbNormal);
+        file = DbOpenDatabase(building);
 
         trace.line = 11;
         QStringList tables = {QStringLiteral("Processes"), QStringLiteral("Layers"), QStringLiteral("Films"),
@@ -179,10 +195,10 @@ QString UpgradeDB(const QString& path) {
             file.reset();
             const QString scratch = path + QStringLiteral("_tmp");
             KillFile(scratch);
-            DbCompactDatabase(path, scratch);
-            copyOrFail(scratch, path);
+            DbCompactDatabase(building, scratch);
+            copyOrFail(scratch, building);
             KillFile(scratch);
-            file = DbOpenDatabase(path);
+            file = DbOpenDatabase(building);
             FillDBTables(*file);
         } else if (fileVersion >= QLatin1String("1.01") && fileVersion <= QLatin1String("1.08")) {
             // Instruments from firmware 4.13 on read the old input type 46.
@@ -207,6 +223,8 @@ QString UpgradeDB(const QString& path) {
         KillFile(workPath);
         file->close();
         file.reset();
+        ReplaceWithScratch(building, path);
+        building.clear();
         trace.line = 14;
         return path;
     } catch (...) {
@@ -223,13 +241,8 @@ QString UpgradeDB(const QString& path) {
         }
         if (file) file->close();
         if (work) work->close();
-        if (fileReplaced && !startCopy.isEmpty() && FileExists(startCopy)) {
-            try {
-                SetAttr(path, vbNormal);
-            } catch (...) {
-            }
-            CopyFileByte(startCopy, path);
-        }
+        // The file itself was not touched; the unfinished copy goes.
+        if (!building.isEmpty()) QFile::remove(building);
         trace.HandleFault(fault);
         return QString();
     }
