@@ -2,6 +2,7 @@
 // own) over TCP loopback through the command set, side by side with a minimal blocking client
 // that sends the same command texts, framed, and waits for each reply. Prints the time and the
 // number of exchanges of each; asserts nothing.
+#include "MinimalClient.h"
 #include "instrument/SimParams.h"
 #include "instrument/SimParamsWholeSet.h"
 #include "instrument/Simulator.h"
@@ -12,12 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <algorithm>
-#include <arpa/inet.h>
 #include <cstdio>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,46 +21,11 @@ namespace {
 
 constexpr int kRounds = 5;
 
-template <typename F>
-void onSimThread(Simulator* sim, F&& f) {
-    QMetaObject::invokeMethod(sim, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-// One reply frame: "!", the length byte L, then the rest up to L - 31 bytes in all.
-bool readReply(int fd) {
-    unsigned char buf[300];
-    int have = 0, need = 2;
-    while (have < need) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) return false;
-        const ssize_t n = ::read(fd, buf + have, sizeof buf - have);
-        if (n <= 0) return false;
-        have += static_cast<int>(n);
-        if (have >= 2) need = buf[1] - 31;
-    }
-    return buf[0] == '!' && buf[2] == 'A';
-}
-
 struct Run {
     double ms = 0;
     int exchanges = 0;
     int failures = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -145,12 +106,8 @@ int main(int argc, char** argv) {
     std::vector<QByteArray> downFrames, upFrames;
     for (const QString& c : downTexts) downFrames.push_back(Comm_BuildFrame(c));
     for (const QString& c : upTexts) upFrames.push_back(Comm_BuildFrame(c));
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int fd = minimal::connectLoopback(port);
+    if (fd < 0) {
         std::fprintf(stderr, "bench_commands: minimal client could not connect\n");
         return 1;
     }
@@ -161,7 +118,7 @@ int main(int argc, char** argv) {
         t.start();
         for (const QByteArray& f : frames) {
             ++r.exchanges;
-            if (!(writeAll(fd, f) && readReply(fd))) ++r.failures;
+            if (!minimal::exchange(fd, f)) ++r.failures;
         }
         r.ms = t.nsecsElapsed() / 1e6;
         return r;

@@ -2,6 +2,7 @@
 // loopback and over a pseudo-terminal at 115200 baud, side by side with a minimal blocking client
 // that writes the same frames and reads each reply; and the CPU time the program uses during one
 // silent 2 s reply wait. Prints its figures; asserts nothing.
+#include "MinimalClient.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
 #include "platform/SerialPortControl.h"
@@ -15,15 +16,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -70,41 +66,12 @@ void print(const char* what, const Figures& f) {
                 f.p99Us, f.failures);
 }
 
-// Reads one reply frame from a blocking descriptor: "!", the length byte, then L - 33 bytes.
-bool readReply(int fd) {
-    unsigned char buf[300];
-    int have = 0, need = 2;
-    while (have < need) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) return false;
-        const ssize_t n = ::read(fd, buf + have, sizeof buf - have);
-        if (n <= 0) return false;
-        have += static_cast<int>(n);
-        if (have >= 2) need = buf[1] - 31;
-    }
-    return buf[0] == '!' && buf[2] == 'A';
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 double threadCpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_THREAD, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-template <typename F>
-void onSimThread(Simulator* sim, F&& f) {
-    QMetaObject::invokeMethod(sim, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,20 +117,14 @@ int main(int argc, char** argv) {
     const Figures tcpProgram = measure(programExchange);
     socket.close();
 
-    const int sfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(sfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int sfd = minimal::connectLoopback(port, true);
     Figures tcpMinimal;
-    if (::connect(sfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    if (sfd >= 0) {
         QThread::msleep(50);   // the simulator takes the new connection
-        for (int i = 0; i < 50; ++i) writeAll(sfd, frame) && readReply(sfd);
-        tcpMinimal = measure([&] { return writeAll(sfd, frame) && readReply(sfd); });
+        for (int i = 0; i < 50; ++i) minimal::exchange(sfd, frame);
+        tcpMinimal = measure([&] { return minimal::exchange(sfd, frame); });
+        ::close(sfd);
     }
-    ::close(sfd);
 
     // ---- Pseudo-terminal at 115200 baud ----
     SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), ptyPath);
@@ -184,8 +145,8 @@ int main(int argc, char** argv) {
         ::cfsetspeed(&tio, B115200);
         ::tcsetattr(pfd, TCSANOW, &tio);
         ::tcflush(pfd, TCIOFLUSH);
-        for (int i = 0; i < 50; ++i) writeAll(pfd, frame) && readReply(pfd);
-        ptyMinimal = measure([&] { return writeAll(pfd, frame) && readReply(pfd); });
+        for (int i = 0; i < 50; ++i) minimal::exchange(pfd, frame);
+        ptyMinimal = measure([&] { return minimal::exchange(pfd, frame); });
         ::close(pfd);
     }
 

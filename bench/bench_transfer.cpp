@@ -2,6 +2,7 @@
 // (in a thread of its own) over TCP loopback, side by side in the same run with the command
 // set's own read and write of the same groups without the window. Prints the median times and
 // the exchange counts of each; asserts nothing.
+#include "MinimalClient.h"
 #include "editors/process/frmProcess.h"
 #include "instrument/SimParams.h"
 #include "instrument/SimParamsWholeSet.h"
@@ -27,16 +28,6 @@
 namespace {
 
 constexpr int kRounds = 15;
-
-template <typename F>
-void onSimThread(Simulator* sim, F&& f) {
-    QMetaObject::invokeMethod(sim, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Timed {
     std::vector<double> ms;

@@ -12,9 +12,12 @@ FileDialogResponder& responder() {
 }
 
 std::optional<QString> runQt(const FileDialogCall& call) {
-    QFileDialog dlg(nullptr, call.title, call.initialDir);
-    dlg.setAcceptMode(call.kind == FileDialogCall::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(call.kind == FileDialogCall::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool save = call.kind == FileDialogCall::Save;
+    QFileDialog dlg(call.parent, call.title, call.initialDir);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save || call.mayTypeNewName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!call.confirmOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!call.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(call.defaultSuffix);
     const QStringList filters = QtFilterFromPairs(call.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 struct FileDialogCall {
     enum Kind { Open, Save, Print };
     Kind kind = Open;
@@ -12,6 +14,11 @@ struct FileDialogCall {
     QString fileName;   // proposed file name
     QString filter;     // pairs "Description|pattern|Description|pattern" as the program writes them
     int filterIndex = 1;
+    // How the real dialog behaves; a responder sees them too.
+    QWidget* parent = nullptr;
+    bool mayTypeNewName = false;  // Open only: a name that does not exist yet is accepted
+    bool confirmOverwrite = true; // Save only: ask before an existing file is chosen
+    QString defaultSuffix;        // added by the dialog to a typed name without an extension
 };
 
 // The chosen path, or nullopt when the user cancels.

@@ -4,7 +4,6 @@
 #include "support/Faults.h"
 #include "support/FileHelpers.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,27 +17,6 @@ bool dialogResponderInstalled() {
     const bool installed = static_cast<bool>(r);
     SetFileDialogResponder(std::move(r));
     return installed;
-}
-
-std::optional<QString> runFileDialog(const FileDialogCall& call, QWidget* parent, int32_t flags,
-                                     const QString& defaultExt) {
-    const bool open = call.kind == FileDialogCall::Open;
-    if (dialogResponderInstalled()) return open ? ShowOpenFileDialog(call) : ShowSaveFileDialog(call);
-    QFileDialog dlg(parent, call.title, call.initialDir);
-    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    // The Open dialog also takes a new name unless the caller asks for an existing file.
-    dlg.setFileMode(open && (flags & cFileDialog::ofnFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!(flags & cFileDialog::ofnOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!defaultExt.isEmpty()) dlg.setDefaultSuffix(defaultExt);
-    const QStringList filters = QtFilterFromPairs(call.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-    if (!filters.isEmpty()) {
-        dlg.setNameFilters(filters);
-        const int i = call.filterIndex - 1;
-        if (i >= 0 && i < filters.size()) dlg.selectNameFilter(filters.at(i));
-    }
-    if (!call.fileName.isEmpty()) dlg.selectFile(call.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().first();
 }
 }  // namespace
 
@@ -59,7 +37,12 @@ bool cFileDialog::Show(bool fOpen) {
         call.fileName = TrimNulls(fileName_);
         call.filter = filter_;
         call.filterIndex = filterIndex_;
-        const std::optional<QString> chosen = runFileDialog(call, parent_, flags_, defaultExt_);
+        call.parent = parent_;
+        // The Open dialog also takes a new name unless the caller asks for an existing file.
+        call.mayTypeNewName = !(flags_ & ofnFileMustExist);
+        call.confirmOverwrite = (flags_ & ofnOverwritePrompt) != 0;
+        call.defaultSuffix = defaultExt_;
+        const std::optional<QString> chosen = fOpen ? ShowOpenFileDialog(call) : ShowSaveFileDialog(call);
         if (!chosen || chosen->isEmpty()) return false;
         QString path = TrimNulls(*chosen);
         // A typed name without an extension gets the default one.

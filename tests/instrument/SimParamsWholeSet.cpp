@@ -1,5 +1,7 @@
 #include "instrument/SimParamsWholeSet.h"
 
+#include "common/ParamTables.h"
+
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "params/Model.h"
@@ -24,17 +26,7 @@ QString label(const char* what, int n) { return QLatin1String(what) + QLatin1Cha
 }  // namespace
 
 void ClearWholeParameterSet() {
-    ProcessList = ProcessTable{};
-    LayerPool = LayerTable{};
-    FilmList = FilmTable{};
-    MaterialList = MaterialTable{};
-    SensorList = SensorTable{};
-    SourceList = SourceTable{};
-    InputList = InputTable{};
-    RelayList = RelayTable{};
-    LogicList = LogicTable{};
-    SystemParams = SystemBlock{};
-    InitDefaults();
+    ResetParameterTables();
 }
 
 void FillWholeParameterSet() {

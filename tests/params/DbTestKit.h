@@ -3,6 +3,7 @@
 // with a fresh blank template, a progress window that records what it is told, raw SQLite access
 // to look into and change files behind the program's back, and a parameter set with distinct
 // values in every stored member.
+#include "common/ParamTables.h"
 #include "params/Database.h"
 #include "params/Model.h"
 #include "platform/AppPaths.h"
@@ -155,17 +156,7 @@ private:
 
 // Every table back to its program-start state (zeros), then the defaults.
 inline void ResetModel() {
-    ProcessList = ProcessTable{};
-    LayerPool = LayerTable{};
-    FilmList = FilmTable{};
-    MaterialList = MaterialTable{};
-    SensorList = SensorTable{};
-    SourceList = SourceTable{};
-    InputList = InputTable{};
-    RelayList = RelayTable{};
-    LogicList = LogicTable{};
-    SystemParams = SystemBlock{};
-    InitDefaults();
+    ResetParameterTables();
 }
 
 // Links slots into a process chain of groups (each group: head then co-deposited members).

@@ -35,6 +35,10 @@ TEST(FileDialog, ShowPassesThePropertiesAndReadsTheChoiceBack) {
     EXPECT_EQ(call.filter, "Data Files (*.txt)|*.txt");
     EXPECT_EQ(call.filterIndex, 1);
     EXPECT_EQ(QtFilterFromPairs(call.filter), "Data Files (*.txt)");
+    // Flags 6 (ask before overwrite, hide read-only) without "file must exist": a new name may be typed.
+    EXPECT_TRUE(call.mayTypeNewName);
+    EXPECT_TRUE(call.confirmOverwrite);
+    EXPECT_EQ(call.defaultSuffix, "txt");
 
     // A name with an extension keeps it; the Save form is the other kind.
     dialogs.fileAnswers << QString("/data/b.log");
@@ -47,6 +51,14 @@ TEST(FileDialog, ShowPassesThePropertiesAndReadsTheChoiceBack) {
     EXPECT_EQ(dlg.FileName(), "/data/b.log");
     EXPECT_EQ(dlg.FileTitle(), "b.log");
     EXPECT_TRUE(dialogs.boxes.isEmpty());
+
+    // "File must exist" without "ask before overwrite".
+    dlg.setFlags(cFileDialog::ofnFileMustExist);
+    dialogs.fileAnswers << QString("/data/c.txt");
+    ASSERT_TRUE(dlg.Show(true));
+    const FileDialogCall& mustExist = dialogs.fileDialogs.last();
+    EXPECT_FALSE(mustExist.mayTypeNewName);
+    EXPECT_FALSE(mustExist.confirmOverwrite);
 }
 
 TEST(FileDialog, OverlongNameFailsBeforeAnyDialog) {

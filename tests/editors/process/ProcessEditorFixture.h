@@ -3,6 +3,7 @@
 // a temporary current folder (the scratch file "TempDB" lands there), scripted dialogs, a main
 // window stand-in, the parameter tables at their defaults and a fresh link. serve() puts the
 // simulated instrument on TCP 127.0.0.1 and connects to it.
+#include "common/ParamTables.h"
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/LayerChain.h"
 #include "editors/process/frmProcess.h"
@@ -59,17 +60,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, int ms = 5000) {
 
 // Every table back to program start, then the defaults.
 inline void ResetTables() {
-    ProcessList = ProcessTable{};
-    LayerPool = LayerTable{};
-    FilmList = FilmTable{};
-    MaterialList = MaterialTable{};
-    SensorList = SensorTable{};
-    SourceList = SourceTable{};
-    InputList = InputTable{};
-    RelayList = RelayTable{};
-    LogicList = LogicTable{};
-    SystemParams = SystemBlock{};
-    InitDefaults();
+    ResetParameterTables();
 }
 
 // A chain written straight into the tables: groups separated by "|", members by "+",
