@@ -17,6 +17,7 @@ struct Profile {
 };
 
 bool load(const QString& file, Profile& p) {
+    if (file.isEmpty()) return false;  // no settings file named: every read takes its default
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QString all = QString::fromUtf8(f.readAll());
