@@ -1,19 +1,14 @@
 #pragma once
 // The minimal blocking client the link benchmarks measure the program against: it writes a
-// framed command and reads the one reply frame, nothing else. Also the small aids those
-// benchmarks share: running a call on the simulator's own thread and the median of a series.
+// framed command and reads the one reply frame, nothing else.
 #include <QByteArray>
-#include <QMetaObject>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace minimal {
 
@@ -66,14 +61,3 @@ inline int connectLoopback(quint16 port, bool noDelay = false) {
 }
 
 }  // namespace minimal
-
-// Runs f on the thread the simulator lives in and waits for it.
-template <typename Obj, typename F>
-void onSimThread(Obj* sim, F&& f) {
-    QMetaObject::invokeMethod(sim, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}

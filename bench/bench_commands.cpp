@@ -2,6 +2,7 @@
 // own) over TCP loopback through the command set, side by side with a minimal blocking client
 // that sends the same command texts, framed, and waits for each reply. Prints the time and the
 // number of exchanges of each; asserts nothing.
+#include "BenchSupport.h"
 #include "MinimalClient.h"
 #include "instrument/SimParams.h"
 #include "instrument/SimParamsWholeSet.h"
@@ -33,10 +34,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // the program runs as a widgets application
 
-    QThread simThread;
-    simThread.start();
-    auto* sim = new Simulator;
-    sim->moveToThread(&simThread);
+    SimThread simThread;
+    Simulator* sim = simThread.sim();
     quint16 port = 0;
     onSimThread(sim, [&] {
         sim->setCoDep(true);
@@ -148,9 +147,7 @@ int main(int argc, char** argv) {
     std::printf("  target: program within 1.5 x the minimal client (write %.2f, read %.2f)\n", pd / md, pu / mu);
 
     onSimThread(sim, [&] { sim->stopTcp(); });
-    QMetaObject::invokeMethod(sim, [sim] { delete sim; }, Qt::BlockingQueuedConnection);
-    simThread.quit();
-    simThread.wait();
+    simThread.stop();
     Comm_SetSocketControl(nullptr);
     return 0;
 }

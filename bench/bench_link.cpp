@@ -2,6 +2,7 @@
 // loopback and over a pseudo-terminal at 115200 baud, side by side with a minimal blocking client
 // that writes the same frames and reads each reply; and the CPU time the program uses during one
 // silent 2 s reply wait. Prints its figures; asserts nothing.
+#include "BenchSupport.h"
 #include "MinimalClient.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
@@ -80,10 +81,8 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
     // The instrument in a thread of its own, as a real one answers on its own time.
-    QThread simThread;
-    simThread.start();
-    auto* sim = new Simulator;
-    sim->moveToThread(&simThread);
+    SimThread simThread;
+    Simulator* sim = simThread.sim();
     quint16 port = 0;
     QString ptyPath;
     onSimThread(sim, [&] {
@@ -176,9 +175,7 @@ int main(int argc, char** argv) {
         sim->stopTcp();
         sim->closePty();
     });
-    QMetaObject::invokeMethod(sim, [sim] { delete sim; }, Qt::BlockingQueuedConnection);
-    simThread.quit();
-    simThread.wait();
+    simThread.stop();
     Comm_SetSerialControl(nullptr);
     Comm_SetSocketControl(nullptr);
     return 0;

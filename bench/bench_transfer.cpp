@@ -2,7 +2,7 @@
 // (in a thread of its own) over TCP loopback, side by side in the same run with the command
 // set's own read and write of the same groups without the window. Prints the median times and
 // the exchange counts of each; asserts nothing.
-#include "MinimalClient.h"
+#include "BenchSupport.h"
 #include "editors/process/frmProcess.h"
 #include "instrument/SimParams.h"
 #include "instrument/SimParamsWholeSet.h"
@@ -49,10 +49,8 @@ int main(int argc, char** argv) {
     SplashWindow splash;      // the window's batches drive the real progress window
     RegisterProgressWindow(&splash);
 
-    QThread simThread;
-    simThread.start();
-    auto* sim = new Simulator;
-    sim->moveToThread(&simThread);
+    SimThread simThread;
+    Simulator* sim = simThread.sim();
     quint16 port = 0;
     onSimThread(sim, [&] {
         sim->setCoDep(true);
@@ -167,9 +165,7 @@ int main(int argc, char** argv) {
 
     RegisterProgressWindow(nullptr);
     onSimThread(sim, [&] { sim->stopTcp(); });
-    QMetaObject::invokeMethod(sim, [sim] { delete sim; }, Qt::BlockingQueuedConnection);
-    simThread.quit();
-    simThread.wait();
+    simThread.stop();
     Comm_SetSocketControl(nullptr);
     CloseParameterDatabase();
     return 0;

@@ -116,15 +116,6 @@ struct Row {
     void set(const QString& c, const QVariant& v) { rs.setField(c, v); }
 };
 
-// Names of statements, inputs and relays: blanks around removed, blanks inside turned into "_".
-QString underscoreName(const QString& stored) {
-    int b = 0;
-    int e = static_cast<int>(stored.size());
-    while (b < e && stored[b] == QLatin1Char(' ')) ++b;
-    while (e > b && stored[e - 1] == QLatin1Char(' ')) --e;
-    return ReplaceChars(stored.mid(b, e - b), QStringLiteral(" "), QStringLiteral("_"));
-}
-
 // Lists of sensors and sources: blanks around removed.
 QString trimBlanks(const QString& stored) {
     int b = 0;
@@ -134,47 +125,25 @@ QString trimBlanks(const QString& stored) {
     return stored.mid(b, e - b);
 }
 
+// Names of statements, inputs and relays: blanks around removed, blanks inside turned into "_".
+QString underscoreName(const QString& stored) {
+    return ReplaceChars(trimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
+}
+
 const QString kZeroList = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
 
 // ---- Row lookup through the stored queries ----------------------------------------------------
 
 // The parameter names of the keyed queries.
-const QString& p_intProcNum() {
-    static const QString s = QStringLiteral("intProcNum");
-    return s;
-}
-const QString& p_intLayrNum() {
-    static const QString s = QStringLiteral("intLayrNum");
-    return s;
-}
-const QString& p_intFilmNum() {
-    static const QString s = QStringLiteral("intFilmNum");
-    return s;
-}
-const QString& p_intMtrlNum() {
-    static const QString s = QStringLiteral("intMtrlNum");
-    return s;
-}
-const QString& p_intLogicNum() {
-    static const QString s = QStringLiteral("intLogicNum");
-    return s;
-}
-const QString& p_intSensorNum() {
-    static const QString s = QStringLiteral("intSensorNum");
-    return s;
-}
-const QString& p_intSourceNum() {
-    static const QString s = QStringLiteral("intSourceNum");
-    return s;
-}
-const QString& p_intInputNum() {
-    static const QString s = QStringLiteral("intInputNum");
-    return s;
-}
-const QString& p_intRelayNum() {
-    static const QString s = QStringLiteral("intRelayNum");
-    return s;
-}
+const QString p_intProcNum = QStringLiteral("intProcNum");
+const QString p_intLayrNum = QStringLiteral("intLayrNum");
+const QString p_intFilmNum = QStringLiteral("intFilmNum");
+const QString p_intMtrlNum = QStringLiteral("intMtrlNum");
+const QString p_intLogicNum = QStringLiteral("intLogicNum");
+const QString p_intSensorNum = QStringLiteral("intSensorNum");
+const QString p_intSourceNum = QStringLiteral("intSourceNum");
+const QString p_intInputNum = QStringLiteral("intInputNum");
+const QString p_intRelayNum = QStringLiteral("intRelayNum");
 
 // Sets the query's parameter to the key, gives the data control a recordset when it has none
 // and runs the query again on it.
@@ -422,7 +391,7 @@ void writeChannel(Row r, const Rec& c) {
 void LoadProcessTable() {
     for (int n = 1; n <= NUM_PROCESSES; ++n) {
         SetDbItemLabel("Process ", n);
-        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum(), n);
+        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n);
         if (rs.recordCount() == 0) addRow(rs, qryProcess, {{"Process_Number", n}, {"First_Layer", -1}});
         Row r{rs};
         ProcessRecord& p = ProcessList[n];
@@ -437,7 +406,7 @@ void LoadProcessTable() {
         for (int i = 0; i < count; ++i) {
             SetDbItemLabel("Process ", n, m);
             if (!IsLayerNum(m)) RaiseFault(errSubscript);
-            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), m);
+            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m);
             if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", m}});
             LayerRecord& l = LayerPool[m];
             l.Free = 0;
@@ -453,7 +422,7 @@ void LoadProcessTable() {
 void LoadLayerRows() {
     for (int n = 1; n <= NUM_LAYERS; ++n) {
         SetDbItemLabel("Layer ", n);
-        DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), n);
+        DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, n);
         if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", n}});
     }
 }
@@ -462,7 +431,7 @@ void SaveProcessTable() {
     for (int n = 1; n <= NUM_PROCESSES; ++n) {
         SetDbItemLabel("Process ", n);
         const ProcessRecord& p = ProcessList[n];
-        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum(), n);
+        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Process_Name"), p.Name.str());
@@ -476,7 +445,7 @@ void SaveProcessTable() {
         for (int i = 0; i < count; ++i) {
             SetDbItemLabel("Process ", n, m);
             if (!IsLayerNum(m)) RaiseFault(errSubscript);
-            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum(), m);
+            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m);
             ls.edit();
             writeLayer(Row{ls}, LayerPool[m]);
             ls.update();
@@ -493,7 +462,7 @@ void SaveProcessTable() {
 void LoadFilmTable() {
     for (int n = 1; n <= NUM_FILMS; ++n) {
         SetDbItemLabel("Film ", n);
-        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum(), n);
+        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n);
         if (rs.recordCount() == 0)
             addRow(rs, qryFilm, {{"Film_Number", n}, {"Film_Name", QStringLiteral("Film ") + num(n)}});
         Row r{rs};
@@ -516,7 +485,7 @@ void LoadFilmTable() {
 void LoadMaterialTable() {
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
         SetDbItemLabel("Material ", n);
-        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum(), n);
+        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n);
         if (rs.recordCount() == 0) addRow(rs, qryMaterial, {{"MatNum", n}});
         Row r{rs};
         MaterialRecord& m = MaterialList[n];
@@ -532,7 +501,7 @@ void SaveFilmTable() {
     for (int n = 1; n <= NUM_FILMS; ++n) {
         SetDbItemLabel("Film ", n);
         const FilmRecord& f = FilmList[n];
-        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum(), n);
+        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Film_Name"), f.Name.str());
@@ -553,7 +522,7 @@ void SaveMaterialTable() {
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
         SetDbItemLabel("Material ", n);
         const MaterialRecord& m = MaterialList[n];
-        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum(), n);
+        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Material"), m.Name.str());
@@ -636,7 +605,7 @@ void SaveSystemTable() {
 void LoadLogicTable() {
     for (int n = 1; n <= NUM_LOGIC; ++n) {
         SetDbItemLabel("Statement ", n);
-        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum(), n);
+        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum, n);
         if (rs.recordCount() == 0) {
             rs.addNew();
             rs.setField(QStringLiteral("Number"), n);
@@ -660,7 +629,7 @@ void SaveLogicTable() {
     for (int n = 1; n <= NUM_LOGIC; ++n) {
         SetDbItemLabel("Statement ", n);
         const LogicRecord& g = LogicList[n];
-        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum(), n);
+        DbRecordset& rs = lookupRow(qryLogic, p_intLogicNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), g.Name.str());
@@ -677,7 +646,7 @@ void SaveLogicTable() {
 void LoadSensorTable() {
     for (int n = 1; n <= NUM_SENSORS; ++n) {
         SetDbItemLabel("Sensor ", n);
-        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum(), n);
+        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum, n);
         if (rs.recordCount() == 0) addRow(rs, qrySensors, {{"Number", n}});
         Row r{rs};
         SensorRecord& s = SensorList[n];
@@ -689,7 +658,7 @@ void LoadSensorTable() {
 void LoadSourceTable() {
     for (int n = 1; n <= NUM_SOURCES; ++n) {
         SetDbItemLabel("Source ", n);
-        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum(), n);
+        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum, n);
         if (rs.recordCount() == 0) addRow(rs, qrySources, {{"Number", n}});
         Row r{rs};
         SourceRecord& s = SourceList[n];
@@ -701,7 +670,7 @@ void LoadSourceTable() {
 void LoadInputTable() {
     for (int n = 1; n <= NUM_INPUTS; ++n) {
         SetDbItemLabel("Input ", n);
-        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum(), n);
+        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum, n);
         if (rs.recordCount() == 0)
             addRow(rs, qryInputsV9, {{"Number", n}, {"Name", QStringLiteral("Input ") + num(n)}});
         Row r{rs};
@@ -717,7 +686,7 @@ void LoadInputTable() {
 void LoadRelayTable() {
     for (int n = 1; n <= NUM_RELAYS; ++n) {
         SetDbItemLabel("Relay ", n);
-        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum(), n);
+        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum, n);
         if (rs.recordCount() == 0)
             addRow(rs, qryRelaysV9, {{"Number", n}, {"Name", QStringLiteral("Relay ") + num(n)}});
         Row r{rs};
@@ -735,7 +704,7 @@ void LoadRelayTable() {
 void SaveSensorTable() {
     for (int n = 1; n <= NUM_SENSORS; ++n) {
         SetDbItemLabel("Sensor ", n);
-        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum(), n);
+        DbRecordset& rs = lookupRow(qrySensors, p_intSensorNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Tooling"), SensorList[n].Tooling);
@@ -747,7 +716,7 @@ void SaveSensorTable() {
 void SaveSourceTable() {
     for (int n = 1; n <= NUM_SOURCES; ++n) {
         SetDbItemLabel("Source ", n);
-        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum(), n);
+        DbRecordset& rs = lookupRow(qrySources, p_intSourceNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Voltage_Scale"), SourceList[n].Voltage_Scale);
@@ -760,7 +729,7 @@ void SaveInputTable() {
     for (int n = 1; n <= NUM_INPUTS; ++n) {
         SetDbItemLabel("Input ", n);
         const InputRecord& in = InputList[n];
-        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum(), n);
+        DbRecordset& rs = lookupRow(qryInputsV9, p_intInputNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), in.Name.str());
@@ -776,7 +745,7 @@ void SaveRelayTable() {
     for (int n = 1; n <= NUM_RELAYS; ++n) {
         SetDbItemLabel("Relay ", n);
         const RelayRecord& rl = RelayList[n];
-        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum(), n);
+        DbRecordset& rs = lookupRow(qryRelaysV9, p_intRelayNum, n);
         rs.edit();
         Row r{rs};
         r.set(QStringLiteral("Name"), rl.Name.str());

@@ -2,6 +2,7 @@
 // Shared pieces of the link tests: a main window stand-in that records what the link did to it,
 // a fixture that gives every test a fresh link with the program's default settings, and the
 // simulated instrument served over the transport a test asks for.
+#include "common/WaitUntil.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
 #include "link/LinkTransport.h"
@@ -71,13 +72,7 @@ inline const char* CarrierName(Carrier c) {
 
 // Lets events run until the condition holds or the time is up (never hangs a test).
 inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return test_common::RunEventsUntil(condition, ms);
 }
 
 class LinkTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 // Shared set-up of the main-window tests: a temporary program folder holding the settings file
 // the test writes, a fresh per-user store, scripted message boxes, a fresh link, and an exit
 // that records the call instead of ending the test program.
+#include "common/FileBytes.h"
+#include "common/WaitUntil.h"
 #include "link/CmdRuntime.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
@@ -30,20 +32,10 @@ inline void RecordExit(int) { ++ExitCalls(); }
 
 // Runs events until cond holds or timeoutMs pass; true when it held.
 inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!cond()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
+    return test_common::RunEventsUntil(cond, timeoutMs);
 }
 
-inline QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+inline QByteArray ReadAll(const QString& path) { return ReadFileBytes(path); }
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);

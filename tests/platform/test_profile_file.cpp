@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "platform/ProfileFile.h"
 
 #include <QFile>
@@ -5,11 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
 void writeAll(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -35,11 +31,11 @@ TEST(ProfileFile, WriteChangesExactlyOneLineAndKeepsTheRest) {
     const QString path = dir.filePath("a.ini");
     writeAll(path, "[A]\nx=1\n; keep me\ny=2\n\n[B]\nz=3\n");
     ASSERT_TRUE(ProfileWriteString("a", "Y", "20", path));
-    EXPECT_EQ(readAll(path), QByteArray("[A]\nx=1\n; keep me\ny=20\r\n\n[B]\nz=3\n"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[A]\nx=1\n; keep me\ny=20\r\n\n[B]\nz=3\n"));
     ASSERT_TRUE(ProfileWriteString("A", "new", "n", path));
-    EXPECT_EQ(readAll(path), QByteArray("[A]\nx=1\n; keep me\ny=20\r\nnew=n\r\n\n[B]\nz=3\n"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[A]\nx=1\n; keep me\ny=20\r\nnew=n\r\n\n[B]\nz=3\n"));
     ASSERT_TRUE(ProfileWriteString("C", "k", "v", path));
-    EXPECT_TRUE(readAll(path).endsWith("[B]\nz=3\n[C]\r\nk=v\r\n"));
+    EXPECT_TRUE(ReadFileBytes(path).endsWith("[B]\nz=3\n[C]\r\nk=v\r\n"));
     ASSERT_TRUE(ProfileWriteString("B", QString(), QString(), path));
     EXPECT_EQ(ProfileGetString("B", "z", "gone", 255, path), "gone");
     EXPECT_EQ(ProfileGetString("A", "x", "", 255, path), "1");
@@ -49,6 +45,6 @@ TEST(ProfileFile, WriteCreatesAMissingFileButAnUnwritableOneFails) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.ini");
     ASSERT_TRUE(ProfileWriteString("S", "k", "v", path));
-    EXPECT_EQ(readAll(path), QByteArray("[S]\r\nk=v\r\n"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[S]\r\nk=v\r\n"));
     EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.filePath("no/such/folder/x.ini")));
 }

@@ -1,5 +1,6 @@
 #include "SupportTestEnv.h"
 
+#include "common/FileBytes.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedDialogs.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The report with its time stamp line replaced, so that it can be compared byte for byte.
 QByteArray withoutTime(QByteArray report) {
     const QByteArray tag = "Current Time   : ";
@@ -83,7 +79,7 @@ TEST_F(ErrHandlerTest, FaultThreeLevelsDeepWritesTheExactReportAndBox) {
         "02    frmB_Middle\r\n"
         "03      modC_Inner\r\n"
         "\r\n";
-    EXPECT_EQ(withoutTime(readAll(log)), expected);
+    EXPECT_EQ(withoutTime(ReadFileBytes(log)), expected);
 
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const MsgBoxCall& box = dialogs.boxes.first();
@@ -103,7 +99,7 @@ TEST_F(ErrHandlerTest, FaultThreeLevelsDeepWritesTheExactReportAndBox) {
 
     // A second report follows directly, without a separator line.
     faultThreeDeep(Fault(53, QStringLiteral("File not found")));
-    EXPECT_EQ(withoutTime(readAll(log)), expected + expected);
+    EXPECT_EQ(withoutTime(ReadFileBytes(log)), expected + expected);
 }
 
 TEST_F(ErrHandlerTest, ReportCarriesTimeOperationAndAdditionalInformation) {
@@ -114,7 +110,7 @@ TEST_F(ErrHandlerTest, ReportCarriesTimeOperationAndAdditionalInformation) {
         (void)v.at(3);   // out of range: fault 9
     }, h);
 
-    const QString text = QString::fromUtf8(readAll(log));
+    const QString text = QString::fromUtf8(ReadFileBytes(log));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 25);
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("Current Time   : ")));
@@ -150,7 +146,7 @@ TEST_F(ErrHandlerTest, LongDescriptionIsWholeInTheBoxAndCutInTheLog) {
     h.setIncludeExpandedInfo(false);
     faultThreeDeep(Fault(5, desc));
     EXPECT_TRUE(dialogs.boxes.value(0).text.endsWith(") " + desc));
-    EXPECT_TRUE(readAll(log).contains("Error String   : " + QByteArray(255, 'd') + "\r\n"));
+    EXPECT_TRUE(ReadFileBytes(log).contains("Error String   : " + QByteArray(255, 'd') + "\r\n"));
     EXPECT_EQ(h.ErrorDescription(), desc);
 }
 
@@ -160,7 +156,7 @@ TEST_F(ErrHandlerTest, WithoutBoxOrCancelledByTheListener) {
     h.setDisplayMsgOnError(false);
     faultThreeDeep(Fault(53));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
-    EXPECT_FALSE(readAll(log).isEmpty());
+    EXPECT_FALSE(ReadFileBytes(log).isEmpty());
     EXPECT_EQ(after, 1);
 
     QFile::remove(log);
@@ -189,7 +185,7 @@ TEST_F(ErrHandlerTest, StackOverflowAndUnderflowBoxes) {
     h.setIncludeExpandedInfo(false);
     h.HandleError(11, QStringLiteral("Division by zero"), 2);
     EXPECT_EQ(h.ProcedureName(), "");
-    EXPECT_TRUE(readAll(log).contains("Error Procedure: \r\n"));
+    EXPECT_TRUE(ReadFileBytes(log).contains("Error Procedure: \r\n"));
 
     h.Pop();
     EXPECT_EQ(h.StackPointer(), 100);
@@ -224,7 +220,7 @@ TEST_F(ErrHandlerTest, UnwritableLogStillGivesTheBox) {
     ASSERT_TRUE(QFile::setPermissions(log, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     faultThreeDeep(Fault(53));
     EXPECT_EQ(dialogs.boxes.size(), 2);
-    EXPECT_EQ(readAll(log), "old\r\n");
+    EXPECT_EQ(ReadFileBytes(log), "old\r\n");
 }
 
 TEST_F(ErrHandlerTest, RepeatedFaultWhileTheBoxIsOpenIsLoggedButShowsNoSecondBox) {
@@ -241,7 +237,7 @@ TEST_F(ErrHandlerTest, RepeatedFaultWhileTheBoxIsOpenIsLoggedButShowsNoSecondBox
     Traced("frmMain_tmrUpdate_Timer", [](int32_t& line) { line = 1; RaiseFault(6); }, h);
     SetMsgBoxResponder(std::move(old));
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(readAll(log).count("Application Error Information"), 3);
+    EXPECT_EQ(ReadFileBytes(log).count("Application Error Information"), 3);
     EXPECT_EQ(h.StackPointer(), 0);
 
     // Once the box is closed, the next fault has its box again.
@@ -326,7 +322,7 @@ TEST_F(ErrHandlerTest, TableDestinationTraceFileAndClearLog) {
     h.Push(QStringLiteral("two"));
     h.Pop();
     h.Pop();
-    EXPECT_EQ(readAll(h.TraceFilePath()), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadFileBytes(h.TraceFilePath()), "one\r\ntwo\r\n");
     h.setTraceExecution(false);
 }
 

@@ -1,5 +1,6 @@
 #include "SupportTestEnv.h"
 
+#include "common/FileBytes.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/Faults.h"
 #include "support/FileHelpers.h"
@@ -14,10 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 void writeAll(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -197,16 +194,16 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
         const QByteArray big = pattern(10000);   // two blocks of 4,096 and 1,808 bytes
         writeAll(at("src.bin"), big);
         ASSERT_TRUE(copy(at("src.bin"), at("dst.bin")));
-        EXPECT_EQ(readAll(at("dst.bin")), big);
+        EXPECT_EQ(ReadFileBytes(at("dst.bin")), big);
 
         writeAll(at("short.bin"), "abc");
         writeAll(at("dst.bin"), pattern(20000));   // an existing, longer destination
         ASSERT_TRUE(copy(at("short.bin"), at("dst.bin")));
-        EXPECT_EQ(readAll(at("dst.bin")), "abc");
+        EXPECT_EQ(ReadFileBytes(at("dst.bin")), "abc");
 
         writeAll(at("exact.bin"), pattern(8192));
         ASSERT_TRUE(copy(at("exact.bin"), at("dst.bin")));
-        EXPECT_EQ(readAll(at("dst.bin")), pattern(8192));
+        EXPECT_EQ(ReadFileBytes(at("dst.bin")), pattern(8192));
 
         writeAll(at("empty.bin"), "");
         ASSERT_TRUE(copy(at("empty.bin"), at("dst-empty.bin")));
@@ -215,7 +212,7 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
         QFile::remove(at("dst-empty.bin"));
 
         ASSERT_TRUE(copy(at("src.bin"), at("src.bin")));   // onto itself: left whole
-        EXPECT_EQ(readAll(at("src.bin")), big);
+        EXPECT_EQ(ReadFileBytes(at("src.bin")), big);
         // Another name of the same file (a hard link, a symbolic link): left whole as well.
         QFile::remove(at("hard.bin"));
         QFile::remove(at("soft.bin"));
@@ -223,7 +220,7 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
         ASSERT_TRUE(QFile::link(at("src.bin"), at("soft.bin")));
         ASSERT_TRUE(copy(at("src.bin"), at("hard.bin")));
         ASSERT_TRUE(copy(at("soft.bin"), at("src.bin")));
-        EXPECT_EQ(readAll(at("src.bin")), big);
+        EXPECT_EQ(ReadFileBytes(at("src.bin")), big);
     }
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
@@ -232,7 +229,7 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
     writeAll(at("ro.bin"), "keep");
     makeReadOnly(at("ro.bin"));
     EXPECT_FALSE(CopyFile(at("src.bin"), at("ro.bin")));
-    EXPECT_EQ(readAll(at("ro.bin")), "keep");
+    EXPECT_EQ(ReadFileBytes(at("ro.bin")), "keep");
     ASSERT_EQ(dialogs.boxes.size(), 3);
     EXPECT_EQ(dialogs.boxes.at(0).title, "CopyFile");
     EXPECT_EQ(dialogs.boxes.at(0).text, "Error: 53. File not found");
@@ -247,7 +244,7 @@ TEST_F(FileHelpersTest, AppendToTextFile) {
     EXPECT_TRUE(AppendToTextFile(log, "Start: 1"));
     EXPECT_TRUE(AppendToTextFile(log, ""));
     EXPECT_TRUE(AppendToTextFile(log, "µ 1.5"));
-    EXPECT_EQ(readAll(log), QByteArray("Start: 1\r\n\r\n") + QString("µ 1.5").toUtf8() + "\r\n");
+    EXPECT_EQ(ReadFileBytes(log), QByteArray("Start: 1\r\n\r\n") + QString("µ 1.5").toUtf8() + "\r\n");
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
     EXPECT_FALSE(AppendToTextFile(at("no/such/KDX740.txt"), "x"));
@@ -258,7 +255,7 @@ TEST_F(FileHelpersTest, AppendToTextFile) {
     for (const MsgBoxCall& b : dialogs.boxes) EXPECT_EQ(b.title, "AppendToTextFile");
     EXPECT_EQ(dialogs.boxes.at(0).text, "Error: 76. Path not found");
     EXPECT_EQ(dialogs.boxes.at(1).text, "Error: 75. Path/File access error");
-    EXPECT_FALSE(readAll(log).contains("lost"));
+    EXPECT_FALSE(ReadFileBytes(log).contains("lost"));
 }
 
 TEST(NullTerminatedStrings, PiecesUpToTheFirstEmptyOne) {

@@ -1,5 +1,6 @@
 #include "SupportTestEnv.h"
 
+#include "common/FileBytes.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/Faults.h"
 #include "support/IniFile.h"
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QByteArray kIni =
     "; KDX-740 Comm settings\n"
     "[CommSettings]\r\n"
@@ -112,17 +108,17 @@ TEST_F(IniFileTest, WriteChangesExactlyOneLine) {
     ASSERT_NE(ini.WriteIniStr("COMMSETTINGS", "type", "1"), 0);
     QByteArray expected = kIni;
     expected.replace("Type=2\r\n", "Type=1\r\n");
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
 
     // A line with LF only keeps the others' endings; the written line ends in CR LF.
     ASSERT_NE(ini.WriteIniStr("Flags", "b5", "0"), 0);
     expected.replace("b5=2\n", "b5=0\r\n");
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
 
     // An empty text is still a value: the key stays, empty.
     ASSERT_NE(ini.WriteIniStr("Flags", "b1", ""), 0);
     expected.replace("b1=yes\n", "b1=\r\n");
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
     EXPECT_EQ(ini.ReadIniStr("Flags", "b1", "d"), "d");
 }
 
@@ -133,7 +129,7 @@ TEST_F(IniFileTest, TextWithALineBreakIsNotWritten) {
     EXPECT_EQ(ini.WriteIniStr("CommSettings", "Type", "1\r2"), 0);
     EXPECT_EQ(ini.WriteIniStr("CommSettings", QString("Ty") + QChar(0) + "pe", "1"), 0);
     EXPECT_EQ(ini.WriteIniStr("Comm\nSettings", "Type", "1"), 0);
-    EXPECT_EQ(readAll(path), kIni);
+    EXPECT_EQ(ReadFileBytes(path), kIni);
 }
 
 TEST_F(IniFileTest, ClearIniSectionRemovesAllItsKeys) {
@@ -147,7 +143,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotWritten) {
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     EXPECT_EQ(ini.WriteIniStr("CommSettings", "Type", "1"), 0);
     EXPECT_EQ(ini.ClearIniSection("Flags"), 0);
-    EXPECT_EQ(readAll(path), kIni);
+    EXPECT_EQ(ReadFileBytes(path), kIni);
 }
 
 TEST(IniFileMissing, MissingFileIsNeitherNamedNorCreated) {

@@ -1,5 +1,6 @@
 #include "SupportTestEnv.h"
 
+#include "common/FileBytes.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/Shell.h"
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A program of the test's own: writes its working folder and then each argument on a line to
 // "<script>.args" (written whole, then renamed, so the file appears complete).
 const QByteArray kArgsScript =
@@ -49,7 +45,7 @@ protected:
     QByteArray waitForArgs(const QString& scriptPath) {
         const QString args = scriptPath + ".args";
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 15000)) << "the program did not run";
-        return readAll(args);
+        return ReadFileBytes(args);
     }
     QTemporaryDir dir;
     ScriptedDialogs dialogs;

@@ -242,12 +242,16 @@ int16_t frmProcess::uploadItems(int g) {
     }
 }
 
-bool frmProcess::UploadAll() {
-    BusyGuard busy(*this);
+void frmProcess::showTransferProgress(bool upload) {
     ProgressWindow& sp = Splash();
-    sp.setCaption(QStringLiteral("Read Instrument"));
+    sp.setCaption(upload ? QStringLiteral("Read Instrument") : QStringLiteral("Write Instrument"));
     sp.setValue(0);
     sp.show();
+}
+
+bool frmProcess::UploadAll() {
+    BusyGuard busy(*this);
+    showTransferProgress(true);
     if (Comm_GetStatus() != 0) {
         Splash().unload();
         Tell(QStringLiteral("Error: Batch Upload Lock"));
@@ -441,10 +445,7 @@ bool frmProcess::DownloadAll() {
         return false;
     }
     BusyGuard busy(*this);
-    ProgressWindow& sp = Splash();
-    sp.setCaption(QStringLiteral("Write Instrument"));
-    sp.setValue(0);
-    sp.show();
+    showTransferProgress(false);
     bool complete = true;
     for (int g = 0; g <= 9; ++g) {
         const int16_t r = DownloadGroup(g);

@@ -48,6 +48,21 @@ QRect Twips(int left, int top, int width, int height) {
 
 QString DbFilter() { return QStringLiteral("DB Files (*.mdb)|*.mdb"); }
 
+// The Save dialog for a parameter file, proposing the current file's name in the program
+// folder; the chosen path, or an empty text when cancelled.
+QString ChooseDatabaseToSave(QWidget* parent) {
+    cFileDialog dlg;
+    dlg.sethWndParent(parent);
+    dlg.setFilter(DbFilter());
+    dlg.setFilterIndex(1);
+    dlg.setDefaultExt(QStringLiteral("mdb"));
+    dlg.setInitialDir(ProgramFolder());
+    dlg.setFileName(GetNamePart(CurrentDbPath));
+    dlg.setFlags(cFileDialog::ofnOverwritePrompt);
+    if (!dlg.Show(false)) return QString();
+    return dlg.FileName();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -418,6 +433,20 @@ void frmProcess::chkProcesses_Click() { UpDnProcesses = chkProcesses->isChecked(
 void frmProcess::chkFilms_Click() { UpDnSystem = chkFilms->isChecked() ? 1 : 0; }
 void frmProcess::chkMaterials_Click() { UpDnMaterials = chkMaterials->isChecked() ? 1 : 0; }
 
+void frmProcess::transferSelectedGroups(bool upload) {
+    showTransferProgress(upload);
+    const auto transfer = [&](int g) {
+        if (upload)
+            UploadGroup(g);
+        else
+            DownloadGroup(g);
+    };
+    if (UpDnProcesses != 0) transfer(0);
+    if (UpDnSystem != 0) transfer(2);
+    if (UpDnMaterials != 0) transfer(3);
+    Splash().unload();
+}
+
 void frmProcess::cmdUpLoad_Click() {
     if (Busy()) return;
     BusyGuard busy(*this);
@@ -427,14 +456,7 @@ void frmProcess::cmdUpLoad_Click() {
         if (UpDnAll != 0) {
             UploadAll();
         } else {
-            ProgressWindow& sp = Splash();
-            sp.setCaption(QStringLiteral("Read Instrument"));
-            sp.setValue(0);
-            sp.show();
-            if (UpDnProcesses != 0) UploadGroup(0);
-            if (UpDnSystem != 0) UploadGroup(2);
-            if (UpDnMaterials != 0) UploadGroup(3);
-            Splash().unload();
+            transferSelectedGroups(true);
         }
         line = 2;
         UpdateTreeView();
@@ -459,14 +481,7 @@ void frmProcess::cmdDownLoad_Click() {
                 DownloadAll();
         } else {
             line = 3;
-            ProgressWindow& sp = Splash();
-            sp.setCaption(QStringLiteral("Write Instrument"));
-            sp.setValue(0);
-            sp.show();
-            if (UpDnProcesses != 0) DownloadGroup(0);
-            if (UpDnSystem != 0) DownloadGroup(2);
-            if (UpDnMaterials != 0) DownloadGroup(3);
-            Splash().unload();
+            transferSelectedGroups(false);
         }
     });
     setTransferButtonsEnabled(true);
@@ -476,16 +491,8 @@ void frmProcess::downloadWithSave() {
     // The set to download waits in the scratch file while the instrument's present setup is read
     // and kept; nothing is written to the instrument unless each of these steps succeeded.
     if (!DBSave(QStringLiteral("TempDB"))) return;
-    cFileDialog dlg;
-    dlg.sethWndParent(this);
-    dlg.setFilter(DbFilter());
-    dlg.setFilterIndex(1);
-    dlg.setDefaultExt(QStringLiteral("mdb"));
-    dlg.setInitialDir(ProgramFolder());
-    dlg.setFileName(GetNamePart(CurrentDbPath));
-    dlg.setFlags(cFileDialog::ofnOverwritePrompt);
-    if (!dlg.Show(false) || dlg.FileName().isEmpty()) return;
-    const QString target = dlg.FileName();
+    const QString target = ChooseDatabaseToSave(this);
+    if (target.isEmpty()) return;
 
     // Memory as it was (the set to download) comes back when a step fails.
     const auto before = ParameterSnapshot::Take();
@@ -562,17 +569,10 @@ void frmProcess::mnuFileSave_Click() {
 }
 
 bool frmProcess::saveAs() {
-    cFileDialog dlg;
-    dlg.sethWndParent(this);
-    dlg.setFilter(DbFilter());
-    dlg.setFilterIndex(1);
-    dlg.setDefaultExt(QStringLiteral("mdb"));
-    dlg.setInitialDir(ProgramFolder());
-    dlg.setFileName(GetNamePart(CurrentDbPath));
-    dlg.setFlags(cFileDialog::ofnOverwritePrompt);
-    if (!dlg.Show(false) || dlg.FileName().isEmpty()) return false;
+    const QString target = ChooseDatabaseToSave(this);
+    if (target.isEmpty()) return false;
     BusyGuard busy(*this);
-    CurrentDbPath = dlg.FileName();
+    CurrentDbPath = target;
     const bool saved = DBSave(CurrentDbPath);
     if (saved) InstrumentDataUnsaved = false;
     setDbCaption();

@@ -180,7 +180,11 @@ private:
     void removeNode(QTreeWidgetItem* node);
     void addChainNodes(int p, bool withOutput, int newSlot);
 
-    // Transfers: the batch brackets and one group's items.
+    // Transfers: the progress window at 0 with "Read Instrument" or "Write Instrument"; the
+    // groups the boxes select, under it.
+    void showTransferProgress(bool upload);
+    void transferSelectedGroups(bool upload);
+    // The batch brackets and one group's items.
     int16_t openBatch(bool upload);
     void closeBatch(bool upload);
     int16_t uploadItems(int g);

@@ -4,6 +4,7 @@
 // window stand-in, the parameter tables at their defaults and a fresh link. serve() puts the
 // simulated instrument on TCP 127.0.0.1 and connects to it.
 #include "common/ParamTables.h"
+#include "common/WaitUntil.h"
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/LayerChain.h"
 #include "editors/process/frmProcess.h"
@@ -49,13 +50,7 @@ public:
 };
 
 inline bool WaitUntil(const std::function<bool()>& condition, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return test_common::RunEventsUntil(condition, ms);
 }
 
 // Every table back to program start, then the defaults.
