@@ -12,16 +12,29 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 // A program of the test's own: writes its working folder and then each argument on a line to
 // "<script>.args" (written whole, then renamed, so the file appears complete).
 const QByteArray kArgsScript =
     "#!/bin/sh\n"
     "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
-// Runs until "<script>.stop" appears (at most about 30 s).
+// Runs until "<script>.stop" appears or the script itself is gone (at most about 30 s).
 const QByteArray kWaitScript =
     "#!/bin/sh\n"
-    "i=0; while [ ! -f \"$0.stop\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n";
+    "i=0; while [ ! -f \"$0.stop\" ] && [ -f \"$0\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n";
+
+// True while the process runs (an ended one nobody has reaped yet counts as gone).
+bool Running(qint64 pid) {
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray s = stat.readAll();
+    const auto close = s.lastIndexOf(')');
+    return close < 0 || close + 2 >= s.size() || (s.at(close + 2) != 'Z' && s.at(close + 2) != 'X');
+}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -32,7 +45,27 @@ protected:
             return desktopAnswer;
         });
     }
-    void TearDown() override { SetOpenDocumentResponder(std::move(oldResponder)); }
+    // Every program a test started is stopped and waited for: none outlives its test.
+    void TearDown() override {
+        SetOpenDocumentResponder(std::move(oldResponder));
+        for (const qint64 pid : started) {
+            if (Running(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+        for (const qint64 pid : started) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 5000)) << "program " << pid << " still runs";
+        }
+    }
+    // Launches through the shell object and keeps the process id for TearDown.
+    int32_t launch(cShellExecute& shell, const QString& prog, const QString& params, const QString& startIn = QString()) {
+        const int32_t code = shell.LaunchProgram(nullptr, prog, params, startIn, 10);
+        if (shell.ProcessId() > 0) started << shell.ProcessId();
+        return code;
+    }
+    int32_t launch(cShellExecute& shell, const QString& prog, const QStringList& args, const QString& startIn) {
+        const int32_t code = shell.LaunchProgram(nullptr, prog, args, startIn, 10);
+        if (shell.ProcessId() > 0) started << shell.ProcessId();
+        return code;
+    }
     QString script(const QString& name, const QByteArray& body) {
         const QString path = dir.filePath(name);
         QFile f(path);
@@ -52,6 +85,7 @@ protected:
     OpenDocumentResponder oldResponder;
     QList<QUrl> opened;
     bool desktopAnswer = true;
+    QList<qint64> started;
 };
 
 TEST_F(ShellTest, ShellCharactersInParametersRunNothingButTheProgram) {
@@ -59,12 +93,12 @@ TEST_F(ShellTest, ShellCharactersInParametersRunNothingButTheProgram) {
     const QString pwned = dir.filePath("pwned");
     cShellExecute shell;
     // Double quotes group words, as on a command line (the temporary folder's name has a blank).
-    EXPECT_EQ(shell.LaunchProgram(nullptr, prog, "x; touch \"" + pwned + "\""), -1);
+    EXPECT_EQ(launch(shell, prog, "x; touch \"" + pwned + "\""), -1);
     EXPECT_EQ(QString::fromUtf8(waitForArgs(prog)), QDir::currentPath() + "\nx;\ntouch\n" + pwned + "\n");
     QFile::remove(prog + ".args");
 
     const QStringList args = {"x; touch " + pwned, "$(touch " + pwned + "2)", "`touch " + pwned + "3`", "a|b&c>d"};
-    EXPECT_EQ(shell.LaunchProgram(nullptr, prog, args, dir.path(), 10), -1);
+    EXPECT_EQ(launch(shell, prog, args, dir.path()), -1);
     EXPECT_EQ(QString::fromUtf8(waitForArgs(prog)), dir.path() + "\n" + args.join("\n") + "\n");
 
     // Only the argument file appeared.
@@ -81,13 +115,13 @@ TEST_F(ShellTest, ProgramsAreFoundOnPathOrFailWithTheShellCode) {
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", dir.filePath("bin").toLocal8Bit() + ":" + oldPath);
     cShellExecute shell;
-    EXPECT_EQ(shell.LaunchProgram(nullptr, "kdxargs", QStringList{"a b"}, QString(), 10), -1);
+    EXPECT_EQ(launch(shell, "kdxargs", QStringList{"a b"}, QString()), -1);
     qputenv("PATH", oldPath);
     EXPECT_EQ(waitForArgs(prog), (QDir::currentPath() + "\na b\n").toUtf8());
 
     qputenv("KDX_TEST_BIN", dir.filePath("bin").toLocal8Bit());
     QFile::remove(prog + ".args");
-    EXPECT_EQ(shell.LaunchProgram(nullptr, "%KDX_TEST_BIN%/kdxargs", "one"), -1);
+    EXPECT_EQ(launch(shell, "%KDX_TEST_BIN%/kdxargs", "one"), -1);
     EXPECT_TRUE(waitForArgs(prog).endsWith("\none\n"));
     qunsetenv("KDX_TEST_BIN");
 
@@ -108,7 +142,7 @@ TEST_F(ShellTest, StillExecutingFollowsTheStartedProgram) {
     const QString prog = script("wait.sh", kWaitScript);
     cShellExecute shell;
     EXPECT_FALSE(shell.StillExecuting());
-    ASSERT_EQ(shell.LaunchProgram(nullptr, prog, "", "", 10), -1);
+    ASSERT_EQ(launch(shell, prog, ""), -1);
     EXPECT_GT(shell.ProcessId(), 0);
     EXPECT_TRUE(shell.StillExecuting());
 
@@ -116,7 +150,7 @@ TEST_F(ShellTest, StillExecutingFollowsTheStartedProgram) {
     EXPECT_EQ(shell.Explore(nullptr, dir.path()), -1);
     EXPECT_FALSE(shell.StillExecuting());
 
-    ASSERT_EQ(shell.LaunchProgram(nullptr, prog, "", "", 10), -1);
+    ASSERT_EQ(launch(shell, prog, ""), -1);
     EXPECT_TRUE(shell.StillExecuting());
     QFile stop(prog + ".stop");
     ASSERT_TRUE(stop.open(QIODevice::WriteOnly));
