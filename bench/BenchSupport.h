@@ -1,14 +1,120 @@
 #pragma once
-// Aids the link benchmarks share: the simulated instrument in a thread of its own (as a real
-// one answers on its own time), a call run on that thread, and the median of a series.
+// What every benchmark shares: the short form CI runs, the timing of the program and of its
+// baseline alternately round by round (on a busy machine only a ratio taken that way holds still
+// from run to run), the verdict printed per target, and the simulated instrument in a thread of
+// its own (as a real one answers on its own time).
 #include "instrument/Simulator.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
+
+namespace bench {
+
+// The short form: "--smoke" among the arguments or KDX_BENCH_SMOKE set in the environment. It
+// runs every step a few times only, so that a benchmark that breaks is noticed; its figures mean
+// nothing.
+inline bool SmokeRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--smoke") == 0) return true;
+    const char* env = std::getenv("KDX_BENCH_SMOKE");
+    return env && *env && std::strcmp(env, "0") != 0;
+}
+
+// The first argument that is not an option, as a number, or fallback.
+inline double NumberArgument(int argc, char** argv, double fallback) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') return std::atof(argv[i]);
+    return fallback;
+}
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The q-quantile (0..1) of a series.
+inline double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+inline double TimeMs(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// Program and baseline measured in pairs: each round runs both back to back, the one first in
+// even rounds and the other first in odd ones, so the two figures of a round share the load of
+// the machine; the figures are the medians of the rounds' ratios and differences.
+class Paired {
+public:
+    // Times one run of each; the round's order follows the number of rounds taken so far.
+    void round(const std::function<void()>& program, const std::function<void()>& baseline) {
+        double p = 0, b = 0;
+        if (prog_.size() % 2 == 0) {
+            p = TimeMs(program);
+            b = TimeMs(baseline);
+        } else {
+            b = TimeMs(baseline);
+            p = TimeMs(program);
+        }
+        add(p, b);
+    }
+    // A round timed by the caller (for instance one that must set each side up apart).
+    void add(double programMs, double baselineMs) {
+        prog_.push_back(programMs);
+        base_.push_back(baselineMs);
+    }
+    // Whether the program runs first in the next round (for callers timing rounds themselves).
+    bool programFirst() const { return prog_.size() % 2 == 0; }
+
+    size_t rounds() const { return prog_.size(); }
+    double ratio() const {
+        std::vector<double> r;
+        for (size_t i = 0; i < prog_.size(); ++i)
+            if (base_[i] > 0) r.push_back(prog_[i] / base_[i]);
+        return Median(r);
+    }
+    double difference() const {
+        std::vector<double> d;
+        for (size_t i = 0; i < prog_.size(); ++i) d.push_back(prog_[i] - base_[i]);
+        return Median(d);
+    }
+    double programMs() const { return Median(prog_); }
+    double baselineMs() const { return Median(base_); }
+
+private:
+    std::vector<double> prog_, base_;
+};
+
+// Prints the verdict on one target, "met" when figure <= limit; returns it.
+inline bool Target(const char* what, double figure, double limit, const char* unit = "") {
+    const bool met = figure <= limit;
+    std::printf("  target: %-52s %8.3f%s <= %.3f%s: %s\n", what, figure, unit, limit, unit, met ? "met" : "NOT met");
+    return met;
+}
+
+// The line of one paired comparison: medians of each side and of the rounds' ratios.
+inline void PrintPaired(const char* what, const Paired& p) {
+    std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.2f   (%zu rounds)\n", what,
+                p.programMs(), p.baselineMs(), p.ratio(), p.rounds());
+}
+
+}  // namespace bench
 
 // Runs f on the thread the simulator lives in and waits for it.
 template <typename F>
@@ -43,8 +149,3 @@ private:
     QThread thread_;
     Simulator* sim_ = nullptr;
 };
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}

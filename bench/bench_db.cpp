@@ -1,6 +1,9 @@
 // DBSave and DBOpen of a full parameter set (99 processes whose chains use all 999 layer slots),
 // side by side with a plain SQLite program that writes the same rows and columns into a new file
-// in one transaction and reads them back by key. Prints the median of several runs of each.
+// in one transaction and reads them back by key, the two alternately round by round.
+//
+//   bench_bench_db [--smoke]
+#include "BenchSupport.h"
 #include "params/DbTestKit.h"
 
 #include "params/DbSchema.h"
@@ -16,15 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kRuns = 15;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // One row of a table as plain values, keyed by the table's key column.
 struct PlainTable {
@@ -73,10 +67,8 @@ void bind(sqlite3_stmt* st, int i, const QVariant& v) {
 }
 
 // Plain program, writing: a new file, the tables, every row with every column, one transaction.
-double plainWrite(const QString& path, const std::vector<PlainTable>& data) {
+void plainWrite(const QString& path, const std::vector<PlainTable>& data) {
     QFile::remove(path);
-    QElapsedTimer t;
-    t.start();
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -109,13 +101,10 @@ double plainWrite(const QString& path, const std::vector<PlainTable>& data) {
     }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
-    return t.nsecsElapsed() / 1e6;
 }
 
 // Plain program, reading: every row by its key, every column, one transaction.
-double plainRead(const QString& path, const std::vector<PlainTable>& data) {
-    QElapsedTimer t;
-    t.start();
+void plainRead(const QString& path, const std::vector<PlainTable>& data) {
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -145,7 +134,6 @@ double plainRead(const QString& path, const std::vector<PlainTable>& data) {
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
     if (sum == 0.123) std::printf(" ");
-    return t.nsecsElapsed() / 1e6;
 }
 
 }  // namespace
@@ -153,51 +141,44 @@ double plainRead(const QString& path, const std::vector<PlainTable>& data) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const int rounds = smoke ? 2 : 15;
     dbtest::Env env;
     dbtest::FillDistinct(true);
     int chained = 0;
     for (int p = 1; p <= NUM_PROCESSES; ++p) chained += ProcessList[p].Number_Act_Layers;
 
     const QString target = env.path("KDX740.mdb");
-    std::vector<double> save, open, pwrite, pread;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!DBSave(target)) {
-            std::fprintf(stderr, "DBSave failed\n");
-            return 1;
-        }
-        save.push_back(t.nsecsElapsed() / 1e6);
+    if (!DBSave(target)) {
+        std::fprintf(stderr, "DBSave failed\n");
+        return 1;
     }
     const LayerTable saved = LayerPool;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!DBOpen(target)) {
-            std::fprintf(stderr, "DBOpen failed\n");
-            return 1;
-        }
-        open.push_back(t.nsecsElapsed() / 1e6);
-    }
-    if (!(LayerPool[999].Rate == saved[999].Rate)) std::fprintf(stderr, "warning: layer 999 differs after load\n");
-
     const std::vector<PlainTable> data = rowsOf(target);
     size_t rows = 0;
     for (const PlainTable& pt : data) rows += pt.rows.size();
     const QString plain = env.path("plain.db");
-    for (int i = 0; i < kRuns; ++i) pwrite.push_back(plainWrite(plain, data));
-    for (int i = 0; i < kRuns; ++i) pread.push_back(plainRead(plain, data));
+    plainWrite(plain, data);
 
-    const double s = median(save), o = median(open), w = median(pwrite), r = median(pread);
-    std::printf("parameter set: 99 processes, %d chained layer slots; file rows %zu\n", chained, rows);
-    std::printf("%d runs each              program      plain SQLite   ratio\n", kRuns);
-    std::printf("save (DBSave), median  %8.1f ms   %8.1f ms   %5.2f\n", s, w, s / w);
-    std::printf("load (DBOpen), median  %8.1f ms   %8.1f ms   %5.2f\n", o, r, o / r);
-    std::printf("save (DBSave), fastest %8.1f ms   %8.1f ms   %5.2f\n", fastest(save), fastest(pwrite),
-                fastest(save) / fastest(pwrite));
-    std::printf("load (DBOpen), fastest %8.1f ms   %8.1f ms   %5.2f\n", fastest(open), fastest(pread),
-                fastest(open) / fastest(pread));
-    std::printf("targets: ratio <= 3 and under 1000 ms: save %s, load %s\n",
-                (s / w <= 3 && s < 1000) ? "met" : "NOT met", (o / r <= 3 && o < 1000) ? "met" : "NOT met");
+    bool failed = false;
+    bench::Paired save, load;
+    for (int i = 0; i < rounds; ++i) {
+        save.round([&] { failed = !DBSave(target) || failed; }, [&] { plainWrite(plain, data); });
+        load.round([&] { failed = !DBOpen(target) || failed; }, [&] { plainRead(plain, data); });
+    }
+    if (failed) {
+        std::fprintf(stderr, "DBSave or DBOpen failed\n");
+        return 1;
+    }
+    if (!(LayerPool[999].Rate == saved[999].Rate)) std::fprintf(stderr, "warning: layer 999 differs after load\n");
+
+    std::printf("bench_db: parameter set of 99 processes, %d chained layer slots; file rows %zu%s\n", chained, rows,
+                smoke ? " (short form)" : "");
+    bench::PrintPaired("save: DBSave / plain SQLite write", save);
+    bench::PrintPaired("load: DBOpen / plain SQLite read", load);
+    bench::Target("save within 3 x plain SQLite (paired ratio)", save.ratio(), 3.0);
+    bench::Target("load within 3 x plain SQLite (paired ratio)", load.ratio(), 3.0);
+    bench::Target("save under 1000 ms (median)", save.programMs(), 1000, " ms");
+    bench::Target("load under 1000 ms (median)", load.programMs(), 1000, " ms");
     return 0;
 }
