@@ -3,7 +3,10 @@
 // charts over), side by side with bare QCustomPlot work on the same charts and data in the same
 // run; and of one data-log row with its flush to disk, beside the bare append.
 //
-//   bench_bench_graphs [polls]      (default 2000)
+// Each round runs the program's step and the bare step alternately (see BenchSupport.h).
+//
+//   bench_bench_graphs [--smoke] [polls]      (default 2000)
+#include "BenchSupport.h"
 #include "link/CmdRuntime.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
@@ -19,37 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <numeric>
-#include <vector>
 
 namespace {
 
-struct Figures {
-    double median = 0, mean = 0, p95 = 0;
-};
-
-Figures measure(int runs, const std::function<void(int)>& body) {
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(runs));
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        t.start();
-        body(i);
-        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
-    }
-    std::vector<double> sorted = us;
-    std::sort(sorted.begin(), sorted.end());
-    Figures f;
-    f.median = sorted[sorted.size() / 2];
-    f.p95 = sorted[sorted.size() * 95 / 100];
-    f.mean = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
-    return f;
-}
-
-void print(const char* what, const Figures& f) {
-    std::printf("  %-58s median %9.1f us   mean %9.1f us   p95 %9.1f us\n", what, f.median, f.mean, f.p95);
-}
+constexpr int kBatch = 10;   // polls per side in one round
 
 QDateTime clockNow;
 
@@ -71,7 +47,9 @@ void readingsAt(int i) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int polls = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const int polls = smoke ? 40 : std::max(100, static_cast<int>(bench::NumberArgument(argc, argv, 2000)));
+    const int rounds = polls / kBatch;
 
     clockNow = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0));
     SetClockSource([] { return clockNow; });
@@ -104,43 +82,53 @@ int main(int argc, char** argv) {
     std::printf("Live graphs, 4 charts x 4 series x %d points, chart %dx%d, %d polls\n", Graphs(1).PointCount(1),
                 GraphChart(1)->width(), GraphChart(1)->height(), polls);
 
-    const Figures wrapper = measure(polls, [&](int i) { poll(700 + i); });
-
-    // Bare QCustomPlot on the same charts: a replot of the visible chart as it stands, and of all
-    // four ...
+    // The program's poll and, beside it, bare QCustomPlot on the same charts: a replot of the
+    // visible chart as it stands; the same sliding-window change done by hand on all four charts
+    // (drop the oldest point and add a new one in each of the 16 series, move the time axis
+    // along) with a replot of the visible chart; and a replot of all four charts.
     QCustomPlot* visible = GraphChart(1);
-    const Figures bareReplot = measure(polls, [&](int) { visible->replot(QCustomPlot::rpRefreshHint); });
-    const Figures bareAll = measure(polls / 4, [&](int) {
-        for (int n = 1; n <= 4; ++n) GraphChart(n)->replot(QCustomPlot::rpRefreshHint);
-    });
-    // ... and the same sliding-window change done by hand on all four charts (drop the oldest
-    // point and add a new one in each of the 16 series, move the time axis along) with a replot
-    // of the visible chart.
     double key = Graphs(1).X(Graphs(1).PointCount(1) - 1);
     const double lower = GraphChart(1)->xAxis->range().lower;
     const double upper = GraphChart(1)->xAxis->range().upper;
-    const Figures bareUpdate = measure(polls, [&](int i) {
-        key += 0.5;
-        readingsAt(i);
-        for (int n = 1; n <= 4; ++n) {
-            QCustomPlot* p = GraphChart(n);
-            for (int s = 0; s < 4; ++s) {
-                QSharedPointer<QCPGraphDataContainer> d = p->graph(s)->data();
-                d->removeBefore(d->constBegin()->key + 1e-9);
-                d->add(QCPGraphData(key, s == 3 ? qQNaN() : OutRate[static_cast<size_t>(s)]));
+    int next = 700, step = 0;
+    const auto wrapperBatch = [&] {
+        for (int k = 0; k < kBatch; ++k) poll(next++);
+    };
+    const auto bareReplot = [&] {
+        for (int k = 0; k < kBatch; ++k) visible->replot(QCustomPlot::rpRefreshHint);
+    };
+    const auto bareUpdate = [&] {
+        for (int k = 0; k < kBatch; ++k) {
+            key += 0.5;
+            readingsAt(step);
+            ++step;
+            for (int n = 1; n <= 4; ++n) {
+                QCustomPlot* p = GraphChart(n);
+                for (int s = 0; s < 4; ++s) {
+                    QSharedPointer<QCPGraphDataContainer> d = p->graph(s)->data();
+                    d->removeBefore(d->constBegin()->key + 1e-9);
+                    d->add(QCPGraphData(key, s == 3 ? qQNaN() : OutRate[static_cast<size_t>(s)]));
+                }
+                p->xAxis->setRange(lower + step * 0.5, upper + step * 0.5);
             }
-            p->xAxis->setRange(lower + (i + 1) * 0.5, upper + (i + 1) * 0.5);
+            visible->replot(QCustomPlot::rpRefreshHint);
         }
-        visible->replot(QCustomPlot::rpRefreshHint);
-    });
-
-    print("wrapper: UpdateGraph (store, plot, roll over, scroll, draw)", wrapper);
-    print("bare: replot of the visible chart, same data", bareReplot);
-    print("bare: same data change on 4 charts + replot of visible one", bareUpdate);
-    print("bare: replot of all four charts", bareAll);
-    std::printf("  ratio wrapper / bare replot (median): %.2f   (target at most 1.50)\n",
-                wrapper.median / bareReplot.median);
-    std::printf("  ratio wrapper / bare data change + replot (median): %.2f\n", wrapper.median / bareUpdate.median);
+    };
+    const auto bareAll = [&] {
+        for (int k = 0; k < kBatch; ++k)
+            for (int n = 1; n <= 4; ++n) GraphChart(n)->replot(QCustomPlot::rpRefreshHint);
+    };
+    bench::Paired vsReplot, vsUpdate, vsAll;
+    for (int r = 0; r < rounds; ++r) {
+        vsReplot.round(wrapperBatch, bareReplot);
+        vsUpdate.round(wrapperBatch, bareUpdate);
+        vsAll.round(wrapperBatch, bareAll);
+    }
+    std::printf("  each round: %d polls of the program beside %d bare steps; %zu rounds\n", kBatch, kBatch, vsReplot.rounds());
+    bench::PrintPaired("UpdateGraph / bare replot of the visible chart", vsReplot);
+    bench::PrintPaired("UpdateGraph / same data change on 4 charts + replot", vsUpdate);
+    bench::PrintPaired("UpdateGraph / bare replot of all four charts", vsAll);
+    bench::Target("chart update within 1.5 x the bare replot", vsReplot.ratio(), 1.5);
 
     // Data log: one row with its flush to disk, and the bare append of the same text.
     QTemporaryDir dir;
@@ -149,19 +137,24 @@ int main(int argc, char** argv) {
     LogInterval = 0;
     LogStart = LogEnd = 0;
     InitDataLog(nullptr);
-    const int rows = std::max(200, polls / 4);
-    const Figures row = measure(rows, [&](int i) {
-        clockNow = clockNow.addMSecs(500);
-        readingsAt(i);
-        WriteLogRow(13);
-    });
     const QString text = LogRowText(12.5, QStringLiteral("Deposit"));
     const QString bareFile = dir.filePath(QStringLiteral("bare.txt"));
-    const Figures bareRow = measure(rows, [&](int) { AppendToTextFile(bareFile, text); });
+    bench::Paired logRow;
+    const int rows = smoke ? 4 : std::max(200, polls / 4);
+    for (int i = 0; i < rows; ++i) {
+        logRow.round(
+            [&] {
+                clockNow = clockNow.addMSecs(500);
+                readingsAt(i);
+                WriteLogRow(13);
+            },
+            [&] { AppendToTextFile(bareFile, text); });
+    }
     std::printf("Data log, %d rows of %lld characters (folder %s)\n", rows, static_cast<long long>(text.size()),
                 qPrintable(dir.path()));
-    print("WriteLogRow (build, append, flush to disk)", row);
-    print("bare AppendToTextFile of the same row (no flush to disk)", bareRow);
+    // The flush to disk takes what the disk takes: a ratio to the bare append would say nothing.
+    std::printf("  WriteLogRow (build, append, flush to disk): median %.3f ms; bare append of the same row: median %.3f ms\n",
+                logRow.programMs(), logRow.baselineMs());
     SetClockSource({});
     return 0;
 }
