@@ -1,7 +1,10 @@
 // Link round trips against the simulated instrument (running in a thread of its own), over TCP
-// loopback and over a pseudo-terminal at 115200 baud, side by side with a minimal blocking client
-// that writes the same frames and reads each reply; and the CPU time the program uses during one
-// silent 2 s reply wait. Prints its figures; asserts nothing.
+// loopback and over a pseudo-terminal at 115200 baud, beside a minimal blocking client that
+// writes the same frames to a second, identical simulator and reads each reply, the two
+// alternately round by round; and the CPU time the program uses during one silent 2 s reply
+// wait. Prints its figures and a verdict per target; asserts nothing.
+//
+//   bench_bench_link [--smoke]
 #include "BenchSupport.h"
 #include "MinimalClient.h"
 #include "instrument/Simulator.h"
@@ -16,55 +19,24 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-constexpr int kExchanges = 2000;
 const QString kCommand = QStringLiteral("J");
 
-struct Figures {
-    double perSecond = 0;
-    double medianUs = 0;
-    double p99Us = 0;
-    int failures = 0;
-};
-
-Figures summarise(std::vector<qint64> ns, qint64 totalNs, int failures) {
-    Figures f;
-    std::sort(ns.begin(), ns.end());
-    f.perSecond = ns.size() * 1e9 / static_cast<double>(totalNs);
-    f.medianUs = ns[ns.size() / 2] / 1000.0;
-    f.p99Us = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)] / 1000.0;
-    f.failures = failures;
-    return f;
-}
-
-// Runs one exchange function kExchanges times, timing each.
-Figures measure(const std::function<bool()>& exchange) {
-    std::vector<qint64> ns;
-    ns.reserve(kExchanges);
-    int failures = 0;
-    QElapsedTimer total;
-    total.start();
-    for (int i = 0; i < kExchanges; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!exchange()) ++failures;
-        ns.push_back(t.nsecsElapsed());
-    }
-    return summarise(std::move(ns), total.nsecsElapsed(), failures);
-}
-
-void print(const char* what, const Figures& f) {
-    std::printf("  %-34s %9.0f /s   median %8.1f us   p99 %8.1f us   failures %d\n", what, f.perSecond, f.medianUs,
-                f.p99Us, f.failures);
+// kPerRound exchanges of each side per round: the overhead of one exchange is the median of the
+// rounds' paired differences divided by kPerRound.
+void printRoad(const char* road, const bench::Paired& p, int perRound, double limitMs) {
+    std::printf("%s:\n", road);
+    std::printf("  program (Comm_SendCommand) %.1f us, minimal blocking client %.1f us per exchange (medians)\n",
+                1000 * p.programMs() / perRound, 1000 * p.baselineMs() / perRound);
+    std::printf("  paired ratio program / minimal client: %.2f (%zu rounds of %d exchanges each)\n", p.ratio(), p.rounds(),
+                perRound);
+    bench::Target("program overhead per exchange (paired)", p.difference() / perRound, limitMs, " ms");
 }
 
 double threadCpuSeconds() {
@@ -77,20 +49,30 @@ double threadCpuSeconds() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const int rounds = smoke ? 2 : 30;
+    const int perRound = smoke ? 10 : 100;
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
-    // The instrument in a thread of its own, as a real one answers on its own time.
-    SimThread simThread;
-    Simulator* sim = simThread.sim();
-    quint16 port = 0;
-    QString ptyPath;
+    // Two identical instruments, each in a thread of its own: one for the program, one for the
+    // minimal client, so both sides stay connected and can take turns.
+    SimThread progThread, minThread;
+    Simulator* sim = progThread.sim();
+    Simulator* minSim = minThread.sim();
+    quint16 port = 0, minPort = 0;
+    QString ptyPath, minPtyPath;
     onSimThread(sim, [&] {
         sim->listenTcp(0);
         port = sim->tcpPort();
         ptyPath = sim->openPty();
     });
-    if (port == 0 || ptyPath.isEmpty()) {
+    onSimThread(minSim, [&] {
+        minSim->listenTcp(0);
+        minPort = minSim->tcpPort();
+        minPtyPath = minSim->openPty();
+    });
+    if (port == 0 || ptyPath.isEmpty() || minPort == 0 || minPtyPath.isEmpty()) {
         std::fprintf(stderr, "bench_link: simulator did not start\n");
         return 1;
     }
@@ -100,9 +82,19 @@ int main(int argc, char** argv) {
     SocketControl socket;
     Comm_SetSerialControl(&serial);
     Comm_SetSocketControl(&socket);
-    auto programExchange = [] { return !Comm_SendCommand(kCommand).isEmpty() && Comm_GetStatus() == 0; };
+    int failures = 0;
+    const auto programSide = [&] {
+        for (int i = 0; i < perRound; ++i)
+            if (Comm_SendCommand(kCommand).isEmpty() || Comm_GetStatus() != 0) ++failures;
+    };
+    const auto minimalSide = [&](int fd) {
+        return [&failures, &frame, fd, perRound] {
+            for (int i = 0; i < perRound; ++i)
+                if (!minimal::exchange(fd, frame)) ++failures;
+        };
+    };
 
-    std::printf("bench_link: %d exchanges of \"%s\" per road\n", kExchanges, qPrintable(kCommand));
+    std::printf("bench_link: exchanges of \"%s\"%s\n", qPrintable(kCommand), smoke ? " (short form)" : "");
 
     // ---- TCP loopback ----
     CommType = 2;
@@ -111,19 +103,20 @@ int main(int argc, char** argv) {
     socket.connectToRemote();
     QElapsedTimer w;
     w.start();
-    while (socket.state() != SocketControl::sckConnected && w.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    for (int i = 0; i < 50; ++i) programExchange();   // warm up
-    const Figures tcpProgram = measure(programExchange);
-    socket.close();
-
-    const int sfd = minimal::connectLoopback(port, true);
-    Figures tcpMinimal;
-    if (sfd >= 0) {
-        QThread::msleep(50);   // the simulator takes the new connection
-        for (int i = 0; i < 50; ++i) minimal::exchange(sfd, frame);
-        tcpMinimal = measure([&] { return minimal::exchange(sfd, frame); });
-        ::close(sfd);
+    while (socket.state() != SocketControl::sckConnected && w.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const int sfd = minimal::connectLoopback(minPort, true);
+    if (sfd < 0) {
+        std::fprintf(stderr, "bench_link: minimal client could not connect\n");
+        return 1;
     }
+    QThread::msleep(50);   // the simulator takes the new connection
+    bench::Paired tcp;
+    tcp.round(programSide, minimalSide(sfd));   // warm up
+    tcp = bench::Paired();
+    for (int r = 0; r < rounds; ++r) tcp.round(programSide, minimalSide(sfd));
+    socket.close();
+    ::close(sfd);
 
     // ---- Pseudo-terminal at 115200 baud ----
     SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), ptyPath);
@@ -131,32 +124,27 @@ int main(int argc, char** argv) {
     RS232Port = 1;
     RS232Baud = 3;
     Comm_OpenPort(1);
-    for (int i = 0; i < 50; ++i) programExchange();
-    const Figures ptyProgram = measure(programExchange);
-    Comm_ClosePort();
-
-    Figures ptyMinimal;
-    const int pfd = ::open(qPrintable(ptyPath), O_RDWR | O_NOCTTY);
-    if (pfd >= 0) {
-        termios tio{};
-        ::tcgetattr(pfd, &tio);
-        ::cfmakeraw(&tio);
-        ::cfsetspeed(&tio, B115200);
-        ::tcsetattr(pfd, TCSANOW, &tio);
-        ::tcflush(pfd, TCIOFLUSH);
-        for (int i = 0; i < 50; ++i) minimal::exchange(pfd, frame);
-        ptyMinimal = measure([&] { return minimal::exchange(pfd, frame); });
-        ::close(pfd);
+    const int pfd = ::open(qPrintable(minPtyPath), O_RDWR | O_NOCTTY);
+    if (pfd < 0) {
+        std::fprintf(stderr, "bench_link: minimal client could not open the terminal\n");
+        return 1;
     }
+    termios tio{};
+    ::tcgetattr(pfd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B115200);
+    ::tcsetattr(pfd, TCSANOW, &tio);
+    ::tcflush(pfd, TCIOFLUSH);
+    bench::Paired pty;
+    pty.round(programSide, minimalSide(pfd));   // warm up
+    pty = bench::Paired();
+    for (int r = 0; r < rounds; ++r) pty.round(programSide, minimalSide(pfd));
+    Comm_ClosePort();
+    ::close(pfd);
 
-    std::printf("TCP loopback:\n");
-    print("program (Comm_SendCommand)", tcpProgram);
-    print("minimal blocking client", tcpMinimal);
-    std::printf("  program overhead per exchange (median): %.1f us\n", tcpProgram.medianUs - tcpMinimal.medianUs);
-    std::printf("Pseudo-terminal, 115200 baud:\n");
-    print("program (Comm_SendCommand)", ptyProgram);
-    print("minimal blocking client", ptyMinimal);
-    std::printf("  program overhead per exchange (median): %.1f us\n", ptyProgram.medianUs - ptyMinimal.medianUs);
+    printRoad("TCP loopback", tcp, perRound, 0.5);
+    printRoad("Pseudo-terminal, 115200 baud", pty, perRound, 1.0);
+    std::printf("  failed exchanges: %d\n", failures);
 
     // ---- CPU while waiting on a silent instrument ----
     Comm_OpenPort(1);
@@ -171,11 +159,14 @@ int main(int argc, char** argv) {
                 100.0 * cpu / secs);
     Comm_ClosePort();
 
-    onSimThread(sim, [&] {
-        sim->stopTcp();
-        sim->closePty();
-    });
-    simThread.stop();
+    for (Simulator* s : {sim, minSim}) {
+        onSimThread(s, [s] {
+            s->stopTcp();
+            s->closePty();
+        });
+    }
+    progThread.stop();
+    minThread.stop();
     Comm_SetSerialControl(nullptr);
     Comm_SetSocketControl(nullptr);
     return 0;
