@@ -1,7 +1,9 @@
 // The process editor's batch transfers of a full parameter set against the simulated instrument
 // (in a thread of its own) over TCP loopback, side by side in the same run with the command
-// set's own read and write of the same groups without the window. Prints the median times and
-// the exchange counts of each; asserts nothing.
+// set's own read and write of the same groups without the window, the two taking turns round by
+// round. Prints the paired figures, the exchange counts and a verdict per target.
+//
+//   bench_bench_transfer [--smoke]
 #include "BenchSupport.h"
 #include "editors/process/frmProcess.h"
 #include "instrument/SimParams.h"
@@ -17,28 +19,19 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
-
-namespace {
-
-constexpr int kRounds = 15;
-
-struct Timed {
-    std::vector<double> ms;
-    int exchanges = 0;
-};
-
-}  // namespace
+#include <functional>
+#include <map>
+#include <string>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const int rounds = smoke ? 2 : 15;
 
     QTemporaryDir programDir, workDir;
     if (!programDir.isValid() || !workDir.isValid()) return 1;
@@ -81,85 +74,61 @@ int main(int argc, char** argv) {
     FillWholeParameterSet();
     DBSave(CurrentDbPath);
 
-    Timed winDownGroups, bareDown, winDownAll, winUp, bareUp;
     int failures = 0;
-    auto time = [&](Timed& into, const std::function<bool()>& run) {
-        logSize();
-        QElapsedTimer t;
-        t.start();
-        if (!run()) ++failures;
-        into.ms.push_back(t.nsecsElapsed() / 1e6);
-        into.exchanges = logSize();
+    // The exchanges the instrument saw since the last call.
+    std::map<std::string, int> exchanges;
+    const auto counted = [&](const char* what, const std::function<bool()>& run) {
+        return [&, what, run] {
+            logSize();
+            if (!run()) ++failures;
+            exchanges[what] = logSize();
+        };
     };
-    for (int round = 0; round < kRounds; ++round) {
-        // Writes: the window's ten group batches and the bare command set (in turn first, so
-        // neither always runs after the other), then the window's whole download (groups,
-        // sensor and source rewrite, read-back, backup and save).
-        const auto windowDown = [&] {
-            // As the Download button runs the groups: under the progress window.
-            time(winDownGroups, [&] {
-                Splash().setCaption(QStringLiteral("Write Instrument"));
-                Splash().setValue(0);
-                Splash().show();
-                bool ok = true;
-                for (int g = 0; g <= 9; ++g) ok = form.DownloadGroup(g) == 0 && ok;
-                Splash().unload();
-                return ok;
-            });
-        };
-        const auto plainDown = [&] { time(bareDown, [] { return DownloadWholeSet().status == 0; }); };
+    // As the Download button runs the groups: under the progress window.
+    const auto windowDown = counted("window groups", [&] {
+        Splash().setCaption(QStringLiteral("Write Instrument"));
+        Splash().setValue(0);
+        Splash().show();
+        bool ok = true;
+        for (int g = 0; g <= 9; ++g) ok = form.DownloadGroup(g) == 0 && ok;
+        Splash().unload();
+        return ok;
+    });
+    const auto bareDown = counted("bare write", [] { return DownloadWholeSet().status == 0; });
+    const auto windowAll = counted("window all", [&] { return form.DownloadAll(); });
+    const auto windowUp = counted("window read", [&] { return form.UploadAll(); });
+    const auto bareUp = counted("bare read", [] { return UploadWholeSet().status == 0; });
+
+    bench::Paired down, downAll, up;
+    for (int round = 0; round < rounds; ++round) {
+        // Writes: the window's ten group batches beside the bare command set, then the window's
+        // whole download (groups, sensor and source rewrite, read-back, backup and save) beside
+        // the bare command set once more.
         FillWholeParameterSet();
-        if (round % 2) {
-            windowDown();
-            plainDown();
-        } else {
-            plainDown();
-            windowDown();
-        }
-        time(winDownAll, [&] { return form.DownloadAll(); });
-        // Reads into empty tables.
-        const auto windowUp = [&] {
+        down.round(windowDown, bareDown);
+        downAll.round(windowAll, bareDown);
+        // Reads into empty tables; the clearing is not timed.
+        double p = 0, b = 0;
+        const bool windowFirst = up.programFirst();
+        for (int side = 0; side < 2; ++side) {
             ClearWholeParameterSet();
-            time(winUp, [&] { return form.UploadAll(); });
-        };
-        const auto plainUp = [&] {
-            ClearWholeParameterSet();
-            time(bareUp, [] { return UploadWholeSet().status == 0; });
-        };
-        if (round % 2) {
-            windowUp();
-            plainUp();
-        } else {
-            plainUp();
-            windowUp();
+            if ((side == 0) == windowFirst) p = bench::TimeMs(windowUp);
+            else b = bench::TimeMs(bareUp);
         }
+        up.add(p, b);
     }
 
-    // Each round runs the window and the command set back to back, so the ratio of a round is
-    // taken under the same load; the median of those ratios is the figure.
-    const auto pairedRatio = [](const Timed& a, const Timed& b) {
-        std::vector<double> r;
-        for (size_t i = 0; i < a.ms.size() && i < b.ms.size(); ++i) r.push_back(a.ms[i] / b.ms[i]);
-        return median(r);
-    };
-    const auto line = [&](const char* what, const Timed& t, const Timed* base) {
-        const double m = median(t.ms);
-        std::printf("  %-40s %9d %9.1f %9.1f %9.1f", what, t.exchanges, m, *std::min_element(t.ms.begin(), t.ms.end()),
-                    t.exchanges ? 1000 * m / t.exchanges : 0.0);
-        if (base) std::printf(" %8.2f", pairedRatio(t, *base));
-        std::printf("\n");
-    };
-    std::printf("bench_transfer: full parameter set over TCP loopback, %d rounds\n", kRounds);
-    std::printf("  %-40s %9s %9s %9s %9s %8s\n", "transfer", "exchanges", "median ms", "best ms", "us/exch", "ratio");
-    line("upload: window UploadAll", winUp, &bareUp);
-    line("upload: command set alone", bareUp, nullptr);
-    line("download: window DownloadGroup 0..9", winDownGroups, &bareDown);
-    line("download: command set alone", bareDown, nullptr);
-    line("download: window DownloadAll (all steps)", winDownAll, &bareDown);
+    std::printf("bench_transfer: full parameter set over TCP loopback%s\n", smoke ? " (short form)" : "");
+    std::printf("  exchanges: window read %d, bare read %d, window groups %d, bare write %d, window DownloadAll %d\n",
+                exchanges["window read"], exchanges["bare read"], exchanges["window groups"], exchanges["bare write"],
+                exchanges["window all"]);
+    bench::PrintPaired("upload: window UploadAll / command set alone", up);
+    bench::PrintPaired("download: window DownloadGroup 0..9 / command set", down);
+    bench::PrintPaired("download: window DownloadAll / command set", downAll);
     std::printf("  DownloadAll adds the sensor and source rewrite, the read-back of four groups, the backup and\n"
                 "  the database save to the groups.\n");
-    std::printf("  target: the window's batch within 1.2 x the command set alone: upload %.2f, download %.2f\n",
-                pairedRatio(winUp, bareUp), pairedRatio(winDownGroups, bareDown));
+    bench::Target("upload: window within 1.2 x the command set alone", up.ratio(), 1.2);
+    bench::Target("download: window within 1.2 x the command set alone", down.ratio(), 1.2);
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 
