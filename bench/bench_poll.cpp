@@ -1,9 +1,11 @@
 // The main window polling the simulated instrument over TCP on 127.0.0.1 for a while (seconds as
 // the first argument, default 60; the first half with the instrument stopped, the second during a
 // deposition): CPU time of the program (the user-interface thread) and of the simulator (its own
-// thread) side by side, and the CPU time one tick takes apart from waiting.
+// thread) side by side, and the CPU time one tick takes apart from waiting. Each half is measured
+// in windows of a few seconds; the verdict comes from the median window.
 //
-//   bench_bench_poll [seconds]
+//   bench_bench_poll [--smoke] [seconds]
+#include "BenchSupport.h"
 #include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
@@ -65,54 +67,41 @@ void runFor(int ms) {
 }
 
 // The simulated instrument on its own thread, so that its CPU time is counted apart.
-class SimThread {
+class PolledSim {
 public:
-    SimThread() {
-        thread_.start();
-        context_.moveToThread(&thread_);
-        QMetaObject::invokeMethod(
-            &context_,
-            [this] {
-                sim_ = new Simulator;
-                // Process 1: one layer on output 1 at 5.0 A/s that deposits until stopped.
-                SimParamSet& p = SimParamsOf(*sim_);
-                p.processes[1].items[2] = 1;
-                p.processes[1].items[3] = 1;
-                p.processes[1].items[4] = 1;
-                p.layers[1][1] = 50;
-                p.layers[1][24] = 0;
-                sim_->listenTcp(0);
-                port_ = sim_->tcpPort();
-                QObject::connect(sim_, &Simulator::commandReceived, sim_, [this](const QString& c) {
-                    if (c == QLatin1String("K1")) ++polls_;
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~SimThread() {
-        QMetaObject::invokeMethod(
-            &context_, [this] { delete sim_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
+    PolledSim() {
+        Simulator* sim = thread_.sim();
+        onSimThread(sim, [this, sim] {
+            // Process 1: one layer on output 1 at 5.0 A/s that deposits until stopped.
+            SimParamSet& p = SimParamsOf(*sim);
+            p.processes[1].items[2] = 1;
+            p.processes[1].items[3] = 1;
+            p.processes[1].items[4] = 1;
+            p.layers[1][1] = 50;
+            p.layers[1][24] = 0;
+            sim->listenTcp(0);
+            port_ = sim->tcpPort();
+            QObject::connect(sim, &Simulator::commandReceived, sim, [this](const QString& c) {
+                if (c == QLatin1String("K1")) ++polls_;
+            });
+        });
     }
     quint16 port() const { return port_; }
     double cpuSeconds() {
         double s = 0;
-        QMetaObject::invokeMethod(&context_, [&] { s = threadCpuSeconds(); }, Qt::BlockingQueuedConnection);
+        onSimThread(thread_.sim(), [&] { s = threadCpuSeconds(); });
         return s;
     }
     long polls() {
         long n = 0;
-        QMetaObject::invokeMethod(&context_, [&] { n = polls_; }, Qt::BlockingQueuedConnection);
+        onSimThread(thread_.sim(), [&] { n = polls_; });
         return n;
     }
 
 private:
-    QThread thread_;
-    QObject context_;
-    Simulator* sim_ = nullptr;
+    SimThread thread_;
     quint16 port_ = 0;
-    long polls_ = 0;
+    long polls_ = 0;   // touched on the simulator's thread only
 };
 
 }  // namespace
@@ -122,7 +111,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
-    const double seconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 60.0;
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const double seconds = smoke ? 2.0 : std::max(2.0, bench::NumberArgument(argc, argv, 60.0));
+    const int windowMs = smoke ? 1000 : 5000;
 
     QTemporaryDir programDir;
     QTemporaryDir configDir;
@@ -130,7 +121,7 @@ int main(int argc, char** argv) {
     SetProgramFolder(programDir.path());
     SetProgramExit(&noExit);
 
-    SimThread sim;
+    PolledSim sim;
     {
         QFile ini(programDir.filePath(QStringLiteral("KDX740 Comm.ini")));
         if (!ini.open(QIODevice::WriteOnly)) return 1;
@@ -160,51 +151,61 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Let the first selection tick after the process list pass.
-    runFor(1500);
+    runFor(smoke ? 600 : 1500);
 
     // One measuring window: CPU of the program's thread and of the simulator's, and per tick.
-    auto measure = [&](const char* label, int ms) {
-        tickCpu.clear();
-        tickWall.clear();
+    struct Window {
+        double elapsed = 0, progCpu = 0, simCpu = 0, procCpu = 0;
+        long polls = 0;
+    };
+    auto window = [&](int ms) {
+        Window f;
         const double progCpu0 = threadCpuSeconds();
         const double procCpu0 = processCpuSeconds();
         const double simCpu0 = sim.cpuSeconds();
         const long polls0 = sim.polls();
         QElapsedTimer wall;
         wall.start();
-        measuring = true;
         runFor(ms);
+        f.elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        f.progCpu = threadCpuSeconds() - progCpu0;
+        f.simCpu = sim.cpuSeconds() - simCpu0;
+        f.procCpu = processCpuSeconds() - procCpu0;
+        f.polls = sim.polls() - polls0;
+        return f;
+    };
+    auto measure = [&](const char* label, int ms) {
+        tickCpu.clear();
+        tickWall.clear();
+        std::vector<double> prog, simulator, process, period;
+        measuring = true;
+        for (int done = 0; done < ms; done += windowMs) {
+            const Window f = window(std::min(windowMs, ms - done));
+            prog.push_back(100.0 * f.progCpu / f.elapsed);
+            simulator.push_back(100.0 * f.simCpu / f.elapsed);
+            process.push_back(100.0 * f.procCpu / f.elapsed);
+            if (f.polls > 0) period.push_back(f.elapsed * 1000.0 / static_cast<double>(f.polls));
+        }
         measuring = false;
-        const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const double progCpu = threadCpuSeconds() - progCpu0;
-        const double simCpu = sim.cpuSeconds() - simCpu0;
-        const double procCpu = processCpuSeconds() - procCpu0;
-        const long polls = sim.polls() - polls0;
-
-        std::vector<double> sorted = tickCpu;
-        std::sort(sorted.begin(), sorted.end());
-        auto pct = [&](double q) {
-            return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1))];
-        };
         double cpuSum = 0, wallSum = 0;
         for (double v : tickCpu) cpuSum += v;
         for (double v : tickWall) wallSum += v;
         const double n = std::max<double>(1.0, static_cast<double>(tickCpu.size()));
 
-        std::printf("%s, %.1f s (phase at the end: %d)\n", label, elapsed, w->Phase());
-        std::printf("  ticks: %zu, polls answered (K1): %ld, mean period %.1f ms\n", tickCpu.size(), polls,
-                    polls > 0 ? elapsed * 1000.0 / static_cast<double>(polls) : 0.0);
-        std::printf("  CPU  program (UI thread): %8.3f s = %5.2f %% of one core   (target < 2 %%)\n", progCpu,
-                    100.0 * progCpu / elapsed);
-        std::printf("  CPU  simulator (thread):  %8.3f s = %5.2f %% of one core\n", simCpu, 100.0 * simCpu / elapsed);
-        std::printf("  CPU  whole process:       %8.3f s = %5.2f %% of one core\n", procCpu, 100.0 * procCpu / elapsed);
+        std::printf("%s, %zu windows of up to %.1f s (phase at the end: %d)\n", label, prog.size(), windowMs / 1000.0,
+                    w->Phase());
+        std::printf("  ticks: %zu, mean poll period (K1) %.1f ms\n", tickCpu.size(), bench::Median(period));
+        std::printf("  CPU  simulator (thread):  %5.2f %% of one core (median window)\n", bench::Median(simulator));
+        std::printf("  CPU  whole process:       %5.2f %% of one core (median window)\n", bench::Median(process));
         std::printf("  one tick apart from waiting (CPU): mean %.1f us, median %.1f us, p95 %.1f us, max %.1f us\n",
-                    1e6 * cpuSum / n, 1e6 * pct(0.5), 1e6 * pct(0.95), 1e6 * pct(1.0));
+                    1e6 * cpuSum / n, 1e6 * bench::Quantile(tickCpu, 0.5), 1e6 * bench::Quantile(tickCpu, 0.95),
+                    1e6 * bench::Quantile(tickCpu, 1.0));
         std::printf("  one tick wall time incl. reply waits: mean %.2f ms\n", 1e3 * wallSum / n);
+        bench::Target("polling: program (UI thread) CPU, median window", bench::Median(prog), 2.0, " %");
     };
 
     const int half = static_cast<int>(seconds * 500);
-    std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s\n", seconds);
+    std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s%s\n", seconds, smoke ? " (short form)" : "");
     measure("instrument stopped", half);
     // Then a deposition that runs on: readings move, graphs take a sample at every poll.
     w->cmdStart->click();
