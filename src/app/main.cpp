@@ -7,6 +7,7 @@
 #include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
 #include "support/ErrHandler.h"
+#include "TestReport.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
     main->show();
+    StartTestReport();   // nothing unless a test asks for it
     const int code = app.exec();
     // Normally the main window's close ends the process itself; should the event loop end some
     // other way, the error handler's end-of-run check still runs while its box can be shown.

@@ -1,0 +1,38 @@
+#include "TestReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+void StartTestReport() {
+    const QString report = qEnvironmentVariable("KDX_TEST_REPORT");
+    if (report.isEmpty()) return;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [report] {
+        QByteArray titles;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) titles += w->windowTitle().toUtf8() + '\n';
+        QSaveFile out(report);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(titles);
+            out.commit();
+        }
+        QFile request(report + QStringLiteral(".do"));
+        if (!request.open(QIODevice::ReadOnly)) return;
+        const QString entry = QString::fromUtf8(request.readAll()).trimmed();
+        request.close();
+        request.remove();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            for (QAction* a : w->findChildren<QAction*>()) {
+                if (QString(a->text()).remove(QLatin1Char('&')) != entry || !a->isEnabled()) continue;
+                // From the event loop: the entry may open a window of its own that waits.
+                QTimer::singleShot(0, a, &QAction::trigger);
+                return;
+            }
+        }
+    });
+    timer->start(100);
+}
