@@ -7,6 +7,7 @@
 #include "params/DbSchema.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -118,6 +119,20 @@ TEST_F(StartUp, ComesOnLineAndOpensTheProcessEditorOnTheInstrument) {
     ASSERT_TRUE(RunEventsUntil([&] { return titleWith("Edit"); }, 30000))
         << "titles: " << titles().join(" | ").toStdString();
     EXPECT_GT(simOut().size() - before, 1000) << "the editor read nothing from the instrument";
+}
+
+TEST_F(StartUp, FileExitEndsTheProgramAndKeepsItsPlacesUnderItsOwnName) {
+    writeSettings("KDX740.mdb");
+    startProgram();
+    waitOnLine();
+    choose("Exit");
+    ASSERT_TRUE(app.waitForFinished(20000)) << "titles: " << titles().join(" | ").toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    const QDir config(root.path() + "/config");
+    QStringList found;
+    QDirIterator it(config.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << config.relativeFilePath(it.next());
+    EXPECT_TRUE(found.contains("KDX740 Comm/KDX740 Comm.conf")) << found.join(", ").toStdString();
 }
 
 TEST_F(StartUp, AnOlderDatabaseIsUpgradedWithTheInstrumentsIdentity) {
