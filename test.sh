@@ -1,20 +1,51 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs all tests.
+# Installs what is needed, builds everything and runs all tests, the fuzz targets and each
+# benchmark once in its short form; fails when any of them fails or a test leaves a process.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
-# The fuzz targets build with clang in their own tree and run for a bounded number of inputs.
-if command -v clang++ >/dev/null 2>&1 && [ -n "$(ls fuzz/*.cpp 2>/dev/null)" ]; then
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
-  targets=$(for f in fuzz/*.cpp; do basename "$f" .cpp; done)
-  cmake --build build-fuzz --target $targets
-  for f in build-fuzz/bin/fuzz_*; do
-    [ -x "$f" ] || continue
-    echo "== $f"
-    "$f" -runs=200000 -max_len=512 -seed=1
+
+# Every process the checks below start carries this mark in its environment, so one left
+# running is found by it whatever its name, and nobody else's is.
+export KDX_CHECK_RUN="kdx-check-$$-$(date +%s%N)"
+leftovers() {
+  local pid found=""
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$pid" = "$$" ] && continue
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "KDX_CHECK_RUN=$KDX_CHECK_RUN"; then
+      found="$found $pid:$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | cut -c1-80)"
+    fi
   done
-fi
+  echo "$found"
+}
+
+# The fuzz targets build with clang in their own tree and run for a bounded number of inputs;
+# a crash, a broken check or a hang (-timeout, seconds per input) fails the run.
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
+targets=$(for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
+cmake --build build-fuzz --target $targets
+declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=100000)
+fuzzwork=$(mktemp -d)
+trap 'rm -rf "$fuzzwork"' EXIT
+for t in $targets; do
+  echo "== $t, ${runs[$t]:-100000} inputs"
+  (cd "$fuzzwork" && "$OLDPWD/build-fuzz/bin/$t" -runs="${runs[$t]:-100000}" -max_len=1024 -seed=1 -timeout=10)
+done
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# Each benchmark once in its short form: a benchmark that breaks is noticed; figures not judged.
+for b in build/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $b --smoke"
+  "$b" --smoke
+done
+
+left=$(leftovers)
+if [ -n "$left" ]; then
+  echo "processes left running by the checks:$left" >&2
+  exit 1
+fi

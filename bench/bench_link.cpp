@@ -34,8 +34,9 @@ void printRoad(const char* road, const bench::Paired& p, int perRound, double li
     std::printf("%s:\n", road);
     std::printf("  program (Comm_SendCommand) %.1f us, minimal blocking client %.1f us per exchange (medians)\n",
                 1000 * p.programMs() / perRound, 1000 * p.baselineMs() / perRound);
-    std::printf("  paired ratio program / minimal client: %.2f (%zu rounds of %d exchanges each)\n", p.ratio(), p.rounds(),
-                perRound);
+    // A loopback or terminal round trip takes microseconds, so a ratio of the two would swing with
+    // every stall of the machine; the target is on the paired difference.
+    std::printf("  %zu rounds of %d exchanges each\n", p.rounds(), perRound);
     bench::Target("program overhead per exchange (paired)", p.difference() / perRound, limitMs, " ms");
 }
 
