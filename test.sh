@@ -10,12 +10,21 @@ cmake --build build
 # Every process the checks below start carries this mark in its environment, so one left
 # running is found by it whatever its name, and nobody else's is.
 export KDX_CHECK_RUN="kdx-check-$$-$(date +%s%N)"
+# True when the process descends from this script (the scan's own helpers do).
+ours() {
+  local p=$1
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    [ "$p" = "$$" ] && return 0
+    p=$(awk '{print $4}' "/proc/$p/stat" 2>/dev/null) || return 1
+  done
+  return 1
+}
 leftovers() {
   local pid found=""
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "KDX_CHECK_RUN=$KDX_CHECK_RUN"; then
-      found="$found $pid:$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | cut -c1-80)"
+    ours "$pid" && continue
+    if tr "\\0" "\\n" 2>/dev/null < "/proc/$pid/environ" | grep -qx "KDX_CHECK_RUN=$KDX_CHECK_RUN"; then
+      found="$found $pid:$(tr "\\0" " " 2>/dev/null < "/proc/$pid/cmdline" | cut -c1-80)"
     fi
   done
   echo "$found"
