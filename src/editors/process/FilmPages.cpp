@@ -26,13 +26,26 @@ struct PageRow {
     CellRule rule;
 };
 
-// The stability limits: 0 disables the check; otherwise 25 to 9999 Hz. The whole number that
-// is stored must itself be such a value, so 0.7 (stored as 1) and 24.3 (stored as 24) are
-// refused like the values their message names.
+// The stability limits: 0 disables the check; otherwise 25 to 9999 Hz. The typed value must lie
+// below 1 or above 24 and at most 9999, and the whole number that is stored must itself be such
+// a value, so 0.7 (stored as 1) and 24.3 (stored as 24) are refused like the values their
+// message names.
 bool StabilityValue(double v) {
     if (!(v < 1 || v > 24)) return false;
     const double r = std::nearbyint(v);
     return r == 0 || (r >= 25 && r <= 9999);
+}
+
+// The whole-number rows take the typed value rounded to the nearest whole number (a half to the
+// even neighbour) and check that number: 399.4 is stored as 399, 399.6 is refused.
+CellRule WholeRule(MemberAccess member, int low, int high, const QString& message, const QString& toolTip,
+                   const QString& zeroText) {
+    CellRule rule = NumberRule(std::move(member), 0, low - 0.5, high + 0.5, message, kPlainNumber, toolTip, zeroText);
+    rule.accept = [low, high](double v) {
+        const double r = std::nearbyint(v);
+        return r >= low && r <= high;
+    };
+    return rule;
 }
 
 // Rows whose list has no item for the stored code keep the text they showed before.
@@ -137,17 +150,17 @@ void frmFilm::InitGridFilm() {
                         NumberRule(Member(film, &F::Dterm), 1, 0, 99.9, QStringLiteral("Valid D Term values are 0 to 99.9"),
                                    kPlainNumber, QStringLiteral("Derivative time constant of control loop."), zero)});
         rows.push_back({QStringLiteral("Tooling"),
-                        NumberRule(Member(film, &F::Tooling), 0, 10, 399, QStringLiteral("Valid Tooling values are 10 to 399"),
-                                   kPlainNumber, QStringLiteral("Compensates for QCM sensor location."), QStringLiteral("100"))});
+                        WholeRule(Member(film, &F::Tooling), 10, 399, QStringLiteral("Valid Tooling values are 10 to 399"),
+                                  QStringLiteral("Compensates for QCM sensor location."), QStringLiteral("100"))});
         rows.push_back({QStringLiteral("Pocket"), ListRule(Member(film, &F::Pocket), Numbers(16),
                                                            QStringLiteral("Selects source indexer pocket for material."))});
         rows.push_back({QStringLiteral("Quality % Dev."),
-                        NumberRule(Member(film, &F::Quality_Dev), 0, 0, 99,
-                                   QStringLiteral("Valid Quality Deviation values are 0 (disable) to 99"), kPlainNumber,
+                        WholeRule(Member(film, &F::Quality_Dev), 0, 99,
+                                  QStringLiteral("Valid Quality Deviation values are 0 (disable) to 99"),
                                    QStringLiteral("Rate deviation (0-99%) that increments counter. Zero disables"), zero)});
         rows.push_back({QStringLiteral("Quality Counts"),
-                        NumberRule(Member(film, &F::Quality_Cts), 0, 0, 99,
-                                   QStringLiteral("Valid Quality Count values are 0 (disable) to 99"), kPlainNumber,
+                        WholeRule(Member(film, &F::Quality_Cts), 0, 99,
+                                  QStringLiteral("Valid Quality Count values are 0 (disable) to 99"),
                                    QStringLiteral("Counts (0-99) that triggers an error. Zero disables."), zero)});
         rows.push_back({QStringLiteral("Stability Single"), stabilitySingle});
         rows.push_back({QStringLiteral("Stability Total"), stabilityTotal});
