@@ -81,7 +81,9 @@ frmLogic::frmLogic(QWidget* owner)
 frmLogic::~frmLogic() = default;
 
 void frmLogic::buildControls() {
-    const QFont plain = font();
+    // Explicitly not bold, so that controls inside a bold frame do not inherit its weight.
+    QFont plain = font();
+    plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     const QFontMetrics fm(plain);

@@ -408,6 +408,7 @@ TEST_F(LogicTransfer, OpenedFromTheProcessEditorComposedDownloadedAndPictured) {
         pickIfCategory(*f, QStringLiteral("Timer Value"));
         f->spnValue->setValue(30);
         f->cmdAdd->click();
+        f->grab().save(test_common::ArtefactFolder() + QStringLiteral("/logic_editor_timer_value.png"));
         pickIfCategory(*f, QStringLiteral("States"));
         pickAction(*f, QStringLiteral("Alarms"), 0);
         f->cmdCopy->click();
