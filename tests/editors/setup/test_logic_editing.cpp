@@ -314,4 +314,25 @@ TEST_F(LogicEditing, OkOffLineRefusesAndCancelLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(InputList, inputsBefore);
 }
 
+TEST_F(LogicEditing, EscapeAndTheCloseBoxMeanCancelAndReturnPressesNothing) {
+    LogicList[1] = Statement(QStringLiteral("Keep"), {101}, 1);
+    const LogicTable before = LogicList;
+    for (const char* how : {"Escape", "close box"}) {
+        SCOPED_TRACE(how);
+        frmLogic& f = openLogic();
+        f.show();
+        addItem(f, QStringLiteral("Inputs"), 1);
+        f.setResult(42);
+        QTest::keyClick(&f, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.result(), 42);
+        if (QByteArray(how) == "Escape") QTest::keyClick(&f, Qt::Key_Escape);
+        else f.close();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Rejected);
+        EXPECT_TRUE(LogicList == before);
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+    }
+}
+
 }  // namespace

@@ -420,6 +420,7 @@ TEST_F(LogicTransfer, OpenedFromTheProcessEditorComposedDownloadedAndPictured) {
     });
     driver.start(20);
     pe.mnuEditLogic->trigger();
+    SetProcessSubEditor(ProcessSubEditor::Logic, {});
 
     ASSERT_TRUE(driven);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Sensor, Source, and Logic changes require instrument on line."});
