@@ -2,6 +2,8 @@
 // action, renaming, Copy/Paste/Clear/Clear All, OK and Cancel.
 #include "LogicEditorFixture.h"
 
+#include <QApplication>
+
 namespace {
 
 using logic_test::Statement;
@@ -218,6 +220,22 @@ TEST_F(LogicEditing, ATypedNameReplacesBlanksIsCutToSixteenAndSetsNothingChanged
     f.cboNames_LostFocus();
     EXPECT_EQ(Working(f, 5).Name.str(), QStringLiteral("By_list         "));
     EXPECT_EQ(Working(f, 1).Name.str(), QStringLiteral("<Empty>         "));
+}
+
+TEST_F(LogicEditing, LeavingTheNamesBoxTakesTheTypedName) {
+    frmLogic& f = openLogic();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.cboNames->setFocus();
+    ASSERT_TRUE(editor_test::WaitUntil([&] { return f.cboNames->hasFocus(); }));
+    f.cboNames->lineEdit()->selectAll();
+    QTest::keyClicks(f.cboNames->lineEdit(), QStringLiteral("Door open"));
+    f.cmdAdd->setFocus();
+    ASSERT_TRUE(editor_test::WaitUntil([&] { return f.cmdAdd->hasFocus(); }));
+    EXPECT_EQ(f.working.statements[1].Name.str(), QStringLiteral("Door_open       "));
+    EXPECT_EQ(f.cboNames->itemText(0), QStringLiteral("Door_open       "));
+    EXPECT_FALSE(f.DataChanged);
 }
 
 TEST_F(LogicEditing, ANameTheInstrumentCannotBeSentIsRefused) {
