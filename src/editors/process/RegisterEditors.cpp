@@ -1,9 +1,11 @@
 #include "editors/process/RegisterEditors.h"
 
+#include "editors/process/frmLayer.h"
 #include "editors/process/frmProcess.h"
 
 void RegisterParameterEditors() {
     // The process and film editors.
+    SetProcessSubEditor(ProcessSubEditor::Layer, ShowLayerEditor);
 
     // The instrument setup editors.
 }
