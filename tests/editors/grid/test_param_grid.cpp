@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,26 @@ TEST_F(ParamGridTest, ARejectedValueShowsTheMessageOnceRestoresAndReopensTheCell
     EXPECT_EQ(lineEditor()->text(), "12.5");
     EXPECT_EQ(dlg->grid->currentDataRow(), 0);
     EXPECT_TRUE(dlg->commits.isEmpty());
+}
+
+// A real message box takes the focus from the cell editor while the commit waits for it: that is
+// not the user leaving the grid, so the entry is committed (and refused) once.
+TEST_F(ParamGridTest, ARealRejectionBoxDoesNotCommitTheCellASecondTime) {
+    int shown = 0;
+    const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall& call) {
+        ++shown;
+        QMessageBox box(QMessageBox::NoIcon, call.title, call.text, QMessageBox::Ok, dlg.get());
+        QTimer::singleShot(50, &box, &QMessageBox::accept);
+        box.exec();
+        return static_cast<int>(vbOK);
+    });
+    typeAndEnter(0, QStringLiteral("1000"));
+    ASSERT_TRUE(waitFor([&] { return shown > 0 && lineEditor() != nullptr; }));
+    QTest::qWait(150);
+    EXPECT_EQ(shown, 1);
+    EXPECT_DOUBLE_EQ(g_rec.rate, 12.5);
+    EXPECT_EQ(lineEditor()->text(), "12.5");
+    SetMsgBoxResponder(old);
 }
 
 TEST_F(ParamGridTest, MovingTheFocusToAnotherControlCommitsTheOpenCellOnce) {
