@@ -1,5 +1,7 @@
 #include "editors/grid/ParamGrid.h"
 
+#include "support/ErrHandler.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -349,7 +351,13 @@ bool ParamGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     // Typing a key into a list cell does not open it; a click, F2 or Enter does.
     if (kind == EditKind::List && trigger == QAbstractItemView::AnyKeyPressed) return false;
     if (committing_ > 0) return false;
-    emit beforeEdit(row, col);
+    bool ok = true;
+    Traced(traceName(QStringLiteral("_BeforeEdit")), [&](int32_t&) {
+        ok = false;
+        emit beforeEdit(row, col);
+        ok = true;
+    });
+    if (!ok) return false;
     return QTableWidget::edit(index, trigger, event);
 }
 
@@ -358,7 +366,16 @@ bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosi
     ++committing_;
     lastRejected_ = false;
     const CellRule rule = cell(row, column).rule;  // a copy: a custom rule may rebuild the rules
-    const CommitResult r = Commit(rule, text, listPosition, untouched);
+    CommitResult r;
+    // A fault inside a commit goes to the error handler under the grid's own procedure name and
+    // ends that commit; the member keeps what it had.
+    const bool ran = Traced(traceName(QStringLiteral("_AfterEdit")),
+                            [&](int32_t&) { r = Commit(rule, text, listPosition, untouched); });
+    if (!ran) {
+        --committing_;
+        emit commitEnded(row, column);
+        return true;
+    }
     if (QTableWidgetItem* it = itemAt(row, column)) {
         if (r.cellText) {
             it->setText(*r.cellText);
@@ -376,6 +393,12 @@ bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosi
     emit commitEnded(row, column);
     if (r.rejected) reopenLater(row, column);
     return !r.rejected;
+}
+
+QString ParamGrid::traceName(const QString& event) const {
+    const QWidget* w = window();
+    const QString owner = w && w != this ? w->objectName() : QString();
+    return (owner.isEmpty() ? QString() : owner + QLatin1Char('_')) + objectName() + event;
 }
 
 void ParamGrid::reopenLater(int row, int column) {

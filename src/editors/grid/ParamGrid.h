@@ -120,6 +120,8 @@ private:
     // the entry was rejected.
     bool runCommit(int row, int column, const QString& text, int listPosition, bool untouched);
     void reopenLater(int row, int column);
+    // The error handler's procedure name of a grid event: window, "_", grid, event.
+    QString traceName(const QString& event) const;
 
     int rows_ = 0;
     int cols_ = 0;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -239,6 +240,20 @@ TEST_F(ParamGridTest, EnterWithNoEditorOpenChangesNothingAndEscapeIsTheWindowsOw
     EXPECT_TRUE(dlg->isVisible());
     QTest::keyClick(dlg->grid, Qt::Key_Escape);
     EXPECT_EQ(dlg->escapes, 1);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(ParamGridTest, AFaultInACommitGoesToTheErrorHandlerUnderTheGridsName) {
+    CellRule broken;
+    broken.kind = CellKind::Custom;
+    broken.edit = EditKind::Text;
+    broken.custom = [](const QString&, int) -> CommitResult { throw std::runtime_error("broken rule"); };
+    dlg->grid->setRule(3, 0, broken);
+    typeAndEnter(3, QStringLiteral("x"));
+    ASSERT_TRUE(waitFor([&] { return !dialogs.boxes.isEmpty(); }));
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The following error has occurred in procedure: "));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains("frmTest_Setup_AfterEdit")) << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dlg->commits.isEmpty());
     EXPECT_TRUE(dlg->isVisible());
 }
 
