@@ -175,6 +175,8 @@ void ParamGrid::setGridSize(int rows, int columns) {
         }
     }
     for (int c = 0; c <= cols_; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem);
+    // The cursor starts on the first value, never on a caption.
+    if (rows_ > 0 && cols_ > 0) setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
     applyWidths();
 }
 
@@ -359,6 +361,52 @@ bool ParamGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     });
     if (!ok) return false;
     return QTableWidget::edit(index, trigger, event);
+}
+
+QModelIndex ParamGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (rows_ == 0 || cols_ == 0) return QTableWidget::moveCursor(cursorAction, modifiers);
+    int row = std::max(0, currentRow());
+    int col = std::max(0, currentColumn() - 1);
+    auto shown = [this](int r) { return r >= 0 && r < rows_ && !isRowHidden(r); };
+    auto step = [&](int dr) {
+        for (int r = row + dr; r >= 0 && r < rows_; r += dr)
+            if (shown(r)) {
+                row = r;
+                return true;
+            }
+        return false;
+    };
+    switch (cursorAction) {
+    case MoveNext:
+        if (col + 1 < cols_) ++col;
+        else if (step(1)) col = 0;
+        break;
+    case MovePrevious:
+        if (col > 0) --col;
+        else if (step(-1)) col = cols_ - 1;
+        break;
+    case MoveLeft:
+        if (col > 0) --col;
+        break;
+    case MoveRight:
+        if (col + 1 < cols_) ++col;
+        break;
+    case MoveUp:
+        step(-1);
+        break;
+    case MoveDown:
+        step(1);
+        break;
+    case MoveHome:
+        col = 0;
+        break;
+    case MoveEnd:
+        col = cols_ - 1;
+        break;
+    default:
+        return QTableWidget::moveCursor(cursorAction, modifiers);
+    }
+    return model()->index(row, col + 1);
 }
 
 bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosition, bool untouched) {

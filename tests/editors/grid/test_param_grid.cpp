@@ -115,9 +115,20 @@ TEST_F(ParamGridTest, LaysOutCaptionsHeaderAndCorner) {
     g.setRowShown(3, false);
     g.fitHeight();
     EXPECT_EQ(g.height(), ParamGrid::kRowHeight * 4 + 2 * g.frameWidth());
-    // Captions cannot be opened.
+    EXPECT_FALSE(g.rowShown(3));
+    // Captions cannot be opened, and the keyboard never lands on them.
     g.startEdit(0, -1);
     EXPECT_FALSE(g.editing());
+    EXPECT_EQ(g.currentDataColumn(), 0);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Left);
+    EXPECT_EQ(g.currentDataColumn(), 0);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.currentDataRow(), 1);
+    EXPECT_EQ(g.currentDataColumn(), 0);
+    QTest::keyClick(&g, Qt::Key_Down);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.currentDataRow(), 2);  // row 3 is hidden
 }
 
 TEST_F(ParamGridTest, TypingAndEnterStoresTheValueAndKeepsTheTypedText) {
