@@ -1,10 +1,12 @@
 #include "editors/process/RegisterEditors.h"
 
+#include "editors/process/frmLayer.h"
 #include "editors/process/frmProcess.h"
 #include "editors/setup/frmLogic.h"
 
 void RegisterParameterEditors() {
     // The process and film editors.
+    SetProcessSubEditor(ProcessSubEditor::Layer, ShowLayerEditor);
 
     // The instrument setup editors.
     SetProcessSubEditor(ProcessSubEditor::Logic, [](QWidget* owner) { ShowLogicEditor(owner); });

@@ -408,13 +408,13 @@ TEST_F(LogicTransfer, OpenedFromTheProcessEditorComposedDownloadedAndPictured) {
         pickIfCategory(*f, QStringLiteral("Timer Value"));
         f->spnValue->setValue(30);
         f->cmdAdd->click();
-        f->grab().save(test_common::ArtefactFolder() + QStringLiteral("/logic_editor_timer_value.png"));
+        f->grab().save(test_common::ArtefactDir() + QStringLiteral("/logic_editor_timer_value.png"));
         pickIfCategory(*f, QStringLiteral("States"));
         pickAction(*f, QStringLiteral("Alarms"), 0);
         f->cmdCopy->click();
         f->cmdDnLoad[0]->click();
         f->lstIfSelect->setCurrentRow(9);
-        shot = test_common::ArtefactFolder() + QStringLiteral("/logic_editor.png");
+        shot = test_common::ArtefactDir() + QStringLiteral("/logic_editor.png");
         f->grab().save(shot);
         f->cmdSave->click();
     });
