@@ -3,14 +3,14 @@
 // as the user does, a film editor window loaded offscreen, and the screenshot folder.
 #include "ProcessEditorFixture.h"
 
+#include "common/Artefacts.h"
+
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/frmFilm.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
-#include <QPixmap>
 
 #include <memory>
 
@@ -73,16 +73,10 @@ inline QStringList ListOf(ParamGrid* grid, int row) {
     return items;
 }
 
-inline QString ArtefactPath(const QString& file) {
-    const QString dir = QDir(QStringLiteral(KDX_PROGRAM_DIR)).absoluteFilePath(QStringLiteral("../artefacts"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(file);
-}
-
 // A window's picture in the artefacts folder.
 inline void Screenshot(QWidget* w, const QString& file) {
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(ArtefactPath(file))) << file.toStdString();
+    EXPECT_TRUE(test_common::SaveScreenshot(*w, file)) << file.toStdString();
 }
 
 class FilmEditorTest : public EditorTest {
