@@ -1,4 +1,5 @@
 // KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
+#include "editors/process/RegisterEditors.h"
 #include "editors/process/frmProcess.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     SetDumpCodecs(GetLayerParam, GetFilmParam);
     // Edit|Instrument and Edit|Database open the process editor.
     RegisterProcessEditor();
+    // The parameter editors the process editor opens.
+    RegisterParameterEditors();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
     main->show();

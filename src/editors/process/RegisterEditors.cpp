@@ -1,0 +1,17 @@
+#include "editors/process/RegisterEditors.h"
+
+#include "editors/process/frmFilm.h"
+#include "editors/process/frmLayer.h"
+#include "editors/process/frmMaterial.h"
+#include "editors/process/frmProcess.h"
+#include "editors/setup/frmLogic.h"
+
+void RegisterParameterEditors() {
+    // The process and film editors.
+    SetProcessSubEditor(ProcessSubEditor::Layer, ShowLayerEditor);
+    SetProcessSubEditor(ProcessSubEditor::Film, &ShowFilmEditor);
+    SetProcessSubEditor(ProcessSubEditor::Material, &ShowMaterialEditor);
+
+    // The instrument setup editors.
+    SetProcessSubEditor(ProcessSubEditor::Logic, [](QWidget* owner) { ShowLogicEditor(owner); });
+}
