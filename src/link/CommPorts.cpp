@@ -68,12 +68,8 @@ bool Comm_OpenPort(int16_t port) {
     if (!s->setSettings(rate + QStringLiteral(",N,8,1"))) return false;
     s->setHandshaking(0);
     s->setInBufferSize(2048);
-    s->setNullDiscard(false);
     s->setRTSEnable(false);
-    s->setInputModeBinary(true);
     s->setInputLen(1);
-    s->setRThreshold(1);
-    s->setSThreshold(0);
     return s->setPortOpen(true);
 }
 

@@ -401,15 +401,6 @@ void cGraph::changed() {
     }
 }
 
-void cGraph::Redraw() {
-    if (!chart_) return;
-    if (pendingData_) {
-        applyData();
-        pendingData_ = false;
-    }
-    chart_->replot(QCustomPlot::rpImmediateRefresh);
-}
-
 void cGraph::Visible(bool on) {
     if (chart_) chart_->setVisible(on);
 }

@@ -124,8 +124,6 @@ public:
 
     void Visible(bool on);
     bool Visible() const;
-    // Draws the chart now when it is shown (or marks it to be drawn when it is shown).
-    void Redraw();
 
 private:
     struct Axis {

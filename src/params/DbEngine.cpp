@@ -510,31 +510,6 @@ void DbDatabase::ensurePropertyTable() {
                     .arg(quoteIdent(kPropertyTable)));
 }
 
-int DbDatabase::queryDefCount() {
-    if (!hasTable(kQueryTable)) return 0;
-    sqlite3_stmt* st = statement(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kQueryTable)));
-    step(st);
-    const int n = sqlite3_column_int(st, 0);
-    sqlite3_reset(st);
-    return n;
-}
-
-QString DbDatabase::queryDefName(int index) {
-    if (index < 0 || !hasTable(kQueryTable))
-        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection."));
-    sqlite3_stmt* st =
-        statement(QStringLiteral("SELECT Name FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?1").arg(quoteIdent(kQueryTable)));
-    sqlite3_bind_int(st, 1, index);
-    step(st);
-    if (sqlite3_data_count(st) == 0) {
-        sqlite3_reset(st);
-        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection."));
-    }
-    const QString name = sqliteText(sqlite3_column_text(st, 0));
-    sqlite3_reset(st);
-    return name;
-}
-
 QStringList DbDatabase::queryDefNames() {
     QStringList names;
     if (!hasTable(kQueryTable)) return names;

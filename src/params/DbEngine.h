@@ -98,8 +98,6 @@ public:
     void close();
 
     // Stored queries, in the engine's order.
-    int queryDefCount();
-    QString queryDefName(int index);
     QStringList queryDefNames();  // all of them, in one read
     // The stored query of that name (letter case ignored); 3265 when missing, 3129 when its
     // text is not one the engine accepts.

@@ -137,12 +137,6 @@ const QVector<DbTableDef>& ParameterTables() {
     return tables;
 }
 
-const DbTableDef* FindParameterTable(const QString& name) {
-    for (const DbTableDef& t : ParameterTables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
-    return nullptr;
-}
-
 QString TableCreateSql(const DbTableDef& table) {
     QStringList cols;
     for (const DbColumnDef& c : table.columns)

@@ -26,7 +26,6 @@ struct DbTableDef {
 
 // The twelve tables, in the order the top-up walks them.
 const QVector<DbTableDef>& ParameterTables();
-const DbTableDef* FindParameterTable(const QString& name);  // letter case ignored
 // CREATE TABLE text of one table.
 QString TableCreateSql(const DbTableDef& table);
 

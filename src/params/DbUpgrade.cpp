@@ -78,12 +78,6 @@ QString quotedFileName(const QString& path) {
 
 void SetInstrumentIdSource(InstrumentIdSource source) { idSource() = std::move(source); }
 
-QString FileVersionText(const QString& path) {
-    const QString v = GetDBProperty(path, QStringLiteral("Version"));
-    if (v.isEmpty() || LeadingNumber(v) == 0) return QStringLiteral("1.00");
-    return v;
-}
-
 namespace {
 // GetDBProperty on a handle that is already open: empty when the property is missing.
 QString versionOf(DbDatabase& db) {

@@ -15,7 +15,3 @@ QString UpgradeDB(const QString& path);
 // registers its Comm_GetID here; until then the identification is empty.
 using InstrumentIdSource = std::function<QString()>;
 void SetInstrumentIdSource(InstrumentIdSource source);
-
-// The file version text of a parameter file: its "Version" property, or "1.00" when that is
-// missing, empty or has the numeric value 0.
-QString FileVersionText(const QString& path);

@@ -141,7 +141,6 @@ void SerialPortControl::onError(int error) {
         // A hang-up: Qt would report it again on every pass, so the port is closed here.
         if (port_dev_->isOpen()) port_dev_->close();
         port_dev_->clearError();
-        emit portClosedByError();
         emit dataReceived();
         return;
     }

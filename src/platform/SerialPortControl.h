@@ -1,6 +1,6 @@
 #pragma once
 // The serial-port control the main window lends to the link: port number, line settings text,
-// buffers and thresholds, open/close, the waiting-byte count, binary output and one-byte input,
+// input buffer size, RTS, open/close, the waiting-byte count, binary output and one-byte input,
 // over QSerialPort. Port n opens the device named by key "COM<n>" of section "Ports" in the
 // per-user store, else /dev/ttyS<n-1>. A read or resource error (a hang-up) closes the port, since
 // Qt would otherwise repeat it endlessly; the next open starts afresh.
@@ -27,12 +27,8 @@ public:
     QString settings() const { return settings_; }
     void setHandshaking(int mode) { handshaking_ = mode; }      // 0 none (the only mode used)
     void setInBufferSize(int bytes);
-    void setNullDiscard(bool discard) { nullDiscard_ = discard; }
     void setRTSEnable(bool on);          // a terminal that has no RTS line (a pseudo-terminal) is fine
-    void setInputModeBinary(bool binary) { binary_ = binary; }
     void setInputLen(int bytes) { inputLen_ = bytes; }
-    void setRThreshold(int bytes) { rThreshold_ = bytes; }
-    void setSThreshold(int bytes) { sThreshold_ = bytes; }
 
     // Opens or closes the port; false on a fault (no such device, busy, refused settings).
     bool setPortOpen(bool open);
@@ -46,7 +42,6 @@ public:
 
 signals:
     void dataReceived();                 // bytes arrived (also when the port closed on an error)
-    void portClosedByError();
 
 private:
     void onError(int error);
@@ -57,11 +52,7 @@ private:
     QString settings_ = QStringLiteral("9600,N,8,1");
     int handshaking_ = 0;
     int inBufferSize_ = 1024;
-    bool nullDiscard_ = false;
     bool rts_ = false;
-    bool binary_ = true;
     int inputLen_ = 0;
-    int rThreshold_ = 0;
-    int sThreshold_ = 0;
     QString lastError_;
 };

@@ -79,8 +79,6 @@ namespace {
 bool g_faultBoxOpen = false;
 }
 
-bool FaultBoxOpen() { return g_faultBoxOpen; }
-
 bool ShowFaultBox(const QString& text, int style, const QString& title, int* result) {
     if (g_faultBoxOpen) return false;
     g_faultBoxOpen = true;

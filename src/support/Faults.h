@@ -87,4 +87,3 @@ void UtilityGuardVoid(const QString& procName, Body&& body) {
 // The "one fault box at a time" guard shared by the error handler and the utility style.
 // Returns false (and shows nothing) while another fault box is open; otherwise shows the box.
 bool ShowFaultBox(const QString& text, int style, const QString& title, int* result = nullptr);
-bool FaultBoxOpen();
