@@ -150,6 +150,13 @@ int16_t WriteRelay(int n, int mode, const RelayTable& relays) {
     return cmd::Send(c).status;
 }
 
+int16_t FreeIOPins(int n) {
+    if (!IsInputNum(n) || !IsRelayNum(n)) return CMD_REFUSED;
+    const int16_t input = cmd::Send(QStringLiteral("GA") + cmd::Num(n) + pair(3, QStringLiteral("0"))).status;
+    const int16_t relay = cmd::Send(QStringLiteral("GB") + cmd::Num(n) + pair(5, QStringLiteral("0"))).status;
+    return input != 0 ? input : relay;
+}
+
 int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
     if (!IsInputNum(n)) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(QStringLiteral("GC") + cmd::Num(n) + QStringLiteral("? 1 2"));

@@ -18,6 +18,10 @@ int16_t ReadRelay(int n, int item, RelayTable& relays);
 // mode 0 = every item, 99 = every item but the owner, 1..5 / 1..7 one item.
 int16_t WriteInput(int n, int mode, const InputTable& inputs);
 int16_t WriteRelay(int n, int mode, const RelayTable& relays);
+// Frees the physical pins of logical input n and relay n (pin 0: none), so that relay writes that
+// follow never collide with a pin's old owner. 0, or the status of the first failed exchange;
+// both are sent either way.
+int16_t FreeIOPins(int n);
 // The live states of input n and relay n (non-zero = on); unchanged on failure.
 int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState);
 

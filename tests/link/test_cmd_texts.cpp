@@ -206,6 +206,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         {"write relay without owner", {}, [] { return WriteRelay(2, IO_MODE_NO_OWNER, relays); },
          {"GB2 1,Valve            7,1 2,1 3,2 4,500 5,3"}},
         {"write relay item", {}, [] { return WriteRelay(2, 4, relays); }, {"GB2 4,500"}},
+        {"free the pins of input and relay 3", {}, [] { return FreeIOPins(3); }, {"GA3 3,0", "GB3 5,0"}},
         {"read live states", {}, [&] { return ReadIOState(5, inState, relState); }, {"GC5? 1 2"}},
         {"read statement", {}, [] { return ReadLogic(4, statements); }, {"I4? 1 2 3 4 5 6"}},
         {"write statement",
@@ -284,6 +285,10 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
         {"system write refused", "B ", 'F', [] { return WriteSystem(0); }, 11, 1},
         {"sensor read refused", "HA1?", 'D', [] { return ReadSensor(1, 0, sensors); }, 5, 1},
         {"input read refused", "GA1?", 'B', [] { return ReadInput(1, 0, inputs); }, 3, 1},
+        // Freeing the pins is no write in parts: the relay's pin is freed even when the input's
+        // refusal comes first.
+        {"pin freeing, input refused", "GA2 3,0", 'D', [] { return FreeIOPins(2); }, 5, 2},
+        {"pin freeing, relay refused", "GB2 5,0", 'B', [] { return FreeIOPins(2); }, 3, 2},
         {"statement write refused in THEN", "I3 ", 'D', [] { return static_cast<int>(WriteLogic(3, statements)); }, 50, 1},
         {"process write, name refused", "C5 1,", 'D', [] { return WriteProcess(5, 0); }, 5, 1},
         {"layer read of one parameter refused", "D12? 7", 'D', [] { return ReadLayer(12, 7); }, 5, 1},

@@ -374,10 +374,7 @@ int16_t frmProcess::downloadItems(int g) {
         const int count = 4 * ch;
         if (relays) {
             // Every physical pin is freed first, so no relay write collides with an old owner.
-            for (int j = 1; j <= count; ++j) {
-                Comm_SendCommand(QStringLiteral("GA") + N(j) + QStringLiteral(" 3,0"));
-                Comm_SendCommand(QStringLiteral("GB") + N(j) + QStringLiteral(" 5,0"));
-            }
+            for (int j = 1; j <= count; ++j) FreeIOPins(j);
         }
         for (int n = 1; n <= count; ++n) {
             Progress(name + N(n), n, count);
