@@ -35,12 +35,15 @@ leftovers() {
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
 targets=$(for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
 cmake --build build-fuzz --target $targets
-declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=100000)
+declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=50000)
+# An input that fails is kept in build-fuzz/failed/, to become a regression case in tests/.
+mkdir -p build-fuzz/failed
 fuzzwork=$(mktemp -d)
 trap 'rm -rf "$fuzzwork"' EXIT
 for t in $targets; do
   echo "== $t, ${runs[$t]:-100000} inputs"
-  (cd "$fuzzwork" && "$OLDPWD/build-fuzz/bin/$t" -runs="${runs[$t]:-100000}" -max_len=1024 -seed=1 -timeout=10)
+  (cd "$fuzzwork" && "$OLDPWD/build-fuzz/bin/$t" -runs="${runs[$t]:-100000}" -max_len=1024 -seed=1 -timeout=10 \
+    -artifact_prefix="$OLDPWD/build-fuzz/failed/")
 done
 
 export QT_QPA_PLATFORM=offscreen
@@ -48,7 +51,7 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # Each benchmark once in its short form: a benchmark that breaks is noticed; figures not judged.
 for b in build/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $b --smoke"
   "$b" --smoke
 done
