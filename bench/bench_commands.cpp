@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // the program runs as a widgets application
     const bool smoke = bench::SmokeRun(argc, argv);
-    const int rounds = smoke ? 2 : 10;
+    const int rounds = smoke ? 2 : 30;
 
     SimThread progThread, minThread;
     Simulator* sim = progThread.sim();
