@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -167,9 +168,11 @@ void frmIO::buildControls() {
     grdRelays->setObjectName(QStringLiteral("grdRelays"));
     grdInputs = new ParamGrid(this, QStringLiteral("Input"));
     grdInputs->setObjectName(QStringLiteral("grdInputs"));
-    grdInputs->hide();
-    left->addWidget(grdRelays);
-    left->addWidget(grdInputs);
+    // Both grids lie at the same place; one is shown at a time.
+    gridStack_ = new QStackedWidget(this);
+    gridStack_->addWidget(grdRelays);
+    gridStack_->addWidget(grdInputs);
+    left->addWidget(gridStack_);
     root->addLayout(left);
 
     auto* right = new QVBoxLayout;
@@ -425,8 +428,7 @@ void frmIO::fitGridWidths() {
 // Window
 
 void frmIO::optIO_Click(int index) {
-    grdRelays->setVisible(index == 0);
-    grdInputs->setVisible(index == 1);
+    gridStack_->setCurrentWidget(index == 0 ? static_cast<QWidget*>(grdRelays) : grdInputs);
 }
 
 void frmIO::updateTransferButtons() {

@@ -21,6 +21,7 @@ class ParamGrid;
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QTimer;
 
 class frmIO : public EditorDialog {
@@ -98,6 +99,7 @@ private:
     void cancelNow();
     void runPending();
 
+    QStackedWidget* gridStack_ = nullptr;
     bool online_ = false;
     bool tickRunning_ = false;
     enum class Pending { None, OK, Cancel };
