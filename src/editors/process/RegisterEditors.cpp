@@ -1,11 +1,15 @@
 #include "editors/process/RegisterEditors.h"
 
+#include "editors/process/frmLayer.h"
 #include "editors/process/frmProcess.h"
 #include "editors/setup/frmIO.h"
+#include "editors/setup/frmLogic.h"
 
 void RegisterParameterEditors() {
     // The process and film editors.
+    SetProcessSubEditor(ProcessSubEditor::Layer, ShowLayerEditor);
 
     // The instrument setup editors.
     SetProcessSubEditor(ProcessSubEditor::IO, [](QWidget* owner) { ShowIOEditor(owner); });
+    SetProcessSubEditor(ProcessSubEditor::Logic, [](QWidget* owner) { ShowLogicEditor(owner); });
 }

@@ -7,7 +7,6 @@
 #include "instrument/SimParams.h"
 #include "support/Numbers.h"
 
-#include <QDir>
 
 namespace io_test {
 
@@ -84,13 +83,6 @@ inline void ExpectPointHolds(const SimParamSet::IOPoint& p, const RelayRecord& r
     EXPECT_DOUBLE_EQ(p.v[4], r.Width * 1000) << "relay " << n;
     EXPECT_EQ(p.v[5], r.Pin) << "relay " << n;
     EXPECT_EQ(p.v[7], r.NameMode) << "relay " << n;
-}
-
-// Where the tests leave pictures for a person to look at.
-inline QString ArtefactDir() {
-    const QString dir = QDir(QStringLiteral(KDX_PROGRAM_DIR)).absoluteFilePath(QStringLiteral("../artefacts"));
-    QDir().mkpath(dir);
-    return QDir::cleanPath(dir);
 }
 
 }  // namespace io_test

@@ -5,6 +5,7 @@
 // process editor's Edit menu with the monitor on (screenshot).
 #include "IoTestSupport.h"
 
+#include "common/Artefacts.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/RegisterEditors.h"
 #include "editors/setup/frmIO.h"
@@ -230,11 +231,10 @@ TEST_F(IoMonitor, OpenedFromTheProcessEditorTypedMonitoredAndSaved) {
         ASSERT_TRUE(WaitUntil([&] { return g.cellColor(5, 0) == kGreen && f->grdRelays->cellColor(1, 0) == kGreen; }));
         ASSERT_TRUE(WaitUntil([&] { return !f->MonitorTickRunning(); }));
         g.clearSelection();  // so the first name shows its colour, not the selection's
-        const QString dir = ArtefactDir();
-        EXPECT_TRUE(f->grab().save(dir + QStringLiteral("/io_editor_inputs_monitor.png")));
+        EXPECT_TRUE(test_common::SaveScreenshot(*f, QStringLiteral("io_editor_inputs_monitor.png")));
         f->optIO[0]->click();
         ASSERT_TRUE(WaitUntil([&] { return !f->MonitorTickRunning(); }));
-        EXPECT_TRUE(f->grab().save(dir + QStringLiteral("/io_editor_relays_monitor.png")));
+        EXPECT_TRUE(test_common::SaveScreenshot(*f, QStringLiteral("io_editor_relays_monitor.png")));
         f->chkMonitor->click();
         f->cmdOK->click();  // the question takes its default answer, OK: download, then close
         drove = true;
