@@ -4,6 +4,7 @@
 #include "editors/process/frmLayer.h"
 #include "editors/process/frmMaterial.h"
 #include "editors/process/frmProcess.h"
+#include "editors/setup/frmIO.h"
 #include "editors/setup/frmLogic.h"
 
 void RegisterParameterEditors() {
@@ -13,5 +14,6 @@ void RegisterParameterEditors() {
     SetProcessSubEditor(ProcessSubEditor::Material, &ShowMaterialEditor);
 
     // The instrument setup editors.
+    SetProcessSubEditor(ProcessSubEditor::IO, [](QWidget* owner) { ShowIOEditor(owner); });
     SetProcessSubEditor(ProcessSubEditor::Logic, [](QWidget* owner) { ShowLogicEditor(owner); });
 }
