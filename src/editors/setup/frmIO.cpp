@@ -97,6 +97,7 @@ CellRule ownerRule(std::function<int32_t&()> owner) {
     CellRule r;
     r.kind = CellKind::Custom;
     r.edit = EditKind::None;
+    r.noToolTip = true;
     r.show = [owner] {
         const int32_t v = owner();
         return v >= 0 && v < kOwners.size() ? kOwners.at(v) : QString::number(v);
@@ -105,28 +106,6 @@ CellRule ownerRule(std::function<int32_t&()> owner) {
     return r;
 }
 
-// Caption and owner columns of the I/O grids show no tool tip at all; the grid itself would
-// leave the previous one standing (local stand-in until the grid can clear a tip per cell).
-class NoTipColumns : public QObject {
-public:
-    NoTipColumns(ParamGrid* grid, int ownerColumn) : QObject(grid), grid_(grid), owner_(ownerColumn) {
-        grid->viewport()->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::ToolTip) return false;
-        const QModelIndex idx = grid_->indexAt(static_cast<QHelpEvent*>(event)->pos());
-        if (!idx.isValid()) return false;
-        const int column = idx.column() - 1;
-        if (column != -1 && column != owner_) return false;
-        grid_->setToolTip(QString());
-        QToolTip::hideText();
-        return true;
-    }
-
-private:
-    ParamGrid* grid_;
-    int owner_;
-};
 
 }  // namespace
 
@@ -221,21 +200,7 @@ void frmIO::buildControls() {
         connect(g, &ParamGrid::committed, this, [this, inputs](int row, int column) {
             if (!inputs && column == RePulse) setTimeCell(row);
         });
-        // Of the lists only the level list opens on the stored value; the others open with
-        // nothing selected (the grid would select the shown item: local stand-in).
-        connect(g, &ParamGrid::beforeEdit, this, [g, inputs](int, int column) {
-            const bool opensOnValue = inputs && column == InLevel;
-            if (opensOnValue || (inputs ? column == InName : column == ReName)) return;
-            QPointer<ParamGrid> grid(g);
-            QTimer::singleShot(0, g, [grid] {
-                if (!grid) return;
-                if (auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(grid->currentIndex())))
-                    combo->setCurrentIndex(-1);
-            });
-        });
     }
-    new NoTipColumns(grdInputs, InUsedBy);
-    new NoTipColumns(grdRelays, ReUsedBy);
 }
 
 void frmIO::Form_Load() {
@@ -249,6 +214,15 @@ void frmIO::Form_Load() {
     LoadGridInputs();
     InitGridRelays();
     LoadGridRelays();
+    // Of the lists only the level list opens on the stored value; the others open with nothing
+    // selected. The item numbers and the owner column show no tool tip.
+    for (ParamGrid* g : {grdInputs, grdRelays}) {
+        g->setCaptionToolTips(false);
+        for (int row = 0; row < g->dataRows(); ++row)
+            for (int column = 0; column < g->dataColumns(); ++column)
+                if (g->rule(row, column).kind == CellKind::List && !(g == grdInputs && column == InLevel))
+                    g->rule(row, column).listOpensOnValue = false;
+    }
     fitGridWidths();
 }
 
