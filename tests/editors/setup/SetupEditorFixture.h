@@ -9,6 +9,8 @@
 #include "editors/setup/frmSystem.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -18,6 +20,9 @@
 #include "support/Numbers.h"
 
 namespace setup_test {
+
+using editor_test::ResetTables;
+using editor_test::WaitUntil;
 
 // Where the tests leave pictures for a person to look at (the build's artefacts folder).
 inline QString ScreenshotDir() {

@@ -4,7 +4,6 @@
 #include "SetupEditorFixture.h"
 
 using namespace setup_test;
-using editor_test::ResetTables;
 
 namespace {
 
