@@ -88,7 +88,8 @@ inline void Pick(ParamGrid& grid, int row, int column, const QString& item) {
     QCoreApplication::processEvents();
 }
 
-// Runs `body` once the next modal window is up (the show functions block in exec()).
+// Runs `body` once the next modal window is up (the show functions block in exec()); the body
+// closes the window.
 inline void WhenModal(std::function<void(QWidget*)> body) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
@@ -99,7 +100,13 @@ inline void WhenModal(std::function<void(QWidget*)> body) {
             timer->stop();
             timer->deleteLater();
         }
-        if (up) body(w);
+        if (!up) return;
+        body(w);
+        // A body that failed half-way must not leave the test blocked in the modal loop.
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+            ADD_FAILURE() << "the modal window was left open";
+            d->done(QDialog::Rejected);
+        }
     });
     timer->start();
 }
