@@ -1,5 +1,7 @@
 #include "editors/grid/ParamGrid.h"
 
+#include "support/ErrHandler.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -173,6 +175,8 @@ void ParamGrid::setGridSize(int rows, int columns) {
         }
     }
     for (int c = 0; c <= cols_; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem);
+    // The cursor starts on the first value, never on a caption.
+    if (rows_ > 0 && cols_ > 0) setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
     applyWidths();
 }
 
@@ -349,8 +353,60 @@ bool ParamGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     // Typing a key into a list cell does not open it; a click, F2 or Enter does.
     if (kind == EditKind::List && trigger == QAbstractItemView::AnyKeyPressed) return false;
     if (committing_ > 0) return false;
-    emit beforeEdit(row, col);
+    bool ok = true;
+    Traced(traceName(QStringLiteral("_BeforeEdit")), [&](int32_t&) {
+        ok = false;
+        emit beforeEdit(row, col);
+        ok = true;
+    });
+    if (!ok) return false;
     return QTableWidget::edit(index, trigger, event);
+}
+
+QModelIndex ParamGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (rows_ == 0 || cols_ == 0) return QTableWidget::moveCursor(cursorAction, modifiers);
+    int row = std::max(0, currentRow());
+    int col = std::max(0, currentColumn() - 1);
+    auto shown = [this](int r) { return r >= 0 && r < rows_ && !isRowHidden(r); };
+    auto step = [&](int dr) {
+        for (int r = row + dr; r >= 0 && r < rows_; r += dr)
+            if (shown(r)) {
+                row = r;
+                return true;
+            }
+        return false;
+    };
+    switch (cursorAction) {
+    case MoveNext:
+        if (col + 1 < cols_) ++col;
+        else if (step(1)) col = 0;
+        break;
+    case MovePrevious:
+        if (col > 0) --col;
+        else if (step(-1)) col = cols_ - 1;
+        break;
+    case MoveLeft:
+        if (col > 0) --col;
+        break;
+    case MoveRight:
+        if (col + 1 < cols_) ++col;
+        break;
+    case MoveUp:
+        step(-1);
+        break;
+    case MoveDown:
+        step(1);
+        break;
+    case MoveHome:
+        col = 0;
+        break;
+    case MoveEnd:
+        col = cols_ - 1;
+        break;
+    default:
+        return QTableWidget::moveCursor(cursorAction, modifiers);
+    }
+    return model()->index(row, col + 1);
 }
 
 bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosition, bool untouched) {
@@ -358,7 +414,16 @@ bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosi
     ++committing_;
     lastRejected_ = false;
     const CellRule rule = cell(row, column).rule;  // a copy: a custom rule may rebuild the rules
-    const CommitResult r = Commit(rule, text, listPosition, untouched);
+    CommitResult r;
+    // A fault inside a commit goes to the error handler under the grid's own procedure name and
+    // ends that commit; the member keeps what it had.
+    const bool ran = Traced(traceName(QStringLiteral("_AfterEdit")),
+                            [&](int32_t&) { r = Commit(rule, text, listPosition, untouched); });
+    if (!ran) {
+        --committing_;
+        emit commitEnded(row, column);
+        return true;
+    }
     if (QTableWidgetItem* it = itemAt(row, column)) {
         if (r.cellText) {
             it->setText(*r.cellText);
@@ -376,6 +441,12 @@ bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosi
     emit commitEnded(row, column);
     if (r.rejected) reopenLater(row, column);
     return !r.rejected;
+}
+
+QString ParamGrid::traceName(const QString& event) const {
+    const QWidget* w = window();
+    const QString owner = w && w != this ? w->objectName() : QString();
+    return (owner.isEmpty() ? QString() : owner + QLatin1Char('_')) + objectName() + event;
 }
 
 void ParamGrid::reopenLater(int row, int column) {

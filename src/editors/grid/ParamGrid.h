@@ -103,6 +103,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Keyboard moves stay on data cells: the caption column and hidden rows are skipped.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class ParamGridDelegate;
@@ -120,6 +122,8 @@ private:
     // the entry was rejected.
     bool runCommit(int row, int column, const QString& text, int listPosition, bool untouched);
     void reopenLater(int row, int column);
+    // The error handler's procedure name of a grid event: window, "_", grid, event.
+    QString traceName(const QString& event) const;
 
     int rows_ = 0;
     int cols_ = 0;
