@@ -2,6 +2,7 @@
 // Shared aids of the sensor, source and system editor tests: the process editor's fixture (temp
 // folders, scripted dialogs, the simulated instrument on 127.0.0.1), the command texts the
 // transfers send, and the grid driven as a user drives it (open a cell, type or pick, Enter).
+#include "common/Artefacts.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/ProcessEditorFixture.h"
 #include "editors/setup/ChannelEditor.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -23,13 +23,6 @@ namespace setup_test {
 
 using editor_test::ResetTables;
 using editor_test::WaitUntil;
-
-// Where the tests leave pictures for a person to look at (the build's artefacts folder).
-inline QString ScreenshotDir() {
-    const QString dir = QDir(QStringLiteral(KDX_PROGRAM_DIR)).absoluteFilePath(QStringLiteral("../artefacts"));
-    QDir().mkpath(dir);
-    return QDir::cleanPath(dir);
-}
 
 // The read of all items of one channel ("HA" sensors, "HB" sources).
 inline QString ChannelQuery(const QString& letters, int n) {

@@ -387,7 +387,10 @@ TEST_F(ChannelEditor, OkWithoutChangesCopiesBackButAFocusedGridCountsAsAChange) 
     Simulator& s = serve(4);
     SensorList[3].Tooling = 5;
     {
-        auto f = open(SensorTwin());
+        // Not shown: no cell of the grid ever had the focus.
+        frmChannels form(SensorTwin());
+        form.Form_Load();
+        auto* f = &form;
         f->book().Field(ChannelField::Value, 3).set(6);  // the copy changed, no cell committed
         f->cmdSave_Click();
         EXPECT_TRUE(dialogs.boxes.isEmpty());

@@ -35,8 +35,7 @@ protected:
     }
     static void screenshot(QWidget* w, const QString& name) {
         QCoreApplication::processEvents();
-        const QString path = ScreenshotDir() + QLatin1Char('/') + name;
-        EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(test_common::SaveScreenshot(*w, name)) << name.toStdString();
     }
 };
 
