@@ -119,7 +119,7 @@ void frmChannels::buildControls() {
     // Only the user's edits come here: the program's own writes into cells raise nothing.
     connect(grid, &ParamGrid::textEdited, this, &frmChannels::grid_TextChange);
     // Every commit marks the window changed, also one that stored the same value again.
-    connect(grid, &ParamGrid::commitEnded, this, [this](int, int) { DataChanged = true; });
+    connect(grid, &ParamGrid::commitEnded, this, [this](int, int) { markChanged(); });
 }
 
 void frmChannels::Form_Load() {
@@ -235,7 +235,7 @@ void frmChannels::LoadForm() {
 
 void frmChannels::grid_TextChange(int row, int column, const QString& text) {
     Traced(twin_.formName + QStringLiteral("_") + twin_.gridName + QStringLiteral("_TextChange"), [&](int32_t&) {
-        DataChanged = true;
+        markChanged();
         if (row != kShutter && row != kPositions && row != kControl) return;
         if (column < 0 || column >= kColumns) return;
         const int pos = static_cast<int>(grid->rule(row, column).listItems().indexOf(text));
@@ -260,6 +260,11 @@ void frmChannels::grid_TextChange(int row, int column, const QString& text) {
     });
 }
 
+void frmChannels::markChanged() {
+    DataChanged = true;
+    if (Busy()) editedInTransfer_ = true;
+}
+
 ChannelSelection frmChannels::checkedChannels() const {
     ChannelSelection s{};
     for (int i = 1; i <= 4; ++i) s[static_cast<size_t>(i)] = chkSelect[static_cast<size_t>(i)]->isChecked();
@@ -276,7 +281,8 @@ void frmChannels::cmdUpLoad_Click() {
     if (!ParamGrid::CommitAll(this)) return;
     Transfer transfer(*this, true);
     setTransferButtonsEnabled(false);
-    if (ChannelUpload(*book_, twin_, checkedChannels())) DataChanged = false;
+    editedInTransfer_ = false;
+    if (ChannelUpload(*book_, twin_, checkedChannels())) DataChanged = editedInTransfer_;
     LoadForm();
     setTransferButtonsEnabled(true);
 }
@@ -286,7 +292,9 @@ void frmChannels::cmdDnLoad_Click() {
     if (!ParamGrid::CommitAll(this)) return;
     Transfer transfer(*this, true);
     setTransferButtonsEnabled(false);
-    if (ChannelDownload(*book_, twin_, checkedChannels()) == DownloadOutcome::Written) DataChanged = false;
+    editedInTransfer_ = false;
+    // An edit made while the channels were being written may not have reached the instrument.
+    if (ChannelDownload(*book_, twin_, checkedChannels()) == DownloadOutcome::Written) DataChanged = editedInTransfer_;
     // The grid is not refilled: the working channel copy holds what was written.
     setTransferButtonsEnabled(true);
 }

@@ -72,8 +72,13 @@ private:
     ChannelSelection checkedChannels() const;
     void setTransferButtonsEnabled(bool enabled);
 
+    // Marks the window changed; an edit made while a transfer runs (the grid stays usable during
+    // the reply waits) is remembered, so the transfer's success does not clear it.
+    void markChanged();
+
     const ChannelTwin& twin_;
     std::unique_ptr<ChannelBook> book_;
+    bool editedInTransfer_ = false;
 };
 
 // The Edit menu's entries: build the editor, load it and run it modally over `owner`.

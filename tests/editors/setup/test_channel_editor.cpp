@@ -441,3 +441,28 @@ TEST_F(ChannelEditor, AFailedDownloadKeepsTheWindowChangedAndNothingClosesItWhil
     f->cmdDnLoad_Click();
     EXPECT_FALSE(f->DataChanged) << "a download that succeeds clears it";
 }
+
+TEST_F(ChannelEditor, AnEditMadeWhileATransferRunsKeepsTheWindowChanged) {
+    Simulator& s = serve(4);
+    for (const char* transfer : {"download", "upload"}) {
+        SCOPED_TRACE(transfer);
+        auto f = open(SensorTwin());
+        bool typed = false;
+        // The last exchange of the transfer: the channels are already written (or read).
+        auto connection = QObject::connect(&s, &Simulator::commandReceived, f.get(), [&](const QString& cmd) {
+            if (typed || cmd != QLatin1String("XSTOP")) return;
+            typed = true;
+            TypeInto(*f->grid, kValue, 0, QStringLiteral("321"));
+        });
+        if (QLatin1String(transfer) == QLatin1String("download")) f->cmdDnLoad_Click();
+        else f->cmdUpLoad_Click();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(typed);
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+        EXPECT_TRUE(f->DataChanged) << "the edit has not reached the instrument";
+        f->cmdDnLoad_Click();
+        EXPECT_FALSE(f->DataChanged);
+        EXPECT_EQ(SimParamsOf(s).sensors[1].v[1], 321);
+        f->cmdCancel_Click();
+    }
+}
