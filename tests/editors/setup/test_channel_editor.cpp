@@ -466,3 +466,28 @@ TEST_F(ChannelEditor, AnEditMadeWhileATransferRunsKeepsTheWindowChanged) {
         f->cmdCancel_Click();
     }
 }
+
+TEST_F(ChannelEditor, WithNoBoxCheckedTheTransfersSendOnlyTheirBracketsAndClearTheChange) {
+    struct Case {
+        const ChannelTwin* twin;
+        QStringList upload;
+    };
+    for (const Case& c : {Case{&SensorTwin(), {"XSTART", "XSTOP"}}, Case{&SourceTwin(), {}}}) {
+        SCOPED_TRACE(c.twin->word.toStdString());
+        Simulator& s = serve(4);
+        auto f = open(*c.twin);
+        for (int i = 1; i <= 4; ++i) f->chkSelect[static_cast<size_t>(i)]->setChecked(false);
+        TypeInto(*f->grid, kValue, 2, QStringLiteral("3"));
+        f->cmdUpLoad_Click();
+        EXPECT_EQ(s.commandLog(), c.upload);
+        EXPECT_FALSE(f->DataChanged);
+        EXPECT_EQ(f->grid->cellText(kValue, 2), QStringLiteral("3")) << "the grid shows the working copy again";
+        s.clearLog();
+        TypeInto(*f->grid, kValue, 2, QStringLiteral("4"));
+        f->cmdDnLoad_Click();
+        EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP"}));
+        EXPECT_FALSE(f->DataChanged);
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+        f->cmdCancel_Click();
+    }
+}
