@@ -75,6 +75,7 @@ struct CellRule {
     EditKind edit = EditKind::None;  // how the cell opens (set by the constructors below)
     QString toolTip;                 // empty: the grid leaves the previous tool tip standing
     bool noToolTip = false;          // the cell shows no tool tip at all (clears the previous)
+    bool masked = false;             // a secret: its editor opens empty and hides the typing
     MemberAccess member;
 
     // Number cells.

@@ -73,6 +73,10 @@ public:
         }
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        if (c.rule.masked) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        }
         QPointer<ParamGrid> grid(grid_);
         connect(edit, &QLineEdit::textEdited, const_cast<ParamGridDelegate*>(this), [grid, row, col](const QString& text) {
             if (grid) emit grid->textEdited(row, col, text);
@@ -88,7 +92,8 @@ public:
             const bool onValue = grid_->cell(row, col).rule.listOpensOnValue;
             combo->setCurrentIndex(onValue ? combo->findText(grid_->cellText(row, col)) : -1);
         } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(grid_->cellText(row, col));
+            // A secret's cell shows a mask, never the value: its editor starts empty.
+            edit->setText(grid_->cell(row, col).rule.masked ? QString() : grid_->cellText(row, col));
             edit->selectAll();
         }
     }

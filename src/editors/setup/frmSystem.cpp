@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,11 +29,6 @@ const QStringList kDevLimits = {QStringLiteral("5.0"), QStringLiteral("10.0"), Q
 std::function<SystemBlock&()> systemBlock() {
     return []() -> SystemBlock& { return SystemParams; };
 }
-
-// The instrument keeps the frequencies in tenths: a value read back (61 tenths times 0.1) may lie
-// a rounding step beyond the decimal end of its range, and must still pass as that end.
-double lowEnd(double x) { return x - std::fabs(x) * 1e-12; }
-double highEnd(double x) { return x + std::fabs(x) * 1e-12; }
 
 // "#.00": two decimals, no leading zero below 1 (".25", "1.00").
 QString periodText(double seconds) {
@@ -76,6 +70,7 @@ CellRule passwordRule(const QString& tip) {
     r.kind = CellKind::Custom;
     r.edit = EditKind::Text;
     r.toolTip = tip;
+    r.masked = true;
     r.show = [] { return kPasswordMask; };
     r.custom = [](const QString& text, int) {
         CommitResult res;
@@ -94,39 +89,6 @@ CellRule passwordRule(const QString& tip) {
     return r;
 }
 
-// The password cell's editor: the grid's own, opened empty with the typing hidden.
-class PasswordDelegate : public QStyledItemDelegate {
-public:
-    PasswordDelegate(QAbstractItemDelegate* inner, QObject* parent) : QStyledItemDelegate(parent), inner_(inner) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = inner_->createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setEchoMode(QLineEdit::Password);
-            line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-        }
-        return editor;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->clear();
-        else inner_->setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        inner_->setModelData(editor, model, index);
-    }
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        inner_->updateEditorGeometry(editor, option, index);
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        inner_->paint(painter, option, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return inner_->sizeHint(option, index);
-    }
-
-private:
-    QAbstractItemDelegate* inner_;
-};
 
 void bracket(const char* command) { Comm_SendCommand(QLatin1String(command)); }
 
@@ -165,7 +127,6 @@ void frmSystem::buildControls() {
         return b;
     };
     grdSystem = new ParamGrid(this, QStringLiteral("grdSystem"));
-    grdSystem->setItemDelegateForRow(kPasswordRow, new PasswordDelegate(grdSystem->itemDelegate(), grdSystem));
     cmdOK = button("cmdOK", QStringLiteral("&OK"), QString(), true);
     cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close form and abandon changes."), true);
     cmdDnLoad = button("cmdDnLoad", QStringLiteral("DnLoad ->"), QStringLiteral("Write system parameters to KDX-700."), false);
@@ -213,10 +174,10 @@ void frmSystem::InitForm() {
                                                    QStringLiteral("Valid System Tooling values are 10 to 399"), kPlainNumber,
                                                    QStringLiteral("Adjustment needed for overall rate correction."),
                                                    QStringLiteral("100")));
-        grdSystem->setRule(kMinFreq, 0, NumberRule(Member(sys, &SystemBlock::MinFreq), kPlainNumber, lowEnd(1.0), highEnd(6.1),
+        grdSystem->setRule(kMinFreq, 0, NumberRule(Member(sys, &SystemBlock::MinFreq), kPlainNumber, 1.0, 6.1,
                                                    QStringLiteral("Valid Min. Freq. values are 1.0 to 6.1"), kPlainNumber,
                                                    QStringLiteral("Minimum sensor frequency."), QStringLiteral("5.0")));
-        grdSystem->setRule(kMaxFreq, 0, NumberRule(Member(sys, &SystemBlock::MaxFreq), kPlainNumber, lowEnd(1.0), highEnd(6.5),
+        grdSystem->setRule(kMaxFreq, 0, NumberRule(Member(sys, &SystemBlock::MaxFreq), kPlainNumber, 1.0, 6.5,
                                                    QStringLiteral("Valid Max. Freq. values are 1.0 to 6.5"), kPlainNumber,
                                                    QStringLiteral("Maximum sensor frequency."), QStringLiteral("6.0")));
         CellRule dev = ListRule(Member(sys, &SystemBlock::DevGraph), kDevLimits, QStringLiteral("Y axis scale for deviation graph."));
