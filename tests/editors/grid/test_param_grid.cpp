@@ -285,6 +285,15 @@ TEST_F(ParamGridTest, ToolTipsFollowTheCellAndRowsWithoutOneLeaveThePrevious) {
     EXPECT_EQ(dlg->grid->currentToolTip(), "");
 }
 
+TEST_F(ParamGridTest, ASecretCellOpensEmptyAndHidesTheTyping) {
+    dlg->grid->rule(0, 0).masked = true;
+    dlg->grid->setCellText(0, 0, QStringLiteral("****"));
+    dlg->grid->startEdit(0, 0);
+    ASSERT_TRUE(waitFor([&] { return lineEditor() != nullptr; }));
+    EXPECT_EQ(lineEditor()->text(), "");
+    EXPECT_EQ(lineEditor()->echoMode(), QLineEdit::Password);
+}
+
 TEST_F(ParamGridTest, AListCanOpenWithNothingSelected) {
     g_rec.mode = 1;
     dlg->grid->load();
