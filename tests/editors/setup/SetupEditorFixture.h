@@ -25,6 +25,20 @@ using editor_test::ResetTables;
 using editor_test::WaitUntil;
 
 // The read of all items of one channel ("HA" sensors, "HB" sources).
+// Every channel member of a sensor record at once, in the grid's row order.
+inline void SetSensor(SensorRecord& r, int tooling, int shutter, double delay, int positions, int current, int control,
+                      int drive, int feedback, int indexer) {
+    r.Tooling = tooling;
+    r.Shutter = shutter;
+    r.Shutter_Delay = delay;
+    r.Num_Positions = positions;
+    r.Current_Position = current;
+    r.Control_Type = control;
+    r.Drive_Type = drive;
+    r.Feedback_Type = feedback;
+    r.Indexer_Delay = indexer;
+}
+
 inline QString ChannelQuery(const QString& letters, int n) {
     return letters + QString::number(n) + QStringLiteral("? 1 2 3 4 5 6 7 8 9");
 }

@@ -41,27 +41,14 @@ protected:
     }
 };
 
-void SetChannel(SensorRecord& r, int v, int shutter, double delay, int positions, int current, int control,
-                int drive, int feedback, int indexer) {
-    r.Tooling = v;
-    r.Shutter = shutter;
-    r.Shutter_Delay = delay;
-    r.Num_Positions = positions;
-    r.Current_Position = current;
-    r.Control_Type = control;
-    r.Drive_Type = drive;
-    r.Feedback_Type = feedback;
-    r.Indexer_Delay = indexer;
-}
-
 }  // namespace
 
 TEST_F(ChannelEditor, LoadingFillsEveryColumnAndSetsTheDependentCellsWithoutMarkingAChange) {
     // Column 1: all zeros. 2: a dual sensor on one position. 3: Direct on four positions.
     // 4: codes outside every list.
-    SetChannel(SensorList[2], 150, 1, 2.5, 1, 1, 1, 3, 4, 12);
-    SetChannel(SensorList[3], 399, 2, 9.9, 4, 3, 1, 5, 3, 99);
-    SetChannel(SensorList[4], 7, 7, 0.125, 17, 0, 9, 8, -1, 100);
+    SetSensor(SensorList[2], 150, 1, 2.5, 1, 1, 1, 3, 4, 12);
+    SetSensor(SensorList[3], 399, 2, 9.9, 4, 3, 1, 5, 3, 99);
+    SetSensor(SensorList[4], 7, 7, 0.125, 17, 0, 9, 8, -1, 100);
     auto f = open(SensorTwin());
     ParamGrid& g = *f->grid;
     EXPECT_EQ(g.objectName(), QStringLiteral("grdSensor"));

@@ -17,19 +17,6 @@ QStringList WithoutIoReads(const QStringList& log) {
     return l;
 }
 
-void SetSensor(SensorRecord& r, int tooling, int shutter, double delay, int positions, int current, int control,
-               int drive, int feedback, int indexer) {
-    r.Tooling = tooling;
-    r.Shutter = shutter;
-    r.Shutter_Delay = delay;
-    r.Num_Positions = positions;
-    r.Current_Position = current;
-    r.Control_Type = control;
-    r.Drive_Type = drive;
-    r.Feedback_Type = feedback;
-    r.Indexer_Delay = indexer;
-}
-
 }  // namespace
 
 TEST_F(ChannelTransfer, ASensorDownloadOfChannelsOneAndTwoSavesWritesAndReadsAllIOBackAfterEveryChannel) {
