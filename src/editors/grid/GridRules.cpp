@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,9 +41,16 @@ std::optional<double> radixNumber(const QString& text) {
     return value;
 }
 
+// A value the instrument sent in tenths or hundredths comes back through a binary scaling
+// (61 * 0.1 is 6.1000000000000005): it must still pass as the decimal end it stands for.
+bool beyond(double v, double end, int side) {
+    const double slack = 1e-9 * std::max(1.0, std::fabs(end));
+    return side < 0 ? v < end - slack : v > end + slack;
+}
+
 bool inRange(const CellRule& rule, double v) {
     if (!std::isfinite(v)) return false;
-    if (v < rule.minimum || v > rule.maximum) return false;
+    if (beyond(v, rule.minimum, -1) || beyond(v, rule.maximum, 1)) return false;
     return !rule.accept || rule.accept(v);
 }
 

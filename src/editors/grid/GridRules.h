@@ -74,6 +74,8 @@ struct CellRule {
     CellKind kind = CellKind::Empty;
     EditKind edit = EditKind::None;  // how the cell opens (set by the constructors below)
     QString toolTip;                 // empty: the grid leaves the previous tool tip standing
+    bool noToolTip = false;          // the cell shows no tool tip at all (clears the previous)
+    bool masked = false;             // a secret: its editor opens empty and hides the typing
     MemberAccess member;
 
     // Number cells.
@@ -93,6 +95,8 @@ struct CellRule {
     std::function<QStringList()> itemsFrom;
     std::function<double(int position, const QString& itemText)> valueOf;
     std::function<int(double stored)> positionOf;
+    // Whether the list opens on the item the cell shows (else with nothing selected).
+    bool listOpensOnValue = true;
 
     // Custom cells: what the cell shows, and the commit of a finished entry (text as typed; list
     // position or -1).

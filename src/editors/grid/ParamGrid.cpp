@@ -73,6 +73,10 @@ public:
         }
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        if (c.rule.masked) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        }
         QPointer<ParamGrid> grid(grid_);
         connect(edit, &QLineEdit::textEdited, const_cast<ParamGridDelegate*>(this), [grid, row, col](const QString& text) {
             if (grid) emit grid->textEdited(row, col, text);
@@ -84,11 +88,12 @@ public:
         const int row = index.row(), col = index.column() - 1;
         if (!grid_->validCell(row, col)) return;
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            // The list opens on the item the cell shows.
-            const int pos = combo->findText(grid_->cellText(row, col));
-            combo->setCurrentIndex(pos);
+            // The list opens on the item the cell shows, or with nothing selected.
+            const bool onValue = grid_->cell(row, col).rule.listOpensOnValue;
+            combo->setCurrentIndex(onValue ? combo->findText(grid_->cellText(row, col)) : -1);
         } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(grid_->cellText(row, col));
+            // A secret's cell shows a mask, never the value: its editor starts empty.
+            edit->setText(grid_->cell(row, col).rule.masked ? QString() : grid_->cellText(row, col));
             edit->selectAll();
         }
     }
@@ -512,9 +517,12 @@ void ParamGrid::cellOver(int row, int column) {
     if (row < 0 || row >= rows_) return;
     const int c = column < 0 ? 0 : column;
     if (!validCell(row, c)) return;
-    const QString& t = cell(row, c).rule.toolTip;
-    if (!t.isEmpty()) {
-        tip_ = t;
+    const CellRule& r = cell(row, c).rule;
+    if ((column < 0 && !captionTips_) || r.noToolTip) {
+        tip_.clear();
+        setToolTip(tip_);
+    } else if (!r.toolTip.isEmpty()) {
+        tip_ = r.toolTip;
         setToolTip(tip_);
     }
 }

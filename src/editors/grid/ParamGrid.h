@@ -79,6 +79,9 @@ public:
     // The pointer rests on a cell (column -1: its caption): a cell with its own tool tip makes it
     // the grid's tool tip; one without leaves the previous tip standing.
     void cellOver(int row, int column);
+    // Whether a caption shows its row's tool tip (parameter-row and channel grids) or none
+    // (item-row grids, whose tips belong to the columns).
+    void setCaptionToolTips(bool on) { captionTips_ = on; }
     // The tool tip the grid shows now.
     QString currentToolTip() const { return tip_; }
 
@@ -130,6 +133,7 @@ private:
     std::vector<Cell> cells_;
     QList<int> percents_;
     QString tip_;
+    bool captionTips_ = true;
     int committing_ = 0;
     bool lastRejected_ = false;
     ParamGridDelegate* delegate_ = nullptr;

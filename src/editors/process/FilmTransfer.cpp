@@ -2,7 +2,6 @@
 
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
-#include "monitor/frmSplash.h"
 #include "params/Model.h"
 #include "platform/MsgBox.h"
 #include "support/MainWindowHooks.h"
@@ -16,13 +15,7 @@ QString N(int n) { return QString::number(n); }
 QString StatusText() { return Comm_ErrorText(Comm_GetStatus()); }
 
 // The progress window steps out of the way of an upload error box and comes back after it.
-// The shared window has no hide of its own: the real one is reached directly, any other
-// (a test's recorder, the default) just stays as it is.
-// LEAD: ProgressWindow could offer hide(); this is the only caller so far.
-void HideProgress() {
-    if (auto* w = dynamic_cast<SplashWindow*>(&Splash()))
-        if (frmSplash* f = w->form()) f->hide();
-}
+void HideProgress() { Splash().hide(); }
 
 void StartProgress(const QString& caption) {
     ProgressWindow& sp = Splash();

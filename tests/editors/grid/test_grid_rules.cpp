@@ -148,6 +148,20 @@ TEST(GridRules, AnUntouchedCellKeepsItsExactValueUnlessThatValueFails) {
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"bad"});
 }
 
+// Values read from the instrument in tenths pass through a binary scaling: 61 tenths is
+// 6.1000000000000005, which must still count as the range's end of 6.1.
+TEST(GridRules, AScaledValueAtARangeEndStillPasses) {
+    ScriptedDialogs dialogs;
+    const CellRule r = NumberRule(valueMember(), kPlainNumber, 1, 6.1, QStringLiteral("bad"), kPlainNumber, QString());
+    g_rec.value = 61 * 0.1;
+    ASSERT_GT(g_rec.value, 6.1);
+    EXPECT_FALSE(Commit(r, QStringLiteral("6.1"), -1, true).rejected);
+    EXPECT_EQ(g_rec.value, 61 * 0.1);
+    EXPECT_TRUE(Commit(r, QStringLiteral("6.1000001"), -1).rejected);
+    EXPECT_TRUE(Commit(r, QStringLiteral("0.9999999"), -1).rejected);
+    EXPECT_TRUE(dialogs.boxes.size() == 2);
+}
+
 TEST(GridRules, TimeCellsReadTimesOfDayAndSeconds) {
     ScriptedDialogs dialogs;
     const CellRule r = TimeRule(valueMember(), QString());

@@ -275,6 +275,33 @@ TEST_F(ParamGridTest, ToolTipsFollowTheCellAndRowsWithoutOneLeaveThePrevious) {
     EXPECT_EQ(dlg->grid->currentToolTip(), "Starting rate setpoint in A/s.");
     dlg->grid->cellOver(1, -1);  // the caption of a row with a tip
     EXPECT_EQ(dlg->grid->currentToolTip(), "Time tip");
+    // Item-row grids: captions show none, and a cell can clear the tip.
+    dlg->grid->setCaptionToolTips(false);
+    dlg->grid->cellOver(1, -1);
+    EXPECT_EQ(dlg->grid->currentToolTip(), "");
+    dlg->grid->cellOver(0, 0);
+    dlg->grid->rule(1, 0).noToolTip = true;
+    dlg->grid->cellOver(1, 0);
+    EXPECT_EQ(dlg->grid->currentToolTip(), "");
+}
+
+TEST_F(ParamGridTest, ASecretCellOpensEmptyAndHidesTheTyping) {
+    dlg->grid->rule(0, 0).masked = true;
+    dlg->grid->setCellText(0, 0, QStringLiteral("****"));
+    dlg->grid->startEdit(0, 0);
+    ASSERT_TRUE(waitFor([&] { return lineEditor() != nullptr; }));
+    EXPECT_EQ(lineEditor()->text(), "");
+    EXPECT_EQ(lineEditor()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ParamGridTest, AListCanOpenWithNothingSelected) {
+    g_rec.mode = 1;
+    dlg->grid->load();
+    dlg->grid->rule(2, 0).listOpensOnValue = false;
+    dlg->grid->startEdit(2, 0);
+    ASSERT_TRUE(waitFor([&] { return listEditor() != nullptr; }));
+    EXPECT_EQ(listEditor()->currentIndex(), -1);
+    EXPECT_EQ(dlg->grid->cellText(2, 0), "Auto");
 }
 
 TEST_F(ParamGridTest, ATransferRefusesEveryWayOfClosing) {
