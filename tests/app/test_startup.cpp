@@ -107,7 +107,7 @@ protected:
     int port = 0;
 };
 
-TEST_F(StartUp, ComesOnLineAndOpensTheProcessEditorOnTheInstrument) {
+TEST_F(StartUp, ComesOnLineAndOpensTheProcessEditorAndItsFilmEditorOnTheInstrument) {
     writeSettings("KDX740.mdb");
     startProgram();
     waitOnLine();
@@ -119,9 +119,14 @@ TEST_F(StartUp, ComesOnLineAndOpensTheProcessEditorOnTheInstrument) {
     ASSERT_TRUE(RunEventsUntil([&] { return titleWith("Edit"); }, 30000))
         << "titles: " << titles().join(" | ").toStdString();
     EXPECT_GT(simOut().size() - before, 1000) << "the editor read nothing from the instrument";
+
+    // Its Edit|Films... opens the film editor registered at start-up.
+    choose("Films...");
+    ASSERT_TRUE(RunEventsUntil([&] { return titleWith("Film Edit"); }, 20000))
+        << "titles: " << titles().join(" | ").toStdString();
 }
 
-TEST_F(StartUp, FileExitEndsTheProgramAndKeepsItsPlacesUnderItsOwnName) {
+TEST_F(StartUp, FileExitEndsTheProgramAndKeepsItsSettings) {
     writeSettings("KDX740.mdb");
     startProgram();
     waitOnLine();
