@@ -1,4 +1,5 @@
 // KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
+#include "app/ShutdownSignals.h"
 #include "editors/process/frmProcess.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     RegisterProcessEditor();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
+    // A signal or the session ending closes the main window: its shutdown saves the placement
+    // and the settings file and ends the program, as File|Exit does.
+    InstallShutdownSignals(main, [main] { main->close(); });
     main->show();
     const int code = app.exec();
     // Normally the main window's close ends the process itself; should the event loop end some
