@@ -5,7 +5,8 @@
 // "_org.mdb" backup.
 //
 // Every batch whose "XSTART" went out is closed with "XSTOP", also when the group fails, so the
-// instrument is never left locked. A group whose "XSTART" fails returns that status.
+// instrument is never left locked. A group whose "XSTART" fails returns that status; its "XSTOP"
+// then goes out without a message of its own.
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/frmProcess.h"
 #include "editors/process/frmProcessInternal.h"
@@ -66,7 +67,9 @@ int16_t frmProcess::openBatch(bool upload) {
     if (status == 0) return 0;
     Tell(upload ? QStringLiteral("Error: Batch Upload Lock") : QStringLiteral("Error: Batch Download Lock"));
     // An "XSTART" refused because another exchange was in progress never reached the instrument.
-    if (status != COMM_BUSY) closeBatch(upload);
+    // Otherwise an instrument that did take it is unlocked again, quietly: the group has had its
+    // one message, and a silent instrument must not cost a second box.
+    if (status != COMM_BUSY) Comm_SendCommand(QStringLiteral("XSTOP"));
     return status;
 }
 

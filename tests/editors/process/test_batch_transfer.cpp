@@ -279,6 +279,31 @@ TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
 }
 
+// A silent instrument: each group's "XSTART" times out, which is the group's one message; the
+// quiet "XSTOP" that follows (for an instrument that did take the "XSTART") adds none.
+TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessagePerGroup) {
+    Simulator& s = serve();
+    s.addFault(SimFault::NoReply, -1);
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(3), 1);
+    EXPECT_EQ(f.DownloadGroup(3), 1);
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Upload Lock", "Error: Batch Download Lock"}));
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
+}
+
+TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsALockPerGroupAndOneUnlock) {
+    Simulator& s = serve();
+    s.addFault(SimFault::NoReply, -1);
+    frmProcess& f = newForm();
+    EXPECT_FALSE(f.UploadAll());
+    QStringList expected;
+    for (int g = 0; g <= 9; ++g) expected << QStringLiteral("Error: Batch Upload Lock");
+    expected << QStringLiteral("Error: Batch Upload Unlock");
+    EXPECT_EQ(dialogs.boxTexts(), expected);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
+}
+
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
     Simulator& s = serve();
     for (int n = 1; n <= 16; ++n) {
