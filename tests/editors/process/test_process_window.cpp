@@ -360,6 +360,8 @@ TEST_F(ProcessWindow, AFailedUploadOfThePresentSetupWritesNothingAndKeepsTheSetT
     dialogs.fileAnswers << workDir.filePath(QStringLiteral("Instrument.mdb"));
     f.cmdDownLoad_Click();
     EXPECT_TRUE(dialogs.boxTexts().contains(QStringLiteral("Instrument Read Error: Material 50\r\nBad Mode")));
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The present KDX-740 setup could not be read."));
     ExpectQueriesOnly(s.commandLog());
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Instrument.mdb"))));
     EXPECT_TRUE(ProcessList == before->processes);
@@ -380,12 +382,37 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheSetCannotBeParked) {
     s.clearLog();
     dialogs.boxAnswers << vbYes;
     f.cmdDownLoad_Click();
-    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the save's own report
+    EXPECT_GE(dialogs.boxes.size(), 3);  // the question, the save's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The setup to download could not be saved to TempDB."));
     EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
     EXPECT_TRUE(s.commandLog().isEmpty());
     EXPECT_TRUE(ProcessList == before->processes);
     EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
     EXPECT_TRUE(f.cmdDownload->isEnabled());
+}
+
+TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenThePresentSetupCannotBeKept) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
+    UpDnAll = 1;
+    frmProcess& f = newForm();
+    f.Form_Load();
+    const auto before = ParameterSnapshot::Take();
+    s.clearLog();
+    const QString kept = workDir.filePath(QStringLiteral("Instrument.mdb"));
+    ASSERT_TRUE(QDir(workDir.path()).mkdir(QStringLiteral("Instrument.mdb")));  // no file can go there
+    dialogs.boxAnswers << vbYes;
+    dialogs.fileAnswers << kept;
+    f.cmdDownLoad_Click();
+    ASSERT_GE(dialogs.boxes.size(), 3);  // the question, the save's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The present KDX-740 setup could not be saved to Instrument.mdb."));
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);  // the upload alone
+    ExpectQueriesOnly(s.commandLog());
+    EXPECT_TRUE(ProcessList == before->processes);
+    EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
 }
 
 TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReopened) {
@@ -409,7 +436,11 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReo
     dialogs.boxAnswers << vbYes;
     dialogs.fileAnswers << kept;
     f.cmdDownLoad_Click();
-    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the load's own report
+    EXPECT_GE(dialogs.boxes.size(), 3);  // the question, the load's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                             "The setup to download could not be reopened from TempDB; the present KDX-740 setup "
+                             "is saved in Instrument.mdb."));
     EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);  // the upload alone
     ExpectQueriesOnly(s.commandLog());
     // The instrument's setup is kept in the chosen file; memory holds the set to download again.
