@@ -576,6 +576,12 @@ void frmProcess::mnuFileOpen_Click() {
 
 void frmProcess::mnuFileSave_Click() {
     if (Busy()) return;
+    // After a failed or cancelled open the window has no file ("Edit - []"): there is nothing to
+    // save into, so the user is asked for a name as Save As does.
+    if (CurrentDbPath.trimmed().isEmpty()) {
+        mnuFileSaveAs_Click();
+        return;
+    }
     BusyGuard busy(*this);
     Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
         if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;

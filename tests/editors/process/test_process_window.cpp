@@ -161,6 +161,45 @@ TEST_F(ProcessWindow, SaveAndSaveAsWriteTheEditedSet) {
     EXPECT_EQ(CurrentDbPath, path);
 }
 
+// After a failed open and a cancelled choice the window has no file: Save asks for a name as
+// Save As does, and saves there; cancelled, it does nothing and reports nothing.
+TEST_F(ProcessWindow, SaveWithoutAFileNameRunsSaveAs) {
+    const QString broken = workDir.filePath(QStringLiteral("Broken.mdb"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a parameter file");
+    }
+    CurrentDbPath = broken;
+    frmProcess& f = newForm();
+    dialogs.fileAnswers << std::nullopt;
+    f.Form_Load();
+    ASSERT_EQ(f.windowTitle(), QStringLiteral("Edit - []"));
+    ASSERT_TRUE(CurrentDbPath.isEmpty());
+    const int reports = static_cast<int>(dialogs.boxes.size());   // the failed load's own
+    ProcessList[4].Name = "Kept";
+    f.InstrumentDataUnsaved = true;
+
+    dialogs.fileAnswers << std::nullopt;
+    f.mnuFileSave->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2);
+    EXPECT_EQ(dialogs.fileDialogs[1].kind, FileDialogCall::Save);
+    EXPECT_EQ(dialogs.boxes.size(), reports) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(CurrentDbPath.isEmpty());
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
+
+    const QString target = workDir.filePath(QStringLiteral("Rescued.mdb"));
+    dialogs.fileAnswers << target;
+    f.mnuFileSave->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), reports) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(CurrentDbPath, target);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Rescued.mdb]"));
+    EXPECT_FALSE(f.InstrumentDataUnsaved);
+    ResetTables();
+    ASSERT_TRUE(DBOpen(target));
+    EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Kept"));
+}
+
 TEST_F(ProcessWindow, CancelPutsBackProcessesLayersFilmsAndMaterialsAsBeforeTheWindow) {
     const QString db = makeDatabase(QStringLiteral("Coater.mdb"));
     startState();
