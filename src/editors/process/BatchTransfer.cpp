@@ -12,6 +12,7 @@
 #include "editors/process/frmProcessInternal.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
+#include "link/CommFrame.h"
 #include "params/Database.h"
 #include "platform/MsgBox.h"
 #include "support/FileHelpers.h"
@@ -55,6 +56,18 @@ QString FailureText(const QString& prefix, const QString& label, int status) {
 
 const QString kReadError = QStringLiteral("Instrument Read Error: ");
 const QString kWriteError = QStringLiteral("Instrument Write Error: ");
+
+// A failed write of a named item. A name the link cannot carry (a "!", a zero byte, a character
+// without a Latin-1 byte) is never sent, and the link reports it as "Bad Command", which reads as
+// if the instrument had refused it: the message names the cause instead.
+void TellWriteFailure(const QString& label, int status, const QString& name) {
+    if (status == COMM_BAD_COMMAND && Comm_CheckCommandText(name) == FrameProblem::BadCharacter) {
+        Tell(kWriteError + label + kCrLf + QStringLiteral("The name of ") + label +
+             QStringLiteral(" cannot be sent to the instrument."));
+        return;
+    }
+    Tell(FailureText(kWriteError, label, status));
+}
 
 }  // namespace
 
@@ -310,7 +323,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Process ") + N(n), n, NUM_PROCESSES);
             const int16_t r = WriteProcess(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Process ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Process ") + N(n), r, ProcessList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
             ProcessRecord& process = ProcessList[static_cast<size_t>(n)];
@@ -352,7 +365,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Film ") + N(n), n, NUM_FILMS);
             const int16_t r = WriteFilm(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Film ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Film ") + N(n), r, FilmList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -364,7 +377,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Material ") + N(n), n, NUM_MATERIALS);
             const int16_t r = WriteMaterial(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Material ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Material ") + N(n), r, MaterialList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -386,7 +399,8 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(name + N(n), n, count);
             const int16_t r = relays ? WriteRelay(n, 0, RelayList) : WriteInput(n, 0, InputList);
             if (r != 0) {
-                Tell(FailureText(kWriteError, name + N(n), r));
+                TellWriteFailure(name + N(n), r,
+                                 relays ? RelayList[static_cast<size_t>(n)].Name.str() : InputList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -422,7 +436,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Statement ") + N(n), n, NUM_LOGIC);
             const int r = static_cast<int>(WriteLogic(n, LogicList));
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Logic Statement ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Logic Statement ") + N(n), r, LogicList[static_cast<size_t>(n)].Name.str());
                 return static_cast<int16_t>(r);
             }
         }

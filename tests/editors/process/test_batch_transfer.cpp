@@ -269,6 +269,55 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
     EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
 }
 
+// A name the link cannot carry is not sent, and the message says so rather than reporting the
+// instrument's "Bad Command", which would read as the instrument's refusal.
+TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireIsNamedAsTheCause) {
+    struct Case {
+        int group;
+        const char* label;
+        std::function<void(const QString&)> name;
+    };
+    const QString bang = QStringLiteral("Bad!Name");
+    const QString wide = QStringLiteral("Bad") + QChar(0x03A9);     // no Latin-1 byte
+    const QString zero = QStringLiteral("Bad") + QChar(0) + QStringLiteral("x");
+    const std::vector<std::pair<Case, QString>> cases = {
+        {{0, "Process 2", [](const QString& t) { ProcessList[2].Name = t; }}, bang},
+        {{2, "Film 2", [](const QString& t) { FilmList[2].Name = t; }}, wide},
+        {{3, "Material 2", [](const QString& t) { MaterialList[2].Name = t; }}, zero},
+        {{4, "Relay 2", [](const QString& t) { RelayList[2].Name = t; }}, bang},
+        {{5, "Input 2", [](const QString& t) { InputList[2].Name = t; }}, wide},
+        {{8, "Logic Statement 2", [](const QString& t) { LogicList[2].Name = t; }}, bang},
+    };
+    Simulator& s = serve();
+    frmProcess& f = newForm();
+    for (const auto& [c, text] : cases) {
+        SCOPED_TRACE(c.label);
+        ResetTables();
+        c.name(text);
+        s.clearLog();
+        dialogs.boxes.clear();
+        dialogs.boxAnswers.clear();
+        dialogs.boxAnswers << vbNo;   // the material's own "Retry?" question
+        EXPECT_EQ(f.DownloadGroup(c.group), COMM_BAD_COMMAND);
+        ASSERT_FALSE(dialogs.boxes.isEmpty());
+        const QString label = QString::fromLatin1(c.label);
+        EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: ") + label + QStringLiteral("\r\n") +
+                                                 QStringLiteral("The name of ") + label +
+                                                 QStringLiteral(" cannot be sent to the instrument."));
+        for (const QString& command : s.commandLog()) EXPECT_FALSE(command.contains(QStringLiteral("Bad"))) << command.toStdString();
+        EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+    }
+    // A refusal by the instrument itself still reads as one.
+    ResetTables();
+    s.setStatusFor(QStringLiteral("F2 1,"), 'C', 1);
+    dialogs.boxes.clear();
+    dialogs.boxAnswers.clear();
+    dialogs.boxAnswers << vbNo;
+    EXPECT_EQ(f.DownloadGroup(3), COMM_BAD_COMMAND);
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: Material 2\r\nBad Command"));
+}
+
 TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     Simulator& s = serve();
     s.setStatusFor(QStringLiteral("XSTART"), 'B', 2);
