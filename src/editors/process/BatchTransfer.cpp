@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,45 @@ void Progress(const QString& label2, int n, int count) {
     sp.setValue(Percent(n, count));
     shown.start();
 }
+
+// The chain as the transfers walk it: a record's co-deposition link is followed before its next
+// layer (the tree and the chain editing keep the model's own order). The pool is looked at only
+// when the next step is asked for, so an upload follows the links each read brings. The walk
+// stops at a link outside the pool, at a slot it has seen before and after `count` records.
+class TransferChain {
+public:
+    TransferChain(int firstLayer, int count) : slot_(firstLayer), count_(count), seen_(NUM_LAYERS + 1, false) {}
+    bool next(ChainStep& step) {
+        if (taken_ >= count_) return false;
+        if (taken_ > 0) {
+            const LayerRecord& prev = LayerPool[static_cast<size_t>(slot_)];
+            if (prev.CoDep_Layer >= 1) {
+                slot_ = prev.CoDep_Layer;
+                ++member_;
+            } else {
+                slot_ = prev.Next_Layer;
+                ++group_;
+                member_ = 0;
+            }
+        }
+        if (!IsLayerNum(slot_) || seen_[static_cast<size_t>(slot_)]) {
+            taken_ = count_;
+            return false;
+        }
+        seen_[static_cast<size_t>(slot_)] = true;
+        ++taken_;
+        step = {slot_, group_, member_};
+        return true;
+    }
+
+private:
+    int slot_;
+    int count_;
+    int taken_ = 0;
+    int group_ = 1;
+    int member_ = 0;
+    std::vector<bool> seen_;
+};
 
 QString FailureText(const QString& prefix, const QString& label, int status) {
     return prefix + label + kCrLf + Comm_ErrorText(status);
@@ -126,7 +166,7 @@ int16_t frmProcess::uploadProcessChain(int n) {
         empty();
         return 0;
     }
-    LayerChainCursor chain(process.First_Layer, NUM_LAYERS);
+    TransferChain chain(process.First_Layer, NUM_LAYERS);
     ChainStep step;
     int records = 0, groups = 0;
     while (chain.next(step)) {
@@ -327,8 +367,9 @@ int16_t frmProcess::downloadItems(int g) {
                 return r;
             }
             ProcessRecord& process = ProcessList[static_cast<size_t>(n)];
-            const ChainWalk walk = WalkProcessChain(n);
-            for (const ChainStep& step : walk.steps) {
+            TransferChain walk(process.First_Layer, process.Number_Act_Layers);
+            ChainStep step;
+            while (walk.next(step)) {
                 CurrentLayerNum = static_cast<int16_t>(step.slot);
                 LayerRecord& layer = LayerPool[static_cast<size_t>(step.slot)];
                 layer.Free = 0;

@@ -318,6 +318,44 @@ TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireIsNamedAsTheCause) {
     EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: Material 2\r\nBad Command"));
 }
 
+// A record that carries both links: the transfers follow its co-deposition member first, then
+// the next layer (a walk by the next layer first would skip slot 12).
+TEST_F(BatchTransfer, TransfersFollowTheCoDepositionLinkBeforeTheNextLayer) {
+    Simulator& s = serve();
+    SimParamSet& inst = SimParamsOf(s);
+    SimChain(inst, 4, QStringLiteral("10 | 11"), {1, 2});
+    SimChain(inst, 6, QStringLiteral("12"), {3});   // fills slot 12; process 6 is then emptied
+    inst.processes[6].items[2] = inst.processes[6].items[4] = 0;
+    inst.processes[6].items[3] = -1;
+    inst.layers[10][23] = 12;   // slot 10: next layer 11 and co-deposition member 12
+    inst.layers[12][22] = 11;   // the member leads on to 11
+    frmProcess& f = newForm();
+    s.clearLog();
+    EXPECT_EQ(f.UploadGroup(0), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    QStringList reads;
+    for (const QString& c : s.commandLog())
+        if (c.startsWith(QLatin1Char('D')) && (c.startsWith(QStringLiteral("D10?")) || c.startsWith(QStringLiteral("D11?")) ||
+                                               c.startsWith(QStringLiteral("D12?"))))
+            reads << c.section(QLatin1Char('?'), 0, 0);
+    EXPECT_EQ(reads, (QStringList{"D10", "D12", "D11"}));
+    EXPECT_EQ(ProcessList[4].Number_Layers, 2);
+    EXPECT_EQ(ProcessList[4].Number_Act_Layers, 3);
+
+    // The download walks memory's chain in the same order; the record of group 2 fails.
+    for (int p = 1; p <= NUM_PROCESSES; ++p)
+        if (p != 4) ProcessList[static_cast<size_t>(p)].Number_Act_Layers = 0;
+    s.clearLog();
+    s.setStatusFor(QStringLiteral("D11 "), 'D', 1);
+    EXPECT_EQ(f.DownloadGroup(0), 5);
+    QStringList writes;
+    for (const QString& c : s.commandLog())
+        if (c.startsWith(QLatin1Char('D'))) writes << c.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(writes, (QStringList{"D10", "D10", "D12", "D12", "D11"}));
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: Process 4  Layer: 2.2\r\nBad Data"));
+}
+
 TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     Simulator& s = serve();
     s.setStatusFor(QStringLiteral("XSTART"), 'B', 2);
