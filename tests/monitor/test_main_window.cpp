@@ -274,15 +274,28 @@ TEST_F(MainWindowStart, HelpOpensTheHelpFileInTheProgramFolder) {
         opened << u;
         return false;   // no viewer: the launcher's own failure path
     });
-    // No help file: the launcher fails quietly, nothing is opened.
+    const QString help = programDir.filePath(QStringLiteral("KDX740.hlp"));
+    // No help file: nothing is opened, and the user is told which file is missing.
     w.mnuHelpHelp->trigger();
     EXPECT_TRUE(opened.isEmpty());
-    WriteFile(programDir.filePath(QStringLiteral("KDX740.hlp")), "help");
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("The help file ") + help + QStringLiteral(" was not found."));
+    // The file, but no viewer that opens it.
+    WriteFile(help, "help");
+    w.mnuHelpHelp->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toLocalFile(), help);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("No help viewer could open the help file ") + help + QStringLiteral("."));
+    // A viewer that shows it: nothing more to say.
+    SetOpenDocumentResponder([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
     w.mnuHelpHelp->trigger();
     SetOpenDocumentResponder(old);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().toLocalFile(), programDir.filePath(QStringLiteral("KDX740.hlp")));
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }
 
