@@ -7,6 +7,7 @@
 #include "params/DbDump.h"
 #include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
+    QApplication::setWindowIcon(AppIcon());
     // The parameter store reads the instrument's identification (upgrade) and the layer and film
     // codecs (debug dumps) from the link without depending on it.
     SetInstrumentIdSource(Comm_GetID);

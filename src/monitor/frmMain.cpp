@@ -19,6 +19,7 @@
 #include "platform/MsgBox.h"
 #include "support/AboutBox.h"
 #include "support/AppGlobals.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 #include "support/Numbers.h"
 #include "support/Shell.h"
@@ -153,6 +154,7 @@ frmMain* MainForm() { return g_mainForm; }
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setProperty("HelpContextID", kHelpContextID);
+    setWindowIcon(AppIcon());
     splash_ = std::make_unique<SplashWindow>(this);
     buildControls();
     buildMenus();

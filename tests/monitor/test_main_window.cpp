@@ -17,11 +17,13 @@
 #include "platform/UserSettings.h"
 #include "platform/AppInfo.h"
 #include "support/AboutBox.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 #include "support/TextHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,6 +320,23 @@ TEST_F(MainWindowStart, CommunicationsOpensOneSetupWindowAndAboutShowsTheBox) {
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_FALSE(about->isModal());
+    about->close();
+}
+
+// The program's icon on the main window, and in the icon area of the About box it opens.
+TEST_F(MainWindowStart, TheMainWindowAndItsAboutBoxShowTheProgramsIcon) {
+    writeIni(QString::fromLatin1(kOffLineIni));
+    frmMain& w = open();
+    w.show();
+    ASSERT_FALSE(w.windowIcon().isNull());
+    const QImage icon = AppIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(w.windowIcon().pixmap(32, 32).toImage(), icon);
+    w.mnuHelpAbout->trigger();
+    frmAbout* about = w.findChild<frmAbout*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->picIcon->pixmap().isNull());
+    EXPECT_EQ(about->picIcon->pixmap().toImage(), icon);
+    ASSERT_TRUE(about->grab().save(QDir(QStringLiteral(KDX_PROGRAM_DIR "/../artefacts")).filePath(QStringLiteral("about_box.png"))));
     about->close();
 }
 
