@@ -5,7 +5,10 @@
 #include "support/Numbers.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +144,17 @@ double outputRate(const SimRunState& r, const ActiveOutput& o, int k) {
     return o.setPoint * (1.0 + 0.02 * std::sin(r.runTime * 3.0 + k));
 }
 
-SimReply handleStatus(Simulator& sim, const QString&) {
+// The run commands as strictly as the instrument reads them: "V", "K1", "K2", "T n", "U code",
+// "S0" and "Sch tenths", one blank where the form has one, numbers without blanks or signs of
+// their own.
+std::optional<int> wireWhole(const QString& t) {
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    return t.toInt();
+}
+
+SimReply handleStatus(Simulator& sim, const QString& c) {
+    if (c != QLatin1String("V")) return SimReply{'D', QString()};
     update(sim);
     const SimRunState& r = SimRunOf(sim);
     return SimReply{'A', QStringLiteral("%1 %2 %3 %4").arg(r.phase).arg(fmt(r.runTime)).arg(r.process).arg(r.layer)};
@@ -179,8 +192,8 @@ SimReply handleReadings(Simulator& sim, const QString& c) {
 SimReply handleSelect(Simulator& sim, const QString& c) {
     update(sim);
     SimRunState& r = SimRunOf(sim);
-    const auto n = StrictInt16(c.mid(1));
-    if (!c.startsWith(QLatin1String("T ")) || !n || *n < 1 || *n > 99) return SimReply{'D', QString()};
+    const auto n = c.startsWith(QLatin1String("T ")) ? wireWhole(c.mid(2)) : std::nullopt;
+    if (!n || *n < 1 || *n > 99) return SimReply{'D', QString()};
     if (r.phase != Stopped) return SimReply{'E', QString()};
     r.process = *n;
     return SimReply{'A', QString()};
@@ -190,8 +203,8 @@ SimReply handleKey(Simulator& sim, const QString& c) {
     update(sim);
     SimRunState& r = SimRunOf(sim);
     RunExtra& x = extraOf(sim);
-    const auto code = StrictInt16(c.mid(1));
-    if (!c.startsWith(QLatin1String("U ")) || !code) return SimReply{'D', QString()};
+    const auto code = c.startsWith(QLatin1String("U ")) ? wireWhole(c.mid(2)) : std::nullopt;
+    if (!code) return SimReply{'D', QString()};
     switch (*code) {
     case 0:  // start process
         if (r.phase != Stopped) return SimReply{'E', QString()};
@@ -240,8 +253,8 @@ SimReply handlePower(Simulator& sim, const QString& c) {
         return SimReply{'A', QString()};
     }
     const int blank = c.indexOf(QLatin1Char(' '));
-    const auto ch = StrictInt16(c.mid(1, blank - 1));
-    const auto tenths = StrictInt32(c.mid(blank + 1));
+    const auto ch = blank > 1 ? wireWhole(c.mid(1, blank - 1)) : std::nullopt;
+    const auto tenths = blank > 1 ? wireWhole(c.mid(blank + 1)) : std::nullopt;
     if (blank < 2 || !ch || *ch < 1 || *ch > std::min(sim.channels(), 4) || !tenths || *tenths < 0 || *tenths > 1000)
         return SimReply{'D', QString()};
     r.manualPower[*ch] = *tenths / 10.0;

@@ -30,8 +30,13 @@ bool RegisterSimInstaller(SimInstaller installer) {
 }
 
 Simulator::Simulator(QObject* parent) : QObject(parent) {
-    setHandler(QStringLiteral("@"), [this](const QString&) { return SimReply{'A', identification()}; });
-    setHandler(QStringLiteral("J"), [this](const QString&) { return SimReply{'A', QString::number(channels_)}; });
+    // Both commands stand alone: anything after them is refused, as the instrument does.
+    setHandler(QStringLiteral("@"), [this](const QString& c) {
+        return c == QLatin1String("@") ? SimReply{'A', identification()} : SimReply{'D', QString()};
+    });
+    setHandler(QStringLiteral("J"), [this](const QString& c) {
+        return c == QLatin1String("J") ? SimReply{'A', QString::number(channels_)} : SimReply{'D', QString()};
+    });
     for (SimInstaller install : installers()) install(*this);
 }
 

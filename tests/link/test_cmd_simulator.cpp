@@ -71,6 +71,64 @@ TEST_F(CmdSimulator, RefusesBadValuesAndUnknownCommands) {
     EXPECT_EQ(status(), COMM_BAD_DATA);
 }
 
+// The instrument reads its command texts strictly: each form is accepted as it stands, and the
+// same text with one blank too many (or too few, or a field in another form) is refused with its
+// error letter, changing nothing. A program sending a wrong blank count fails here.
+TEST_F(CmdSimulator, CommandTextsAreReadAsStrictlyAsTheInstrumentDoes) {
+    struct Case {
+        const char* good;
+        std::vector<const char*> refused;
+    };
+    const std::vector<Case> cases = {
+        {"C5? 1", {"C5?  1", "C5?1", "C5? 1 ", " C5? 1"}},
+        {"C5 2,3", {"C5  2,3", "C5 2, 3", "C5 2 ,3", "C5 2,3 ", "C5 2,+3"}},
+        {"D12? 1 2 3", {"D12?  1 2 3", "D12? 1  2 3", "D12? 1 2 3 ", "D12?1 2 3"}},
+        {"D12  7,250", {"D12 7,250", "D12   7,250", "D12  7, 250"}},
+        {"D12  1,50 6,2", {"D12  1,50  6,2", "D12 1,50 6,2", "D12  1,50 6,2 "}},
+        {"A1 3?", {"A1 3? ", "A1  3?"}},
+        {"A1 3 Gold", {"A1 3  Gold", "A1 3 Gold "}},
+        {"A2 3? 1 2", {"A2 3?  1 2", "A2 3? 1  2", "A2  3? 1 2"}},
+        {"A2 3 1,0 2,0", {"A2 3  1,0 2,0", "A2 3 1,0  2,0"}},
+        {"F7? 2", {"F7?  2", "F7? 2 "}},
+        {"F7 2,1932", {"F7  2,1932", "F7 2,1932.5x"}},
+        {"B?  1 20", {"B? 1 20", "B?   1 20", "B?  1  20"}},
+        {"B 5,0", {"B  5,0", "B 5,0 ", "B 5,0  6,50"}},
+        {"HA2? 1 2 3", {"HA2?  1 2 3", "HA2? 1 2  3"}},
+        {"HA2 1,100", {"HA2  1,100", "HA2 1,1e"}},
+        {"HE1? 1", {"HE1?  1", "HE1? 1 "}},
+        {"HE1 1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0", {"HE1  1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0",
+                                                  "HE1 1,0:0:0:0:0:0:0: 0:0:0:0:0:0:0:0:0"}},
+        {"GA3? 1 3", {"GA3?  1 3", "GA3? 1  3"}},
+        {"GA3 3,4", {"GA3  3,4", "GA3 3,4 "}},
+        {"GA3 1,Door             5,1 2,1", {"GA3  1,Door             5,1 2,1", "GA3 1,Door             5,1  2,1",
+                                           "GA3 1,Door              5,1 2,1"}},
+        {"GC4? 1 2", {"GC4?  1 2", "GC4? 1  2", "GC4? 1"}},
+        {"I2? 1 2 3", {"I2?  1 2 3", "I2? 1 2  3"}},
+        {"I2 1,Interlock        2,101 3,5 6,1", {"I2  1,Interlock        2,101 3,5 6,1",
+                                                "I2 1,Interlock        2,101  3,5 6,1",
+                                                "I2 1,Interlock        2,101 3,5 6,1 "}},
+        {"T 5", {"T  5", "T 5 ", "T5"}},
+        {"U 32", {"U  32", "U 32 "}},
+        {"S2 455", {"S2  455", "S2 455 ", "S 2 455"}},
+        {"S0", {"S0 ", "S00"}},
+        {"V", {"V ", "V 1"}},
+        {"J", {"J "}},
+        {"XSTART", {"XSTART "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.good);
+        for (const char* text : c.refused) {
+            SCOPED_TRACE(std::string("refused: [") + text + "]");
+            const SimParamSet before = inst();
+            send(QString::fromLatin1(text));
+            EXPECT_NE(status(), COMM_OK);
+            EXPECT_TRUE(inst() == before) << "a refused text changed the set";
+        }
+        send(QString::fromLatin1(c.good));
+        EXPECT_EQ(status(), COMM_OK);
+    }
+}
+
 TEST_F(CmdSimulator, WritesChangeTheSetAndQueriesAnswerIt) {
     LayerPool[12].Rate = 12.3;
     ASSERT_EQ(WriteLayer(12, 1), 0);
@@ -81,7 +139,7 @@ TEST_F(CmdSimulator, WritesChangeTheSetAndQueriesAnswerIt) {
     EXPECT_EQ(str(inst().films[2].name), "Gold");
     EXPECT_EQ(str(send(QStringLiteral("A1 2?"))), "Gold");
     EXPECT_EQ(str(send(QStringLiteral("F3? 2"))), "100");
-    EXPECT_EQ(str(send(QStringLiteral("B? 1 20"))), "1,25 20,100");
+    EXPECT_EQ(str(send(QStringLiteral("B?  1 20"))), "1,25 20,100");
     EXPECT_EQ(str(send(QStringLiteral("HE1? 1"))), "1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
     EXPECT_EQ(str(send(QStringLiteral("GA3? 1 3"))), "1,Input3           3,3");
     inst().relays[4].state = 1;
