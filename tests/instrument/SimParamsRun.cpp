@@ -27,13 +27,16 @@ struct RunExtra {
     std::vector<std::vector<int>> groups;  // layer slots of each group, in chain order
     int group = -1;
     int phaseBeforeManual = Deposit;
+    bool testClock = false;   // the wall clock no longer counts
     RunExtra() { clock.start(); }
 };
 
 RunExtra& extraOf(Simulator& sim) { return sim.state<RunExtra>(); }
 
+double wallSeconds(Simulator& sim) { return static_cast<double>(extraOf(sim).clock.elapsed()) / 1000.0; }
+
 double now(Simulator& sim) {
-    return static_cast<double>(extraOf(sim).clock.elapsed()) / 1000.0 + SimRunOf(sim).clockOffset;
+    return (extraOf(sim).testClock ? 0.0 : wallSeconds(sim)) + SimRunOf(sim).clockOffset;
 }
 
 bool running(int phase) { return (phase >= 6 && phase <= 22) || phase == ManualPower; }
@@ -274,6 +277,15 @@ void SimAdvance(Simulator& sim, double seconds) {
     update(sim);
     SimRunOf(sim).clockOffset += seconds;
     update(sim);
+}
+
+void SimUseTestClock(Simulator& sim) {
+    RunExtra& x = extraOf(sim);
+    if (x.testClock) return;
+    update(sim);
+    // The clock goes on from where it stands, without the wall time from now on.
+    SimRunOf(sim).clockOffset += wallSeconds(sim);
+    x.testClock = true;
 }
 
 void InstallSimRunHandlers(Simulator& sim) {

@@ -3,6 +3,8 @@
 // and its save and load.
 #include "test_cmd_fixture.h"
 
+#include "common/WaitUntil.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -173,6 +175,36 @@ TEST_F(CmdSimulator, StatementCheck) {
     EXPECT_EQ(back[2].IfTerms, st[2].IfTerms);
     EXPECT_EQ(back[2].Then, 5);
     EXPECT_EQ(back[2].Defined, 1);
+}
+
+// The run's clock is the test's alone: however long the wall clock runs between exchanges, the
+// phases change exactly at their boundaries and the run time is the time the test gave.
+TEST_F(CmdSimulator, TheRunMovesOnlyWithTheTestsClock) {
+    auto& p = inst();
+    p.processes[2].items[2] = 1;
+    p.processes[2].items[3] = 10;
+    p.processes[2].items[4] = 1;
+    p.layers[10][1] = 200;
+    p.layers[10][2] = 1000;
+    p.layers[10][22] = -1;
+    ASSERT_EQ(SelectProcess(2), 0);
+    ASSERT_EQ(SendKey(KEY_START_PROCESS), 0);
+    const auto letWallTimePass = [] { test_common::RunEventsUntil([] { return false; }, 30); };
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 6);
+    EXPECT_EQ(RunTime(), 0.0);
+    SimAdvance(*sim, 0.999);
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 6);   // one millisecond before the pre-conditioning ends
+    SimAdvance(*sim, 0.001);
+    EXPECT_EQ(GetRunStatus(), 12);
+    SimAdvance(*sim, 0.5);
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 13);
+    EXPECT_EQ(RunTime(), 1.5);
+    SimAdvance(*sim, 10);
+    ASSERT_EQ(GetOutputReadings(), 0);
+    EXPECT_EQ(OutThick[0], 0.2);    // 20 A/s for exactly 10 s
 }
 
 TEST_F(CmdSimulator, OperatorKeysDriveARunWithMovingReadings) {
