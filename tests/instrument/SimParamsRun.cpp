@@ -20,6 +20,7 @@ namespace {
 enum Phase { Stopped = 0, ManStartLayer = 3, PreCondition = 6, ShutterDelay = 12, Deposit = 13, StopLayer = 25, ManualPower = 26 };
 constexpr double kPreConditionS = 1.0;
 constexpr double kShutterDelayS = 0.5;
+constexpr double kClockTolerance = 1e-9;   // s
 
 // What the run needs beyond SimRunState: its clock and the groups of the running process.
 struct RunExtra {
@@ -100,7 +101,8 @@ void update(Simulator& sim) {
         if (r.phase == PreCondition || r.phase == ShutterDelay) {
             const double length = r.phase == PreCondition ? kPreConditionS : kShutterDelayS;
             const double left = length - r.phaseTime;
-            if (dt < left) {
+            // Steps that add up to the phase's length end it, whatever their rounding.
+            if (dt < left - kClockTolerance) {
                 r.phaseTime += dt;
                 return;
             }
@@ -283,9 +285,10 @@ void SimUseTestClock(Simulator& sim) {
     RunExtra& x = extraOf(sim);
     if (x.testClock) return;
     update(sim);
-    // The clock goes on from where it stands, without the wall time from now on.
-    SimRunOf(sim).clockOffset += wallSeconds(sim);
+    // From here the clock is the sum of the test's steps alone, with no wall-clock reading under
+    // it, so steps that add up to a phase's length end the phase exactly.
     x.testClock = true;
+    SimRunOf(sim).lastClock = now(sim);
 }
 
 void InstallSimRunHandlers(Simulator& sim) {
