@@ -1,5 +1,6 @@
 // KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
 #include "app/ShutdownSignals.h"
+#include "editors/process/RegisterEditors.h"
 #include "editors/process/frmProcess.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     SetDumpCodecs(GetLayerParam, GetFilmParam);
     // Edit|Instrument and Edit|Database open the process editor.
     RegisterProcessEditor();
+    // The parameter editors the process editor opens.
+    RegisterParameterEditors();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
     // A signal or the session ending closes the main window: its shutdown saves the placement

@@ -70,6 +70,10 @@ void SplashWindow::show() {
     f.repaint();
 }
 
+void SplashWindow::hide() {
+    if (form_) form_->hide();
+}
+
 void SplashWindow::unload() {
     if (!form_) return;
     form_->unloading_ = true;

@@ -42,6 +42,7 @@ public:
     void setValue(int percent) override;
     void show() override;
     void unload() override;
+    void hide() override;
 
     // The window while loaded, else nullptr (tests look at it).
     frmSplash* form() const { return form_.data(); }

@@ -25,6 +25,7 @@ public:
     virtual void setValue(int percent) = 0;
     virtual void show() = 0;      // not modal; repaints before returning
     virtual void unload() = 0;    // closes it; the next use starts afresh
+    virtual void hide() {}        // out of the way of a message box; show() brings it back
 };
 
 void RegisterMainWindowHooks(MainWindowHooks* hooks);   // nullptr restores the default

@@ -76,6 +76,8 @@ public:
     QTreeWidgetItem* Node(int position) const;
     QTreeWidgetItem* NodeByKey(const QString& key) const { return keys_.value(key, nullptr); }
     static QString NodeKey(const QTreeWidgetItem* node);
+    // Gives a node another key (the layer editor's OK re-keys the film node it renames).
+    void SetNodeKey(QTreeWidgetItem* node, const QString& key);
 
     // ---- Layer chain editing (started by a tree click after an armed button).
     void InsertLayer(QTreeWidgetItem* node);

@@ -53,6 +53,13 @@ QString frmProcess::NodeKey(const QTreeWidgetItem* node) {
     return node ? node->data(0, kKeyRole).toString() : QString();
 }
 
+void frmProcess::SetNodeKey(QTreeWidgetItem* node, const QString& key) {
+    if (!node) return;
+    keys_.remove(NodeKey(node));
+    node->setData(0, kKeyRole, key);
+    keys_.insert(key, node);
+}
+
 QTreeWidgetItem* frmProcess::Node(int position) const {
     if (position < 1 || position > NodeCount()) return nullptr;
     return nodes_[static_cast<size_t>(position - 1)];
@@ -204,6 +211,8 @@ void frmProcess::EditLayer(QTreeWidgetItem* node) {
         const int slot = CurrentLayerNum;
         if (!IsLayerNum(slot)) return;
         const int16_t before = LayerPool[static_cast<size_t>(slot)].Film_Number;
+        // The layer editor's OK rewrites the texts of the selected node.
+        TV1->setCurrentItem(node);
         showSubEditor(ProcessSubEditor::Layer, false);
         if (LayerPool[static_cast<size_t>(slot)].Film_Number != before) UpdateTreeView();
     } else if (key.startsWith(QLatin1Char('P'))) {

@@ -1,0 +1,88 @@
+#include "editors/grid/EditorDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+EditorDialog::EditorDialog(QWidget* owner, const QString& objectName, const QString& caption)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setModal(true);
+}
+
+EditorDialog::~EditorDialog() = default;
+
+EditorDialog::Transfer::Transfer(EditorDialog& dialog, bool hourglass) : dialog_(dialog), hourglass_(hourglass) {
+    ++dialog_.busy_;
+    if (hourglass_) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+EditorDialog::Transfer::~Transfer() {
+    if (hourglass_) QApplication::restoreOverrideCursor();
+    --dialog_.busy_;
+}
+
+bool EditorDialog::closeWindow(int result) {
+    if (Busy()) return false;
+    closingByCode_ = true;
+    done(result);
+    closingByCode_ = false;
+    return true;
+}
+
+int EditorDialog::runModal() {
+    adjustSize();
+    if (QWidget* owner = parentWidget()) {
+        QRect r = frameGeometry();
+        r.moveCenter(owner->frameGeometry().center());
+        move(r.topLeft());
+    }
+    return exec();
+}
+
+void EditorDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No button of an editor is a default button: Enter outside a cell editor does nothing.
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        if (!Busy()) escapePressed();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void EditorDialog::closeEvent(QCloseEvent* event) {
+    if (closingByCode_) {
+        event->accept();
+        return;
+    }
+    if (Busy() || !closeBoxPressed()) {
+        event->ignore();
+        return;
+    }
+    // The close box's own work is done; end the modal run.
+    event->ignore();
+    closeWindow(QDialog::Rejected);
+}
+
+void EditorDialog::reject() {
+    // Escape and the close box come here only through QDialog's own paths, which this window
+    // handles itself; a reject from code closes the window unless a transfer runs.
+    closeWindow(QDialog::Rejected);
+}
+
+void EditorDialog::showEvent(QShowEvent* event) {
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,94 @@
+#include "editors/process/FilmTransfer.h"
+
+#include "link/CmdFilm.h"
+#include "link/Comm.h"
+#include "params/Model.h"
+#include "platform/MsgBox.h"
+#include "support/MainWindowHooks.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString N(int n) { return QString::number(n); }
+
+QString StatusText() { return Comm_ErrorText(Comm_GetStatus()); }
+
+// The progress window steps out of the way of an upload error box and comes back after it.
+void HideProgress() { Splash().hide(); }
+
+void StartProgress(const QString& caption) {
+    ProgressWindow& sp = Splash();
+    sp.setCaption(caption);
+    sp.setValue(0);
+    sp.show();
+    QCoreApplication::processEvents();
+}
+
+void FilmDone(const QString& action, int i) {
+    ProgressWindow& sp = Splash();
+    sp.setLabel1(action + N(i) + QStringLiteral(":"));
+    sp.setLabel2(FilmList[static_cast<size_t>(i)].Name.str());
+    sp.setValue(i * 100 / NUM_FILMS);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int16_t UploadFilm(int n) {
+    if (!IsFilmNum(n)) return 0;
+    if (ReadFilm(n, 0) == 0) return 0;
+    const int16_t status = Comm_GetStatus();
+    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Upload Error: ") + StatusText(), vbOKOnly);
+    return status;
+}
+
+int16_t DownloadFilm(int n) {
+    if (!IsFilmNum(n)) return 0;
+    if (WriteFilm(n, 0) == 0) return 0;
+    const int16_t status = Comm_GetStatus();
+    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Download Error ") + StatusText(), vbOKOnly);
+    return status;
+}
+
+int16_t UploadAllFilms() {
+    StartProgress(QStringLiteral("Read Films"));
+    // The batch brackets' own replies do not stop the films.
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    int16_t last = 0;
+    for (int i = 1; i <= NUM_FILMS; ++i) {
+        if (ReadFilm(i, 0) == 0) {
+            FilmDone(QStringLiteral("Upload Film "), i);
+            continue;
+        }
+        last = Comm_GetStatus();
+        HideProgress();
+        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + StatusText(),
+                                  vbOKCancel);
+        if (answer == vbCancel) break;
+        Splash().show();
+    }
+    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Splash().unload();
+    return last;
+}
+
+int16_t DownloadAllFilms() {
+    StartProgress(QStringLiteral("Write Films"));
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    int16_t last = 0;
+    for (int i = 1; i <= NUM_FILMS; ++i) {
+        if (WriteFilm(i, 0) == 0) {
+            FilmDone(QStringLiteral("Download Film "), i);
+            continue;
+        }
+        last = Comm_GetStatus();
+        // The progress window stays up behind this box.
+        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + StatusText(),
+                                  vbOKCancel);
+        if (answer == vbCancel) break;
+    }
+    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Splash().unload();
+    return last;
+}

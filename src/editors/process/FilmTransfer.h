@@ -1,0 +1,13 @@
+#pragma once
+// The film editor's transfers, as plain functions over FilmList: the shown film alone (no batch
+// brackets, no progress window) or all 50 films between "XSTART" and "XSTOP" under the shared
+// progress window, each failing film reported in a box that names it and the link status text.
+// In the all-films loops OK in an error box goes on with the next film and Cancel ends the loop;
+// "XSTOP" is sent in every case, so the instrument is never left locked.
+#include <cstdint>
+
+// Each returns 0 when every film moved, else the link status of the last failure.
+int16_t UploadFilm(int n);
+int16_t DownloadFilm(int n);
+int16_t UploadAllFilms();
+int16_t DownloadAllFilms();

@@ -1,0 +1,328 @@
+// The film editor window: its controls, opening, the film and material lists, OK, Cancel, the
+// close box and the transfers. The three pages are in FilmPages.cpp.
+#include "editors/process/frmFilm.h"
+
+#include "editors/grid/ParamGrid.h"
+#include "editors/process/CurrentRecords.h"
+#include "editors/process/FilmTransfer.h"
+#include "editors/process/NameRules.h"
+#include "link/Comm.h"
+#include "support/ErrHandler.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+QString N(int n) { return QString::number(n); }
+}  // namespace
+
+void FilmCombo::showPopup() {
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+frmFilm::frmFilm(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmFilm"), QStringLiteral("Film Edit")) {
+    setProperty("HelpContextID", kHelpContextID);
+    buildControls();
+}
+
+frmFilm::~frmFilm() = default;
+
+FilmRecord& frmFilm::shown() { return FilmList[static_cast<size_t>(filmNum_)]; }
+
+void frmFilm::buildControls() {
+    QFont bold = font();
+    bold.setBold(true);
+
+    auto named = [](QWidget* w, const char* name, const QString& accessible) {
+        w->setObjectName(QLatin1String(name));
+        w->setAccessibleName(accessible);
+    };
+
+    lblNumber = new QLabel(this);
+    named(lblNumber, "lblNumber", QStringLiteral("Film"));
+    lblNumber->setFont(bold);
+    cboFilms = new FilmCombo(this);
+    named(cboFilms, "cboFilms", QStringLiteral("Films"));
+    cboFilms->setEditable(true);
+    cboFilms->setInsertPolicy(QComboBox::NoInsert);
+    cboFilms->setCompleter(nullptr);
+    cboFilms->setMaxVisibleItems(20);
+    cboFilms->setToolTip(QStringLiteral("Select and name film."));
+    cboFilms->setValidator(new QRegularExpressionValidator(SendableNamePattern(), cboFilms));
+    cboFilms->lineEdit()->installEventFilter(this);
+
+    lblMaterial = new QLabel(this);
+    named(lblMaterial, "lblMaterial", QStringLiteral("Material"));
+    lblMaterial->setFont(bold);
+    cboMaterials = new QComboBox(this);
+    named(cboMaterials, "cboMaterials", QStringLiteral("Materials"));
+    cboMaterials->setMaxVisibleItems(20);
+    cboMaterials->setToolTip(QStringLiteral("Select a material for this film."));
+
+    grdFilm = new ParamGrid(this, QStringLiteral("Deposit"));
+    grdA3 = new ParamGrid(this, QStringLiteral("Pre/Post"));
+    grdA5 = new ParamGrid(this, QStringLiteral("Sensors"));
+    grdFilm->setObjectName(QStringLiteral("grdFilm"));
+    grdA3->setObjectName(QStringLiteral("grdA3"));
+    grdA5->setObjectName(QStringLiteral("grdA5"));
+
+    auto button = [&](QPushButton*& b, const char* name, const QString& caption, const QString& accessible) {
+        b = new QPushButton(caption, this);
+        named(b, name, accessible);
+        b->setAutoDefault(false);
+    };
+    button(cmdOK, "cmdOK", QStringLiteral("&OK"), QStringLiteral("OK"));
+    cmdOK->setFont(bold);
+    button(cmdCancel, "cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
+    cmdCancel->setFont(bold);
+    cmdCancel->setToolTip(QStringLiteral("Close form and abandon changes."));
+    cmdCancel->hide();
+
+    fraUpDn = new QGroupBox(this);
+    fraUpDn->setObjectName(QStringLiteral("fraUpDn"));
+    button(cmdDnLoad, "cmdDnLoad", QStringLiteral("DnLoad ->"), QStringLiteral("DnLoad ->"));
+    button(cmdUpLoad, "cmdUpLoad", QStringLiteral("<- UpLoad"), QStringLiteral("<- UpLoad"));
+    cmdDnLoad->setEnabled(false);
+    cmdUpLoad->setEnabled(false);
+    optSelect[0] = new QRadioButton(QStringLiteral("All Films"), fraUpDn);
+    named(optSelect[0], "optSelect0", QStringLiteral("All Films"));
+    optSelect[1] = new QRadioButton(QStringLiteral("Film 1"), fraUpDn);
+    named(optSelect[1], "optSelect1", QStringLiteral("Film"));
+    optSelect[1]->setChecked(true);
+    auto* upDn = new QVBoxLayout(fraUpDn);
+    cmdDnLoad->setParent(fraUpDn);
+    cmdUpLoad->setParent(fraUpDn);
+    upDn->addWidget(cmdDnLoad);
+    upDn->addWidget(cmdUpLoad);
+    upDn->addWidget(optSelect[0]);
+    upDn->addWidget(optSelect[1]);
+
+    // Sized from the font: the lists show a whole 16-character name, the labels a 3-digit number.
+    const QFontMetrics boldMetrics(bold);
+    const QFontMetrics metrics(font());
+    const int nameWidth = metrics.horizontalAdvance(QStringLiteral("W").repeated(16));
+    cboFilms->setMinimumWidth(nameWidth);
+    cboMaterials->setMinimumWidth(nameWidth);
+    lblNumber->setMinimumWidth(boldMetrics.horizontalAdvance(QStringLiteral("Film 50:")) + 4);
+    lblMaterial->setMinimumWidth(boldMetrics.horizontalAdvance(QStringLiteral("Material 100:")) + 4);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblNumber);
+    top->addWidget(cboFilms);
+    top->addSpacing(metrics.averageCharWidth() * 3);
+    top->addWidget(lblMaterial);
+    top->addWidget(cboMaterials);
+    top->addStretch(1);
+
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(grdFilm, 0, Qt::AlignTop);
+    grids->addWidget(grdA3, 0, Qt::AlignTop);
+    grids->addWidget(grdA5, 0, Qt::AlignTop);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(top);
+    left->addLayout(grids);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(cmdOK);
+    right->addWidget(cmdCancel);
+    right->addStretch(1);
+    right->addWidget(fraUpDn);
+
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(left);
+    all->addLayout(right);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cboFilms, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cboFilms_Click(); });
+    connect(cboFilms, &FilmCombo::dropDown, this, &frmFilm::cboFilms_DropDown);
+    connect(cboFilms->lineEdit(), &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    connect(cboMaterials, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cboMaterials_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, &frmFilm::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmFilm::cmdCancel_Click);
+    connect(cmdUpLoad, &QPushButton::clicked, this, &frmFilm::cmdUpLoad_Click);
+    connect(cmdDnLoad, &QPushButton::clicked, this, &frmFilm::cmdDnLoad_Click);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void frmFilm::Form_Load() {
+    const bool online = Comm_IsOnline();
+    cmdUpLoad->setEnabled(online);
+    cmdDnLoad->setEnabled(online);
+    // The window opens on film 1 when the current film is none of the 50.
+    filmNum_ = IsFilmNum(CurrentFilmNum) ? CurrentFilmNum : 1;
+    InitGridFilm();
+    InitGridA3();
+    InitGridA5();
+    LoadGridFilm();
+    LoadGridA3();
+    LoadGridA5();
+    // The labels follow the film list's click, which a film already selected does not raise.
+    lblNumber->setText(QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
+    optSelect[1]->setText(QStringLiteral("Film ") + N(filmNum_));
+    adjustSize();
+}
+
+void frmFilm::SetFilmNum(int n) {
+    if (!IsFilmNum(n)) return;
+    filmNum_ = n;
+    LoadGridFilm();
+    LoadGridA3();
+    LoadGridA5();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Film and material lists
+
+void frmFilm::cboFilms_Click() {
+    typed_ = false;
+    SetFilmNum(cboFilms->currentIndex() + 1);
+    lblNumber->setText(QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
+    optSelect[1]->setText(QStringLiteral("Film ") + N(filmNum_));
+}
+
+void frmFilm::renameFromTyping() {
+    if (!typed_) return;
+    typed_ = false;
+    const int i = filmNum_ - 1;
+    const QString text = cboFilms->currentText().trimmed();
+    // The validator keeps out what the instrument's commands cannot carry; a paste is checked too.
+    if (!IsTypedNameSendable(text)) {
+        cboFilms->setEditText(shown().Name.str());
+        return;
+    }
+    shown().Name = text;
+    {
+        const QSignalBlocker block(cboFilms);
+        cboFilms->setItemText(i, shown().Name.str());
+        cboFilms->setCurrentIndex(i);
+    }
+    // Selecting the entry again reloads the pages, as a fresh pick does.
+    cboFilms_Click();
+}
+
+void frmFilm::cboFilms_DropDown() { renameFromTyping(); }
+void frmFilm::cboFilms_LostFocus() { renameFromTyping(); }
+
+void frmFilm::cboMaterials_Click() {
+    const int i = cboMaterials->currentIndex();
+    if (i >= 0 && i < NUM_MATERIALS) {
+        shown().Material_Index = static_cast<int16_t>(i + 1);
+    } else if (IsMaterialNum(shown().Material_Index)) {
+        const QSignalBlocker block(cboMaterials);
+        cboMaterials->setCurrentIndex(shown().Material_Index - 1);
+    }
+    lblMaterial->setText(QStringLiteral("Material ") + N(cboMaterials->currentIndex() + 1) + QStringLiteral(":"));
+}
+
+bool frmFilm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cboFilms->lineEdit() && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A popup (the list itself), a menu or a message box is not the user leaving the list.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::MenuBarFocusReason)
+            cboFilms_LostFocus();
+    }
+    return EditorDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void frmFilm::cmdOK_Click() {
+    if (Busy()) {
+        pending_ = Pending::OK;
+        return;
+    }
+    // A cell still open is committed first; a refused entry keeps the window open on it.
+    if (!ParamGrid::CommitAll(this)) return;
+    renameFromTyping();
+    closeWindow(QDialog::Accepted);
+}
+
+void frmFilm::cmdCancel_Click() {
+    if (Busy()) {
+        pending_ = Pending::Cancel;
+        return;
+    }
+    if (backup_) FilmList = *backup_;
+    closeWindow(QDialog::Rejected);
+}
+
+bool frmFilm::closeBoxPressed() {
+    // The close box keeps the edits, as OK does.
+    if (!ParamGrid::CommitAll(this)) return false;
+    renameFromTyping();
+    return true;
+}
+
+void frmFilm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && Busy()) {
+        event->accept();
+        pending_ = Pending::Cancel;
+        return;
+    }
+    EditorDialog::keyPressEvent(event);
+}
+
+void frmFilm::closeEvent(QCloseEvent* event) {
+    if (Busy()) {
+        // The close box waits for the transfer; it then acts as OK.
+        event->ignore();
+        if (pending_ == Pending::None) pending_ = Pending::OK;
+        return;
+    }
+    EditorDialog::closeEvent(event);
+}
+
+void frmFilm::runPending() {
+    const Pending p = pending_;
+    pending_ = Pending::None;
+    if (p == Pending::OK) cmdOK_Click();
+    else if (p == Pending::Cancel) cmdCancel_Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+
+void frmFilm::cmdUpLoad_Click() {
+    if (Busy()) return;
+    ParamGrid::CommitAll(this);
+    {
+        Transfer transfer(*this, true);
+        if (optSelect[0]->isChecked()) UploadAllFilms();
+        else UploadFilm(filmNum_);
+        LoadGridFilm();
+        LoadGridA3();
+        LoadGridA5();
+    }
+    runPending();
+}
+
+void frmFilm::cmdDnLoad_Click() {
+    if (Busy()) return;
+    ParamGrid::CommitAll(this);
+    {
+        Transfer transfer(*this, true);
+        if (optSelect[0]->isChecked()) DownloadAllFilms();
+        else DownloadFilm(filmNum_);
+    }
+    runPending();
+}
+
+void ShowFilmEditor(QWidget* owner) {
+    frmFilm form(owner);
+    form.Form_Load();
+    form.runModal();
+}

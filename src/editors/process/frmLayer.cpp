@@ -1,0 +1,407 @@
+#include "editors/process/frmLayer.h"
+
+#include "editors/grid/ParamGrid.h"
+#include "editors/process/CurrentRecords.h"
+#include "editors/process/frmProcess.h"
+#include "link/CmdProcess.h"
+#include "link/Comm.h"
+#include "platform/MsgBox.h"
+#include "support/ErrHandler.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A slot that stands in when the layer number is not a slot of the pool, so that no grid ever
+// writes outside the table.
+LayerRecord g_noSlot;
+
+LayerRecord& shownLayer() {
+    if (!IsLayerNum(CurrentLayerNum)) {
+        g_noSlot = LayerRecord{};
+        return g_noSlot;
+    }
+    return LayerPool[static_cast<size_t>(CurrentLayerNum)];
+}
+
+template <typename T>
+MemberAccess layerMember(T LayerRecord::*member) {
+    return Member<LayerRecord>(shownLayer, member);
+}
+
+constexpr int kGridRows = 12;
+
+// The two-item lists whose second item stands for every non-zero value.
+CellRule switchRule(MemberAccess member, const QString& off, const QString& on, const QString& tip) {
+    CellRule r = ListRule(std::move(member), {off, on}, tip);
+    r.positionOf = [](double v) { return v != 0 ? 1 : 0; };
+    return r;
+}
+
+QString rampCaption(int ramp, const char* what) {
+    return QStringLiteral("Ramp%1 %2").arg(ramp).arg(QLatin1String(what));
+}
+
+struct GridRow {
+    QString caption;
+    CellRule rule;
+};
+
+std::vector<GridRow> setupRows() {
+    const QString rateMsg = QStringLiteral("Valid Rate values are 0.0 to 999.9");
+    const QString thickMsg = QStringLiteral("Valid Thickness values are 0.0 to 999.99");
+    std::vector<GridRow> rows = {
+        {QStringLiteral("Initial Rate"),
+         NumberRule(layerMember(&LayerRecord::Rate), 1, 0, 999.9, rateMsg, 1, QStringLiteral("Starting rate setpoint in A/s."))},
+        {QStringLiteral("Final Thick."),
+         NumberRule(layerMember(&LayerRecord::Final_Thick), 3, 0, 999.99, thickMsg, 3, QStringLiteral("Thickness setpoint in kA."))},
+        {QStringLiteral("Time SetPt"),
+         TimeRule(layerMember(&LayerRecord::Time_Setpoint), QStringLiteral("Time after deposit begins to end layer, 0 disables."))},
+        {QStringLiteral("Thick SetPt"),
+         NumberRule(layerMember(&LayerRecord::Thick_Limit), 3, 0, 999.99, thickMsg, 3,
+                    QStringLiteral("Thickness to trigger Setpoint relay, 0 disables."))},
+        {QStringLiteral("Start Mode"),
+         switchRule(layerMember(&LayerRecord::Start_Mode), QStringLiteral("Manual"), QStringLiteral("Auto"),
+                    QStringLiteral("Start next layer automatically, or wait for user start."))},
+    };
+    int16_t LayerRecord::*sensors[4] = {&LayerRecord::Sensor1, &LayerRecord::Sensor2, &LayerRecord::Sensor3,
+                                        &LayerRecord::Sensor4};
+    for (int s = 0; s < 4; ++s)
+        rows.push_back({QStringLiteral("Sensor %1").arg(s + 1),
+                        switchRule(layerMember(sensors[s]), QStringLiteral("Off"), QStringLiteral("On"),
+                                   QStringLiteral("Use Sensor %1 for this layer?").arg(s + 1))});
+    CellRule source = ListRule(layerMember(&LayerRecord::Output_Number),
+                               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                               QStringLiteral("Select source output used for this layer?"));
+    source.valueOf = [](int pos, const QString&) { return pos + 1; };
+    source.positionOf = [](double v) { return static_cast<int>(v) - 1; };
+    rows.push_back({QStringLiteral("Source"), source});
+    return rows;
+}
+
+std::vector<GridRow> controlRows() {
+    const QString powerMsg = QStringLiteral("Valid Power values are 0.0 to 99.9");
+    const QString devMsg = QStringLiteral("Valid Alarm values are 0 to 99.9 %");
+    return {
+        {QStringLiteral("Slew Rate"),
+         NumberRule(layerMember(&LayerRecord::Slew_Rate1), 1, 0, 99.9, QStringLiteral("Valid Slew rate values are 0.0 to 99.9%/sec."),
+                    kPlainNumber, QStringLiteral("Maximum slew rate allowed in %/sec."))},
+        {QStringLiteral("Max. Power"),
+         NumberRule(layerMember(&LayerRecord::Max_Power1), 1, 0, 99.9, powerMsg, kPlainNumber,
+                    QStringLiteral("Maximum allowed power in %, triggers power alarm."))},
+        {QStringLiteral("Min. Power"),
+         NumberRule(layerMember(&LayerRecord::Min_Power1), 1, 0, 99.9, powerMsg, kPlainNumber,
+                    QStringLiteral("Minimum  power in % to trigger power alarm."))},
+        {QStringLiteral("Pwr Alarm"),
+         NumberRule(layerMember(&LayerRecord::Power_Alarm_Time), kPlainNumber, 0, 99,
+                    QStringLiteral("Valid Alarm values are 0 to 99 sec."), kPlainNumber,
+                    QStringLiteral("Time (in sec.) at Min/Max power to trigger alarm."))},
+        {QStringLiteral("Dev. Attn."),
+         NumberRule(layerMember(&LayerRecord::Rate_Dev_Attn), 1, 0, 99.9, devMsg, kPlainNumber,
+                    QStringLiteral("Rate deviation in % to trigger attention."))},
+        {QStringLiteral("Dev. Alert"),
+         NumberRule(layerMember(&LayerRecord::Rate_Dev_Alert), 1, 0, 99.9, devMsg, kPlainNumber,
+                    QStringLiteral("Rate deviation in % to trigger alert."))},
+        {QStringLiteral("Dev. Alarm"),
+         NumberRule(layerMember(&LayerRecord::Rate_Dev_Alarm), 1, 0, 99.9, devMsg, kPlainNumber,
+                    QStringLiteral("Rate deviation in % to trigger alarm."))},
+        {QStringLiteral("FS Rate"),
+         NumberRule(layerMember(&LayerRecord::FS_Rate), 1, 1, 999.9, QStringLiteral("Valid Rate values are 1.0 to 999.9"), 1,
+                    QStringLiteral("Rate in A/s for Full Scale (10V) on analog output."))},
+        {QStringLiteral("FS Thick"),
+         NumberRule(layerMember(&LayerRecord::FS_Thick), 1, 0.1, 999.9, QStringLiteral("Valid Thickness values are 0.1 to 999.9"),
+                    1, QStringLiteral("Thickness in kA for Full Scale (10V) on analog output."))},
+    };
+}
+
+std::vector<GridRow> rampRows() {
+    struct Ramp {
+        double LayerRecord::*enabled;
+        double LayerRecord::*start;
+        double LayerRecord::*rate;
+        double LayerRecord::*time;
+    };
+    const Ramp ramps[3] = {
+        {&LayerRecord::Ramp1_Enabled, &LayerRecord::Ramp1_Start, &LayerRecord::Ramp1_Rate, &LayerRecord::Ramp1_Time},
+        {&LayerRecord::Ramp2_Enabled, &LayerRecord::Ramp2_Start, &LayerRecord::Ramp2_Rate, &LayerRecord::Ramp2_Time},
+        {&LayerRecord::Ramp3_Enabled, &LayerRecord::Ramp3_Start, &LayerRecord::Ramp3_Rate, &LayerRecord::Ramp3_Time},
+    };
+    std::vector<GridRow> rows;
+    for (int i = 0; i < 3; ++i) {
+        const int n = i + 1;
+        const Ramp& r = ramps[i];
+        rows.push_back({rampCaption(n, "Enable"),
+                        switchRule(layerMember(r.enabled), QStringLiteral("Disable"), QStringLiteral("Enable"),
+                                   QStringLiteral("Enable deposition Rate Ramp %1.").arg(n))});
+        rows.push_back({rampCaption(n, "Start"),
+                        NumberRule(layerMember(r.start), 3, 0, 999.99, QStringLiteral("Valid Thickness values are 0 to 999.99"),
+                                   kPlainNumber, QStringLiteral("Thickness in kA that triggers Rate Ramp %1.").arg(n))});
+        rows.push_back({rampCaption(n, "Rate"),
+                        NumberRule(layerMember(r.rate), 1, 0, 999.9, QStringLiteral("Valid Rate values are 0 to 999.9"),
+                                   kPlainNumber, QStringLiteral("New rate setpoint for Rate Ramp %1.").arg(n))});
+        // The first ramp's tip has always been written without the blank.
+        const QString timeTip = n == 1 ? QStringLiteral("Time to ramp to Rate Ramp1 setpoint.")
+                                       : QStringLiteral("Time to ramp to Rate Ramp %1 setpoint.").arg(n);
+        rows.push_back({rampCaption(n, "Time"), TimeRule(layerMember(r.time), timeTip)});
+    }
+    return rows;
+}
+
+// Lays a parameter-row grid out: 12 rows, captions, one "Value" column of 60 % / 40 %, a width
+// that fits the longest caption and value in the grid's font.
+void initGrid(ParamGrid* grid, const QString& corner, const std::vector<GridRow>& rows) {
+    grid->setGridSize(kGridRows, 1);
+    grid->setColumnPercents({60, 40});
+    grid->setCorner(corner);
+    grid->setHeader(0, QStringLiteral("Value"));
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics capMetrics(bold);
+    const QFontMetrics valMetrics(grid->font());
+    int capWidth = capMetrics.horizontalAdvance(corner);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i);
+        grid->setCaption(r, rows[i].caption);
+        grid->setRule(r, 0, rows[i].rule);
+        capWidth = std::max(capWidth, capMetrics.horizontalAdvance(rows[i].caption));
+    }
+    const int valWidth = std::max(valMetrics.horizontalAdvance(QStringLiteral("1:39:59 ")),
+                                  valMetrics.horizontalAdvance(QStringLiteral("999.999 Disable")) * 3 / 4);
+    const int pad = 16;
+    const int width = std::max((capWidth + pad) * 100 / 60, (valWidth + pad) * 100 / 40) + 2 * grid->frameWidth();
+    grid->setFixedWidth(width);
+    grid->fitHeight();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+
+namespace {
+int16_t bracketed(int n, int16_t (*transfer)(int, int)) {
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    const int16_t status = IsLayerNum(n) ? transfer(n, 0) : static_cast<int16_t>(5);
+    // The instrument stays locked until "XSTOP", whatever the read or write gave.
+    Comm_SendCommand(QStringLiteral("XSTOP"));
+    return status;
+}
+}  // namespace
+
+int16_t UploadLayer(int n) { return bracketed(n, ReadLayer); }
+int16_t DownloadLayer(int n) { return bracketed(n, WriteLayer); }
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
+    : EditorDialog(owner, QStringLiteral("frmLayer"), QStringLiteral("Layer Edit")), node_(node) {
+    lblNumber = new QLabel(QStringLiteral("Film:"), this);
+    lblNumber->setObjectName(QStringLiteral("lblNumber"));
+    QFont bold = lblNumber->font();
+    bold.setBold(true);
+    lblNumber->setFont(bold);
+    lblNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cboFilms = new QComboBox(this);
+    cboFilms->setObjectName(QStringLiteral("cboFilms"));
+    cboFilms->setAccessibleName(QStringLiteral("Film"));
+    cboFilms->setEditable(true);
+    cboFilms->setInsertPolicy(QComboBox::NoInsert);
+    cboFilms->setMinimumContentsLength(16);
+    cboFilms->setMaxVisibleItems(20);
+
+    grdLayer1 = new ParamGrid(this, QStringLiteral("Setup"));
+    grdLayer1->setObjectName(QStringLiteral("grdLayer1"));
+    grdLayer3 = new ParamGrid(this, QStringLiteral("Rate Ramps"));
+    grdLayer3->setObjectName(QStringLiteral("grdLayer3"));
+    grdLayer2 = new ParamGrid(this, QStringLiteral("Control"));
+    grdLayer2->setObjectName(QStringLiteral("grdLayer2"));
+
+    auto makeButton = [this](const QString& name, const QString& text, bool boldFont) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+        if (boldFont) {
+            QFont f = b->font();
+            f.setBold(true);
+            b->setFont(f);
+        }
+        return b;
+    };
+    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("&OK"), true);
+    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), true);
+    cmdCancel->setToolTip(QStringLiteral("Close form and abandon changes."));
+    cmdCancel->hide();
+    cmdDnLoad = makeButton(QStringLiteral("cmdDnLoad"), QStringLiteral("DnLoad ->"), false);
+    cmdUpLoad = makeButton(QStringLiteral("cmdUpLoad"), QStringLiteral("<- UpLoad"), false);
+    cmdDnLoad->setEnabled(false);
+    cmdUpLoad->setEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblNumber);
+    top->addWidget(cboFilms);
+    top->addStretch(1);
+    auto* grids = new QHBoxLayout;
+    grids->setSpacing(6);
+    grids->addWidget(grdLayer1, 0, Qt::AlignTop);
+    grids->addWidget(grdLayer3, 0, Qt::AlignTop);
+    grids->addWidget(grdLayer2, 0, Qt::AlignTop);
+    auto* left = new QVBoxLayout;
+    left->addLayout(top);
+    left->addLayout(grids);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    buttons->addSpacing(cmdOK->sizeHint().height());
+    buttons->addWidget(cmdDnLoad);
+    buttons->addWidget(cmdUpLoad);
+    buttons->addStretch(1);
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(left);
+    all->addLayout(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cboFilms, qOverload<int>(&QComboBox::activated), this, &frmLayer::cboFilms_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmLayer::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLayer::cmdCancel_Click);
+    connect(cmdUpLoad, &QPushButton::clicked, this, &frmLayer::cmdUpLoad_Click);
+    connect(cmdDnLoad, &QPushButton::clicked, this, &frmLayer::cmdDnLoad_Click);
+}
+
+frmLayer::~frmLayer() = default;
+
+int frmLayer::GetLayerNum() { return CurrentLayerNum; }
+
+void frmLayer::Form_Load() {
+    Traced(QStringLiteral("frmLayer_Form_Load"), [&](int32_t&) {
+        LayerBackup = std::make_unique<LayerTable>(LayerPool);
+        const bool online = Comm_IsOnline();
+        cmdUpLoad->setEnabled(online);
+        cmdDnLoad->setEnabled(online);
+        InitGridLayer1();
+        InitGridLayer2();
+        InitGridLayer3();
+        LoadGridLayer1();
+        LoadGridLayer2();
+        LoadGridLayer3();
+    });
+}
+
+void frmLayer::fillFilms() {
+    cboFilms->clear();
+    for (int f = 1; f <= NUM_FILMS; ++f) cboFilms->addItem(FilmList[static_cast<size_t>(f)].Name.str());
+    const int film = shownLayer().Film_Number;
+    cboFilms->setCurrentIndex(IsFilmNum(film) ? film - 1 : -1);
+    if (!IsFilmNum(film)) cboFilms->setEditText(QString());
+}
+
+void frmLayer::InitGridLayer1() {
+    Traced(QStringLiteral("frmLayer_InitGridLayer1"), [&](int32_t&) {
+        fillFilms();
+        initGrid(grdLayer1, QStringLiteral("Setup"), setupRows());
+    });
+}
+
+void frmLayer::InitGridLayer2() {
+    Traced(QStringLiteral("frmLayer_InitGridLayer2"), [&](int32_t&) {
+        initGrid(grdLayer2, QStringLiteral("Control"), controlRows());
+    });
+}
+
+void frmLayer::InitGridLayer3() {
+    Traced(QStringLiteral("frmLayer_InitGridLayer3"), [&](int32_t&) {
+        initGrid(grdLayer3, QStringLiteral("Rate Ramps"), rampRows());
+    });
+}
+
+void frmLayer::LoadGridLayer1() {
+    Traced(QStringLiteral("frmLayer_LoadGridLayer1"), [&](int32_t&) { grdLayer1->load(); });
+}
+
+void frmLayer::LoadGridLayer2() {
+    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { grdLayer2->load(); });
+}
+
+void frmLayer::LoadGridLayer3() {
+    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { grdLayer3->load(); });
+}
+
+void frmLayer::cboFilms_Click(int position) {
+    LayerRecord& slot = shownLayer();
+    if (position >= 0 && position < NUM_FILMS) {
+        slot.Film_Number = static_cast<int16_t>(position + 1);
+    } else {
+        const int film = slot.Film_Number;
+        cboFilms->setCurrentIndex(IsFilmNum(film) ? film - 1 : -1);
+    }
+}
+
+void frmLayer::cmdOK_Click() {
+    if (Busy()) return;
+    // The grid that had the focus commits its cell first; a refused entry keeps the window open.
+    if (!ParamGrid::CommitAll(this)) return;
+    const LayerRecord& slot = shownLayer();
+    if (node_) {
+        QString text = node_->text(0);
+        if (text.indexOf(QLatin1Char('.'), 1) >= 1) {
+            text.chop(1);
+            node_->setText(0, text + QString::number(slot.Output_Number));
+        }
+        const int pos = cboFilms->currentIndex();
+        const bool picked = pos >= 0 && cboFilms->currentText() == cboFilms->itemText(pos);
+        const int film = picked ? pos + 1 : slot.Film_Number;
+        if (IsFilmNum(film) && node_->childCount() > 0) {
+            QTreeWidgetItem* filmNode = node_->child(0);
+            filmNode->setText(0, FilmList[static_cast<size_t>(film)].Name.str());
+            const QString key = QStringLiteral("F%1,P%2,L%3").arg(film).arg(CurrentProcessNum).arg(CurrentLayerNum);
+            if (frmProcess* pf = ProcessForm()) pf->SetNodeKey(filmNode, key);
+            else filmNode->setData(0, Qt::UserRole, key);
+        }
+    }
+    closeWindow(QDialog::Accepted);
+}
+
+void frmLayer::cmdCancel_Click() {
+    if (Busy()) return;
+    if (LayerBackup) LayerPool = *LayerBackup;
+    closeWindow(QDialog::Rejected);
+}
+
+bool frmLayer::closeBoxPressed() {
+    // Closing only: what was typed into an open cell is committed like any other entry.
+    ParamGrid::CommitAll(this);
+    return true;
+}
+
+void frmLayer::cmdUpLoad_Click() {
+    if (Busy()) return;
+    Transfer transfer(*this, true);
+    const int n = CurrentLayerNum;
+    if (UploadLayer(n) != 0) MsgBox(QStringLiteral("Layer Upload Error"), vbOKOnly);
+    LoadGridLayer1();
+    LoadGridLayer2();
+    LoadGridLayer3();
+}
+
+void frmLayer::cmdDnLoad_Click() {
+    if (Busy()) return;
+    // An entry still open in a grid belongs to what is sent.
+    ParamGrid::CommitAll(this);
+    Transfer transfer(*this, true);
+    if (DownloadLayer(CurrentLayerNum) != 0) MsgBox(QStringLiteral("Layer Download Error"), vbOKOnly);
+}
+
+void ShowLayerEditor(QWidget* owner) {
+    if (!IsLayerNum(CurrentLayerNum)) return;
+    QTreeWidgetItem* node = nullptr;
+    if (frmProcess* pf = ProcessForm()) node = pf->TV1->currentItem();
+    frmLayer form(owner, node);
+    form.Form_Load();
+    form.runModal();
+}

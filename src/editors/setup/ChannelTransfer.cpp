@@ -1,0 +1,237 @@
+#include "editors/setup/ChannelTransfer.h"
+
+#include "editors/setup/IoPairs.h"
+#include "link/CmdSystem.h"
+#include "link/Comm.h"
+#include "platform/MsgBox.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+ChannelTwin makeSensorTwin() {
+    ChannelTwin t;
+    t.kind = ChannelKind::Sensor;
+    t.word = QStringLiteral("Sensor");
+    t.formName = QStringLiteral("frmSensors");
+    t.gridName = QStringLiteral("grdSensor");
+    t.caption = QStringLiteral("Sensor Setup");
+    t.helpContext = 290;
+    t.saveTitle = QStringLiteral("Save Sensor");
+    t.saveMessage = QStringLiteral("Sensor changes must be written to KDX-740, so that I/O can be configured.");
+    t.dnLoadTip = QStringLiteral("Write sensor setup to KDX-700.");
+    t.upLoadTip = QStringLiteral("Read sensor setup from KDX-700.");
+    t.selectTip = QStringLiteral("Select sensor(s) for upload & download.");
+    t.uploadBracket = true;
+    t.shutterPairs = true;
+    t.valueCaption = QStringLiteral("Tooling Factor");
+    t.valueMin = 0;
+    t.valueMax = 399;
+    t.valueMessage = QStringLiteral("Valid Tooling values are  0 to 399");
+    t.shutterItems = {QStringLiteral("No"), QStringLiteral("Dual"), QStringLiteral("Yes")};
+    t.shutterCodes = {0, 1, 2};
+    t.toolTips = {
+        QStringLiteral("Adjustment needed for sensor location."),
+        QStringLiteral("Does sensor have a shutter, or a dual sensor."),
+        QStringLiteral("Time to wait for shutter for this sensor."),
+        QStringLiteral("Number of crystal positions for this sensor."),
+        QStringLiteral("Crystal position sensor is on now."),
+        QStringLiteral("How crystal selection is controlled."),
+        QStringLiteral("Direct drive signal for crystal selection."),
+        QStringLiteral("Type of crystal selection feedback."),
+        QStringLiteral("Time to wait for crystal selection."),
+    };
+    return t;
+}
+
+ChannelTwin makeSourceTwin() {
+    ChannelTwin t;
+    t.kind = ChannelKind::Source;
+    t.word = QStringLiteral("Source");
+    t.formName = QStringLiteral("frmSources");
+    t.gridName = QStringLiteral("grdSource");
+    t.caption = QStringLiteral("Source Setup");
+    t.helpContext = 310;
+    t.saveTitle = QStringLiteral("Save Source");
+    t.saveMessage = QStringLiteral("Source changes must be written to KDX-740, so that I/O can be configured.");
+    t.dnLoadTip = QStringLiteral("Write source setup to KDX-700.");
+    t.upLoadTip = QStringLiteral("Read source setup from KDX-700.");
+    t.selectTip = QStringLiteral("Select source(s) for upload & download.");
+    // The instrument takes the source reads without the batch brackets.
+    t.uploadBracket = false;
+    t.shutterPairs = false;
+    t.valueCaption = QStringLiteral("Voltage Scale");
+    t.valueMin = -10;
+    t.valueMax = 10;
+    t.valueMessage = QStringLiteral("Valid voltage values are  -10 to 10");
+    // A source has its own shutter or none; the dual code 1 shows as "No".
+    t.shutterItems = {QStringLiteral("No"), QStringLiteral("Yes")};
+    t.shutterCodes = {0, 2};
+    t.toolTips = {
+        QStringLiteral("Maximum source voltage."),
+        QStringLiteral("Does Source have a shutter, or a dual Source."),
+        QStringLiteral("Time to wait for shutter for this Source."),
+        QStringLiteral("Number of crystal positions for this Source."),
+        QStringLiteral("Crystal position Source is on now."),
+        QStringLiteral("How crystal selection is controlled."),
+        QStringLiteral("Direct drive signal for crystal selection."),
+        QStringLiteral("Type of crystal selection feedback."),
+        QStringLiteral("Time to wait for crystal selection."),
+    };
+    return t;
+}
+
+int16_t readChannel(int n, SensorTable& t) { return ReadSensor(n, 0, t); }
+int16_t readChannel(int n, SourceTable& t) { return ReadSource(n, 0, t); }
+int16_t writeChannel(int n, const SensorTable& t) { return WriteSensor(n, 0, t); }
+int16_t writeChannel(int n, const SourceTable& t) { return WriteSource(n, 0, t); }
+
+template <typename Table>
+int upLoadLoop(Table& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked) {
+    const int count = ChannelCount();
+    for (int i = 1; i <= count; ++i) {
+        if (!checked[static_cast<size_t>(i)]) continue;
+        if (readChannel(i, channels) != 0) return i;
+        if (UpLoadIO(inputs, relays) != 0) return i;
+    }
+    return 0;
+}
+
+template <typename Table>
+int dnLoadLoop(const Table& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked) {
+    const int count = ChannelCount();
+    for (int i = 1; i <= count; ++i) {
+        if (!checked[static_cast<size_t>(i)]) continue;
+        if (writeChannel(i, channels) != 0) return i;
+        if (UpLoadIO(inputs, relays) != 0) return i;
+    }
+    return 0;
+}
+
+QString channelText(const ChannelTwin& twin, int n) { return twin.word + QLatin1Char(' ') + QString::number(n); }
+
+// The editors' own brackets: their replies are not examined.
+void bracket(const char* command) { Comm_SendCommand(QLatin1String(command)); }
+
+}  // namespace
+
+const ChannelTwin& SensorTwin() {
+    static const ChannelTwin twin = makeSensorTwin();
+    return twin;
+}
+
+const ChannelTwin& SourceTwin() {
+    static const ChannelTwin twin = makeSourceTwin();
+    return twin;
+}
+
+int ChannelCount() { return std::clamp(static_cast<int>(Comm_GetChannels()), 0, NUM_SENSORS); }
+
+int UpLoadChannels(SensorTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) { return upLoadLoop(c, in, re, s); }
+int UpLoadChannels(SourceTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) { return upLoadLoop(c, in, re, s); }
+int DnLoadChannels(const SensorTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) {
+    return dnLoadLoop(c, in, re, s);
+}
+int DnLoadChannels(const SourceTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) {
+    return dnLoadLoop(c, in, re, s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copies
+
+template <typename Table>
+int ChannelCopies<Table>::UpLoad(Copies copies, const ChannelSelection& checked) {
+    if (copies == Copies::Working) return UpLoadChannels(channels, inputs, relays, checked);
+    return UpLoadChannels(backupChannels, backupInputs, backupRelays, checked);
+}
+
+template <typename Table>
+int ChannelCopies<Table>::DnLoad(Copies copies, const ChannelSelection& checked) {
+    if (copies == Copies::Working) return DnLoadChannels(channels, inputs, relays, checked);
+    return DnLoadChannels(backupChannels, backupInputs, backupRelays, checked);
+}
+
+template <typename Table>
+MemberAccess ChannelCopies<Table>::Field(ChannelField field, int channel) {
+    using Record = typename Table::value_type;
+    const size_t n = static_cast<size_t>(std::clamp(channel, 1, 4));
+    std::function<Record&()> rec = [this, n]() -> Record& { return channels[n]; };
+    switch (field) {
+    case ChannelField::Value:
+        if constexpr (std::is_same_v<Record, SensorRecord>) return Member(rec, &Record::Tooling);
+        else return Member(rec, &Record::Voltage_Scale);
+    case ChannelField::Shutter: return Member(rec, &Record::Shutter);
+    case ChannelField::ShutterDelay: return Member(rec, &Record::Shutter_Delay);
+    case ChannelField::NumPositions: return Member(rec, &Record::Num_Positions);
+    case ChannelField::CurrentPosition: return Member(rec, &Record::Current_Position);
+    case ChannelField::ControlType: return Member(rec, &Record::Control_Type);
+    case ChannelField::DriveType: return Member(rec, &Record::Drive_Type);
+    case ChannelField::FeedbackType: return Member(rec, &Record::Feedback_Type);
+    case ChannelField::IndexerDelay: return Member(rec, &Record::Indexer_Delay);
+    }
+    return {};
+}
+
+template class ChannelCopies<SensorTable>;
+template class ChannelCopies<SourceTable>;
+
+std::unique_ptr<ChannelBook> MakeChannelBook(const ChannelTwin& twin) {
+    if (twin.kind == ChannelKind::Sensor) return std::make_unique<SensorCopies>(SensorList);
+    return std::make_unique<SourceCopies>(SourceList);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The protocols
+
+QString NoChannelsMessage(const ChannelTwin& twin) {
+    return QStringLiteral("KDX-740 reports no installed channels.") + kCrLf + twin.word +
+           QStringLiteral(" setup was not transferred.");
+}
+
+bool ChannelUpload(ChannelBook& book, const ChannelTwin& twin, const ChannelSelection& checked) {
+    if (ChannelCount() == 0) {
+        MsgBox(NoChannelsMessage(twin), vbOKOnly);
+        return false;
+    }
+    book.SaveFormData();
+    if (twin.uploadBracket) bracket("XSTART");
+    const int failed = book.UpLoad(ChannelBook::Copies::Working, checked);
+    if (failed != 0) {
+        book.RestoreFormData();
+        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored."), vbOKOnly);
+    }
+    if (twin.uploadBracket) bracket("XSTOP");
+    return failed == 0;
+}
+
+DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, const ChannelSelection& checked) {
+    if (ChannelCount() == 0) {
+        MsgBox(NoChannelsMessage(twin), vbOKOnly);
+        return DownloadOutcome::Refused;
+    }
+    DownloadOutcome outcome = DownloadOutcome::Written;
+    bracket("XSTART");
+    // The instrument's present data first, so a failed write can be undone.
+    if (const int saveFailed = book.UpLoad(ChannelBook::Copies::Backup, checked); saveFailed != 0) {
+        MsgBox(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data."), vbOKOnly);
+        outcome = DownloadOutcome::SaveFailed;
+    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked); failed != 0) {
+        MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") + kCrLf +
+                   QStringLiteral("Restoring original KDX-740 data."),
+               vbOKOnly);
+        if (const int restoreFailed = book.DnLoad(ChannelBook::Copies::Backup, checked); restoreFailed != 0) {
+            MsgBox(channelText(twin, restoreFailed) + QStringLiteral(" error restoring original KDX-740 data."),
+                   vbOKOnly);
+            outcome = DownloadOutcome::RestoreFailed;
+        } else {
+            // The restore read the inputs and relays as the instrument now holds them; the
+            // working copies must not keep the state of the failed write.
+            book.TakeBackupIO();
+            outcome = DownloadOutcome::Restored;
+        }
+    }
+    bracket("XSTOP");
+    return outcome;
+}

@@ -1,0 +1,138 @@
+#include "editors/setup/LogicTransfer.h"
+
+#include "editors/setup/IoPairs.h"
+#include "link/CmdIO.h"
+#include "link/Comm.h"
+#include "platform/MsgBox.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString N(int n) { return QString::number(n); }
+
+// The transfers' messages: OK button, no icon, the application's title.
+void Tell(const QString& text) { MsgBox(text, vbOKOnly); }
+
+void Report(const LogicProgress& progress, int percent) {
+    if (progress) progress(percent);
+}
+
+// The bar moves by 3 per statement and stays below 100.
+void StatementProgress(const LogicProgress& progress, int n) {
+    if (3 * n < 100) Report(progress, 3 * n);
+}
+
+// Reads every statement from 1 (all) or the one statement into `statements`; the number that
+// failed, or 0.
+int ReadStatements(bool all, int statement, LogicTable& statements, const LogicProgress& progress) {
+    if (!all) return ReadLogic(statement, statements) == 0 ? 0 : statement;
+    Report(progress, 0);
+    for (int n = 1; n <= NUM_LOGIC; ++n) {
+        StatementProgress(progress, n);
+        if (ReadLogic(n, statements) != 0) return n;
+    }
+    return 0;
+}
+
+// Writes the saved statements back as they were, without the instrument's check; true when
+// every write was accepted.
+bool WriteBack(bool all, int statement, const LogicTable& saved, const LogicProgress& progress) {
+    if (!all) return WriteLogic(statement, saved) == 0;
+    Report(progress, 0);
+    for (int n = 1; n <= NUM_LOGIC; ++n) {
+        StatementProgress(progress, n);
+        if (WriteLogic(n, saved) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DnLoadStatement(int n, const LogicTable& statements) {
+    const double r = WriteLogic(n, statements);
+    if (r != 0) {
+        QString why;
+        if (r == 50) why = QStringLiteral(": Error in name.");
+        else if (r == 51) why = QStringLiteral(": Error in IF condition.");
+        else if (r == 52) why = QStringLiteral(": Error in THEN action.");
+        else why = QStringLiteral(": Error ") + QString::number(r);
+        Tell(QStringLiteral("Statement ") + N(n) + why);
+        return false;
+    }
+    const QString check = Comm_SendCommand(QStringLiteral("I") + N(n) + QStringLiteral("? 4"));
+    if (check.size() <= 2) return false;
+    if (check.at(2) == QLatin1Char('0')) {
+        Tell(QStringLiteral("Statement ") + N(n) + QStringLiteral(": Error in IF condition."));
+        return false;
+    }
+    return check.at(2) == QLatin1Char('1');
+}
+
+LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
+                                  const LogicProgress& progress) {
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    const auto stop = [] { Comm_SendCommand(QStringLiteral("XSTOP")); };
+
+    // Save what the instrument holds now, so a failed download can put it back.
+    if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
+        UpLoadIO(backup.inputs, backup.relays) != 0) {
+        Tell(QStringLiteral("Error saving existing KDX-740 data."));
+        stop();
+        return LogicDownloadResult::SaveFailed;
+    }
+
+    // Write, let the instrument check, and read back what it now holds: writing a statement can
+    // make the instrument reassign inputs and relays to the logic.
+    QString failed;  // what the download error names; empty when every step passed
+    if (!all) {
+        if (!DnLoadStatement(statement, working.statements) || ReadLogic(statement, working.statements) != 0)
+            failed = QStringLiteral("Logic statement ") + N(statement);
+    } else {
+        Report(progress, 0);
+        for (int n = 1; n <= NUM_LOGIC && failed.isEmpty(); ++n) {
+            StatementProgress(progress, n);
+            if (!DnLoadStatement(n, working.statements)) {
+                Tell(QStringLiteral("Error in logic: Statement ") + N(n));
+                failed = QStringLiteral("Logic statement ") + N(n);
+            } else if (ReadLogic(n, working.statements) != 0) {
+                failed = QStringLiteral("Logic statement ") + N(n);
+            }
+        }
+    }
+    if (failed.isEmpty()) {
+        if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0)
+            failed = all ? QStringLiteral("Relay or Input ") + N(pair) : QStringLiteral("Logic statement ") + N(statement);
+    }
+    if (failed.isEmpty()) {
+        stop();
+        return LogicDownloadResult::Written;
+    }
+
+    Tell(failed + QStringLiteral(" download error.") + kCrLf + QStringLiteral("Restoring original KDX-740 data."));
+    LogicDownloadResult result = LogicDownloadResult::Restored;
+    if (!WriteBack(all, statement, backup.statements, progress)) {
+        Tell(QStringLiteral("Error restoring original KDX-740 data."));
+        result = LogicDownloadResult::RestoreFailed;
+    }
+    stop();
+    return result;
+}
+
+bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
+                 const LogicProgress& progress) {
+    backup = working;
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    bool ok = true;
+    if (const int n = ReadStatements(all, statement, working.statements, progress); n != 0) {
+        working = backup;
+        Tell(QStringLiteral("Logic statement ") + N(n) + QStringLiteral(" upload error.  Original form data restored."));
+        ok = false;
+    } else if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0) {
+        working = backup;
+        Tell(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored."));
+        ok = false;
+    }
+    Comm_SendCommand(QStringLiteral("XSTOP"));
+    return ok;
+}

@@ -1,0 +1,560 @@
+#include "editors/setup/frmIO.h"
+
+#include "editors/grid/GridRules.h"
+#include "editors/grid/ParamGrid.h"
+#include "editors/setup/IoPairs.h"
+#include "link/CmdIO.h"
+#include "link/Comm.h"
+#include "platform/MsgBox.h"
+#include "support/ErrHandler.h"
+#include "support/TextHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kOn(0, 255, 0);
+const QColor kOff(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+const QStringList kOwners = {QStringLiteral("Unused"), QStringLiteral("Logic"), QStringLiteral("Comm"),
+                             QStringLiteral("Sensor"), QStringLiteral("Source")};
+
+QStringList pinItems() {
+    QStringList items;
+    for (int p = 0; p <= 16; ++p) items << QString::number(p);
+    return items;
+}
+
+// A number in the pulse-width format: one decimal, no digit before the point below 1
+// (0.5 shows as ".5", one second as "1.0").
+QString widthText(double seconds) {
+    QString s = QLocale::c().toString(seconds, 'f', 1);
+    if (s.startsWith(QLatin1String("-")) && QLocale::c().toDouble(s) == 0) s.remove(0, 1);
+    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    return s;
+}
+
+QStringList widthItems() {
+    QStringList items;
+    for (int p = 0; p <= 25; ++p) items << widthText(p / 10.0 + 0.5);
+    return items;
+}
+
+// A name as its cell shows it: without the padding, each blank as "_".
+QString shownName(const Name16Text& name) {
+    return ReplaceChars(IoWireName(name.str()).trimmed(), QStringLiteral(" "), QStringLiteral("_"));
+}
+
+// The name cell: the typed text without leading and trailing blanks, blanks inside as "_", cut
+// to 16 characters. The name mode records that the user renamed the point: it becomes 1 only
+// when this commit changed this record's name.
+CellRule nameRule(std::function<Name16Text&()> name, std::function<int32_t&()> nameMode, const QString& tip) {
+    CellRule r;
+    r.kind = CellKind::Custom;
+    r.edit = EditKind::Text;
+    r.toolTip = tip;
+    r.show = [name] { return shownName(name()); };
+    r.custom = [name, nameMode](const QString& text, int) {
+        const QString before = IoWireName(name().str()).trimmed();
+        name() = ReplaceChars(text.trimmed(), QStringLiteral(" "), QStringLiteral("_"));
+        const QString stored = name().trimmed();
+        if (stored != before) nameMode() = 1;
+        CommitResult res;
+        res.stored = true;
+        res.cellText = stored;
+        return res;
+    };
+    return r;
+}
+
+// A list whose items stand for two states: a non-zero member shows the second item.
+CellRule twoStateRule(MemberAccess member, const QStringList& items, const QString& tip) {
+    CellRule r = ListRule(std::move(member), items, tip);
+    r.positionOf = [](double v) { return v != 0 ? 1 : 0; };
+    return r;
+}
+
+// The owner the instrument assigned: shown, never edited; a code outside the list shows as its
+// number.
+CellRule ownerRule(std::function<int32_t&()> owner) {
+    CellRule r;
+    r.kind = CellKind::Custom;
+    r.edit = EditKind::None;
+    r.noToolTip = true;
+    r.show = [owner] {
+        const int32_t v = owner();
+        return v >= 0 && v < kOwners.size() ? kOwners.at(v) : QString::number(v);
+    };
+    r.custom = [](const QString&, int) { return CommitResult{}; };
+    return r;
+}
+
+
+}  // namespace
+
+frmIO::frmIO(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmIO"), QStringLiteral("Digital I/O Setup")) {
+    buildControls();
+}
+
+frmIO::~frmIO() {
+    if (tmrMonitor) tmrMonitor->stop();
+}
+
+void frmIO::buildControls() {
+    auto* root = new QHBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    auto* left = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    auto named = [](QWidget* w, const char* name, const QString& text, const QString& tip) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setAccessibleName(text);
+        w->setToolTip(tip);
+    };
+    optIO[0] = new QRadioButton(QStringLiteral("Show Relays"), this);
+    named(optIO[0], "optIO0", QStringLiteral("Show Relays"), QStringLiteral("Show relay definitions."));
+    optIO[1] = new QRadioButton(QStringLiteral("Show Inputs"), this);
+    named(optIO[1], "optIO1", QStringLiteral("Show Inputs"), QStringLiteral("Show input definitions."));
+    optIO[0]->setChecked(true);
+    chkMonitor = new QCheckBox(QStringLiteral("View Status"), this);
+    named(chkMonitor, "chkMonitor", QStringLiteral("View Status"),
+          QStringLiteral("Show on/off state (green/red) and Used By."));
+    chkMonitor->setEnabled(false);
+    top->addWidget(optIO[0]);
+    top->addWidget(optIO[1]);
+    top->addWidget(chkMonitor);
+    top->addStretch(1);
+    left->addLayout(top);
+
+    grdRelays = new ParamGrid(this, QStringLiteral("Relay"));
+    grdRelays->setObjectName(QStringLiteral("grdRelays"));
+    grdInputs = new ParamGrid(this, QStringLiteral("Input"));
+    grdInputs->setObjectName(QStringLiteral("grdInputs"));
+    // Both grids lie at the same place; one is shown at a time.
+    gridStack_ = new QStackedWidget(this);
+    gridStack_->addWidget(grdRelays);
+    gridStack_->addWidget(grdInputs);
+    left->addWidget(gridStack_);
+    root->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    auto button = [&](const char* name, const QString& text, const QString& tip, bool bold) {
+        auto* b = new QPushButton(text, this);
+        named(b, name, QString(text).remove(QLatin1Char('&')), tip);
+        if (bold) {
+            QFont f = b->font();
+            f.setBold(true);
+            b->setFont(f);
+        }
+        right->addWidget(b);
+        return b;
+    };
+    cmdOK = button("cmdOK", QStringLiteral("&OK"), QStringLiteral("Close form and save changes to memory."), true);
+    cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close form and abandon changes."), true);
+    right->addSpacing(fontMetrics().height());
+    cmdDnLoad = button("cmdDnLoad", QStringLiteral("DnLoad ->"), QStringLiteral("Write Digital I/O setup to KDX-700."), false);
+    cmdUpLoad = button("cmdUpLoad", QStringLiteral("<- UpLoad"), QStringLiteral("Read Digital I/O setup from KDX-700."), false);
+    cmdDnLoad->setEnabled(false);
+    cmdUpLoad->setEnabled(false);
+    right->addStretch(1);
+    root->addLayout(right);
+
+    tmrMonitor = new QTimer(this);
+    tmrMonitor->setObjectName(QStringLiteral("tmrMonitor"));
+    tmrMonitor->setInterval(100);
+
+    connect(optIO[0], &QRadioButton::toggled, this, [this](bool on) {
+        if (on) optIO_Click(0);
+    });
+    connect(optIO[1], &QRadioButton::toggled, this, [this](bool on) {
+        if (on) optIO_Click(1);
+    });
+    connect(chkMonitor, &QCheckBox::toggled, this, &frmIO::chkMonitor_Click);
+    connect(tmrMonitor, &QTimer::timeout, this, &frmIO::tmrMonitor_Timer);
+    connect(cmdOK, &QPushButton::clicked, this, &frmIO::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmIO::cmdCancel_Click);
+    connect(cmdDnLoad, &QPushButton::clicked, this, &frmIO::cmdDnLoad_Click);
+    connect(cmdUpLoad, &QPushButton::clicked, this, &frmIO::cmdUpLoad_Click);
+
+    for (ParamGrid* g : {grdInputs, grdRelays}) {
+        const bool inputs = g == grdInputs;
+        // Every commit marks the window changed, whatever the column and whether or not anything
+        // changed.
+        connect(g, &ParamGrid::commitEnded, this, [this](int, int) { DataChanged = true; });
+        connect(g, &ParamGrid::committed, this, [this, inputs](int row, int column) {
+            if (!inputs && column == RePulse) setTimeCell(row);
+        });
+    }
+}
+
+void frmIO::Form_Load() {
+    setProperty("HelpContextID", kHelpContextID);
+    GetGlobalData();
+    DataChanged = false;
+    online_ = Comm_IsOnline();
+    chkMonitor->setEnabled(online_);
+    updateTransferButtons();
+    InitGridInputs();
+    LoadGridInputs();
+    InitGridRelays();
+    LoadGridRelays();
+    // Of the lists only the level list opens on the stored value; the others open with nothing
+    // selected. The item numbers and the owner column show no tool tip.
+    for (ParamGrid* g : {grdInputs, grdRelays}) {
+        g->setCaptionToolTips(false);
+        for (int row = 0; row < g->dataRows(); ++row)
+            for (int column = 0; column < g->dataColumns(); ++column)
+                if (g->rule(row, column).kind == CellKind::List && !(g == grdInputs && column == InLevel))
+                    g->rule(row, column).listOpensOnValue = false;
+    }
+    fitGridWidths();
+}
+
+void frmIO::GetGlobalData() {
+    Working.inputs = InputList;
+    Working.relays = RelayList;
+}
+
+void frmIO::PutGlobalData() {
+    InputList = Working.inputs;
+    RelayList = Working.relays;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grids
+
+void frmIO::InitGridInputs() {
+    Traced(QStringLiteral("frmIO_InitGridInputs"), [&](int32_t& line) {
+        line = 1;
+        ParamGrid& g = *grdInputs;
+        g.setGridSize(NUM_INPUTS, 4);
+        g.setColumnPercents({15, 30, 15, 15, 25});
+        line = 2;
+        g.setCorner(QStringLiteral("Input"));
+        g.setHeader(InName, QStringLiteral("Name"));
+        g.setHeader(InLevel, QStringLiteral("Level"));
+        g.setHeader(InPin, QStringLiteral("#"));
+        g.setHeader(InUsedBy, QStringLiteral("Used By"));
+        line = 3;
+        for (int row = 0; row < NUM_INPUTS; ++row) {
+            const size_t n = static_cast<size_t>(row + 1);
+            std::function<InputRecord&()> rec = [this, n]() -> InputRecord& { return Working.inputs[n]; };
+            g.setCaption(row, QString::number(row + 1));
+            g.setRule(row, InName,
+                      nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
+                               QStringLiteral("Descriptive name for this input.")));
+            g.setRule(row, InLevel,
+                      twoStateRule(Member(rec, &InputRecord::Level), {QStringLiteral("Low"), QStringLiteral("High")},
+                                   QStringLiteral("Input level that is active state for this input.")));
+            g.setRule(row, InPin,
+                      ListRule(Member(rec, &InputRecord::Pin), pinItems(),
+                               QStringLiteral("Physical input assigned to this logical input.")));
+            g.setRule(row, InUsedBy, ownerRule([rec]() -> int32_t& { return rec().UsedBy; }));
+        }
+        line = 4;
+        g.fitHeight();
+    });
+}
+
+void frmIO::InitGridRelays() {
+    Traced(QStringLiteral("frmIO_InitGridRelays"), [&](int32_t& line) {
+        line = 1;
+        ParamGrid& g = *grdRelays;
+        g.setGridSize(NUM_RELAYS, 6);
+        g.setColumnPercents({11, 30, 10, 13, 10, 10, 16});
+        line = 2;
+        g.setCorner(QStringLiteral("Relay"));
+        g.setHeader(ReName, QStringLiteral("Name"));
+        g.setHeader(ReType, QStringLiteral("Type"));
+        g.setHeader(RePulse, QStringLiteral("Pulse"));
+        g.setHeader(ReTime, QStringLiteral("Time"));
+        g.setHeader(RePin, QStringLiteral("#"));
+        g.setHeader(ReUsedBy, QStringLiteral("Used By"));
+        line = 3;
+        const QStringList widths = widthItems();
+        for (int row = 0; row < NUM_RELAYS; ++row) {
+            const size_t n = static_cast<size_t>(row + 1);
+            std::function<RelayRecord&()> rec = [this, n]() -> RelayRecord& { return Working.relays[n]; };
+            g.setCaption(row, QString::number(row + 1));
+            g.setRule(row, ReName,
+                      nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
+                               QStringLiteral("Descriptive name for this relay.")));
+            g.setRule(row, ReType,
+                      twoStateRule(Member(rec, &RelayRecord::Type), {QStringLiteral("NO"), QStringLiteral("NC")},
+                                   QStringLiteral("Relay action, normally open or closed.")));
+            CellRule pulse = ListRule(Member(rec, &RelayRecord::Pulses),
+                                      {QStringLiteral("None"), QStringLiteral("One"), QStringLiteral("Two")},
+                                      QStringLiteral("Latched or pulsed action."));
+            pulse.positionOf = [](double v) { return v == 0 ? 0 : (v == 1 ? 1 : 2); };
+            g.setRule(row, RePulse, pulse);
+            // The pulse width: picked from the list, shown in the pulse-width format whatever
+            // value the instrument holds.
+            CellRule time;
+            time.kind = CellKind::Custom;
+            time.edit = EditKind::List;
+            time.toolTip = QStringLiteral("Pulse width in seconds.");
+            time.items = widths;
+            time.show = [rec] { return widthText(rec().Width); };
+            time.custom = [rec, widths](const QString&, int position) {
+                CommitResult res;
+                if (position < 0 || position >= widths.size()) return res;
+                rec().Width = position / 10.0 + 0.5;
+                res.stored = true;
+                res.cellText = widths.at(position);
+                return res;
+            };
+            g.setRule(row, ReTime, time);
+            g.setRule(row, RePin,
+                      ListRule(Member(rec, &RelayRecord::Pin), pinItems(),
+                               QStringLiteral("Physical relay assigned to this logical relay.")));
+            g.setRule(row, ReUsedBy, ownerRule([rec]() -> int32_t& { return rec().UsedBy; }));
+        }
+        line = 4;
+        g.fitHeight();
+    });
+}
+
+void frmIO::LoadGridInputs() {
+    Traced(QStringLiteral("frmIO_LoadGridInputs"), [&](int32_t& line) {
+        line = 1;
+        for (int n = 1; n <= NUM_INPUTS; ++n) {
+            // Leading blanks go; a name never loaded (zero bytes) is blanks.
+            InputRecord& r = Working.inputs[static_cast<size_t>(n)];
+            r.Name = IoWireName(r.Name.str()).trimmed();
+        }
+        line = 2;
+        grdInputs->load();
+    });
+}
+
+void frmIO::LoadGridRelays() {
+    Traced(QStringLiteral("frmIO_LoadGridRelays"), [&](int32_t& line) {
+        line = 1;
+        for (int n = 1; n <= NUM_RELAYS; ++n) {
+            RelayRecord& r = Working.relays[static_cast<size_t>(n)];
+            r.Name = IoWireName(r.Name.str()).trimmed();
+            setTimeCell(n - 1);
+        }
+        line = 2;
+        grdRelays->load();
+    });
+}
+
+void frmIO::setTimeCell(int row) {
+    // A latched relay (no pulses) keeps its width but its Time cell is blank white and cannot
+    // be opened.
+    const bool pulsed = Working.relays[static_cast<size_t>(row + 1)].Pulses != 0;
+    grdRelays->setCellKind(row, ReTime, pulsed ? EditKind::List : EditKind::None);
+    grdRelays->setCellColor(row, ReTime, pulsed ? kBlack : kWhite);
+}
+
+void frmIO::fitGridWidths() {
+    // Wide enough for a full 16-character name and the widest text of every column.
+    const QFontMetrics fm = grdRelays->fontMetrics();
+    const int pad = fm.horizontalAdvance(QLatin1Char('M')) + 8;
+    auto widest = [&](const QStringList& texts) {
+        int w = 0;
+        for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t));
+        return w + pad;
+    };
+    const int name = fm.horizontalAdvance(QStringLiteral("Relay_name_16_ch")) + pad;
+    const QStringList owners = kOwners + QStringList{QStringLiteral("Used By")};
+    struct Need {
+        int width;
+        int percent;
+    };
+    const Need relays[] = {{widest({QStringLiteral("Relay"), QStringLiteral("16")}), 11},
+                           {name, 30},
+                           {widest({QStringLiteral("Type"), QStringLiteral("NC"), QStringLiteral("NO")}), 10},
+                           {widest({QStringLiteral("Pulse"), QStringLiteral("None"), QStringLiteral("Two")}), 13},
+                           {widest({QStringLiteral("Time"), QStringLiteral("3.0")}), 10},
+                           {widest({QStringLiteral("#"), QStringLiteral("16")}), 10},
+                           {widest(owners), 16}};
+    const Need inputs[] = {{widest({QStringLiteral("Input"), QStringLiteral("16")}), 15},
+                           {name, 30},
+                           {widest({QStringLiteral("Level"), QStringLiteral("High")}), 15},
+                           {widest({QStringLiteral("#"), QStringLiteral("16")}), 15},
+                           {widest(owners), 25}};
+    int width = 0;
+    for (const Need& n : relays) width = std::max(width, n.width * 100 / n.percent + 1);
+    for (const Need& n : inputs) width = std::max(width, n.width * 100 / n.percent + 1);
+    for (ParamGrid* g : {grdRelays, grdInputs}) g->setFixedWidth(width + 2 * g->frameWidth());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+void frmIO::optIO_Click(int index) {
+    gridStack_->setCurrentWidget(index == 0 ? static_cast<QWidget*>(grdRelays) : grdInputs);
+}
+
+void frmIO::updateTransferButtons() {
+    const bool on = transferAllowed();
+    cmdDnLoad->setEnabled(on);
+    cmdUpLoad->setEnabled(on);
+}
+
+void frmIO::setNameColours(const QColor& colour) {
+    const int pairs = IoPairCount();
+    for (int row = 0; row < pairs; ++row) {
+        grdInputs->setCellColor(row, InName, colour);
+        grdRelays->setCellColor(row, ReName, colour);
+    }
+}
+
+void frmIO::chkMonitor_Click() {
+    if (chkMonitor->isChecked()) {
+        tmrMonitor->start();
+    } else {
+        tmrMonitor->stop();
+        setNameColours(kBlack);
+    }
+    updateTransferButtons();
+}
+
+bool frmIO::tmrMonitor_Timer() {
+    // The reply wait lets the timer fire again: such a tick is skipped, never nested.
+    if (tickRunning_) return false;
+    tickRunning_ = true;
+    updateTransferButtons();
+    const int pairs = IoPairCount();
+    for (int n = 1; n <= pairs && pending_ == Pending::None; ++n) {
+        int16_t input = 0, relay = 0;
+        // A query that fails (time-out, the link busy, a bad reply) leaves that pair's colours as
+        // they were: a busy link must not paint every name red.
+        if (ReadIOState(n, input, relay) != 0) continue;
+        grdInputs->setCellColor(n - 1, InName, input != 0 ? kOn : kOff);
+        grdRelays->setCellColor(n - 1, ReName, relay != 0 ? kOn : kOff);
+    }
+    if (!chkMonitor->isChecked()) setNameColours(kBlack);
+    tickRunning_ = false;
+    updateTransferButtons();
+    runPending();
+    return true;
+}
+
+void frmIO::runPending() {
+    const Pending p = pending_;
+    pending_ = Pending::None;
+    if (p == Pending::OK) okNow();
+    else if (p == Pending::Cancel) cancelNow();
+}
+
+void frmIO::cmdOK_Click() {
+    if (Busy()) return;
+    ParamGrid::CommitAll(this);
+    if (tickRunning_) {
+        // Stop the monitor and let the running tick end first; OK then acts.
+        tmrMonitor->stop();
+        pending_ = Pending::OK;
+        return;
+    }
+    okNow();
+}
+
+void frmIO::okNow() {
+    if (!Comm_IsOnline()) {
+        MsgBox(QStringLiteral("Cannot save changes because KDX-740 is not online."), vbOKOnly | vbInformation,
+               QStringLiteral("Save Sensor"));
+        if (chkMonitor->isChecked() && !tmrMonitor->isActive()) tmrMonitor->start();
+        return;
+    }
+    if (DataChanged) {
+        const int answer = MsgBox(QStringLiteral("IO changes must be written to KDX-740, to verify configuration.\r\n"
+                                                 "Click OK to save now or Cancel to abandon changes."),
+                                  vbOKCancel | vbInformation, QStringLiteral("Save IO"));
+        // The window closes either way: no tick may run under the download or after the close.
+        // (No tick runs now: the question's own event loop returned only after any tick in it.)
+        tmrMonitor->stop();
+        if (answer == vbOK) {
+            runDownload();
+            PutGlobalData();
+            closeWindow(QDialog::Accepted);
+        } else {
+            closeWindow(QDialog::Rejected);
+        }
+        return;
+    }
+    tmrMonitor->stop();
+    PutGlobalData();
+    closeWindow(QDialog::Accepted);
+}
+
+void frmIO::cmdCancel_Click() {
+    if (Busy()) return;
+    if (tickRunning_) {
+        tmrMonitor->stop();
+        pending_ = Pending::Cancel;
+        return;
+    }
+    cancelNow();
+}
+
+void frmIO::cancelNow() {
+    tmrMonitor->stop();
+    closeWindow(QDialog::Rejected);
+}
+
+void frmIO::escapePressed() { cmdCancel_Click(); }
+
+bool frmIO::closeBoxPressed() {
+    // The close box abandons the edits as Cancel does; during a tick it waits for the tick.
+    tmrMonitor->stop();
+    if (tickRunning_) {
+        pending_ = Pending::Cancel;
+        return false;
+    }
+    return true;
+}
+
+bool frmIO::transferAllowed() const { return online_ && !Busy() && !tickRunning_ && !chkMonitor->isChecked(); }
+
+void frmIO::cmdDnLoad_Click() {
+    if (!transferAllowed()) return;
+    ParamGrid::CommitAll(this);
+    runDownload();
+}
+
+void frmIO::runDownload() {
+    {
+        Transfer transfer(*this, true);
+        updateTransferButtons();
+        // Nothing is read back afterwards: the grids and the owners keep what they show.
+        if (DownloadIO(Working, Backup) == IoTransferResult::Done) DataChanged = false;
+    }
+    updateTransferButtons();
+}
+
+void frmIO::cmdUpLoad_Click() {
+    if (!transferAllowed()) return;
+    {
+        Transfer transfer(*this, true);
+        updateTransferButtons();
+        if (UploadIOTables(Working, Backup) == IoTransferResult::Done) DataChanged = false;
+        LoadGridInputs();
+        LoadGridRelays();
+    }
+    updateTransferButtons();
+}
+
+void ShowIOEditor(QWidget* owner) {
+    frmIO form(owner);
+    form.Form_Load();
+    form.runModal();
+}
