@@ -1,4 +1,4 @@
-#include "TestReport.h"
+#include "app/TestReport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,6 @@
 // KDX-740 Comm: the main window is the program's start-up window; closing it ends the program.
+#include "app/ShutdownSignals.h"
+#include "app/TestReport.h"
 #include "editors/process/RegisterEditors.h"
 #include "editors/process/frmProcess.h"
 #include "link/CmdSet.h"
@@ -7,8 +9,8 @@
 #include "params/DbDump.h"
 #include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
-#include "TestReport.h"
 
 #include <QApplication>
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
+    QApplication::setWindowIcon(AppIcon());
     // The parameter store reads the instrument's identification (upgrade) and the layer and film
     // codecs (debug dumps) from the link without depending on it.
     SetInstrumentIdSource(Comm_GetID);
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
     RegisterParameterEditors();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
+    // A signal or the session ending closes the main window: its shutdown saves the placement
+    // and the settings file and ends the program, as File|Exit does.
+    InstallShutdownSignals(main, [main] { main->close(); });
     main->show();
     StartTestReport();   // nothing unless a test asks for it
     const int code = app.exec();

@@ -3,6 +3,8 @@
 #include "link/Comm.h"
 #include "support/Numbers.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace cmd {
@@ -37,6 +39,16 @@ std::optional<double> LeadReal(const QString& t) {
     const double v = LeadingNumber(t);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+bool HasLeadingNumber(const QString& t) {
+    // The leading-number rule skips blanks wherever they stand.
+    QString s = t;
+    s.remove(QRegularExpression(QStringLiteral("[ \\t\\r\\n]")));
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) ++i;
+    if (i < s.size() && s.at(i) == QLatin1Char('.')) ++i;
+    return i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9');
 }
 
 }  // namespace cmd

@@ -10,6 +10,9 @@
 // Returned by a transfer that sends nothing because a value does not fit its wire form or a
 // record or item number lies outside its table. It shows as "Bad Data".
 inline constexpr int16_t CMD_REFUSED = 5;
+// Returned by a read whose reply (a good frame) lacks the field it stores, or holds no value
+// there: nothing is stored. It shows as "Bad Data".
+inline constexpr int16_t CMD_NO_FIELD = 5;
 
 namespace cmd {
 
@@ -43,5 +46,8 @@ std::optional<int16_t> Lead16(const QString& t);
 std::optional<int32_t> Lead32(const QString& t);
 // lead(t) unrounded; nullopt when the number is too large for a Double (the rule gives infinity).
 std::optional<double> LeadReal(const QString& t);
+// True when t (blanks skipped) starts with a decimal number, so lead(t) reads a value rather
+// than the 0 the rule gives a field that is missing or holds no number.
+bool HasLeadingNumber(const QString& t);
 
 }  // namespace cmd

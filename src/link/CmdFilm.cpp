@@ -131,17 +131,21 @@ int16_t ReadFilm(int n, int code) {
         if (!single || item == 0) return CMD_REFUSED;
         const cmd::Exchange e = cmd::Send(groupHead(g, n) + QStringLiteral("? ") + cmd::Num(item));
         if (e.status != 0) return e.status;
+        if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
         SetFilmParam(n, code, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
         return 0;
     }
     const cmd::Exchange name = cmd::Send(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'));
     if (name.status != 0) return name.status;
+    // A good frame without the name stores nothing (an empty name would overwrite the film's).
+    if (name.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     FilmList[n].Name = name.reply.trimmed();
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
         for (int item : groupItems(g, false)) q += QLatin1Char(' ') + cmd::Num(item);
         const cmd::Exchange e = cmd::Send(q);
         if (e.status != 0) return e.status;
+        if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
         const int32_t words = CountDelimitedWords(e.reply, QStringLiteral(" "));
         for (int32_t j = 1; j <= words; ++j) {
             const QString word = GetDelimitedWord(e.reply, j, QStringLiteral(" "));

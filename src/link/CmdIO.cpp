@@ -100,6 +100,7 @@ int16_t ReadInput(int n, int item, InputTable& inputs) {
     if (!IsInputNum(n) || item < 0 || item > NUM_INPUT_ITEMS) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(query("GA", n, NUM_INPUT_ITEMS, item));
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     parsePairs(inputs[n], e.reply, NUM_INPUT_ITEMS, inputFromWire);
     return 0;
 }
@@ -108,6 +109,7 @@ int16_t ReadRelay(int n, int item, RelayTable& relays) {
     if (!IsRelayNum(n) || item < 0 || item > NUM_RELAY_ITEMS) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(query("GB", n, NUM_RELAY_ITEMS, item));
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     parsePairs(relays[n], e.reply, NUM_RELAY_ITEMS, relayFromWire);
     return 0;
 }
@@ -161,6 +163,7 @@ int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
     if (!IsInputNum(n)) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(QStringLiteral("GC") + cmd::Num(n) + QStringLiteral("? 1 2"));
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     // By position: the first pair is the relay, the second the input.
     QString rest = e.reply;
     GetFirstWord(rest, rest, kComma);
@@ -176,6 +179,8 @@ int16_t ReadLogic(int n, LogicTable& statements) {
     if (!IsLogicNum(n)) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 1 2 3 4 5 6"));
     if (e.status != 0) return e.status;
+    // A good frame without the statement would blank its name and conditions: nothing is stored.
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     LogicRecord& s = statements[n];
     QString r = e.reply;
     GetFirstWord(r, r, kComma);  // "1"

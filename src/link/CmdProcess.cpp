@@ -168,10 +168,14 @@ int16_t ReadProcess(int n, int item) {
     const cmd::Exchange e = cmd::Send(processQuery(n, item));
     if (e.status != 0) return e.status;
     ProcessRecord& p = ProcessList[n];
+    // A good frame without the item (no name, no number) stores nothing and fails the read.
     if (item == 1) {
-        p.Name = e.reply.trimmed();
+        const QString name = e.reply.trimmed();
+        if (name.isEmpty()) return CMD_NO_FIELD;
+        p.Name = name;
         return 0;
     }
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     // A number that does not fit 16 bits leaves the member as it was.
     const auto v = cmd::Lead16(e.reply);
     if (v) {
@@ -204,6 +208,7 @@ int16_t ReadLayer(int n, int param) {
     }
     const cmd::Exchange e = cmd::Send(QStringLiteral("D") + cmd::Num(n) + QLatin1Char('?') + list);
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     if (param != 0) {
         SetLayerParam(n, param, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
         return 0;

@@ -42,8 +42,13 @@ int16_t GetRunStatus() {
     const cmd::Exchange e = cmd::Send(QStringLiteral("V"));
     if (e.status != 0) return -1;
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
-    // An empty reply is one empty field: phase 0.
-    const auto phase = cmd::Lead16(GetDelimitedWord(e.reply, 1, kBlank));
+    // A good frame without data, or a phase field holding no number, is a failed read: read as
+    // phase 0 it would flip a running display to "Stopped" and back, restart the graphs and
+    // empty an overwritten data log. Nothing is stored.
+    const QString phaseField = GetDelimitedWord(e.reply, 1, kBlank);
+    if (!cmd::HasLeadingNumber(phaseField)) return -1;
+    const auto phase = cmd::Lead16(phaseField);
+    if (!phase) return -1;
     // A number too large for a Double keeps the run time as it was.
     if (fields >= 2) {
         if (const auto t = cmd::LeadReal(GetDelimitedWord(e.reply, 2, kBlank))) g_runTime = *t;
@@ -54,13 +59,15 @@ int16_t GetRunStatus() {
     if (fields >= 4) {
         if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 4, kBlank))) g_runLayer = *v;
     }
-    return phase ? *phase : int16_t(-1);
+    return *phase;
 }
 
 int16_t GetOutputReadings() {
     const cmd::Exchange e = cmd::Send(QStringLiteral("K1"));
     if (e.status != 0) return e.status;
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
+    // A reply without a single reading stores nothing and is no fresh set of readings.
+    if (fields < 2) return CMD_NO_FIELD;
     // Field 1 is not used; then rate, deviation, thickness and power of each output in turn.
     for (int32_t i = 2; i <= fields && i <= 17; ++i) {
         const auto number = cmd::LeadReal(GetDelimitedWord(e.reply, i, kBlank));
@@ -81,6 +88,7 @@ int16_t GetSensorReadings() {
     const cmd::Exchange e = cmd::Send(QStringLiteral("K2"));
     if (e.status != 0) return e.status;
     const int32_t fields = CountDelimitedWords(e.reply, kBlank);
+    if (fields < 2) return CMD_NO_FIELD;
     // Field 1 is not used; then rate, thickness and frequency of each sensor in turn.
     for (int32_t i = 2; i <= fields && i <= 13; ++i) {
         const auto number = cmd::LeadReal(GetDelimitedWord(e.reply, i, kBlank));

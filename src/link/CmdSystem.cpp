@@ -127,6 +127,7 @@ int16_t readChannel(const char* letters, int n, int item, Table& table) {
     }
     const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     parseChannelReply(table[n], e.reply);
     return 0;
 }
@@ -150,6 +151,8 @@ int16_t readList(const char* letters, int n, int item, Table& table) {
     if (n < 1 || n > 4) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(QLatin1String(letters) + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item));
     if (e.status != 0) return e.status;
+    // A good frame without data carries no list: the one in use is kept.
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     const QString list = e.reply.size() < 2 ? QString() : e.reply.mid(2);
     if (item == 1) table[n].UseInputs = list;
     else table[n].UseRelays = list;
@@ -202,6 +205,7 @@ int16_t ReadSystem(int item) {
     }
     const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
+    if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     if (item != 0) {
         // The requested item counts, not the number in the reply.
         SetSystemParam(item, GetDelimitedWord(e.reply, 2, kComma));

@@ -16,8 +16,10 @@
 #include "monitor/frmSplash.h"
 #include "params/Model.h"
 #include "platform/AppPaths.h"
+#include "platform/MsgBox.h"
 #include "support/AboutBox.h"
 #include "support/AppGlobals.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 #include "support/Numbers.h"
 #include "support/Shell.h"
@@ -26,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -151,6 +154,7 @@ frmMain* MainForm() { return g_mainForm; }
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setProperty("HelpContextID", kHelpContextID);
+    setWindowIcon(AppIcon());
     splash_ = std::make_unique<SplashWindow>(this);
     buildControls();
     buildMenus();
@@ -539,16 +543,24 @@ void frmMain::mnuEditComm_Click() {
 }
 
 void frmMain::mnuHelpHelp_Click() {
-    // No help engine here: the file goes to the desktop's viewer, which reports a missing file or
-    // viewer through the launcher's own failure path.
+    // No help engine here: the file goes to the desktop's viewer. Neither reports a missing file
+    // or viewer to the user, so the window tells which file it could not show.
     setCursor(Qt::WaitCursor);
+    const QString file = ProgramFolder() + QStringLiteral("/KDX740.hlp");
+    int32_t result = -1;
     try {
         cShellExecute shell;
-        shell.LaunchDocument(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                             ProgramFolder() + QStringLiteral("/KDX740.hlp"), QString(), 10);
+        result = shell.LaunchDocument(QApplication::activeWindow() ? QApplication::activeWindow() : this, file,
+                                      QString(), 10);
     } catch (...) {
+        result = 0;
     }
     unsetCursor();
+    if (result == -1) return;
+    const bool missing = !QFileInfo::exists(file);
+    MsgBox(missing ? QStringLiteral("The help file ") + file + QStringLiteral(" was not found.")
+                   : QStringLiteral("No help viewer could open the help file ") + file + QStringLiteral("."),
+           vbOKOnly);
 }
 
 void frmMain::mnuHelpAbout_Click() {

@@ -5,10 +5,14 @@
 #include "support/ErrHandler.h"
 #include "support/WindowPlacement.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // The window's sizes are given in twips; 15 twips make a pixel at the usual 96 dots per inch.
@@ -16,6 +20,28 @@ int px(int twips) { return (twips + 7) / 15; }
 
 constexpr int kRowTwips = 320;
 constexpr int kColTwips[4] = {860, 860, 860, 1720};
+
+// The widest text each column shows: its header, the row labels, and long readings.
+const char* const kWidest[4][3] = {
+    {"Sensor 4", "Sensor 1", ""},
+    {"Rate (A/s) ", "-9999.9", ""},
+    {"Thick (kA) ", "-999.999", ""},
+    {"Freq. (Hz) ", "5999999.99", "Fail"},
+};
+
+// The design's sizes were laid out for a smaller system font than this desktop's: the grid
+// grows by one factor, so that every caption fits and the columns keep their proportions.
+double FontScale(const QFont& font) {
+    const QFontMetrics fm(font);
+    const int pad = 2 * fm.horizontalAdvance(QLatin1Char(' ')) + 8;   // cell margins and grid line
+    double scale = 1;
+    for (int c = 0; c < 4; ++c)
+        for (const char* text : kWidest[c])
+            scale = std::max(scale, double(fm.horizontalAdvance(QLatin1String(text)) + pad) / px(kColTwips[c]));
+    return std::max(scale, double(fm.height() + 6) / px(kRowTwips));
+}
+
+int scaled(int twips, double scale) { return px(static_cast<int>(std::ceil(twips * scale))); }
 }  // namespace
 
 QString frmReadings::RateText(double rate) {
@@ -62,7 +88,7 @@ void frmReadings::Form_Load() {
         trace.line = 1;
         InitGrid();
         trace.line = 2;
-        setFixedSize(gridWidth_ + px(200), gridHeight_ + px(500));
+        setFixedSize(gridWidth_ + scaled(200, scale_), gridHeight_ + scaled(500, scale_));
         trace.line = 3;
         grdReading->setGeometry((width() - gridWidth_) / 2, (height() - gridHeight_) / 2, gridWidth_, gridHeight_);
         trace.line = 4;
@@ -90,15 +116,16 @@ void frmReadings::InitGrid() {
             return item;
         };
         trace.line = 2;
+        scale_ = FontScale(grdReading->font());
         gridHeight_ = 0;
         for (int r = 0; r < 5; ++r) {
-            grdReading->setRowHeight(r, px(kRowTwips));
-            gridHeight_ += px(kRowTwips);
+            grdReading->setRowHeight(r, scaled(kRowTwips, scale_));
+            gridHeight_ += scaled(kRowTwips, scale_);
         }
         gridWidth_ = 0;
         for (int c = 0; c < 4; ++c) {
-            grdReading->setColumnWidth(c, px(kColTwips[c]));
-            gridWidth_ += px(kColTwips[c]);
+            grdReading->setColumnWidth(c, scaled(kColTwips[c], scale_));
+            gridWidth_ += scaled(kColTwips[c], scale_);
         }
         trace.line = 3;
         const QString headers[4] = {QString(), QStringLiteral("Rate (A/s) "), QStringLiteral("Thick (kA) "),

@@ -30,6 +30,7 @@ private:
     void InitGrid();
     int gridWidth_ = 0;
     int gridHeight_ = 0;
+    double scale_ = 1;   // the design's twips grown to fit this desktop's font
 };
 
 // Shows the window without blocking (one window; a second call brings it to the front).

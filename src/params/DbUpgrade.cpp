@@ -29,8 +29,12 @@ QString instrumentId() { return idSource() ? idSource()() : QString(); }
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// "Contact Quenvar (phone)" and the ending, which begins with the ")"; without a telephone
+// number the brackets go: "Contact Quenvar for upgrade information.", "Contact Quenvar.".
 QString contactLine(const QString& ending) {
-    return QStringLiteral("Contact Quenvar (") + MakerPhone() + ending;
+    const QString phone = MakerPhone().trimmed();
+    if (phone.isEmpty()) return QStringLiteral("Contact Quenvar") + ending.mid(1);
+    return QStringLiteral("Contact Quenvar (") + phone + ending;
 }
 
 // The version text as a part of a file name: the points go, and so does anything that would

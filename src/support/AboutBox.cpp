@@ -4,6 +4,7 @@
 #include "platform/Launcher.h"
 #include "platform/MsgBox.h"
 #include "support/AppGlobals.h"
+#include "support/AppIcon.h"
 #include "support/FileHelpers.h"
 #include "support/Numbers.h"
 #include "support/WindowPlacement.h"
@@ -70,6 +71,7 @@ void frmAbout::Form_Load() {
     setWindowTitle(QStringLiteral("About ") + kAppTitle);
     QIcon icon = parentWidget() ? parentWidget()->windowIcon() : QIcon();
     if (icon.isNull()) icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = AppIcon();
     if (!icon.isNull()) picIcon->setPixmap(icon.pixmap(32, 32));
     lblTitle->setText(kAppTitle);
     // The build date is the executable's last write, in UTC, in the user's short date format.
@@ -77,9 +79,14 @@ void frmAbout::Form_Load() {
     lblVersion->setText(QStringLiteral("Version ") + QString::number(kVersionMajor) + QLatin1Char('.') +
                         QString::number(kVersionMinor) + QLatin1Char('.') + QString::number(kVersionRevision) +
                         QStringLiteral("  ") + QLocale::system().toString(FromOleDate(built).date(), QLocale::ShortFormat));
-    lblDescription->setText(QStringList{AppCompanyName(), QStringLiteral("Phone: ") + MakerPhone(),
-                                        QStringLiteral("Fax: ") + MakerFax(),
-                                        QStringLiteral("Web Site: ") + MakerWebSite()}
+    // A maker detail that is not set leaves out its line rather than showing a bare caption.
+    QStringList lines{AppCompanyName()};
+    const std::pair<QString, QString> details[] = {{QStringLiteral("Phone: "), MakerPhone()},
+                                                   {QStringLiteral("Fax: "), MakerFax()},
+                                                   {QStringLiteral("Web Site: "), MakerWebSite()}};
+    for (const auto& [caption, value] : details)
+        if (!value.trimmed().isEmpty()) lines << caption + value;
+    lblDescription->setText(lines
                                 .join(QStringLiteral("\r\n")));   // the label shows each CR as an unseen blank
     adjustSize();
     setFixedSize(sizeHint());

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -101,37 +102,73 @@ std::optional<Indexed> parseIndexed(const QString& c, int from) {
     return p;
 }
 
+// The instrument reads its command texts strictly: every field in its place, separated by exactly
+// the blanks and marks of the command's form, numbers without blanks around them. Anything else
+// is answered with an error letter.
+
+// A whole number as the wire writes it: an optional "-" and digits, nothing else.
 std::optional<int> wholeNumber(const QString& t) {
-    const auto d = StrictDouble(t);
-    if (!d || *d != std::floor(*d) || std::fabs(*d) > 1e9) return std::nullopt;
-    return static_cast<int>(*d);
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,10}$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    const long long v = t.toLongLong();
+    if (v > 1000000000LL || v < -1000000000LL) return std::nullopt;
+    return static_cast<int>(v);
 }
 
-// A blank-separated list of item numbers.
-std::optional<QList<int>> parseList(const QString& s) {
+// A value as the wire writes it: no blanks, "." as the point, an optional exponent.
+std::optional<double> valueNumber(const QString& t) {
+    static const QRegularExpression re(QStringLiteral("^-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    return StrictDouble(t);
+}
+
+// The words of s after exactly `lead` blanks, one blank between words: no other blank anywhere.
+std::optional<QStringList> words(const QString& s, int lead) {
+    if (s.size() <= lead || !s.startsWith(QString(lead, QLatin1Char(' ')))) return std::nullopt;
+    const QStringList w = s.mid(lead).split(QLatin1Char(' '));
+    for (const QString& word : w)
+        if (word.isEmpty()) return std::nullopt;
+    return w;
+}
+
+// A list of item numbers, each after one blank (after `lead` blanks for the first).
+std::optional<QList<int>> parseList(const QString& s, int lead = 1) {
+    const auto w = words(s, lead);
+    if (!w) return std::nullopt;
     QList<int> items;
-    for (const QString& w : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const auto v = wholeNumber(w);
+    for (const QString& word : *w) {
+        const auto v = wholeNumber(word);
         if (!v) return std::nullopt;
         items << *v;
     }
-    if (items.isEmpty()) return std::nullopt;
     return items;
 }
 
-// Blank-separated "item,value" pairs with numeric values.
-std::optional<QList<std::pair<int, double>>> parsePairs(const QString& s) {
+// "item,value" pairs with numeric values, each after one blank (after `lead` for the first).
+std::optional<QList<std::pair<int, double>>> parsePairs(const QString& s, int lead = 1) {
+    const auto w = words(s, lead);
+    if (!w) return std::nullopt;
     QList<std::pair<int, double>> pairs;
-    for (const QString& w : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const int comma = w.indexOf(QLatin1Char(','));
+    for (const QString& word : *w) {
+        const int comma = word.indexOf(QLatin1Char(','));
         if (comma < 0) return std::nullopt;
-        const auto item = wholeNumber(w.left(comma));
-        const auto value = StrictDouble(w.mid(comma + 1));
+        const auto item = wholeNumber(word.left(comma));
+        const auto value = valueNumber(word.mid(comma + 1));
         if (!item || !value) return std::nullopt;
         pairs.append({*item, *value});
     }
-    if (pairs.isEmpty()) return std::nullopt;
     return pairs;
+}
+
+// A single "item,value" write after exactly one blank: the item and the value text.
+std::optional<std::pair<int, QString>> singleWrite(const QString& rest) {
+    if (rest.size() < 2 || rest.at(0) != QLatin1Char(' ') || rest.at(1) == QLatin1Char(' ')) return std::nullopt;
+    const QString w = rest.mid(1);
+    const int comma = w.indexOf(QLatin1Char(','));
+    if (comma < 0) return std::nullopt;
+    const auto k = wholeNumber(w.left(comma));
+    if (!k) return std::nullopt;
+    return std::pair<int, QString>{*k, w.mid(comma + 1)};
 }
 
 bool inRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
@@ -155,17 +192,16 @@ SimReply handleProcess(SimParamSet& p, const QString& c) {
         if (k >= 2 && k <= 4) return answer(num(pr.items[k]));
         return bad();
     }
-    const QString w = a->rest.mid(1);
-    const int comma = w.indexOf(QLatin1Char(','));
-    if (comma < 0) return bad();
-    const auto k = wholeNumber(w.left(comma));
-    const QString value = w.mid(comma + 1);
-    if (!k || *k < 1 || *k > 4) return bad();
+    const auto write = singleWrite(a->rest);
+    if (!write) return bad();
+    const std::optional<int> k = write->first;
+    const QString value = write->second;
+    if (*k < 1 || *k > 4) return bad();
     if (*k == 1) {
         pr.name = Name16(value);
         return ok();
     }
-    const auto v = StrictDouble(value);
+    const auto v = valueNumber(value);
     if (!v || !isWhole(*v)) return bad();
     const bool fits = *k == 3 ? (*v == -1 || inRange(*v, 1, 999)) : inRange(*v, 0, 999);
     if (!fits) return bad();
@@ -200,7 +236,8 @@ SimReply handleLayer(SimParamSet& p, const QString& c) {
         }
         return answer(out.join(QLatin1Char(' ')));
     }
-    const auto pairs = parsePairs(a->rest);
+    // Two blanks stand between the layer number and the first parameter.
+    const auto pairs = parsePairs(a->rest, 2);
     if (!pairs) return bad();
     for (const auto& [k, v] : *pairs)
         if (k < 1 || k > 35 || !layerValueOk(k, v)) return bad();
@@ -227,9 +264,10 @@ SimReply handleFilm(Simulator& sim, SimParamSet& p, const QString& c) {
     if (g < 1 || g > 5 || !a || a->index < 1 || a->index > 50) return bad();
     auto& f = p.films[a->index];
     if (g == 1) {
-        if (a->query) return a->rest.trimmed().isEmpty() ? answer(f.name) : bad();
-        const QString name = a->rest.mid(1).trimmed();
-        if (name.size() > 16) return bad();
+        if (a->query) return a->rest.isEmpty() ? answer(f.name) : bad();
+        // The name without leading and trailing blanks, after exactly one blank.
+        const QString name = a->rest.mid(1);
+        if (name.size() > 16 || name != name.trimmed()) return bad();
         f.name = name;
         return ok();
     }
@@ -269,17 +307,15 @@ SimReply handleMaterial(SimParamSet& p, const QString& c) {
         default: return bad();
         }
     }
-    const QString w = a->rest.mid(1);
-    const int comma = w.indexOf(QLatin1Char(','));
-    if (comma < 0) return bad();
-    const auto k = wholeNumber(w.left(comma));
-    const QString value = w.mid(comma + 1);
-    if (!k) return bad();
+    const auto write = singleWrite(a->rest);
+    if (!write) return bad();
+    const std::optional<int> k = write->first;
+    const QString value = write->second;
     if (*k == 1) {
         m.name = Name16(value);
         return ok();
     }
-    const auto v = StrictDouble(value);
+    const auto v = valueNumber(value);
     if (!v || !isWhole(*v)) return bad();
     if (*k == 2 && inRange(*v, 40, 9999)) m.density = *v;
     else if (*k == 3 && inRange(*v, 100, 9999)) m.zfactor = *v;
@@ -291,7 +327,8 @@ SimReply handleMaterial(SimParamSet& p, const QString& c) {
 
 SimReply handleSystem(SimParamSet& p, const QString& c) {
     if (c.startsWith(QLatin1String("B?"))) {
-        const auto items = parseList(c.mid(2));
+        // Two blanks stand between "?" and the first item.
+        const auto items = parseList(c.mid(2), 2);
         if (!items) return bad();
         QStringList out;
         for (int k : *items) {
@@ -348,7 +385,7 @@ SimReply handleLists(Simulator& sim, std::array<SimParamSet::Channel, 5>& table,
     if (!a || a->index < 1 || a->index > channelsOf(sim)) return bad();
     auto& ch = table[a->index];
     if (a->query) {
-        const QString k = a->rest.trimmed();
+        const QString k = a->rest.startsWith(QLatin1Char(' ')) ? a->rest.mid(1) : QString();
         if (k == QLatin1String("1")) return answer(QStringLiteral("1,") + ch.inputs);
         if (k == QLatin1String("2")) return answer(QStringLiteral("2,") + ch.relays);
         return bad();
@@ -377,6 +414,7 @@ SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, i
         }
         return answer(out.join(QLatin1Char(' ')));
     }
+    if (a->rest.size() < 2 || a->rest.at(1) == QLatin1Char(' ')) return bad();
     QString w = a->rest.mid(1);
     std::optional<QString> name;
     if (w.startsWith(QLatin1String("1,"))) {
@@ -385,7 +423,8 @@ SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, i
         w = w.mid(18);
     }
     QList<std::pair<int, double>> pairs;
-    if (!w.trimmed().isEmpty()) {
+    if (!name) w = QLatin1Char(' ') + w;   // the first pair's blank, taken off above
+    if (!w.isEmpty()) {
         const auto parsed = parsePairs(w);
         if (!parsed) return bad();
         pairs = *parsed;
@@ -405,6 +444,7 @@ SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, i
 SimReply handleIOState(Simulator& sim, SimParamSet& p, const QString& c) {
     const auto a = parseIndexed(c, 2);
     if (!a || !a->query || a->index < 1 || a->index > 4 * channelsOf(sim)) return bad();
+    if (a->rest != QLatin1String(" 1 2")) return bad();
     return answer(QStringLiteral("1,%1 2,%2").arg(p.relays[a->index].state).arg(p.inputs[a->index].state));
 }
 
@@ -479,6 +519,7 @@ SimReply handleLogic(SimParamSet& p, const QString& c) {
         }
         return answer(out.join(QLatin1Char(' ')));
     }
+    if (a->rest.size() < 2 || a->rest.at(1) == QLatin1Char(' ')) return bad();
     const QString w = a->rest.mid(1);
     const int ifAt = w.indexOf(QLatin1String(" 2,"));
     if (!w.startsWith(QLatin1String("1,")) || ifAt < 0) return bad();
@@ -488,14 +529,14 @@ SimReply handleLogic(SimParamSet& p, const QString& c) {
     long long then = 0;
     int defined = 0;
     bool haveIf = false, haveThen = false;
-    for (const QString& word : w.mid(ifAt + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : w.mid(ifAt + 1).split(QLatin1Char(' '))) {
         const int comma = word.indexOf(QLatin1Char(','));
         if (comma != 1) return bad();
         const QString v = word.mid(2);
         switch (word.at(0).digitValue()) {
         case 2:
             haveIf = true;
-            for (const QString& t : v.split(QLatin1Char(':'))) {
+            for (const QString& t : v.split(QLatin1Char(':'))) {  // an empty code is no number
                 const auto code = wholeNumber(t);
                 if (!code) return SimReply{'D', QStringLiteral("1")};
                 if (*code == 0 && v == QLatin1String("0")) break;
@@ -563,8 +604,8 @@ void InstallSimParams(Simulator& sim) {
     sim.setHandler(QStringLiteral("GC"), [s](const QString& c) { return handleIOState(*s, SimParamsOf(*s), c); });
     sim.setHandler(QStringLiteral("I"), [s](const QString& c) { return handleLogic(SimParamsOf(*s), c); });
     // The batch transfers bracket their commands; the instrument only acknowledges them.
-    sim.setHandler(QStringLiteral("XSTART"), [](const QString&) { return ok(); });
-    sim.setHandler(QStringLiteral("XSTOP"), [](const QString&) { return ok(); });
+    sim.setHandler(QStringLiteral("XSTART"), [](const QString& c) { return c == QLatin1String("XSTART") ? ok() : bad(); });
+    sim.setHandler(QStringLiteral("XSTOP"), [](const QString& c) { return c == QLatin1String("XSTOP") ? ok() : bad(); });
     InstallSimRunHandlers(sim);
 }
 

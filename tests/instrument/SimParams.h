@@ -80,6 +80,9 @@ SimParamSet& SimParamsOf(Simulator& sim);
 SimRunState& SimRunOf(Simulator& sim);
 // Puts the run clock forward (readings move as if the time had passed).
 void SimAdvance(Simulator& sim, double seconds);
+// From now on the run clock moves only with SimAdvance, not with the wall clock: a test that
+// checks phases at their boundaries then sees exactly the time it gave.
+void SimUseTestClock(Simulator& sim);
 
 // The whole set as JSON and back; false when the file cannot be written or read or is not a set.
 bool SaveSimParams(const SimParamSet& set, const QString& path);

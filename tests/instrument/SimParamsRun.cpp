@@ -5,7 +5,10 @@
 #include "support/Numbers.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,7 @@ namespace {
 enum Phase { Stopped = 0, ManStartLayer = 3, PreCondition = 6, ShutterDelay = 12, Deposit = 13, StopLayer = 25, ManualPower = 26 };
 constexpr double kPreConditionS = 1.0;
 constexpr double kShutterDelayS = 0.5;
+constexpr double kClockTolerance = 1e-9;   // s
 
 // What the run needs beyond SimRunState: its clock and the groups of the running process.
 struct RunExtra {
@@ -24,13 +28,16 @@ struct RunExtra {
     std::vector<std::vector<int>> groups;  // layer slots of each group, in chain order
     int group = -1;
     int phaseBeforeManual = Deposit;
+    bool testClock = false;   // the wall clock no longer counts
     RunExtra() { clock.start(); }
 };
 
 RunExtra& extraOf(Simulator& sim) { return sim.state<RunExtra>(); }
 
+double wallSeconds(Simulator& sim) { return static_cast<double>(extraOf(sim).clock.elapsed()) / 1000.0; }
+
 double now(Simulator& sim) {
-    return static_cast<double>(extraOf(sim).clock.elapsed()) / 1000.0 + SimRunOf(sim).clockOffset;
+    return (extraOf(sim).testClock ? 0.0 : wallSeconds(sim)) + SimRunOf(sim).clockOffset;
 }
 
 bool running(int phase) { return (phase >= 6 && phase <= 22) || phase == ManualPower; }
@@ -94,7 +101,8 @@ void update(Simulator& sim) {
         if (r.phase == PreCondition || r.phase == ShutterDelay) {
             const double length = r.phase == PreCondition ? kPreConditionS : kShutterDelayS;
             const double left = length - r.phaseTime;
-            if (dt < left) {
+            // Steps that add up to the phase's length end it, whatever their rounding.
+            if (dt < left - kClockTolerance) {
                 r.phaseTime += dt;
                 return;
             }
@@ -141,7 +149,17 @@ double outputRate(const SimRunState& r, const ActiveOutput& o, int k) {
     return o.setPoint * (1.0 + 0.02 * std::sin(r.runTime * 3.0 + k));
 }
 
-SimReply handleStatus(Simulator& sim, const QString&) {
+// The run commands as strictly as the instrument reads them: "V", "K1", "K2", "T n", "U code",
+// "S0" and "Sch tenths", one blank where the form has one, numbers without blanks or signs of
+// their own.
+std::optional<int> wireWhole(const QString& t) {
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    return t.toInt();
+}
+
+SimReply handleStatus(Simulator& sim, const QString& c) {
+    if (c != QLatin1String("V")) return SimReply{'D', QString()};
     update(sim);
     const SimRunState& r = SimRunOf(sim);
     return SimReply{'A', QStringLiteral("%1 %2 %3 %4").arg(r.phase).arg(fmt(r.runTime)).arg(r.process).arg(r.layer)};
@@ -179,8 +197,8 @@ SimReply handleReadings(Simulator& sim, const QString& c) {
 SimReply handleSelect(Simulator& sim, const QString& c) {
     update(sim);
     SimRunState& r = SimRunOf(sim);
-    const auto n = StrictInt16(c.mid(1));
-    if (!c.startsWith(QLatin1String("T ")) || !n || *n < 1 || *n > 99) return SimReply{'D', QString()};
+    const auto n = c.startsWith(QLatin1String("T ")) ? wireWhole(c.mid(2)) : std::nullopt;
+    if (!n || *n < 1 || *n > 99) return SimReply{'D', QString()};
     if (r.phase != Stopped) return SimReply{'E', QString()};
     r.process = *n;
     return SimReply{'A', QString()};
@@ -190,8 +208,8 @@ SimReply handleKey(Simulator& sim, const QString& c) {
     update(sim);
     SimRunState& r = SimRunOf(sim);
     RunExtra& x = extraOf(sim);
-    const auto code = StrictInt16(c.mid(1));
-    if (!c.startsWith(QLatin1String("U ")) || !code) return SimReply{'D', QString()};
+    const auto code = c.startsWith(QLatin1String("U ")) ? wireWhole(c.mid(2)) : std::nullopt;
+    if (!code) return SimReply{'D', QString()};
     switch (*code) {
     case 0:  // start process
         if (r.phase != Stopped) return SimReply{'E', QString()};
@@ -240,8 +258,8 @@ SimReply handlePower(Simulator& sim, const QString& c) {
         return SimReply{'A', QString()};
     }
     const int blank = c.indexOf(QLatin1Char(' '));
-    const auto ch = StrictInt16(c.mid(1, blank - 1));
-    const auto tenths = StrictInt32(c.mid(blank + 1));
+    const auto ch = blank > 1 ? wireWhole(c.mid(1, blank - 1)) : std::nullopt;
+    const auto tenths = blank > 1 ? wireWhole(c.mid(blank + 1)) : std::nullopt;
     if (blank < 2 || !ch || *ch < 1 || *ch > std::min(sim.channels(), 4) || !tenths || *tenths < 0 || *tenths > 1000)
         return SimReply{'D', QString()};
     r.manualPower[*ch] = *tenths / 10.0;
@@ -261,6 +279,16 @@ void SimAdvance(Simulator& sim, double seconds) {
     update(sim);
     SimRunOf(sim).clockOffset += seconds;
     update(sim);
+}
+
+void SimUseTestClock(Simulator& sim) {
+    RunExtra& x = extraOf(sim);
+    if (x.testClock) return;
+    update(sim);
+    // From here the clock is the sum of the test's steps alone, with no wall-clock reading under
+    // it, so steps that add up to a phase's length end the phase exactly.
+    x.testClock = true;
+    SimRunOf(sim).lastClock = now(sim);
 }
 
 void InstallSimRunHandlers(Simulator& sim) {

@@ -30,8 +30,13 @@ bool RegisterSimInstaller(SimInstaller installer) {
 }
 
 Simulator::Simulator(QObject* parent) : QObject(parent) {
-    setHandler(QStringLiteral("@"), [this](const QString&) { return SimReply{'A', identification()}; });
-    setHandler(QStringLiteral("J"), [this](const QString&) { return SimReply{'A', QString::number(channels_)}; });
+    // Both commands stand alone: anything after them is refused, as the instrument does.
+    setHandler(QStringLiteral("@"), [this](const QString& c) {
+        return c == QLatin1String("@") ? SimReply{'A', identification()} : SimReply{'D', QString()};
+    });
+    setHandler(QStringLiteral("J"), [this](const QString& c) {
+        return c == QLatin1String("J") ? SimReply{'A', QString::number(channels_)} : SimReply{'D', QString()};
+    });
     for (SimInstaller install : installers()) install(*this);
 }
 
@@ -92,9 +97,15 @@ void Simulator::setStatusFor(const QString& commandPrefix, char letter, int time
     statuses_.append({commandPrefix, letter, times});
 }
 
+void Simulator::setEmptyReplyEvery(int n) {
+    emptyEvery_ = n > 0 ? n : 0;
+    emptyCount_ = 0;
+}
+
 void Simulator::clearFaults() {
     faults_.clear();
     statuses_.clear();
+    setEmptyReplyEvery(0);
 }
 
 bool Simulator::takeFault(const QString& command, SimFault& fault) {
@@ -160,7 +171,11 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
         QTimer::singleShot(0, this, &Simulator::hangUp);
         return;
     }
-    const SimReply r = handle(command);
+    SimReply r = handle(command);
+    if (emptyEvery_ > 0 && ++emptyCount_ % emptyEvery_ == 0) {
+        r = SimReply{'A', QString()};
+        ++emptySent_;
+    }
     QByteArray data = r.data.toLatin1();
     data.replace(kFrameStart, QByteArray());
     data.replace('\0', QByteArray());

@@ -89,7 +89,11 @@ public:
     void addFault(SimFault fault, int times = 1, const QString& commandPrefix = QString());
     // Answers commands that begin with commandPrefix with this letter and no data (times -1 = always).
     void setStatusFor(const QString& commandPrefix, char letter, int times = -1);
-    void clearFaults();                                // faults and chosen letters
+    // Every n-th answered command from now on (n 0 = off) gets a good frame without data in
+    // place of its answer, as an instrument does that drops a reply's fields.
+    void setEmptyReplyEvery(int n);
+    int emptyRepliesSent() const { return emptySent_; }
+    void clearFaults();                                // faults, chosen letters, empty replies
     void setLateDelayMs(int ms) { lateDelayMs_ = ms; }
     void setSplitDelayMs(int ms) { splitDelayMs_ = ms; }
     // Frames whose checksum does not match are answered "F" (Transmit CRC Error); frames with two
@@ -157,6 +161,9 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> states_;
     QList<FaultEntry> faults_;
     QList<StatusEntry> statuses_;
+    int emptyEvery_ = 0;
+    int emptyCount_ = 0;
+    int emptySent_ = 0;
     int lateDelayMs_ = 2500;
     int splitDelayMs_ = 1;
     QStringList log_;

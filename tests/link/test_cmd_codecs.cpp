@@ -635,7 +635,7 @@ TEST_F(CmdReplies, RunStatusAndReadings) {
     EXPECT_EQ(RunProcessNum(), 7);
     EXPECT_EQ(RunLayerNum(), 2);
     answer(QStringLiteral("V"), 'A', QString());
-    EXPECT_EQ(GetRunStatus(), 0);  // an empty reply is one empty field
+    EXPECT_EQ(GetRunStatus(), -1);  // a good frame without the phase is a failed read
     answer(QStringLiteral("V"), 'A', QStringLiteral("0 1 99999 4"));
     EXPECT_EQ(GetRunStatus(), 0);
     EXPECT_EQ(RunProcessNum(), 7);  // does not fit 16 bits: kept

@@ -25,6 +25,9 @@ protected:
         Comm_ResetLink();
         sim = std::make_unique<Simulator>();
         sim->attach(&transport);
+        // The simulated run moves only when a test says so: checks at its phase boundaries
+        // cannot fall on either side by the wall time an exchange takes.
+        SimUseTestClock(*sim);
         Comm_UseTransport(&transport);
         Online = true;
         NumChannels = 4;

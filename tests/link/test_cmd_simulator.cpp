@@ -3,6 +3,8 @@
 // and its save and load.
 #include "test_cmd_fixture.h"
 
+#include "common/WaitUntil.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -71,6 +73,64 @@ TEST_F(CmdSimulator, RefusesBadValuesAndUnknownCommands) {
     EXPECT_EQ(status(), COMM_BAD_DATA);
 }
 
+// The instrument reads its command texts strictly: each form is accepted as it stands, and the
+// same text with one blank too many (or too few, or a field in another form) is refused with its
+// error letter, changing nothing. A program sending a wrong blank count fails here.
+TEST_F(CmdSimulator, CommandTextsAreReadAsStrictlyAsTheInstrumentDoes) {
+    struct Case {
+        const char* good;
+        std::vector<const char*> refused;
+    };
+    const std::vector<Case> cases = {
+        {"C5? 1", {"C5?  1", "C5?1", "C5? 1 ", " C5? 1"}},
+        {"C5 2,3", {"C5  2,3", "C5 2, 3", "C5 2 ,3", "C5 2,3 ", "C5 2,+3"}},
+        {"D12? 1 2 3", {"D12?  1 2 3", "D12? 1  2 3", "D12? 1 2 3 ", "D12?1 2 3"}},
+        {"D12  7,250", {"D12 7,250", "D12   7,250", "D12  7, 250"}},
+        {"D12  1,50 6,2", {"D12  1,50  6,2", "D12 1,50 6,2", "D12  1,50 6,2 "}},
+        {"A1 3?", {"A1 3? ", "A1  3?"}},
+        {"A1 3 Gold", {"A1 3  Gold", "A1 3 Gold "}},
+        {"A2 3? 1 2", {"A2 3?  1 2", "A2 3? 1  2", "A2  3? 1 2"}},
+        {"A2 3 1,0 2,0", {"A2 3  1,0 2,0", "A2 3 1,0  2,0"}},
+        {"F7? 2", {"F7?  2", "F7? 2 "}},
+        {"F7 2,1932", {"F7  2,1932", "F7 2,1932.5x"}},
+        {"B?  1 20", {"B? 1 20", "B?   1 20", "B?  1  20"}},
+        {"B 5,0", {"B  5,0", "B 5,0 ", "B 5,0  6,50"}},
+        {"HA2? 1 2 3", {"HA2?  1 2 3", "HA2? 1 2  3"}},
+        {"HA2 1,100", {"HA2  1,100", "HA2 1,1e"}},
+        {"HE1? 1", {"HE1?  1", "HE1? 1 "}},
+        {"HE1 1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0", {"HE1  1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0",
+                                                  "HE1 1,0:0:0:0:0:0:0: 0:0:0:0:0:0:0:0:0"}},
+        {"GA3? 1 3", {"GA3?  1 3", "GA3? 1  3"}},
+        {"GA3 3,4", {"GA3  3,4", "GA3 3,4 "}},
+        {"GA3 1,Door             5,1 2,1", {"GA3  1,Door             5,1 2,1", "GA3 1,Door             5,1  2,1",
+                                           "GA3 1,Door              5,1 2,1"}},
+        {"GC4? 1 2", {"GC4?  1 2", "GC4? 1  2", "GC4? 1"}},
+        {"I2? 1 2 3", {"I2?  1 2 3", "I2? 1 2  3"}},
+        {"I2 1,Interlock        2,101 3,5 6,1", {"I2  1,Interlock        2,101 3,5 6,1",
+                                                "I2 1,Interlock        2,101  3,5 6,1",
+                                                "I2 1,Interlock        2,101 3,5 6,1 "}},
+        {"T 5", {"T  5", "T 5 ", "T5"}},
+        {"U 32", {"U  32", "U 32 "}},
+        {"S2 455", {"S2  455", "S2 455 ", "S 2 455"}},
+        {"S0", {"S0 ", "S00"}},
+        {"V", {"V ", "V 1"}},
+        {"J", {"J "}},
+        {"XSTART", {"XSTART "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.good);
+        for (const char* text : c.refused) {
+            SCOPED_TRACE(std::string("refused: [") + text + "]");
+            const SimParamSet before = inst();
+            send(QString::fromLatin1(text));
+            EXPECT_NE(status(), COMM_OK);
+            EXPECT_TRUE(inst() == before) << "a refused text changed the set";
+        }
+        send(QString::fromLatin1(c.good));
+        EXPECT_EQ(status(), COMM_OK);
+    }
+}
+
 TEST_F(CmdSimulator, WritesChangeTheSetAndQueriesAnswerIt) {
     LayerPool[12].Rate = 12.3;
     ASSERT_EQ(WriteLayer(12, 1), 0);
@@ -81,7 +141,7 @@ TEST_F(CmdSimulator, WritesChangeTheSetAndQueriesAnswerIt) {
     EXPECT_EQ(str(inst().films[2].name), "Gold");
     EXPECT_EQ(str(send(QStringLiteral("A1 2?"))), "Gold");
     EXPECT_EQ(str(send(QStringLiteral("F3? 2"))), "100");
-    EXPECT_EQ(str(send(QStringLiteral("B? 1 20"))), "1,25 20,100");
+    EXPECT_EQ(str(send(QStringLiteral("B?  1 20"))), "1,25 20,100");
     EXPECT_EQ(str(send(QStringLiteral("HE1? 1"))), "1,0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
     EXPECT_EQ(str(send(QStringLiteral("GA3? 1 3"))), "1,Input3           3,3");
     inst().relays[4].state = 1;
@@ -115,6 +175,36 @@ TEST_F(CmdSimulator, StatementCheck) {
     EXPECT_EQ(back[2].IfTerms, st[2].IfTerms);
     EXPECT_EQ(back[2].Then, 5);
     EXPECT_EQ(back[2].Defined, 1);
+}
+
+// The run's clock is the test's alone: however long the wall clock runs between exchanges, the
+// phases change exactly at their boundaries and the run time is the time the test gave.
+TEST_F(CmdSimulator, TheRunMovesOnlyWithTheTestsClock) {
+    auto& p = inst();
+    p.processes[2].items[2] = 1;
+    p.processes[2].items[3] = 10;
+    p.processes[2].items[4] = 1;
+    p.layers[10][1] = 200;
+    p.layers[10][2] = 1000;
+    p.layers[10][22] = -1;
+    ASSERT_EQ(SelectProcess(2), 0);
+    ASSERT_EQ(SendKey(KEY_START_PROCESS), 0);
+    const auto letWallTimePass = [] { test_common::RunEventsUntil([] { return false; }, 30); };
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 6);
+    EXPECT_EQ(RunTime(), 0.0);
+    SimAdvance(*sim, 0.999);
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 6);   // one millisecond before the pre-conditioning ends
+    SimAdvance(*sim, 0.001);
+    EXPECT_EQ(GetRunStatus(), 12);
+    SimAdvance(*sim, 0.5);
+    letWallTimePass();
+    EXPECT_EQ(GetRunStatus(), 13);
+    EXPECT_EQ(RunTime(), 1.5);
+    SimAdvance(*sim, 10);
+    ASSERT_EQ(GetOutputReadings(), 0);
+    EXPECT_EQ(OutThick[0], 0.2);    // 20 A/s for exactly 10 s
 }
 
 TEST_F(CmdSimulator, OperatorKeysDriveARunWithMovingReadings) {

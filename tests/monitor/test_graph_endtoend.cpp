@@ -165,6 +165,44 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     EXPECT_GE(Graphs(1).PointCount(1), 16);
 }
 
+// An instrument that answers every 31st command with a good frame without data: each such
+// reply is a failed read, so the run goes on as shown, the charts keep their points and the
+// overwritten log keeps every row of the run.
+TEST_F(GraphRunTest, RepliesWithoutDataNeitherStopTheRunNorEmptyTheLog) {
+    frmMain& w = start(0, 1);
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+    ASSERT_TRUE(WaitFor([&] { return rowsInLog() >= 1; }, 10000));
+    instrument->sim.setEmptyReplyEvery(31);
+    const int fromCommand = static_cast<int>(instrument->sim.commandLog().size());
+    int rows = rowsInLog(), points = Graphs(1).PointCount(1);
+    bool stoppedShown = false, rowsLost = false, pointsLost = false;
+    // Three times round the poll's three commands: each of "V", "K2" and "K1" gets its empty
+    // reply at least once.
+    const auto watched = [&] {
+        if (w.Phase() != 13 || w.txtPhase->text() == QStringLiteral("Stopped")) stoppedShown = true;
+        const int r = rowsInLog(), p = Graphs(1).PointCount(1);
+        if (r < rows) rowsLost = true;
+        if (p < points) pointsLost = true;
+        rows = r;
+        points = p;
+        const QStringList log = instrument->sim.commandLog().mid(fromCommand);
+        return instrument->sim.emptyRepliesSent() >= 4 && log.size() >= 3 * 31 + 3;
+    };
+    ASSERT_TRUE(WaitFor(watched, 60000)) << instrument->sim.emptyRepliesSent();
+    EXPECT_FALSE(stoppedShown);
+    EXPECT_FALSE(rowsLost);
+    EXPECT_FALSE(pointsLost);
+    instrument->sim.setEmptyReplyEvery(0);
+    QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    // One start block: the run was never ended and begun again in the middle.
+    const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
+    EXPECT_EQ(text.count(QStringLiteral("Start:   Date: ")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("End:     Date: ")), 1);
+    EXPECT_GE(rowsInLog(), 30);
+}
+
 TEST_F(GraphRunTest, RowsFollowTheChosenInterval) {
     frmMain& w = start(1);
     ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 3));

@@ -17,11 +17,13 @@
 #include "platform/UserSettings.h"
 #include "platform/AppInfo.h"
 #include "support/AboutBox.h"
+#include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 #include "support/TextHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,15 +276,28 @@ TEST_F(MainWindowStart, HelpOpensTheHelpFileInTheProgramFolder) {
         opened << u;
         return false;   // no viewer: the launcher's own failure path
     });
-    // No help file: the launcher fails quietly, nothing is opened.
+    const QString help = programDir.filePath(QStringLiteral("KDX740.hlp"));
+    // No help file: nothing is opened, and the user is told which file is missing.
     w.mnuHelpHelp->trigger();
     EXPECT_TRUE(opened.isEmpty());
-    WriteFile(programDir.filePath(QStringLiteral("KDX740.hlp")), "help");
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("The help file ") + help + QStringLiteral(" was not found."));
+    // The file, but no viewer that opens it.
+    WriteFile(help, "help");
+    w.mnuHelpHelp->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toLocalFile(), help);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("No help viewer could open the help file ") + help + QStringLiteral("."));
+    // A viewer that shows it: nothing more to say.
+    SetOpenDocumentResponder([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
     w.mnuHelpHelp->trigger();
     SetOpenDocumentResponder(old);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().toLocalFile(), programDir.filePath(QStringLiteral("KDX740.hlp")));
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -305,6 +320,23 @@ TEST_F(MainWindowStart, CommunicationsOpensOneSetupWindowAndAboutShowsTheBox) {
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_FALSE(about->isModal());
+    about->close();
+}
+
+// The program's icon on the main window, and in the icon area of the About box it opens.
+TEST_F(MainWindowStart, TheMainWindowAndItsAboutBoxShowTheProgramsIcon) {
+    writeIni(QString::fromLatin1(kOffLineIni));
+    frmMain& w = open();
+    w.show();
+    ASSERT_FALSE(w.windowIcon().isNull());
+    const QImage icon = AppIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(w.windowIcon().pixmap(32, 32).toImage(), icon);
+    w.mnuHelpAbout->trigger();
+    frmAbout* about = w.findChild<frmAbout*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->picIcon->pixmap().isNull());
+    EXPECT_EQ(about->picIcon->pixmap().toImage(), icon);
+    ASSERT_TRUE(about->grab().save(QDir(QStringLiteral(KDX_PROGRAM_DIR "/../artefacts")).filePath(QStringLiteral("about_box.png"))));
     about->close();
 }
 

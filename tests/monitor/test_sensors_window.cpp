@@ -6,6 +6,7 @@
 #include "monitor/ReadingsFormat.h"
 #include "monitor/frmReadings.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -90,6 +91,33 @@ TEST_F(SensorsWindowTest, LayoutHeadersAndTopMostPlacement) {
     EXPECT_EQ(again.size(), firstSize);
     EXPECT_EQ(again.Timer1->interval(), 250);
     EXPECT_TRUE(again.Timer1->isActive());
+}
+
+// Every caption and a long reading fit their cells in this desktop's font (the design's twips
+// alone cut "Rate (A/s)", "Thick (kA)" and "Sensor 1" to "Sensor 4" off).
+TEST_F(SensorsWindowTest, EveryCaptionFitsItsCell) {
+    SensFreq = {5987654.32, 0, 6000000, 5500000.5};
+    SensThick = {-123.456, 0, 1, 2};
+    SensRate = {-999.9, 0.5, 1, 2};
+    frmReadings& w = open();
+    w.Timer1_Timer();
+    QTableWidget* g = w.grdReading;
+    const QFontMetrics fm(g->font());
+    for (int r = 0; r < g->rowCount(); ++r) {
+        EXPECT_GE(g->rowHeight(r), fm.height() + 2) << r;
+        for (int c = 0; c < g->columnCount(); ++c) {
+            SCOPED_TRACE(cell(r, c).toStdString());
+            EXPECT_LE(fm.horizontalAdvance(cell(r, c)) + 6, g->columnWidth(c)) << r << "," << c;
+        }
+    }
+    int width = 0, height = 0;
+    for (int c = 0; c < g->columnCount(); ++c) width += g->columnWidth(c);
+    for (int r = 0; r < g->rowCount(); ++r) height += g->rowHeight(r);
+    EXPECT_GE(g->width(), width);
+    EXPECT_GE(g->height(), height);
+    EXPECT_TRUE(QRect(QPoint(0, 0), w.size()).contains(g->geometry()));
+    w.show();
+    ASSERT_TRUE(w.grab().save(graph_test::ArtefactDir() + QStringLiteral("/sensor_readings.png")));
 }
 
 TEST_F(SensorsWindowTest, BeforeAnyPollTheWindowShowsZerosAndFail) {

@@ -4,6 +4,7 @@
 #include "params/DbTestKit.h"
 
 #include "platform/AppInfo.h"
+#include "platform/UserSettings.h"
 #include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +119,11 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
         {"6.20", true, true, "coat_620.mdb", false, true, ""},
         {"6.43", true, false, "", false, false, ""},
         {"7.00", true, false, "", false, false,
-         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
+         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
          "upgrade information."},
         // Far beyond any single-precision number: newer all the same.
         {"1e300", true, false, "", false, false,
-         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar () for "
+         "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
          "upgrade information."},
     };
     for (const Case& c : cases) {
@@ -231,7 +232,7 @@ TEST(DbUpgrade, TheTemplateIsRefusedAndMustMatchTheProgram) {
     makeOldFile(file, "5.20", true);
     const QByteArray before = fileBytes(file);
     const QString mismatch =
-        " A file needed to upgrade your database to Ver. 6.43 is not available\r\n\r\nContact Quenvar ().\r\n";
+        " A file needed to upgrade your database to Ver. 6.43 is not available\r\n\r\nContact Quenvar.\r\n";
     {
         auto t = DbOpenDatabase(env.templatePath);
         t->setProperty("Version", "6.42");
@@ -276,7 +277,7 @@ TEST(DbUpgrade, AFailedUpgradePutsBackTheFileAsThisRunFoundIt) {
     EXPECT_EQ(entries(env.folder), beforeEntries);  // no unfinished copy is left beside it
     const QStringList texts = env.dialogs.boxTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("Pre V2.00 database can't be upgraded to version 6.43\r\nContact Quenvar ().\r\n"));
+    EXPECT_EQ(texts[0], QStringLiteral("Pre V2.00 database can't be upgraded to version 6.43\r\nContact Quenvar.\r\n"));
     EXPECT_EQ(env.dialogs.boxes[0].icon, vbCritical);
     EXPECT_TRUE(texts[1].contains("UpgradeDB"));
     EXPECT_EQ(ErrHandler().StackPointer(), 0);
@@ -353,4 +354,19 @@ TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {
     EXPECT_EQ(fileBytes(env.path("c/ab_520")), shortBytes);
     EXPECT_EQ(entries(env.folder), outside);
     EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join("|").toStdString();
+}
+
+// With the maker's telephone number set, the contact line carries it in brackets.
+TEST(DbUpgrade, TheContactLineCarriesTheMakersTelephoneNumberWhenSet) {
+    SaveSetting(kAppTitle, QStringLiteral("Maker"), QStringLiteral("Phone"), QStringLiteral("+1 555 0100"));
+    Env env;
+    const QString file = env.path("coat.mdb");
+    makeOldFile(file, QStringLiteral("7.00"), true);
+    EXPECT_EQ(UpgradeDB(file), QString());
+    DeleteSetting(kAppTitle, QStringLiteral("Maker"), QStringLiteral("Phone"));
+    ASSERT_EQ(env.dialogs.boxes.size(), 1);
+    EXPECT_EQ(env.dialogs.boxes[0].text,
+              QStringLiteral("Database %1 is version 7.00\r\nYour KDX-740 program is only version 6.43\r\n"
+                             "Contact Quenvar (+1 555 0100) for upgrade information.")
+                  .arg(file));
 }

@@ -5,12 +5,14 @@
 // "_org.mdb" backup.
 //
 // Every batch whose "XSTART" went out is closed with "XSTOP", also when the group fails, so the
-// instrument is never left locked. A group whose "XSTART" fails returns that status.
+// instrument is never left locked. A group whose "XSTART" fails returns that status; its "XSTOP"
+// then goes out without a message of its own.
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/frmProcess.h"
 #include "editors/process/frmProcessInternal.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
+#include "link/CommFrame.h"
 #include "params/Database.h"
 #include "platform/MsgBox.h"
 #include "support/FileHelpers.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -48,12 +51,63 @@ void Progress(const QString& label2, int n, int count) {
     shown.start();
 }
 
+// The chain as the transfers walk it: a record's co-deposition link is followed before its next
+// layer (the tree and the chain editing keep the model's own order). The pool is looked at only
+// when the next step is asked for, so an upload follows the links each read brings. The walk
+// stops at a link outside the pool, at a slot it has seen before and after `count` records.
+class TransferChain {
+public:
+    TransferChain(int firstLayer, int count) : slot_(firstLayer), count_(count), seen_(NUM_LAYERS + 1, false) {}
+    bool next(ChainStep& step) {
+        if (taken_ >= count_) return false;
+        if (taken_ > 0) {
+            const LayerRecord& prev = LayerPool[static_cast<size_t>(slot_)];
+            if (prev.CoDep_Layer >= 1) {
+                slot_ = prev.CoDep_Layer;
+                ++member_;
+            } else {
+                slot_ = prev.Next_Layer;
+                ++group_;
+                member_ = 0;
+            }
+        }
+        if (!IsLayerNum(slot_) || seen_[static_cast<size_t>(slot_)]) {
+            taken_ = count_;
+            return false;
+        }
+        seen_[static_cast<size_t>(slot_)] = true;
+        ++taken_;
+        step = {slot_, group_, member_};
+        return true;
+    }
+
+private:
+    int slot_;
+    int count_;
+    int taken_ = 0;
+    int group_ = 1;
+    int member_ = 0;
+    std::vector<bool> seen_;
+};
+
 QString FailureText(const QString& prefix, const QString& label, int status) {
     return prefix + label + kCrLf + Comm_ErrorText(status);
 }
 
 const QString kReadError = QStringLiteral("Instrument Read Error: ");
 const QString kWriteError = QStringLiteral("Instrument Write Error: ");
+
+// A failed write of a named item. A name the link cannot carry (a "!", a zero byte, a character
+// without a Latin-1 byte) is never sent, and the link reports it as "Bad Command", which reads as
+// if the instrument had refused it: the message names the cause instead.
+void TellWriteFailure(const QString& label, int status, const QString& name) {
+    if (status == COMM_BAD_COMMAND && Comm_CheckCommandText(name) == FrameProblem::BadCharacter) {
+        Tell(kWriteError + label + kCrLf + QStringLiteral("The name of ") + label +
+             QStringLiteral(" cannot be sent to the instrument."));
+        return;
+    }
+    Tell(FailureText(kWriteError, label, status));
+}
 
 }  // namespace
 
@@ -66,7 +120,9 @@ int16_t frmProcess::openBatch(bool upload) {
     if (status == 0) return 0;
     Tell(upload ? QStringLiteral("Error: Batch Upload Lock") : QStringLiteral("Error: Batch Download Lock"));
     // An "XSTART" refused because another exchange was in progress never reached the instrument.
-    if (status != COMM_BUSY) closeBatch(upload);
+    // Otherwise an instrument that did take it is unlocked again, quietly: the group has had its
+    // one message, and a silent instrument must not cost a second box.
+    if (status != COMM_BUSY) Comm_SendCommand(QStringLiteral("XSTOP"));
     return status;
 }
 
@@ -110,7 +166,7 @@ int16_t frmProcess::uploadProcessChain(int n) {
         empty();
         return 0;
     }
-    LayerChainCursor chain(process.First_Layer, NUM_LAYERS);
+    TransferChain chain(process.First_Layer, NUM_LAYERS);
     ChainStep step;
     int records = 0, groups = 0;
     while (chain.next(step)) {
@@ -307,12 +363,13 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Process ") + N(n), n, NUM_PROCESSES);
             const int16_t r = WriteProcess(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Process ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Process ") + N(n), r, ProcessList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
             ProcessRecord& process = ProcessList[static_cast<size_t>(n)];
-            const ChainWalk walk = WalkProcessChain(n);
-            for (const ChainStep& step : walk.steps) {
+            TransferChain walk(process.First_Layer, process.Number_Act_Layers);
+            ChainStep step;
+            while (walk.next(step)) {
                 CurrentLayerNum = static_cast<int16_t>(step.slot);
                 LayerRecord& layer = LayerPool[static_cast<size_t>(step.slot)];
                 layer.Free = 0;
@@ -349,7 +406,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Film ") + N(n), n, NUM_FILMS);
             const int16_t r = WriteFilm(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Film ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Film ") + N(n), r, FilmList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -361,7 +418,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Material ") + N(n), n, NUM_MATERIALS);
             const int16_t r = WriteMaterial(n, 0);
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Material ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Material ") + N(n), r, MaterialList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -380,7 +437,8 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(name + N(n), n, count);
             const int16_t r = relays ? WriteRelay(n, 0, RelayList) : WriteInput(n, 0, InputList);
             if (r != 0) {
-                Tell(FailureText(kWriteError, name + N(n), r));
+                TellWriteFailure(name + N(n), r,
+                                 relays ? RelayList[static_cast<size_t>(n)].Name.str() : InputList[static_cast<size_t>(n)].Name.str());
                 return r;
             }
         }
@@ -416,7 +474,7 @@ int16_t frmProcess::downloadItems(int g) {
             Progress(QStringLiteral("Statement ") + N(n), n, NUM_LOGIC);
             const int r = static_cast<int>(WriteLogic(n, LogicList));
             if (r != 0) {
-                Tell(FailureText(kWriteError, QStringLiteral("Logic Statement ") + N(n), r));
+                TellWriteFailure(QStringLiteral("Logic Statement ") + N(n), r, LogicList[static_cast<size_t>(n)].Name.str());
                 return static_cast<int16_t>(r);
             }
         }

@@ -489,8 +489,16 @@ void frmProcess::cmdDownLoad_Click() {
 
 void frmProcess::downloadWithSave() {
     // The set to download waits in the scratch file while the instrument's present setup is read
-    // and kept; nothing is written to the instrument unless each of these steps succeeded.
-    if (!DBSave(QStringLiteral("TempDB"))) return;
+    // and kept; nothing is written to the instrument unless each of these steps succeeded. A step
+    // that fails has told its own failure; one more message says that the download was dropped.
+    const auto abandoned = [](const QString& why) {
+        MsgBox(QStringLiteral("Download stopped: nothing was written to the instrument.") + kCrLf + why, vbOKOnly);
+    };
+    const QString scratch = QStringLiteral("TempDB");
+    if (!DBSave(scratch)) {
+        abandoned(QStringLiteral("The setup to download could not be saved to ") + scratch + QStringLiteral("."));
+        return;
+    }
     const QString target = ChooseDatabaseToSave(this);
     if (target.isEmpty()) return;
 
@@ -509,15 +517,21 @@ void frmProcess::downloadWithSave() {
     };
     if (!UploadAll()) {
         putBack();
+        abandoned(QStringLiteral("The present KDX-740 setup could not be read."));
         return;
     }
     if (!DBSave(target)) {
         putBack();
+        abandoned(QStringLiteral("The present KDX-740 setup could not be saved to ") + GetNamePart(target) +
+                  QStringLiteral("."));
         return;
     }
-    if (!DBOpen(QStringLiteral("TempDB")) || CurrentDbPath.isEmpty()) {
+    if (!DBOpen(scratch) || CurrentDbPath.isEmpty()) {
         // The instrument's setup is safe in the chosen file; the set to download is not in memory.
         putBack();
+        abandoned(QStringLiteral("The setup to download could not be reopened from ") + scratch +
+                  QStringLiteral("; the present KDX-740 setup is saved in ") + GetNamePart(target) +
+                  QStringLiteral("."));
         return;
     }
     setDbCaption();
@@ -562,6 +576,12 @@ void frmProcess::mnuFileOpen_Click() {
 
 void frmProcess::mnuFileSave_Click() {
     if (Busy()) return;
+    // After a failed or cancelled open the window has no file ("Edit - []"): there is nothing to
+    // save into, so the user is asked for a name as Save As does.
+    if (CurrentDbPath.trimmed().isEmpty()) {
+        mnuFileSaveAs_Click();
+        return;
+    }
     BusyGuard busy(*this);
     Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
         if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;

@@ -269,6 +269,93 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
     EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
 }
 
+// A name the link cannot carry is not sent, and the message says so rather than reporting the
+// instrument's "Bad Command", which would read as the instrument's refusal.
+TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireIsNamedAsTheCause) {
+    struct Case {
+        int group;
+        const char* label;
+        std::function<void(const QString&)> name;
+    };
+    const QString bang = QStringLiteral("Bad!Name");
+    const QString wide = QStringLiteral("Bad") + QChar(0x03A9);     // no Latin-1 byte
+    const QString zero = QStringLiteral("Bad") + QChar(0) + QStringLiteral("x");
+    const std::vector<std::pair<Case, QString>> cases = {
+        {{0, "Process 2", [](const QString& t) { ProcessList[2].Name = t; }}, bang},
+        {{2, "Film 2", [](const QString& t) { FilmList[2].Name = t; }}, wide},
+        {{3, "Material 2", [](const QString& t) { MaterialList[2].Name = t; }}, zero},
+        {{4, "Relay 2", [](const QString& t) { RelayList[2].Name = t; }}, bang},
+        {{5, "Input 2", [](const QString& t) { InputList[2].Name = t; }}, wide},
+        {{8, "Logic Statement 2", [](const QString& t) { LogicList[2].Name = t; }}, bang},
+    };
+    Simulator& s = serve();
+    frmProcess& f = newForm();
+    for (const auto& [c, text] : cases) {
+        SCOPED_TRACE(c.label);
+        ResetTables();
+        c.name(text);
+        s.clearLog();
+        dialogs.boxes.clear();
+        dialogs.boxAnswers.clear();
+        dialogs.boxAnswers << vbNo;   // the material's own "Retry?" question
+        EXPECT_EQ(f.DownloadGroup(c.group), COMM_BAD_COMMAND);
+        ASSERT_FALSE(dialogs.boxes.isEmpty());
+        const QString label = QString::fromLatin1(c.label);
+        EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: ") + label + QStringLiteral("\r\n") +
+                                                 QStringLiteral("The name of ") + label +
+                                                 QStringLiteral(" cannot be sent to the instrument."));
+        for (const QString& command : s.commandLog()) EXPECT_FALSE(command.contains(QStringLiteral("Bad"))) << command.toStdString();
+        EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+    }
+    // A refusal by the instrument itself still reads as one.
+    ResetTables();
+    s.setStatusFor(QStringLiteral("F2 1,"), 'C', 1);
+    dialogs.boxes.clear();
+    dialogs.boxAnswers.clear();
+    dialogs.boxAnswers << vbNo;
+    EXPECT_EQ(f.DownloadGroup(3), COMM_BAD_COMMAND);
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: Material 2\r\nBad Command"));
+}
+
+// A record that carries both links: the transfers follow its co-deposition member first, then
+// the next layer (a walk by the next layer first would skip slot 12).
+TEST_F(BatchTransfer, TransfersFollowTheCoDepositionLinkBeforeTheNextLayer) {
+    Simulator& s = serve();
+    SimParamSet& inst = SimParamsOf(s);
+    SimChain(inst, 4, QStringLiteral("10 | 11"), {1, 2});
+    SimChain(inst, 6, QStringLiteral("12"), {3});   // fills slot 12; process 6 is then emptied
+    inst.processes[6].items[2] = inst.processes[6].items[4] = 0;
+    inst.processes[6].items[3] = -1;
+    inst.layers[10][23] = 12;   // slot 10: next layer 11 and co-deposition member 12
+    inst.layers[12][22] = 11;   // the member leads on to 11
+    frmProcess& f = newForm();
+    s.clearLog();
+    EXPECT_EQ(f.UploadGroup(0), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    QStringList reads;
+    for (const QString& c : s.commandLog())
+        if (c.startsWith(QLatin1Char('D')) && (c.startsWith(QStringLiteral("D10?")) || c.startsWith(QStringLiteral("D11?")) ||
+                                               c.startsWith(QStringLiteral("D12?"))))
+            reads << c.section(QLatin1Char('?'), 0, 0);
+    EXPECT_EQ(reads, (QStringList{"D10", "D12", "D11"}));
+    EXPECT_EQ(ProcessList[4].Number_Layers, 2);
+    EXPECT_EQ(ProcessList[4].Number_Act_Layers, 3);
+
+    // The download walks memory's chain in the same order; the record of group 2 fails.
+    for (int p = 1; p <= NUM_PROCESSES; ++p)
+        if (p != 4) ProcessList[static_cast<size_t>(p)].Number_Act_Layers = 0;
+    s.clearLog();
+    s.setStatusFor(QStringLiteral("D11 "), 'D', 1);
+    EXPECT_EQ(f.DownloadGroup(0), 5);
+    QStringList writes;
+    for (const QString& c : s.commandLog())
+        if (c.startsWith(QLatin1Char('D'))) writes << c.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(writes, (QStringList{"D10", "D10", "D12", "D12", "D11"}));
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: Process 4  Layer: 2.2\r\nBad Data"));
+}
+
 TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     Simulator& s = serve();
     s.setStatusFor(QStringLiteral("XSTART"), 'B', 2);
@@ -277,6 +364,31 @@ TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     EXPECT_EQ(f.UploadGroup(3), 3);
     EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Download Lock", "Error: Batch Upload Lock"}));
     EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
+}
+
+// A silent instrument: each group's "XSTART" times out, which is the group's one message; the
+// quiet "XSTOP" that follows (for an instrument that did take the "XSTART") adds none.
+TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessagePerGroup) {
+    Simulator& s = serve();
+    s.addFault(SimFault::NoReply, -1);
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(3), 1);
+    EXPECT_EQ(f.DownloadGroup(3), 1);
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Upload Lock", "Error: Batch Download Lock"}));
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
+}
+
+TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsALockPerGroupAndOneUnlock) {
+    Simulator& s = serve();
+    s.addFault(SimFault::NoReply, -1);
+    frmProcess& f = newForm();
+    EXPECT_FALSE(f.UploadAll());
+    QStringList expected;
+    for (int g = 0; g <= 9; ++g) expected << QStringLiteral("Error: Batch Upload Lock");
+    expected << QStringLiteral("Error: Batch Upload Unlock");
+    EXPECT_EQ(dialogs.boxTexts(), expected);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
 }
 
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {

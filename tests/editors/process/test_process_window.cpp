@@ -161,6 +161,45 @@ TEST_F(ProcessWindow, SaveAndSaveAsWriteTheEditedSet) {
     EXPECT_EQ(CurrentDbPath, path);
 }
 
+// After a failed open and a cancelled choice the window has no file: Save asks for a name as
+// Save As does, and saves there; cancelled, it does nothing and reports nothing.
+TEST_F(ProcessWindow, SaveWithoutAFileNameRunsSaveAs) {
+    const QString broken = workDir.filePath(QStringLiteral("Broken.mdb"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a parameter file");
+    }
+    CurrentDbPath = broken;
+    frmProcess& f = newForm();
+    dialogs.fileAnswers << std::nullopt;
+    f.Form_Load();
+    ASSERT_EQ(f.windowTitle(), QStringLiteral("Edit - []"));
+    ASSERT_TRUE(CurrentDbPath.isEmpty());
+    const int reports = static_cast<int>(dialogs.boxes.size());   // the failed load's own
+    ProcessList[4].Name = "Kept";
+    f.InstrumentDataUnsaved = true;
+
+    dialogs.fileAnswers << std::nullopt;
+    f.mnuFileSave->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2);
+    EXPECT_EQ(dialogs.fileDialogs[1].kind, FileDialogCall::Save);
+    EXPECT_EQ(dialogs.boxes.size(), reports) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(CurrentDbPath.isEmpty());
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
+
+    const QString target = workDir.filePath(QStringLiteral("Rescued.mdb"));
+    dialogs.fileAnswers << target;
+    f.mnuFileSave->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), reports) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(CurrentDbPath, target);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Rescued.mdb]"));
+    EXPECT_FALSE(f.InstrumentDataUnsaved);
+    ResetTables();
+    ASSERT_TRUE(DBOpen(target));
+    EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Kept"));
+}
+
 TEST_F(ProcessWindow, CancelPutsBackProcessesLayersFilmsAndMaterialsAsBeforeTheWindow) {
     const QString db = makeDatabase(QStringLiteral("Coater.mdb"));
     startState();
@@ -360,6 +399,8 @@ TEST_F(ProcessWindow, AFailedUploadOfThePresentSetupWritesNothingAndKeepsTheSetT
     dialogs.fileAnswers << workDir.filePath(QStringLiteral("Instrument.mdb"));
     f.cmdDownLoad_Click();
     EXPECT_TRUE(dialogs.boxTexts().contains(QStringLiteral("Instrument Read Error: Material 50\r\nBad Mode")));
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The present KDX-740 setup could not be read."));
     ExpectQueriesOnly(s.commandLog());
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Instrument.mdb"))));
     EXPECT_TRUE(ProcessList == before->processes);
@@ -380,12 +421,37 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheSetCannotBeParked) {
     s.clearLog();
     dialogs.boxAnswers << vbYes;
     f.cmdDownLoad_Click();
-    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the save's own report
+    EXPECT_GE(dialogs.boxes.size(), 3);  // the question, the save's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The setup to download could not be saved to TempDB."));
     EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
     EXPECT_TRUE(s.commandLog().isEmpty());
     EXPECT_TRUE(ProcessList == before->processes);
     EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
     EXPECT_TRUE(f.cmdDownload->isEnabled());
+}
+
+TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenThePresentSetupCannotBeKept) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
+    UpDnAll = 1;
+    frmProcess& f = newForm();
+    f.Form_Load();
+    const auto before = ParameterSnapshot::Take();
+    s.clearLog();
+    const QString kept = workDir.filePath(QStringLiteral("Instrument.mdb"));
+    ASSERT_TRUE(QDir(workDir.path()).mkdir(QStringLiteral("Instrument.mdb")));  // no file can go there
+    dialogs.boxAnswers << vbYes;
+    dialogs.fileAnswers << kept;
+    f.cmdDownLoad_Click();
+    ASSERT_GE(dialogs.boxes.size(), 3);  // the question, the save's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                        "The present KDX-740 setup could not be saved to Instrument.mdb."));
+    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);  // the upload alone
+    ExpectQueriesOnly(s.commandLog());
+    EXPECT_TRUE(ProcessList == before->processes);
+    EXPECT_EQ(CurrentDbPath, workDir.filePath(QStringLiteral("Coater.mdb")));
 }
 
 TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReopened) {
@@ -409,7 +475,11 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReo
     dialogs.boxAnswers << vbYes;
     dialogs.fileAnswers << kept;
     f.cmdDownLoad_Click();
-    EXPECT_GE(dialogs.boxes.size(), 2);  // the question, then the load's own report
+    EXPECT_GE(dialogs.boxes.size(), 3);  // the question, the load's own report, then why nothing went out
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                             "The setup to download could not be reopened from TempDB; the present KDX-740 setup "
+                             "is saved in Instrument.mdb."));
     EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);  // the upload alone
     ExpectQueriesOnly(s.commandLog());
     // The instrument's setup is kept in the chosen file; memory holds the set to download again.

@@ -1,0 +1,152 @@
+// Replies that are good frames but lack the field a read stores, or hold no value there: every
+// read of the command set stores nothing at all and reports a failure, never a value of 0 or an
+// empty name.
+#include "test_cmd_fixture.h"
+
+#include "link/CmdRuntime.h"
+
+namespace {
+
+// Everything a read can change: the whole parameter model, the run status and the readings.
+struct ModelImage {
+    ProcessTable processes = ProcessList;
+    LayerTable layers = LayerPool;
+    FilmTable films = FilmList;
+    MaterialTable materials = MaterialList;
+    SensorTable sensors = SensorList;
+    SourceTable sources = SourceList;
+    InputTable inputs = InputList;
+    RelayTable relays = RelayList;
+    LogicTable logic = LogicList;
+    SystemBlock system = SystemParams;
+    double runTime = RunTime();
+    int16_t runProcess = RunProcessNum();
+    int16_t runLayer = RunLayerNum();
+    std::array<double, 4> outRate = OutRate, outDev = OutDev, outThick = OutThick;
+    std::array<double, 5> outPower = OutPower;
+    std::array<double, 4> sensRate = SensRate, sensThick = SensThick, sensFreq = SensFreq;
+    bool operator==(const ModelImage&) const = default;
+};
+
+struct MissingFieldCase {
+    const char* what;
+    const char* group;   // the simulator's letter group answering
+    const char* data;    // the reply data of a good frame ("A")
+    std::function<int(void)> read;
+    int expected;        // -1 for the run status, 5 ("Bad Data") for every other read
+};
+
+int16_t g_inputState = 7, g_relayState = 8;
+
+class CmdMissingFields : public CmdLinkTest {
+protected:
+    // Values that differ from every default, so a read storing 0 or "" shows.
+    void fillModel() {
+        ProcessList[3].Name = QStringLiteral("Optics");
+        ProcessList[3].Number_Layers = 2;
+        ProcessList[3].First_Layer = 12;
+        ProcessList[3].Number_Act_Layers = 2;
+        LayerPool[12].Rate = 4.5;
+        LayerPool[12].Next_Layer = 13;
+        FilmList[4].Name = QStringLiteral("Gold");
+        FilmList[4].Pterm = 33;
+        SystemParams.Period = 0.25;
+        SensorList[2].Tooling = 97;
+        SensorList[2].UseInputs = QStringLiteral("1:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
+        SourceList[2].Shutter = 2;
+        InputList[5].Name = QStringLiteral("Door");
+        InputList[5].Pin = 4;
+        RelayList[5].Name = QStringLiteral("Valve");
+        RelayList[5].Pulses = 3;
+        LogicList[6].Name = QStringLiteral("Interlock");
+        LogicList[6].IfTerms[1] = 17;
+        LogicList[6].Then = 4;
+        answer(QStringLiteral("V"), 'A', QStringLiteral("7 125.5 3 2"));
+        ASSERT_EQ(GetRunStatus(), 7);
+        QStringList k1{QStringLiteral("0")};
+        for (int i = 1; i <= 16; ++i) k1 << QString::number(i);
+        answer(QStringLiteral("K"), 'A', k1.join(QLatin1Char(' ')));
+        ASSERT_EQ(GetOutputReadings(), 0);
+        ASSERT_EQ(GetSensorReadings(), 0);
+    }
+};
+
+TEST_F(CmdMissingFields, EveryReadStoresNothingAndFails) {
+    const std::vector<MissingFieldCase> cases = {
+        {"run status, no data", "V", "", [] { return GetRunStatus(); }, -1},
+        {"run status, blanks only", "V", "   ", [] { return GetRunStatus(); }, -1},
+        {"run status, phase not a number", "V", "x 125.5 9 9", [] { return GetRunStatus(); }, -1},
+        {"run status, phase field a mark", "V", "? 9 9 9", [] { return GetRunStatus(); }, -1},
+        {"run status, a sign alone", "V", "- 9 9 9", [] { return GetRunStatus(); }, -1},
+        {"output readings, no data", "K", "", [] { return GetOutputReadings(); }, 5},
+        {"output readings, field 1 only", "K", "0", [] { return GetOutputReadings(); }, 5},
+        {"sensor readings, no data", "K", "", [] { return GetSensorReadings(); }, 5},
+        {"process name, no data", "C", "", [] { return ReadProcess(3, 1); }, 5},
+        {"process name, blanks only", "C", "    ", [] { return ReadProcess(3, 1); }, 5},
+        {"process first layer, no data", "C", "", [] { return ReadProcess(3, 3); }, 5},
+        {"whole process, no data", "C", "", [] { return ReadProcess(3, 0); }, 5},
+        {"select process, no data", "C", "", [] { return SelectProcess(3); }, 5},
+        {"layer parameter, no data", "D", "", [] { return ReadLayer(12, 1); }, 5},
+        {"layer parameter, blanks only", "D", "  ", [] { return ReadLayer(12, 1); }, 5},
+        {"whole layer, no data", "D", "", [] { return ReadLayer(12, 0); }, 5},
+        {"film name, no data", "A", "", [] { return ReadFilm(4, 0); }, 5},
+        {"film parameter, no data", "A", "", [] { return ReadFilm(4, 201); }, 5},
+        {"system item, no data", "B", "", [] { return ReadSystem(1); }, 5},
+        {"whole system block, no data", "B", "", [] { return ReadSystem(0); }, 5},
+        {"sensor, no data", "HA", "", [] { return ReadSensor(2, 0, SensorList); }, 5},
+        {"source, no data", "HB", "", [] { return ReadSource(2, 0, SourceList); }, 5},
+        {"sensor inputs, no data", "HE", "", [] { return ReadSensorInputs(2, SensorList); }, 5},
+        {"input, no data", "GA", "", [] { return ReadInput(5, 0, InputList); }, 5},
+        {"relay, no data", "GB", "", [] { return ReadRelay(5, 0, RelayList); }, 5},
+        {"input and relay state, no data", "GC", "",
+         [] { return ReadIOState(5, g_inputState, g_relayState); }, 5},
+        {"logic statement, no data", "I", "", [] { return ReadLogic(6, LogicList); }, 5},
+    };
+    for (const MissingFieldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillModel();
+        g_inputState = 7;
+        g_relayState = 8;
+        const ModelImage before;
+        const QString data = QString::fromLatin1(c.data);
+        // A film or process read asks several items; the one under test answers without its
+        // field, and so does every other of the group.
+        answer(QString::fromLatin1(c.group), 'A', data);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_TRUE(ModelImage{} == before) << "the read stored something";
+        EXPECT_EQ(g_inputState, 7);
+        EXPECT_EQ(g_relayState, 8);
+    }
+}
+
+// A film whose name comes back but one group of its parameters does not: the read fails there.
+TEST_F(CmdMissingFields, FilmGroupWithoutDataFailsTheWholeRead) {
+    answer(QStringLiteral("A"), [](const QString& command) {
+        if (command.startsWith(QStringLiteral("A1 "))) return SimReply{'A', QStringLiteral("Gold")};
+        return SimReply{'A', QString()};
+    });
+    EXPECT_EQ(ReadFilm(4, 0), 5);
+}
+
+// The good replies next to the failed ones still read as before: the rule takes only replies
+// without a value.
+TEST_F(CmdMissingFields, RepliesWithTheirFieldsStillRead) {
+    answer(QStringLiteral("V"), 'A', QStringLiteral("0"));
+    EXPECT_EQ(GetRunStatus(), 0);
+    answer(QStringLiteral("V"), 'A', QStringLiteral("-.5e1 1"));
+    EXPECT_EQ(GetRunStatus(), -5);  // lead("-.5e1") is -5: a number, not a missing field
+    answer(QStringLiteral("V"), 'A', QStringLiteral("12abc 3"));
+    EXPECT_EQ(GetRunStatus(), 12);  // the leading-number rule
+    answer(QStringLiteral("C"), 'A', QStringLiteral("-1"));
+    EXPECT_EQ(ReadProcess(3, 3), 0);
+    EXPECT_EQ(ProcessList[3].First_Layer, -1);
+    answer(QStringLiteral("C"), 'A', QStringLiteral("  Optics  "));
+    EXPECT_EQ(ReadProcess(3, 1), 0);
+    EXPECT_EQ(str(ProcessList[3].Name.str()), str(pad16("Optics")));
+    answer(QStringLiteral("HE"), 'A', QStringLiteral("1,"));
+    SensorList[2].UseInputs = QStringLiteral("x");
+    EXPECT_EQ(ReadSensorInputs(2, SensorList), 0);  // an empty list is a list
+    EXPECT_EQ(SensorList[2].UseInputs, QString());
+}
+
+}  // namespace
