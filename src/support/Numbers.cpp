@@ -179,6 +179,8 @@ QString NumberText(double value) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     if (value == 0.0) return QStringLiteral("0");
     const double a = std::fabs(value);
+    // Whole numbers below 1e15 are their digits (the usual case for values on the wire).
+    if (a < 1e15 && value == std::trunc(value)) return QString::number(static_cast<qint64>(value));
     if (a >= 1e15 || a < 1e-4) {
         // Scientific form: mantissa with up to 15 significant digits, "E+nn"/"E-nn".
         QString s = QLocale::c().toString(value, 'e', 14);

@@ -73,7 +73,8 @@ TEST(Numbers, NumberTextAndName16) {
     const std::pair<double, const char*> cases[] = {
         {0, "0"},        {-0.0, "0"},       {6.1, "6.1"},       {-0.25, "-0.25"},  {1e20, "1E+20"},
         {100, "100"},    {0.0001, "0.0001"}, {0.00001, "1E-05"}, {1e15, "1E+15"},  {123456789012345, "123456789012345"},
-        {0.1 + 0.2, "0.3"}, {-1.5e-7, "-1.5E-07"}, {2.5e300, "2.5E+300"},
+        {0.1 + 0.2, "0.3"}, {-1.5e-7, "-1.5E-07"}, {2.5e300, "2.5E+300"}, {-250, "-250"},
+        {999999999999999, "999999999999999"}, {-1e15, "-1E+15"}, {7.0, "7"},
         {std::numeric_limits<double>::infinity(), "Infinity"}, {-std::numeric_limits<double>::infinity(), "-Infinity"},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(NumberText(v), QString(expected)) << v;
