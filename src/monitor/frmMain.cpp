@@ -420,7 +420,7 @@ void frmMain::Form_Load() {
         Comm_SetSerialControl(MSComm1);
         Comm_SetSocketControl(msWinsock);
         trace.line = 8;
-        if (SearchAtStart == 1) {
+        if (CommSettings.SearchAtStart == 1) {
             tmrUpdate->start();
         } else {
             setWindowTitle(AppName + QStringLiteral(" - [Off Line]"));

@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the main-window tests: a temporary program folder holding the settings file
-// the test writes, a fresh per-user store, scripted message boxes, a fresh link, and an exit
-// that records the call instead of ending the test program.
+// the test writes, a fresh per-user store, scripted message boxes, a fresh link with its default
+// settings, and an exit that records the call instead of ending the test program.
 #include "common/FileBytes.h"
 #include "common/WaitUntil.h"
 #include "link/CmdRuntime.h"
@@ -55,6 +55,7 @@ protected:
         ExitCalls() = 0;
         Comm_UseTransport(nullptr);
         Comm_ResetLink();
+        Comm_ResetSettings();
         ResetRunReadings();
     }
 
@@ -62,6 +63,7 @@ protected:
         window.reset();
         Comm_UseTransport(nullptr);
         Comm_ResetLink();
+        Comm_ResetSettings();
         ResetRunReadings();
         SetProgramFolder(QString());
         SetProgramExit(oldExit);
