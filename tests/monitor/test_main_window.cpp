@@ -111,7 +111,11 @@ TEST_F(MainWindowStart, NotSearchingStartsOffLineAndSendsNothing) {
         EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
         EXPECT_FALSE(w.tmrUpdate->isActive());
         EXPECT_FALSE(w.Loading());
-        QTest::qWait(700);
+        ManualPollClock& clock = clockByHand(w);
+        EXPECT_FALSE(clock.isRunning());
+        clock.advance(700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.ticks(), 0);
         EXPECT_TRUE(inst.log().isEmpty()) << inst.log().join(QLatin1Char('|')).toStdString();
         window.reset();
     }
