@@ -6,7 +6,8 @@
 // that answers every query, once with a silent one that answers none (each query then waits out
 // the reply time-out).
 //
-//   bench_bench_io_monitor [rounds]      (default 5; 1 for a short run)
+//   bench_bench_io_monitor [--smoke] [rounds]      (default 6)
+#include "BenchSupport.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/IoPairs.h"
 #include "editors/setup/frmIO.h"
@@ -57,51 +58,37 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
     return true;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The simulated instrument on its own thread, so its work is not counted as the program's.
-class SimThread {
+// The simulated instrument on its own thread, so its work is not counted as the program's: four
+// channels, some inputs and relays switched on.
+class MonitoredSim {
 public:
-    SimThread() {
-        thread_.start();
-        context_.moveToThread(&thread_);
-        run([this] {
-            sim_ = new Simulator;
-            sim_->setChannels(4);
-            for (int n = 1; n <= 16; n += 3) SimParamsOf(*sim_).inputs[static_cast<size_t>(n)].state = 1;
-            for (int n = 2; n <= 16; n += 5) SimParamsOf(*sim_).relays[static_cast<size_t>(n)].state = 1;
-            sim_->listenTcp(0);
-            port_ = sim_->tcpPort();
+    MonitoredSim() {
+        Simulator* s = thread_.sim();
+        onSimThread(s, [this, s] {
+            s->setChannels(4);
+            for (int n = 1; n <= 16; n += 3) SimParamsOf(*s).inputs[static_cast<size_t>(n)].state = 1;
+            for (int n = 2; n <= 16; n += 5) SimParamsOf(*s).relays[static_cast<size_t>(n)].state = 1;
+            s->listenTcp(0);
+            port_ = s->tcpPort();
         });
-    }
-    ~SimThread() {
-        run([this] { delete sim_; });
-        thread_.quit();
-        thread_.wait();
     }
     quint16 port() const { return port_; }
     void setSilent(bool silent) {
-        run([this, silent] {
-            sim_->clearFaults();
-            if (silent) sim_->addFault(SimFault::NoReply, -1, QStringLiteral("GC"));
+        Simulator* s = thread_.sim();
+        onSimThread(s, [s, silent] {
+            s->clearFaults();
+            if (silent) s->addFault(SimFault::NoReply, -1, QStringLiteral("GC"));
         });
     }
     long queries() {
         long n = 0;
-        run([&] { n = sim_->commandLog().filter(QStringLiteral("GC")).size(); });
+        Simulator* s = thread_.sim();
+        onSimThread(s, [&n, s] { n = s->commandLog().filter(QStringLiteral("GC")).size(); });
         return n;
     }
 
 private:
-    void run(const std::function<void()>& f) { QMetaObject::invokeMethod(&context_, f, Qt::BlockingQueuedConnection); }
-    QThread thread_;
-    QObject context_;
-    Simulator* sim_ = nullptr;
+    SimThread thread_;
     quint16 port_ = 0;
 };
 
@@ -138,8 +125,9 @@ private:
     bool stop_ = false;
 };
 
+// CPU in percent of one core, monitor against baseline, paired round by round.
 struct Figures {
-    std::vector<double> monitor, baseline, extra;
+    bench::Paired cpu;
     long monitorQueries = 0, baselineQueries = 0;
 };
 
@@ -159,44 +147,54 @@ double measureThenStop(int ms, double cpu0, const QElapsedTimer& wall, const std
     return percent;
 }
 
-// One round: `ms` of the monitor, then `ms` of the baseline.
-void round(SimThread& sim, int ms, Figures& out) {
-    {
-        frmIO form;
-        form.Form_Load();
-        form.show();
-        const long q0 = sim.queries();
-        QElapsedTimer wall;
-        wall.start();
-        const double c0 = threadCpuSeconds();
-        form.chkMonitor->setChecked(true);
-        // Closing ends the running tick after its current query.
-        out.monitor.push_back(measureThenStop(ms, c0, wall, [&] { form.cmdCancel_Click(); }));
-        out.monitorQueries += sim.queries() - q0;
-        waitFor([&] { return !form.isVisible(); }, 5000);
-    }
+// `ms` of the monitor: the CPU in percent of one core.
+double monitorRun(MonitoredSim& sim, int ms, Figures& out) {
+    frmIO form;
+    form.Form_Load();
+    form.show();
+    const long q0 = sim.queries();
+    QElapsedTimer wall;
+    wall.start();
+    const double c0 = threadCpuSeconds();
+    form.chkMonitor->setChecked(true);
+    // Closing ends the running tick after its current query.
+    const double percent = measureThenStop(ms, c0, wall, [&] { form.cmdCancel_Click(); });
+    out.monitorQueries += sim.queries() - q0;
+    waitFor([&] { return !form.isVisible(); }, 5000);
+    return percent;
+}
+
+// `ms` of the baseline.
+double baselineRun(MonitoredSim& sim, int ms, Figures& out) {
     Baseline base;
     const long q0 = sim.queries();
     QElapsedTimer wall;
     wall.start();
     const double c0 = threadCpuSeconds();
     base.start();
-    out.baseline.push_back(measureThenStop(ms, c0, wall, [&] { base.stop(); }));
+    const double percent = measureThenStop(ms, c0, wall, [&] { base.stop(); });
     out.baselineQueries += sim.queries() - q0;
     waitFor([&] { return !base.running(); }, 5000);
-    out.extra.push_back(out.monitor.back() - out.baseline.back());
+    return percent;
+}
+
+// One round: monitor and baseline, the one first in even rounds and the other in odd ones.
+void round(MonitoredSim& sim, int ms, Figures& out) {
+    if (out.cpu.programFirst()) {
+        const double m = monitorRun(sim, ms, out);
+        out.cpu.add(m, baselineRun(sim, ms, out));
+    } else {
+        const double b = baselineRun(sim, ms, out);
+        out.cpu.add(monitorRun(sim, ms, out), b);
+    }
 }
 
 bool report(const char* label, const Figures& f, int ms) {
-    const double extra = median(f.extra);
-    const bool met = extra < kTargetPercent;
-    std::printf("%s (%zu rounds of %d ms each way)\n", label, f.extra.size(), ms);
+    std::printf("%s (%zu rounds of %d ms each way)\n", label, f.cpu.rounds(), ms);
     std::printf("  state queries answered or sent: monitor %ld, baseline %ld\n", f.monitorQueries, f.baselineQueries);
     std::printf("  CPU of the program's thread, median: monitor %.2f %%, baseline %.2f %% of one core\n",
-                median(f.monitor), median(f.baseline));
-    std::printf("  extra CPU of the monitor besides the exchanges: %.2f %% of one core   (target < %.0f %%: %s)\n",
-                extra, kTargetPercent, met ? "met" : "NOT met");
-    return met;
+                f.cpu.programMs(), f.cpu.baselineMs());
+    return bench::Target("extra CPU of the monitor besides the exchanges", f.cpu.difference(), kTargetPercent, " %");
 }
 
 }  // namespace
@@ -206,9 +204,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const bool smoke = bench::SmokeRun(argc, argv);
+    const int rounds = smoke ? 1 : std::max(1, static_cast<int>(bench::NumberArgument(argc, argv, 6)));
 
-    SimThread sim;
+    MonitoredSim sim;
     SocketControl socket;
     Comm_SetSocketControl(&socket);
     CommSettings.CommType = 2;
@@ -221,13 +220,13 @@ int main(int argc, char** argv) {
     }
 
     Figures live;
-    constexpr int kLiveMs = 2000;
+    const int kLiveMs = smoke ? 300 : 2000;
     for (int r = 0; r < rounds; ++r) round(sim, kLiveMs, live);
 
     // A silent instrument: every query waits out the 2 s reply time-out.
     sim.setSilent(true);
     Figures silent;
-    constexpr int kSilentMs = 4500;
+    const int kSilentMs = smoke ? 2500 : 4500;
     for (int r = 0; r < std::max(1, rounds / 2); ++r) round(sim, kSilentMs, silent);
     sim.setSilent(false);
 

@@ -146,9 +146,7 @@ int16_t ReadFilm(int n, int code) {
         const cmd::Exchange e = cmd::Send(q);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-        const int32_t words = CountDelimitedWords(e.reply, QStringLiteral(" "));
-        for (int32_t j = 1; j <= words; ++j) {
-            const QString word = GetDelimitedWord(e.reply, j, QStringLiteral(" "));
+        for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
             const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
             if (!item) continue;
             SetFilmParam(n, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));

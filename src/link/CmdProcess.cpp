@@ -214,9 +214,7 @@ int16_t ReadLayer(int n, int param) {
         return 0;
     }
     // The numbers in the reply decide which members change, whatever their order.
-    const int32_t words = CountDelimitedWords(e.reply, QStringLiteral(" "));
-    for (int32_t j = 1; j <= words; ++j) {
-        const QString word = GetDelimitedWord(e.reply, j, QStringLiteral(" "));
+    for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
         const auto number = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
         if (!number) continue;
         SetLayerParam(n, *number, GetDelimitedWord(word, 2, QStringLiteral(",")));

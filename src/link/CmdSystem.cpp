@@ -211,9 +211,7 @@ int16_t ReadSystem(int item) {
         SetSystemParam(item, GetDelimitedWord(e.reply, 2, kComma));
         return 0;
     }
-    const int32_t words = CountDelimitedWords(e.reply, kBlank);
-    for (int32_t j = 1; j <= words; ++j) {
-        const QString word = GetDelimitedWord(e.reply, j, kBlank);
+    for (const QString& word : DelimitedWords(e.reply, kBlank)) {
         const auto number = cmd::Int16(GetDelimitedWord(word, 1, kComma));
         if (!number) continue;
         SetSystemParam(*number, GetDelimitedWord(word, 2, kComma));

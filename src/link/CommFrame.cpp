@@ -14,17 +14,34 @@ uint16_t Shri(int32_t v, uint8_t bits) {
     return static_cast<uint16_t>(u >> bits);
 }
 
+namespace {
+// Eight steps of the checksum's shift register for each low byte: the steps are linear, so a
+// byte's eight steps are one look-up and one shift (every frame of both directions goes through
+// this).
+struct CrcTable {
+    uint16_t step8[256];
+    CrcTable() {
+        for (int b = 0; b < 256; ++b) {
+            uint16_t crc = static_cast<uint16_t>(b);
+            for (int bit = 0; bit < 8; ++bit) {
+                if (crc & 1)
+                    crc = static_cast<uint16_t>(Shri(crc, 1) ^ 0x2001);
+                else
+                    crc = Shri(crc, 1);
+            }
+            step8[b] = crc;
+        }
+    }
+};
+const CrcTable kCrcTable;
+}  // namespace
+
 void Comm_CRC(const QByteArray& frame, uint8_t check[2]) {
     uint16_t crc = 0x3FFF;
     // Over the length byte and the payload: index 1 to the third-last index.
     for (qsizetype i = 1; i + 2 < frame.size(); ++i) {
-        crc ^= static_cast<uint8_t>(frame.at(i));
-        for (int bit = 0; bit < 8; ++bit) {
-            if (crc & 1)
-                crc = static_cast<uint16_t>(Shri(crc, 1) ^ 0x2001);
-            else
-                crc = Shri(crc, 1);
-        }
+        const uint8_t low = static_cast<uint8_t>((crc ^ static_cast<uint8_t>(frame.at(i))) & 0xFF);
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable.step8[low]);
     }
     check[0] = static_cast<uint8_t>((LoByte(crc) & 0x7F) + 34);
     check[1] = static_cast<uint8_t>((LoByte(Shri(crc, 7)) & 0x7F) + 34);

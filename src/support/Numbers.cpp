@@ -66,9 +66,30 @@ const QLocale& strictLocale() {
     }();
     return loc;
 }
+// A text that is nothing but an optional sign and at most 15 digits, as a number (exactly what the
+// general rules give for it, the sign of a zero included); nullopt for any other text.
+std::optional<double> plainWholeNumber(const QString& text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (n > 0 && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-'))) {
+        negative = text.at(0) == QLatin1Char('-');
+        i = 1;
+    }
+    if (i >= n || n - i > 15) return std::nullopt;
+    qint64 v = 0;
+    for (qsizetype j = i; j < n; ++j) {
+        const char16_t c = text.at(j).unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c - u'0');
+    }
+    return negative ? -static_cast<double>(v) : static_cast<double>(v);
+}
 }  // namespace
 
 double LeadingNumber(const QString& text) {
+    // Most texts the replies carry are plain whole numbers: read those at once.
+    if (const auto whole = plainWholeNumber(text)) return *whole;
     QString digits;  // the number's characters without blanks
     bool seenDigit = false, seenPoint = false;
     int i = 0;
@@ -131,6 +152,7 @@ double LeadingNumber(const QString& text) {
 std::optional<double> StrictDouble(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
+    if (const auto whole = plainWholeNumber(t)) return whole;
     bool ok = false;
     const double v = strictLocale().toDouble(t, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;

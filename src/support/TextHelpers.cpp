@@ -106,6 +106,26 @@ QString GetDelimitedWord(const QString& text, int32_t n, const QString& delimite
     });
 }
 
+QStringList DelimitedWords(const QString& text, const QString& delimiter) {
+    QStringList words;
+    if (delimiter.size() != 1) {
+        const int32_t n = CountDelimitedWords(text, delimiter);
+        for (int32_t j = 1; j <= n; ++j) words << GetDelimitedWord(text, j, delimiter);
+        return words;
+    }
+    const QChar d = delimiter.at(0);
+    qsizetype start = 0;
+    qsizetype at = text.indexOf(d, start);
+    // A text that begins with the delimiter is its own first field.
+    words << (at == 0 ? text : text.mid(0, at < 0 ? -1 : at));
+    while (at >= 0) {
+        start = at + 1;
+        at = text.indexOf(d, start);
+        words << text.mid(start, at < 0 ? -1 : at - start);
+    }
+    return words;
+}
+
 QString GetFirstWord(const QString& text, QString& rest, const QString& delimiter) {
     return UtilityGuard<QString>(QStringLiteral("GetFirstWord"), QString(), [&] {
         const QString t = trimBlanks(text);   // copy first: text and rest may be one variable

@@ -5,6 +5,7 @@
 // ending the program after a fatal fault and two combo-box queries. Positions count from 1;
 // comparisons are exact unless said otherwise.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,9 @@ int32_t CountDelimitedWords(const QString& text, const QString& delimiter);
 // The n-th field; n <= 1 gives field 1; past the end the fields cycle; a text that begins with
 // the delimiter gives the whole text as field 1.
 QString GetDelimitedWord(const QString& text, int32_t n, const QString& delimiter);
+// Fields 1 to CountDelimitedWords of the text, each exactly as GetDelimitedWord gives it, in one
+// pass (the reply parsers walk every field of long replies).
+QStringList DelimitedWords(const QString& text, const QString& delimiter);
 // The first field of the trimmed text (blanks before the delimiter stay); rest gets the trimmed
 // remainder, "" when there is no delimiter. text and rest may be the same variable.
 QString GetFirstWord(const QString& text, QString& rest, const QString& delimiter);

@@ -26,12 +26,24 @@ TEST(Numbers, LeadingNumberRule) {
     EXPECT_EQ(LeadingNumber("-12.5e399"), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(LeadingNumber("1" + QString(400, '0') + "e-10"), std::numeric_limits<double>::infinity());
     EXPECT_DOUBLE_EQ(LeadingNumber("0." + QString(400, '0') + "1e300"), 1e-101);
+    // Plain whole numbers, the replies' usual fields, read exactly, sign of zero included.
+    const std::pair<const char*, double> whole[] = {
+        {"12", 12}, {"+7", 7}, {"-250", -250}, {"007", 7}, {"123456789012345", 123456789012345.0},
+        {"1234567890123456", 1234567890123456.0}, {"99999999999999999999", 1e20},
+    };
+    for (const auto& [text, expected] : whole) EXPECT_EQ(LeadingNumber(text), expected) << text;
+    EXPECT_TRUE(std::signbit(LeadingNumber("-0")));
+    EXPECT_FALSE(std::signbit(LeadingNumber("0")));
 }
 
 TEST(Numbers, StrictConversionRefusesWhatIsNotWhollyANumber) {
     EXPECT_EQ(StrictDouble(" 6.25 "), 6.25);
     EXPECT_EQ(StrictDouble("-1e3"), -1000.0);
     EXPECT_EQ(StrictDouble(".5"), 0.5);
+    for (const auto& [text, v] : {std::pair{" 12 ", 12.0}, {"-250", -250.0}, {"+7", 7.0}, {"007", 7.0},
+                                  {"1234567890123456", 1234567890123456.0}})
+        EXPECT_EQ(StrictDouble(text), v) << text;
+    EXPECT_TRUE(std::signbit(*StrictDouble("-0")));
     for (const char* bad : {"", " ", "abc", "12abc", "1,000", "1,5", "1e400", "nan", "inf", "0x10", "1 2"})
         EXPECT_FALSE(StrictDouble(bad).has_value()) << bad;
     EXPECT_EQ(StrictInt16("32767"), int16_t(32767));

@@ -43,6 +43,22 @@ TEST(TextHelpers, CountAndGetDelimitedWord) {
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
+// The one-pass split gives every field exactly as the field-by-field walk does.
+TEST(TextHelpers, DelimitedWordsAgreeWithGetDelimitedWord) {
+    ScriptedDialogs dialogs;
+    const char* texts[] = {"", " ", "  ", "a", "a b c", "a  b", " a b", "a b ", "1,5 2,6 3,7", ",x", "x,", ",,",
+                           "a,,b", "a,b,", "A,b", "ab", "1,2,3 4"};
+    for (const char* t : texts)
+        for (const char* d : {" ", ",", "a", "ab"}) {
+            const QString text = QString::fromLatin1(t), delim = QString::fromLatin1(d);
+            const QStringList words = DelimitedWords(text, delim);
+            ASSERT_EQ(words.size(), CountDelimitedWords(text, delim)) << '"' << t << "\" \"" << d << '"';
+            for (int j = 1; j <= words.size(); ++j)
+                EXPECT_EQ(words.at(j - 1), GetDelimitedWord(text, j, delim)) << '"' << t << "\" " << j << " \"" << d << '"';
+        }
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
 TEST(TextHelpers, GetFirstWordReplaceAndStrip) {
     QString rest = "unchanged";
     EXPECT_EQ(GetFirstWord("  ab , cd  ", rest, ","), "ab ");
