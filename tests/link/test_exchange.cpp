@@ -249,7 +249,7 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
     };
     const FaultCase cases[] = {
         {"no reply", [](Simulator& s) { s.addFault(SimFault::NoReply); }, COMM_TIMEOUT, false},
-        {"late reply", [](Simulator& s) { s.setLateDelayMs(2700); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
+        {"late reply", [](Simulator& s) { s.setLateDelayMs(1200); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
         {"corrupted check character", [](Simulator& s) { s.addFault(SimFault::BadCheck); }, COMM_RX_CRC_ERROR, false},
         {"garbage before the reply", [](Simulator& s) { s.addFault(SimFault::GarbageBefore); }, COMM_OK, true},
         {"reply split into single bytes", [](Simulator& s) { s.setSplitDelayMs(3); s.addFault(SimFault::SplitBytes); }, COMM_OK, true},
@@ -261,6 +261,9 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
         {"status F", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'F', 1); }, COMM_TX_CRC_ERROR, false},
         {"status G", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'G', 1); }, COMM_TOO_LONG, false},
     };
+    // The unanswered and the late reply need not wait the program's 2 s; the late one comes
+    // well after the shortened wait has ended.
+    CommLink.ReplyTimeoutMs = 500;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         CommLink.InstrumentID = QStringLiteral("before");
