@@ -43,36 +43,37 @@ void WakeReplyWaits() {
 // ---- Receiver -------------------------------------------------------------------------------
 
 void Comm_RxByte(uint8_t b) {
+    RxFrameState& rx = CommLink.RxFrame;
     if (b == 0) return;   // never part of a frame: the format keeps zero out of every position
     if (b == static_cast<uint8_t>(kFrameStart)) {
         // A "!" anywhere starts a new frame and abandons the bytes before it.
-        CommLink.RxFrame.RxCount = 1;
+        rx.RxCount = 1;
         return;
     }
-    if (CommLink.RxFrame.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
-    if (CommLink.RxFrame.RxCount == 1) {
+    if (rx.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
+    if (rx.RxCount == 1) {
         if (b <= 2) return;             // not a length: the next byte is taken as the length byte
         if (b < kCommandLengthBias) {
             // Too short to hold its own length byte and check characters: a damaged frame.
-            CommLink.RxFrame.RxCount = 0;
+            rx.RxCount = 0;
             CommLink.CommStatus = COMM_RX_CRC_ERROR;
             return;
         }
-        CommLink.RxFrame.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
-        CommLink.RxFrame.RxBuffer[0] = kFrameStart;
-        CommLink.RxFrame.RxBuffer[1] = static_cast<char>(b);
-        CommLink.RxFrame.RxCount = 2;
+        rx.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
+        rx.RxBuffer[0] = kFrameStart;
+        rx.RxBuffer[1] = static_cast<char>(b);
+        rx.RxCount = 2;
         return;
     }
-    const int last = static_cast<int>(CommLink.RxFrame.RxBuffer.size()) - 1;
-    if (CommLink.RxFrame.RxCount < last) {
-        CommLink.RxFrame.RxBuffer[CommLink.RxFrame.RxCount++] = static_cast<char>(b);
+    const int last = static_cast<int>(rx.RxBuffer.size()) - 1;
+    if (rx.RxCount < last) {
+        rx.RxBuffer[rx.RxCount++] = static_cast<char>(b);
         return;
     }
     // b completes the frame. Whatever follows up to the next "!" is not part of it.
-    CommLink.RxFrame.RxBuffer[last] = static_cast<char>(b);
-    CommLink.RxFrame.RxCount = 0;
-    const QByteArray& f = CommLink.RxFrame.RxBuffer;
+    rx.RxBuffer[last] = static_cast<char>(b);
+    rx.RxCount = 0;
+    const QByteArray& f = rx.RxBuffer;
     if (!Comm_FrameCheckOk(f)) {
         CommLink.CommStatus = COMM_RX_CRC_ERROR;
         return;
