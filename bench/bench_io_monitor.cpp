@@ -210,10 +210,10 @@ int main(int argc, char** argv) {
     MonitoredSim sim;
     SocketControl socket;
     Comm_SetSocketControl(&socket);
-    CommType = 2;
-    CheckSum = 1;
-    EAddress = QStringLiteral("127.0.0.1");
-    EPort = QString::number(sim.port());
+    CommSettings.CommType = 2;
+    CommSettings.CheckSum = 1;
+    CommSettings.EAddress = QStringLiteral("127.0.0.1");
+    CommSettings.EPort = QString::number(sim.port());
     if (!Comm_Connect()) {
         std::printf("the program did not come on line\n");
         return 1;

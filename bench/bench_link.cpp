@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     std::printf("bench_link: exchanges of \"%s\"%s\n", qPrintable(kCommand), smoke ? " (short form)" : "");
 
     // ---- TCP loopback ----
-    CommType = 2;
+    CommSettings.CommType = 2;
     socket.setRemoteHost(QStringLiteral("127.0.0.1"));
     socket.setRemotePort(port);
     socket.connectToRemote();
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
 
     // ---- Pseudo-terminal at 115200 baud ----
     SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), ptyPath);
-    CommType = 0;
-    RS232Port = 1;
-    RS232Baud = 3;
+    CommSettings.CommType = 0;
+    CommSettings.RS232Port = 1;
+    CommSettings.RS232Baud = 3;
     Comm_OpenPort(1);
     const int pfd = ::open(qPrintable(minPtyPath), O_RDWR | O_NOCTTY);
     if (pfd < 0) {

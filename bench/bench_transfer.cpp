@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     });
     SocketControl socket;
     Comm_SetSocketControl(&socket);
-    CommType = 2;
-    EAddress = QStringLiteral("127.0.0.1");
-    EPort = QString::number(port);
+    CommSettings.CommType = 2;
+    CommSettings.EAddress = QStringLiteral("127.0.0.1");
+    CommSettings.EPort = QString::number(port);
     if (port == 0 || !Comm_Connect()) {
         std::fprintf(stderr, "bench_transfer: no connection to the simulated instrument\n");
         return 1;

@@ -40,22 +40,22 @@ public:
         if ((mode & 1) == 0) {
             // The receiver alone, byte by byte, as an exchange for "@" or "J".
             Comm_ResetLink();
-            LastFrame = BytesToText(Comm_BuildFrame((mode & 2) ? QStringLiteral("@") : QStringLiteral("J")));
-            CommStatus = COMM_BUSY;
-            const QString idBefore = InstrumentID;
+            CommLink.LastFrame = BytesToText(Comm_BuildFrame((mode & 2) ? QStringLiteral("@") : QStringLiteral("J")));
+            CommLink.CommStatus = COMM_BUSY;
+            const QString idBefore = CommLink.InstrumentID;
             for (const char c : rest) {
                 Comm_RxByte(static_cast<uint8_t>(c));
                 if (!rxStateHolds()) return false;
             }
-            if (!(mode & 2) && InstrumentID != idBefore) return false;
-            if (HasCoDep && !(InstrumentID.size() > 6 && InstrumentID.at(6) == QLatin1Char('C'))) return false;
+            if (!(mode & 2) && CommLink.InstrumentID != idBefore) return false;
+            if (CommLink.HasCoDep && !(CommLink.InstrumentID.size() > 6 && CommLink.InstrumentID.at(6) == QLatin1Char('C'))) return false;
             return true;
         }
 
         // A whole exchange: a command text out of the input (it may be one that cannot be framed),
         // and the rest as the answer, delivered in chunks of a size the input chooses.
         Comm_ResetLink();
-        CheckSum = (mode & 2) ? 1 : 0;
+        CommSettings.CheckSum = (mode & 2) ? 1 : 0;
         const int textLen = rest.isEmpty() ? 0 : static_cast<uint8_t>(rest.at(0)) % 240;
         const QByteArray textBytes = rest.mid(1, textLen);
         answer_ = rest.mid(1 + textLen);
@@ -63,21 +63,21 @@ public:
         transport_.clearLog();
         const QString command = QString::fromLatin1(textBytes);
         const QString reply = Comm_SendCommand(command);
-        if (CommStatus == COMM_BUSY || !CurrentCommand.isEmpty()) return false;
-        if (CommStatus != COMM_OK && CommStatus != COMM_BAD_DATA && !reply.isEmpty()) return false;
+        if (CommLink.CommStatus == COMM_BUSY || !CommLink.CurrentCommand.isEmpty()) return false;
+        if (CommLink.CommStatus != COMM_OK && CommLink.CommStatus != COMM_BAD_DATA && !reply.isEmpty()) return false;
         if (reply.contains(QLatin1Char('!')) || reply.contains(QChar(0))) return false;
         const bool framable = Comm_CheckCommandText(command) == FrameProblem::None;
         if (transport_.sentFrames().size() != (framable ? 1 : 0)) return false;
-        if (!framable && CommStatus != COMM_TOO_LONG && CommStatus != COMM_BAD_COMMAND) return false;
+        if (!framable && CommLink.CommStatus != COMM_TOO_LONG && CommLink.CommStatus != COMM_BAD_COMMAND) return false;
         return rxStateHolds();
     }
 
 private:
     static bool rxStateHolds() {
-        if (RxFrame.RxCount < 0 || RxFrame.RxCount >= 256) return false;
-        if (RxFrame.RxCount >= 2 && RxFrame.RxCount >= RxFrame.RxBuffer.size()) return false;
-        return ReplyText.size() <= kMaxReplyData && !ReplyText.contains(QLatin1Char('!')) &&
-               !ReplyText.contains(QChar(0));
+        if (CommLink.RxFrame.RxCount < 0 || CommLink.RxFrame.RxCount >= 256) return false;
+        if (CommLink.RxFrame.RxCount >= 2 && CommLink.RxFrame.RxCount >= CommLink.RxFrame.RxBuffer.size()) return false;
+        return CommLink.ReplyText.size() <= kMaxReplyData && !CommLink.ReplyText.contains(QLatin1Char('!')) &&
+               !CommLink.ReplyText.contains(QChar(0));
     }
 
     InProcessTransport transport_;

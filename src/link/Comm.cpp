@@ -10,15 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
-int16_t CommStatus = 0;
-QString CurrentCommand;
-QString LastFrame;
-QString ReplyText;
-bool Online = false;
-QString InstrumentID;
-int16_t NumChannels = 0;
-bool HasCoDep = false;
-RxFrameState RxFrame;
+LinkState CommLink;
 
 namespace {
 QPointer<LinkTransport> g_override;   // a test's transport may go before the link does
@@ -30,7 +22,7 @@ QString g_lastSent;                   // command text of the last exchange sent
 }  // namespace
 
 uint64_t ExchangeInProgress() {
-    return CurrentCommand.isEmpty() ? 0 : g_inProgress;
+    return CommLink.CurrentCommand.isEmpty() ? 0 : g_inProgress;
 }
 
 void NoteResend(uint64_t interrupted, const QString& command) {
@@ -51,57 +43,58 @@ void WakeReplyWaits() {
 // ---- Receiver -------------------------------------------------------------------------------
 
 void Comm_RxByte(uint8_t b) {
+    RxFrameState& rx = CommLink.RxFrame;
     if (b == 0) return;   // never part of a frame: the format keeps zero out of every position
     if (b == static_cast<uint8_t>(kFrameStart)) {
         // A "!" anywhere starts a new frame and abandons the bytes before it.
-        RxFrame.RxCount = 1;
+        rx.RxCount = 1;
         return;
     }
-    if (RxFrame.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
-    if (RxFrame.RxCount == 1) {
+    if (rx.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
+    if (rx.RxCount == 1) {
         if (b <= 2) return;             // not a length: the next byte is taken as the length byte
         if (b < kCommandLengthBias) {
             // Too short to hold its own length byte and check characters: a damaged frame.
-            RxFrame.RxCount = 0;
-            CommStatus = COMM_RX_CRC_ERROR;
+            rx.RxCount = 0;
+            CommLink.CommStatus = COMM_RX_CRC_ERROR;
             return;
         }
-        RxFrame.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
-        RxFrame.RxBuffer[0] = kFrameStart;
-        RxFrame.RxBuffer[1] = static_cast<char>(b);
-        RxFrame.RxCount = 2;
+        rx.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
+        rx.RxBuffer[0] = kFrameStart;
+        rx.RxBuffer[1] = static_cast<char>(b);
+        rx.RxCount = 2;
         return;
     }
-    const int last = static_cast<int>(RxFrame.RxBuffer.size()) - 1;
-    if (RxFrame.RxCount < last) {
-        RxFrame.RxBuffer[RxFrame.RxCount++] = static_cast<char>(b);
+    const int last = static_cast<int>(rx.RxBuffer.size()) - 1;
+    if (rx.RxCount < last) {
+        rx.RxBuffer[rx.RxCount++] = static_cast<char>(b);
         return;
     }
     // b completes the frame. Whatever follows up to the next "!" is not part of it.
-    RxFrame.RxBuffer[last] = static_cast<char>(b);
-    RxFrame.RxCount = 0;
-    const QByteArray& f = RxFrame.RxBuffer;
+    rx.RxBuffer[last] = static_cast<char>(b);
+    rx.RxCount = 0;
+    const QByteArray& f = rx.RxBuffer;
     if (!Comm_FrameCheckOk(f)) {
-        CommStatus = COMM_RX_CRC_ERROR;
+        CommLink.CommStatus = COMM_RX_CRC_ERROR;
         return;
     }
-    Online = true;
+    CommLink.Online = true;
     // The data is cut from the frame's own bytes: between the status letter and the checks.
-    ReplyText = f.size() > 5 ? QString::fromLatin1(f.mid(3, f.size() - 5)) : QString();
+    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.mid(3, f.size() - 5)) : QString();
     const char letter = f.at(2);
     switch (letter) {
-    case 'A': CommStatus = COMM_OK; break;
-    case 'B': CommStatus = COMM_NOT_READY; break;
-    case 'C': CommStatus = COMM_BAD_COMMAND; break;
-    case 'D': CommStatus = COMM_BAD_DATA; break;
-    case 'E': CommStatus = COMM_BAD_MODE; break;
-    case 'F': CommStatus = COMM_TX_CRC_ERROR; break;
-    case 'G': CommStatus = COMM_TOO_LONG; break;
-    default: CommStatus = COMM_BAD_DATA; break;
+    case 'A': CommLink.CommStatus = COMM_OK; break;
+    case 'B': CommLink.CommStatus = COMM_NOT_READY; break;
+    case 'C': CommLink.CommStatus = COMM_BAD_COMMAND; break;
+    case 'D': CommLink.CommStatus = COMM_BAD_DATA; break;
+    case 'E': CommLink.CommStatus = COMM_BAD_MODE; break;
+    case 'F': CommLink.CommStatus = COMM_TX_CRC_ERROR; break;
+    case 'G': CommLink.CommStatus = COMM_TOO_LONG; break;
+    default: CommLink.CommStatus = COMM_BAD_DATA; break;
     }
-    if (letter == 'A' && LastFrame.size() >= 3 && LastFrame.at(2) == QLatin1Char('@')) {
-        InstrumentID = ReplyText;
-        HasCoDep = InstrumentID.size() > 6 && InstrumentID.at(6) == QLatin1Char('C');
+    if (letter == 'A' && CommLink.LastFrame.size() >= 3 && CommLink.LastFrame.at(2) == QLatin1Char('@')) {
+        CommLink.InstrumentID = CommLink.ReplyText;
+        CommLink.HasCoDep = CommLink.InstrumentID.size() > 6 && CommLink.InstrumentID.at(6) == QLatin1Char('C');
     }
 }
 
@@ -117,33 +110,33 @@ LinkTransport* InstalledTransport() {
 
 LinkTransport* Comm_ActiveTransport() {
     if (g_override) return g_override.data();
-    return TransportForCommType(CommType);
+    return TransportForCommType(CommSettings.CommType);
 }
 
 QString Comm_SendCommand(const QString& command) {
-    if (CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
+    if (CommLink.CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
     switch (Comm_CheckCommandText(command)) {
     case FrameProblem::TooLong:
-        CommStatus = COMM_TOO_LONG;
+        CommLink.CommStatus = COMM_TOO_LONG;
         return QString();
     case FrameProblem::BadCharacter:
-        CommStatus = COMM_BAD_COMMAND;
+        CommLink.CommStatus = COMM_BAD_COMMAND;
         return QString();
     case FrameProblem::None:
         break;
     }
-    CommStatus = COMM_BUSY;
-    CurrentCommand = command;
+    CommLink.CommStatus = COMM_BUSY;
+    CommLink.CurrentCommand = command;
     const uint64_t mine = ++g_exchangeCount;
     const uint64_t outer = g_inProgress;   // an exchange this one runs inside (during a connect)
     g_inProgress = mine;
     g_lastSent = command;
-    const QByteArray frame = Comm_BuildFrame(command, CheckSum > 0);
-    LastFrame = BytesToText(frame);
-    ReplyText.clear();
+    const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
+    CommLink.LastFrame = BytesToText(frame);
+    CommLink.ReplyText.clear();
     // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
     // and every byte waiting on the transport are dropped before the frame goes out.
-    RxFrame.RxCount = 0;
+    CommLink.RxFrame.RxCount = 0;
     if (LinkTransport* t = Comm_ActiveTransport()) {
         t->discardInput();
         t->send(frame);
@@ -154,16 +147,17 @@ QString Comm_SendCommand(const QString& command) {
         // or the command was "@"): the reply and outcome left are the connect's own. Taking them
         // would hand the identification or the channel count to this command's caller as its
         // answer, with status 0 when the firmware was refused.
-        if (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) CommStatus = COMM_TIMEOUT;
+        if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) CommLink.CommStatus = COMM_TIMEOUT;
         reply.clear();
     }
-    CurrentCommand.clear();
+    CommLink.CurrentCommand.clear();
     g_inProgress = outer;
     WakeReplyWaits();   // an exchange this one interrupted looks at the status again
     return reply;
 }
 
 QString Comm_GetReply() {
+    const qint64 limit = CommLink.ReplyTimeoutMs;
     QElapsedTimer clock;   // monotonic: not fooled by a change of the wall clock
     clock.start();
     QEventLoop loop;
@@ -174,12 +168,12 @@ QString Comm_GetReply() {
     QObject::connect(&LinkWaker::instance(), &LinkWaker::wake, &loop, &QEventLoop::quit);
     QPointer<LinkTransport> wired;
 
-    while (CommStatus == COMM_BUSY) {
+    while (CommLink.CommStatus == COMM_BUSY) {
         // Window events run here: timers, clicks, repaints (and a connect that the user starts).
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (CommStatus != COMM_BUSY) break;   // settled while events ran (a connect re-sent it)
-        if (clock.elapsed() > kReplyTimeoutMs) {
-            CommStatus = COMM_TIMEOUT;
+        if (CommLink.CommStatus != COMM_BUSY) break;   // settled while events ran (a connect re-sent it)
+        if (clock.elapsed() > limit) {
+            CommLink.CommStatus = COMM_TIMEOUT;
             break;
         }
         LinkTransport* t = Comm_ActiveTransport();
@@ -194,7 +188,7 @@ QString Comm_GetReply() {
                 Comm_RxByte(static_cast<uint8_t>(c));
                 // The rest of this read is left over once the frame is decided; the next send
                 // drops it.
-                if (CommStatus != COMM_BUSY) break;
+                if (CommLink.CommStatus != COMM_BUSY) break;
             }
             // More may be waiting: look again before sleeping. A poll that took nothing (a read
             // that failed) sleeps, so the wait never spins a core.
@@ -202,7 +196,7 @@ QString Comm_GetReply() {
         }
         // Nothing to take: sleep until bytes arrive, a window event needs handling, another
         // exchange ends, or the time-out is due.
-        const qint64 left = kReplyTimeoutMs + 1 - clock.elapsed();
+        const qint64 left = limit + 1 - clock.elapsed();
         if (left > 0) {
             timeout.start(static_cast<int>(left));
             loop.exec();
@@ -210,16 +204,16 @@ QString Comm_GetReply() {
         }
     }
     if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
-    if (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) return ReplyText.trimmed();
+    if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) return CommLink.ReplyText.trimmed();
     return QString();
 }
 
 // ---- Status and state accessors -------------------------------------------------------------
 
-int16_t Comm_GetStatus() { return CommStatus; }
+int16_t Comm_GetStatus() { return CommLink.CommStatus; }
 
 void Comm_SetStatus(int16_t code) {
-    CommStatus = code;
+    CommLink.CommStatus = code;
     WakeReplyWaits();
 }
 
@@ -243,22 +237,11 @@ QString Comm_ErrorText(int code) {
     }
 }
 
-bool Comm_IsOnline() { return Online; }
-QString Comm_GetID() { return InstrumentID; }
-int16_t Comm_GetChannels() { return NumChannels; }
-bool Comm_HasCoDep() { return HasCoDep; }
+bool Comm_IsOnline() { return CommLink.Online; }
+QString Comm_GetID() { return CommLink.InstrumentID; }
+int16_t Comm_GetChannels() { return CommLink.NumChannels; }
+bool Comm_HasCoDep() { return CommLink.HasCoDep; }
 
 void Comm_ResetLink() {
-    CommStatus = 0;
-    CurrentCommand.clear();
-    LastFrame.clear();
-    ReplyText.clear();
-    Online = false;
-    InstrumentID.clear();
-    NumChannels = 0;
-    HasCoDep = false;
-    RxFrame = RxFrameState{};
-    Connecting = false;
-    SavedCommand.clear();
-    OnlineWarningShown = false;
+    CommLink = LinkState{};
 }

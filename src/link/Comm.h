@@ -41,21 +41,42 @@ inline constexpr int kReplyTimeoutMs = 2000;   // the reply wait ends with statu
 
 // ---- Link state (one instance for the program) ---------------------------------------------
 
-extern int16_t CommStatus;
-extern QString CurrentCommand;   // text of the exchange in progress, "" between exchanges
-extern QString LastFrame;        // the last command frame sent, as characters
-extern QString ReplyText;        // data of the last good reply
-extern bool Online;
-extern QString InstrumentID;     // data of the last "A" reply to "@": model text ending in the firmware
-extern int16_t NumChannels;      // 2 or 4, read with "J" at connect
-extern bool HasCoDep;            // co-deposition model: 7th character of InstrumentID is "C"
-
 // Receiver state, kept between calls and between exchanges.
 struct RxFrameState {
     int RxCount = 0;             // 0 waiting for "!", 1 length byte expected, 2+ next index
     QByteArray RxBuffer;         // "!", L, status letter, data, two check characters
 };
-extern RxFrameState RxFrame;
+
+// Everything the exchange, the connect and the USB search keep between calls. Everything starts
+// at zero or empty; a fresh link is `CommLink = LinkState{}` (Comm_ResetLink).
+struct LinkState {
+    int16_t CommStatus = 0;
+    QString CurrentCommand;      // text of the exchange in progress, "" between exchanges
+    QString LastFrame;           // the last command frame sent, as characters
+    QString ReplyText;           // data of the last good reply
+    bool Online = false;
+    QString InstrumentID;        // data of the last "A" reply to "@": model text ending in the firmware
+    int16_t NumChannels = 0;     // 2 or 4, read with "J" at connect
+    bool HasCoDep = false;       // co-deposition model: 7th character of InstrumentID is "C"
+    RxFrameState RxFrame;
+
+    // Connection.
+    bool Connecting = false;     // a connect runs (re-entry guard)
+    QString SavedCommand;        // command of an exchange that a connect interrupted
+    bool OnlineWarningShown = false;   // every connect stores Online into it at its end
+
+    // USB bridge.
+    int32_t USBHandle = 0;       // 0 = none
+    int32_t USBDeviceIndex = 0;
+    QString USBSerials[8];
+    int16_t USBDeviceCount = 0;  // 0 to 8
+    int32_t USBStatus = 0;       // status of the last bridge call, 0 = success
+
+    // How long a reply wait lasts before status 1. The program never changes it; a test of a
+    // silent instrument may shorten it (a reset brings back the program's 2.0 s).
+    int ReplyTimeoutMs = kReplyTimeoutMs;
+};
+extern LinkState CommLink;
 
 // ---- Exchange -------------------------------------------------------------------------------
 
@@ -66,7 +87,7 @@ extern RxFrameState RxFrame;
 QString Comm_SendCommand(const QString& command);
 
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
-// leaves 9 or more than 2.0 s pass (status 1).
+// leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass (status 1).
 QString Comm_GetReply();
 
 // Feeds one received byte to the receiver.
@@ -92,24 +113,33 @@ void Comm_UseTransport(LinkTransport* transport);
 // The transport the next exchange uses (the installed one, else CommType's), or nullptr.
 LinkTransport* Comm_ActiveTransport();
 
-// Back to the state at program start: link state, receiver, connect state (settings and the
-// lent controls stay). For tests that need a fresh link.
+// Back to the link state at program start: exchange, receiver, connect and USB state, and the
+// reply time-out (the settings and the lent controls stay). For tests that need a fresh link.
 void Comm_ResetLink();
 
 // ---- Link settings (settings file section "CommSettings", edited by the setup form) ---------
 
-extern int16_t CommType;         // 0 RS-232, 1 USB, 2 Ethernet
-extern int16_t RS232Port;        // 1 to 9
-extern int16_t RS232Baud;        // index into BaudRates
-extern QString BaudRates[10];    // "19200", "38400", "57600", "115200" at 0 to 3 (filled at start-up)
-extern QString USBDevice;        // serial number of the chosen USB instrument
-extern QString EAddress;         // instrument's network address
-extern QString EPort;            // instrument's TCP port, as text
-extern int16_t CheckSum;         // above 0: command frames carry check characters
-extern int16_t SearchAtStart;    // 1: the polling timer (and with it a connect) starts at start-up
-
 inline const QString kDefaultEAddress = QStringLiteral("192.168.1.200");
 inline const QString kDefaultEPort = QStringLiteral("2101");
+
+// The values when the settings file has none; `CommSettings = LinkSettings{}` brings them back
+// (Comm_ResetSettings).
+struct LinkSettings {
+    int16_t CommType = 0;        // 0 RS-232, 1 USB, 2 Ethernet
+    int16_t RS232Port = 1;       // 1 to 9
+    int16_t RS232Baud = 0;       // index into BaudRates
+    QString BaudRates[10] = {QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                             QStringLiteral("115200")};   // indices 0 to 3 used
+    QString USBDevice = QStringLiteral("0");   // serial number of the chosen USB instrument
+    QString EAddress = kDefaultEAddress;       // instrument's network address
+    QString EPort = kDefaultEPort;             // instrument's TCP port, as text
+    int16_t CheckSum = 1;        // above 0: command frames carry check characters
+    int16_t SearchAtStart = 1;   // 1: the polling timer (and with it a connect) starts at start-up
+};
+extern LinkSettings CommSettings;
+
+// Back to the settings the program has before it reads the settings file.
+void Comm_ResetSettings();
 void FillBaudRates();            // the four rates at indices 0 to 3
 
 // ---- RS-232 ---------------------------------------------------------------------------------
@@ -118,12 +148,6 @@ bool Comm_OpenPort(int16_t port);   // ports outside 1 to 9 do nothing and give 
 bool Comm_ClosePort();
 
 // ---- USB bridge -----------------------------------------------------------------------------
-
-extern int32_t USBHandle;        // 0 = none
-extern int32_t USBDeviceIndex;
-extern QString USBSerials[8];
-extern int16_t USBDeviceCount;   // 0 to 8
-extern int32_t USBStatus;        // status of the last bridge call, 0 = success
 
 inline const QString kInstrumentUsbPid = QStringLiteral("8292");
 inline constexpr int kUsbBufferSize = 257;
@@ -142,10 +166,6 @@ int32_t USB_Write(int32_t handle, const QByteArray& frame);
 QString USB_BufToString(const QByteArray& buffer);       // up to the first zero byte, at most 255
 
 // ---- Connection -----------------------------------------------------------------------------
-
-extern bool Connecting;          // a connect runs (re-entry guard)
-extern QString SavedCommand;     // command of an exchange that a connect interrupted
-extern bool OnlineWarningShown;  // every connect stores Online into it at its end
 
 // Opens the chosen transport, identifies the instrument with "@", checks its firmware and goes on
 // line (caption, Edit|Instrument, process list, "J") or off line. Returns the new Online; False

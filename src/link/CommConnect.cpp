@@ -13,16 +13,12 @@
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
-bool Connecting = false;
-QString SavedCommand;
-bool OnlineWarningShown = false;
-
 namespace {
 constexpr int kSystemModal = 4096;
 const QString kCrLf = QStringLiteral("\r\n");
 
 void GoOffline() {
-    Online = false;
+    CommLink.Online = false;
     MainWindowSide().setCaption(AppName + QStringLiteral(" - [Off Line]"));
     MainWindowSide().setEditInstrumentEnabled(false);
 }
@@ -43,11 +39,11 @@ bool OpenEthernet() {
     SocketControl* s = Comm_SocketControl();
     if (!s) return false;
     s->setLocalPort(0);
-    s->setRemoteHost(EAddress);
+    s->setRemoteHost(CommSettings.EAddress);
     // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
     // port number leaves the remote port as it was.
     bool ok = false;
-    const uint port = EPort.trimmed().toUInt(&ok);
+    const uint port = CommSettings.EPort.trimmed().toUInt(&ok);
     if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
     s->connectToRemote();
     Wait(1);
@@ -55,11 +51,11 @@ bool OpenEthernet() {
 }
 
 bool OpenUsb() {
-    if (Comm_FindKDX740(USBDevice)) return USB_Open(USBDeviceIndex, USBHandle) == 0;
-    if (USBDeviceCount == 1) {
+    if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink.USBDeviceIndex, CommLink.USBHandle) == 0;
+    if (CommLink.USBDeviceCount == 1) {
         // The stored serial number is not attached, but exactly one instrument is: take it.
-        USBDevice = USBSerials[0];
-        if (Comm_FindKDX740(USBDevice)) return USB_Open(USBDeviceIndex, USBHandle) == 0;
+        CommSettings.USBDevice = CommLink.USBSerials[0];
+        if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink.USBDeviceIndex, CommLink.USBHandle) == 0;
     }
     return false;
 }
@@ -71,12 +67,12 @@ void ShowSetupFormOnTop() {
 }  // namespace
 
 bool Comm_Connect() {
-    if (Connecting) return false;
-    Connecting = true;
-    CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
+    if (CommLink.Connecting) return false;
+    CommLink.Connecting = true;
+    CommLink.CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
     uint64_t interrupted = 0;
-    if (!CurrentCommand.isEmpty() && CurrentCommand != QLatin1String("@")) {
-        SavedCommand = CurrentCommand;
+    if (!CommLink.CurrentCommand.isEmpty() && CommLink.CurrentCommand != QLatin1String("@")) {
+        CommLink.SavedCommand = CommLink.CurrentCommand;
         interrupted = ExchangeInProgress();
     }
 
@@ -84,9 +80,9 @@ bool Comm_Connect() {
     if (LinkTransport* installed = InstalledTransport()) {
         opened = installed->open();   // a transport put in place of CommType's opens itself
     } else {
-        switch (CommType) {
+        switch (CommSettings.CommType) {
         case 0:
-            Comm_OpenPort(RS232Port);
+            Comm_OpenPort(CommSettings.RS232Port);
             opened = Comm_SerialControl() && Comm_SerialControl()->portOpen();
             break;
         case 1: opened = OpenUsb(); break;
@@ -94,22 +90,22 @@ bool Comm_Connect() {
         default: break;
         }
     }
-    CommStatus = COMM_IDENTIFYING;
+    CommLink.CommStatus = COMM_IDENTIFYING;
 
     if (!opened) {
         GoOffline();
     } else {
         Comm_SendCommand(QStringLiteral("@"));
-        if (CommStatus != COMM_OK) {
+        if (CommLink.CommStatus != COMM_OK) {
             GoOffline();
             ShowSetupFormOnTop();
             MsgBox(QStringLiteral("Instrument not found.") + kCrLf + QStringLiteral("Verify Comm Port and instrument Baud Rate."),
                    vbOKOnly | kSystemModal);
             ShowSetupFormOnTop();
         } else {
-            const double version = FirmwareVersion(InstrumentID);
+            const double version = FirmwareVersion(CommLink.InstrumentID);
             if (version < 6) {
-                MsgBox(QStringLiteral("KDX-740 firmware version ") + InstrumentID +
+                MsgBox(QStringLiteral("KDX-740 firmware version ") + CommLink.InstrumentID +
                            QStringLiteral(" cannot be used with this Comm software.") + kCrLf + kCrLf +
                            QStringLiteral("Use KDX-700 Comm Version 1.XX."),
                        vbOKOnly | vbExclamation);
@@ -120,55 +116,55 @@ bool Comm_Connect() {
                        vbOKOnly | vbExclamation);
                 GoOffline();
             } else {
-                Online = true;
-                MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + InstrumentID.trimmed() + QStringLiteral("]"));
+                CommLink.Online = true;
+                MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + CommLink.InstrumentID.trimmed() + QStringLiteral("]"));
                 MainWindowSide().setEditInstrumentEnabled(true);
                 MainWindowSide().loadProcesses();
                 const QString channels = Comm_SendCommand(QStringLiteral("J"));
-                if (const auto n = StrictInt16(channels)) NumChannels = *n;
-                if (!SavedCommand.isEmpty()) {
+                if (const auto n = StrictInt16(channels)) CommLink.NumChannels = *n;
+                if (!CommLink.SavedCommand.isEmpty()) {
                     // Its reply and outcome stay for the interrupted exchange to find.
-                    Comm_SendCommand(SavedCommand);
-                    NoteResend(interrupted, SavedCommand);
-                    SavedCommand.clear();
+                    Comm_SendCommand(CommLink.SavedCommand);
+                    NoteResend(interrupted, CommLink.SavedCommand);
+                    CommLink.SavedCommand.clear();
                 }
             }
         }
     }
-    OnlineWarningShown = Online;
-    SavedCommand.clear();
-    Connecting = false;
+    CommLink.OnlineWarningShown = CommLink.Online;
+    CommLink.SavedCommand.clear();
+    CommLink.Connecting = false;
     WakeReplyWaits();
-    return Online;
+    return CommLink.Online;
 }
 
 bool Comm_FindKDX740(const QString& serial) {
     bool found = false;
     Traced(QStringLiteral("Comm_FindKDX740"), [&](int32_t& line) {
         line = 1;
-        if (USBHandle > 0) {
-            USB_Close(USBHandle);
-            USBHandle = 0;
+        if (CommLink.USBHandle > 0) {
+            USB_Close(CommLink.USBHandle);
+            CommLink.USBHandle = 0;
         }
         line = 2;
-        USBDeviceCount = 0;
-        for (QString& s : USBSerials) s.clear();
+        CommLink.USBDeviceCount = 0;
+        for (QString& s : CommLink.USBSerials) s.clear();
         line = 3;
         const int32_t devices = USB_GetNumDevices();
         for (int32_t i = 0; i < devices; ++i) {
             line = 4;
             int32_t h = 0;
             if (USB_GetPID(i).toUpper() == kInstrumentUsbPid && USB_Open(i, h) == 0) {
-                ++USBDeviceCount;
-                USBSerials[USBDeviceCount - 1] = USB_GetSerial(i);
-                if (serial.toUpper() == USBSerials[USBDeviceCount - 1].toUpper()) {
-                    USBHandle = h;
-                    USBDeviceIndex = i;
+                ++CommLink.USBDeviceCount;
+                CommLink.USBSerials[CommLink.USBDeviceCount - 1] = USB_GetSerial(i);
+                if (serial.toUpper() == CommLink.USBSerials[CommLink.USBDeviceCount - 1].toUpper()) {
+                    CommLink.USBHandle = h;
+                    CommLink.USBDeviceIndex = i;
                     found = true;
                 }
                 USB_Close(h);
             }
-            if (USBDeviceCount >= 8) break;
+            if (CommLink.USBDeviceCount >= 8) break;
         }
     });
     return found;

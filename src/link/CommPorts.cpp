@@ -11,21 +11,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-int16_t CommType = 0;
-int16_t RS232Port = 1;
-int16_t RS232Baud = 0;
-QString BaudRates[10];
-QString USBDevice = QStringLiteral("0");
-QString EAddress = kDefaultEAddress;
-QString EPort = kDefaultEPort;
-int16_t CheckSum = 1;
-int16_t SearchAtStart = 1;
+LinkSettings CommSettings;
 
-int32_t USBHandle = 0;
-int32_t USBDeviceIndex = 0;
-QString USBSerials[8];
-int16_t USBDeviceCount = 0;
-int32_t USBStatus = 0;
+void Comm_ResetSettings() {
+    CommSettings = LinkSettings{};
+}
 
 namespace {
 QPointer<SerialPortControl> g_serial;
@@ -33,10 +23,10 @@ QPointer<SocketControl> g_socket;
 }  // namespace
 
 void FillBaudRates() {
-    BaudRates[0] = QStringLiteral("19200");
-    BaudRates[1] = QStringLiteral("38400");
-    BaudRates[2] = QStringLiteral("57600");
-    BaudRates[3] = QStringLiteral("115200");
+    CommSettings.BaudRates[0] = QStringLiteral("19200");
+    CommSettings.BaudRates[1] = QStringLiteral("38400");
+    CommSettings.BaudRates[2] = QStringLiteral("57600");
+    CommSettings.BaudRates[3] = QStringLiteral("115200");
 }
 
 void Comm_SetSerialControl(SerialPortControl* control) { g_serial = control; }
@@ -64,7 +54,7 @@ bool Comm_OpenPort(int16_t port) {
     if (s->portOpen() && !s->setPortOpen(false)) return false;
     if (!s->setPortOpen(true)) return false;
     if (!s->setPortOpen(false)) return false;
-    const QString rate = (RS232Baud >= 0 && RS232Baud < 10) ? BaudRates[RS232Baud] : QString();
+    const QString rate = (CommSettings.RS232Baud >= 0 && CommSettings.RS232Baud < 10) ? CommSettings.BaudRates[CommSettings.RS232Baud] : QString();
     if (!s->setSettings(rate + QStringLiteral(",N,8,1"))) return false;
     s->setHandshaking(0);
     s->setInBufferSize(2048);
@@ -77,56 +67,56 @@ bool Comm_OpenPort(int16_t port) {
 
 int32_t USB_GetNumDevices() {
     int32_t n = 0;
-    USBStatus = UsbBridge::GetNumDevices(n);
-    return USBStatus == 0 ? n : 0;
+    CommLink.USBStatus = UsbBridge::GetNumDevices(n);
+    return CommLink.USBStatus == 0 ? n : 0;
 }
 
 QString USB_GetSerial(int32_t device) {
     QString s;
-    USBStatus = UsbBridge::GetProductString(device, UsbBridge::SerialNumber, s);
-    return USBStatus == 0 ? s : QString();
+    CommLink.USBStatus = UsbBridge::GetProductString(device, UsbBridge::SerialNumber, s);
+    return CommLink.USBStatus == 0 ? s : QString();
 }
 
 QString USB_GetPID(int32_t device) {
     QString s;
-    USBStatus = UsbBridge::GetProductString(device, UsbBridge::ProductId, s);
-    return USBStatus == 0 ? s : QString();
+    CommLink.USBStatus = UsbBridge::GetProductString(device, UsbBridge::ProductId, s);
+    return CommLink.USBStatus == 0 ? s : QString();
 }
 
 int32_t USB_Open(int32_t device, int32_t& handle) {
-    USBStatus = UsbBridge::Open(device, handle);
-    if (USBStatus == 0) USBStatus = UsbBridge::SetTimeouts(handle, 100, 100);
-    if (USBStatus == 0) USBStatus = UsbBridge::SetBaudRate(handle, 115200);
-    return USBStatus;
+    CommLink.USBStatus = UsbBridge::Open(device, handle);
+    if (CommLink.USBStatus == 0) CommLink.USBStatus = UsbBridge::SetTimeouts(handle, 100, 100);
+    if (CommLink.USBStatus == 0) CommLink.USBStatus = UsbBridge::SetBaudRate(handle, 115200);
+    return CommLink.USBStatus;
 }
 
 int32_t USB_Close(int32_t handle) {
-    USBStatus = UsbBridge::Close(handle);
-    return USBStatus;
+    CommLink.USBStatus = UsbBridge::Close(handle);
+    return CommLink.USBStatus;
 }
 
 int32_t USB_Read(int32_t handle, QByteArray& buffer) {
     uint32_t inQueue = 0, queue = 0;
-    USBStatus = UsbBridge::CheckRXQueue(handle, inQueue, queue);
-    if (USBStatus != 0 || queue != UsbBridge::QueueReady) return USBStatus;
+    CommLink.USBStatus = UsbBridge::CheckRXQueue(handle, inQueue, queue);
+    if (CommLink.USBStatus != 0 || queue != UsbBridge::QueueReady) return CommLink.USBStatus;
     QByteArray got;
-    USBStatus = UsbBridge::Read(handle, got, kUsbMaxRead);
-    if (USBStatus == 0) {
+    CommLink.USBStatus = UsbBridge::Read(handle, got, kUsbMaxRead);
+    if (CommLink.USBStatus == 0) {
         if (buffer.size() < got.size()) buffer.resize(got.size());
         for (qsizetype i = 0; i < got.size(); ++i) buffer[i] = got.at(i);
     }
-    return USBStatus;
+    return CommLink.USBStatus;
 }
 
 int32_t USB_Write(int32_t handle, const QByteArray& frame) {
-    USBStatus = UsbBridge::FlushBuffers(handle, true, true);
-    if (USBStatus != 0) return 255;
+    CommLink.USBStatus = UsbBridge::FlushBuffers(handle, true, true);
+    if (CommLink.USBStatus != 0) return 255;
     if (frame.isEmpty()) return 0;
     // The bridge takes a frame of at most its buffer's size in one write.
     const QByteArray bytes = frame.left(kUsbBufferSize);
     int32_t written = 0;
-    USBStatus = UsbBridge::Write(handle, bytes, written);
-    return USBStatus;
+    CommLink.USBStatus = UsbBridge::Write(handle, bytes, written);
+    return CommLink.USBStatus;
 }
 
 QString USB_BufToString(const QByteArray& buffer) {
@@ -143,7 +133,7 @@ namespace {
 // RS-232: the receive buffer is emptied before the frame goes out; one byte per poll.
 class SerialTransport final : public LinkTransport {
 public:
-    bool open() override { return Comm_OpenPort(RS232Port) && isOpen(); }
+    bool open() override { return Comm_OpenPort(CommSettings.RS232Port) && isOpen(); }
     bool isOpen() const override { return control() && control()->portOpen(); }
     void discardInput() override {
         if (auto* c = control()) c->clearInBuffer();
@@ -175,24 +165,24 @@ private:
 // following exchanges time out until the next connect. Up to 252 bytes per poll.
 class UsbTransport final : public LinkTransport {
 public:
-    bool open() override { return USBHandle > 0 && UsbBridge::Notifier(USBHandle) != nullptr; }
-    bool isOpen() const override { return UsbBridge::Notifier(USBHandle) != nullptr; }
+    bool open() override { return CommLink.USBHandle > 0 && UsbBridge::Notifier(CommLink.USBHandle) != nullptr; }
+    bool isOpen() const override { return UsbBridge::Notifier(CommLink.USBHandle) != nullptr; }
     void discardInput() override {}   // USB_Write flushes both buffers before it writes
     void send(const QByteArray& frame) override {
         wire();
-        if (USB_Write(USBHandle, frame) != 0) {
-            USB_Close(USBHandle);
-            USBHandle = 0;
+        if (USB_Write(CommLink.USBHandle, frame) != 0) {
+            USB_Close(CommLink.USBHandle);
+            CommLink.USBHandle = 0;
         }
     }
     bool hasInput() const override {
         const_cast<UsbTransport*>(this)->wire();
         uint32_t inQueue = 0, queue = 0;
-        return UsbBridge::CheckRXQueue(USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
+        return UsbBridge::CheckRXQueue(CommLink.USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
     }
     QByteArray poll() override {
         QByteArray buffer(1025, '\0');
-        if (USB_Read(USBHandle, buffer) != 0) return {};
+        if (USB_Read(CommLink.USBHandle, buffer) != 0) return {};
         // Bytes past the delivered ones are zero, and the receiver drops zero bytes.
         qsizetype n = buffer.size();
         while (n > 0 && buffer.at(n - 1) == '\0') --n;
@@ -201,7 +191,7 @@ public:
 
 private:
     void wire() {
-        QObject* n = UsbBridge::Notifier(USBHandle);
+        QObject* n = UsbBridge::Notifier(CommLink.USBHandle);
         if (n == wired_.data()) return;
         if (wired_) QObject::disconnect(wired_.data(), nullptr, this, nullptr);
         wired_ = n;

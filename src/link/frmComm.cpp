@@ -155,28 +155,28 @@ void frmComm::Form_Load() {
     Loading = true;
     setProperty("HelpContextID", 130);
     MainWindowSide().setUpdateTimerEnabled(false);
-    if (RS232Port > 0 && RS232Port <= cboRS232->count()) cboRS232->setCurrentIndex(RS232Port - 1);
-    for (int i = 0; i < 4; ++i) cboBaud->addItem(BaudRates[i]);
-    if (RS232Baud >= 0 && RS232Baud < cboBaud->count()) cboBaud->setCurrentIndex(RS232Baud);
-    txtEport->setText(EPort);
-    txtEAddr->setText(EAddress);
+    if (CommSettings.RS232Port > 0 && CommSettings.RS232Port <= cboRS232->count()) cboRS232->setCurrentIndex(CommSettings.RS232Port - 1);
+    for (int i = 0; i < 4; ++i) cboBaud->addItem(CommSettings.BaudRates[i]);
+    if (CommSettings.RS232Baud >= 0 && CommSettings.RS232Baud < cboBaud->count()) cboBaud->setCurrentIndex(CommSettings.RS232Baud);
+    txtEport->setText(CommSettings.EPort);
+    txtEAddr->setText(CommSettings.EAddress);
     // Checked exactly when the setting has that effect: frames carry check characters above 0,
     // the search at start runs for 1.
-    chkSum->setChecked(CheckSum > 0);
-    chkStart->setChecked(SearchAtStart == 1);
-    if (CommType >= 0 && CommType <= 2) {
-        optComm[CommType]->setChecked(true);
-        optComm_Click(CommType);
+    chkSum->setChecked(CommSettings.CheckSum > 0);
+    chkStart->setChecked(CommSettings.SearchAtStart == 1);
+    if (CommSettings.CommType >= 0 && CommSettings.CommType <= 2) {
+        optComm[CommSettings.CommType]->setChecked(true);
+        optComm_Click(CommSettings.CommType);
     }
     Loading = false;
 }
 
 void frmComm::optComm_Click(int index) {
-    CommType = static_cast<int16_t>(index);
+    CommSettings.CommType = static_cast<int16_t>(index);
     const bool serial = index == 0, usb = index == 1, ethernet = index == 2;
     if (serial && !Loading) {
         Comm_ClosePort();
-        Comm_OpenPort(RS232Port);
+        Comm_OpenPort(CommSettings.RS232Port);
     }
     cboRS232->setVisible(serial);
     cboBaud->setVisible(serial);
@@ -192,41 +192,41 @@ void frmComm::optComm_Click(int index) {
 void frmComm::cboRS232_Click() {
     if (Loading) return;
     Comm_ClosePort();
-    RS232Port = static_cast<int16_t>(cboRS232->currentIndex() + 1);
-    Comm_OpenPort(RS232Port);
+    CommSettings.RS232Port = static_cast<int16_t>(cboRS232->currentIndex() + 1);
+    Comm_OpenPort(CommSettings.RS232Port);
 }
 
 void frmComm::cboBaud_Click() {
     if (Loading) return;
     Comm_ClosePort();
-    RS232Baud = static_cast<int16_t>(cboBaud->currentIndex());
-    Comm_OpenPort(RS232Port);
+    CommSettings.RS232Baud = static_cast<int16_t>(cboBaud->currentIndex());
+    Comm_OpenPort(CommSettings.RS232Port);
 }
 
 void frmComm::cboUSB_Click() {
     if (Loading) return;
-    USBDevice = cboUSB->currentText();
+    CommSettings.USBDevice = cboUSB->currentText();
 }
 
 void frmComm::chkSum_Click() {
     if (Loading) return;
-    CheckSum = chkSum->isChecked() ? 1 : 0;
+    CommSettings.CheckSum = chkSum->isChecked() ? 1 : 0;
 }
 
 void frmComm::chkStart_Click() {
     if (Loading) return;
-    SearchAtStart = chkStart->isChecked() ? 1 : 0;
+    CommSettings.SearchAtStart = chkStart->isChecked() ? 1 : 0;
 }
 
-void frmComm::txtEPort_LostFocus() { EPort = txtEport->text(); }
-void frmComm::txtEAddr_LostFocus() { EAddress = txtEAddr->text(); }
+void frmComm::txtEPort_LostFocus() { CommSettings.EPort = txtEport->text(); }
+void frmComm::txtEAddr_LostFocus() { CommSettings.EAddress = txtEAddr->text(); }
 
 void frmComm::LoadUSBList() {
     const QSignalBlocker block(cboUSB);
     cboUSB->clear();
-    for (int i = 0; i < USBDeviceCount && i < 8; ++i) cboUSB->addItem(USBSerials[i]);
+    for (int i = 0; i < CommLink.USBDeviceCount && i < 8; ++i) cboUSB->addItem(CommLink.USBSerials[i]);
     if (cboUSB->count() == 0) return;
-    int index = FindStringComboBox(cboUSB, USBDevice, false);
+    int index = FindStringComboBox(cboUSB, CommSettings.USBDevice, false);
     if (index == -1) index = 0;
     cboUSB->setCurrentIndex(index);
     cboUSB_Click();
@@ -295,8 +295,8 @@ void frmComm::reject() {
 
 void frmComm::Form_Unload() {
     unloaded_ = true;
-    MainWindowSide().setRunControlsEnabled(Online);
-    MainWindowSide().setUpdateTimerEnabled(Online);
+    MainWindowSide().setRunControlsEnabled(CommLink.Online);
+    MainWindowSide().setUpdateTimerEnabled(CommLink.Online);
     if (g_form == this) g_form = nullptr;
 }
 

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
-#include <QTimer>
 
 #include <cmath>
 #include <unistd.h>
@@ -81,7 +80,7 @@ QString LogRowText(double runTime, const QString& phaseName) {
 
 namespace {
 
-void writeStartBlock(QTimer* tmrUpdate) {
+void writeStartBlock(int* periodMs) {
     if (LogType == 1) KillFile(LogFile);
     const int32_t size = GetFileSize(LogFile);
     if (size > 1000000) {
@@ -94,12 +93,12 @@ void writeStartBlock(QTimer* tmrUpdate) {
     appendLine(QStringLiteral("Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........"
                               "Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate.........") +
                kCrLf);
-    if (LogInterval == 0 && tmrUpdate) {
+    if (LogInterval == 0 && periodMs) {
         if (ReadSystem(1) == 0) {
             const double ms = std::nearbyint(SystemParams.Period * 1000);
             // A period the instrument reports as (nearly) zero or below would leave a timer that
             // never rests: the interval stays as it is.
-            if (ms < tmrUpdate->interval() && ms >= 1) tmrUpdate->setInterval(static_cast<int>(ms));
+            if (ms < *periodMs && ms >= 1) *periodMs = static_cast<int>(ms);
         }
     }
     LogStartTime = static_cast<float>(TimeOfDay());
@@ -108,12 +107,12 @@ void writeStartBlock(QTimer* tmrUpdate) {
 
 }  // namespace
 
-void InitDataLog(QTimer* tmrUpdate) {
+void InitDataLog(int* periodMs) {
     if (startInProgress) return;
     endAfterStart = false;
     {
         const StartScope scope;
-        writeStartBlock(tmrUpdate);
+        writeStartBlock(periodMs);
     }
     if (endAfterStart) {
         endAfterStart = false;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-class QTimer;
 class QWidget;
 
 // Settings of section [DataLog], loaded and saved by the settings reader and writer.
@@ -22,8 +21,9 @@ extern float LogLastTime;
 
 // Start block (start line, empty line, column header, empty line). Deletes the file first in
 // Overwrite mode, asks before keeping a file above 1,000,000 bytes, and with LogInterval 0
-// shortens tmrUpdate to the instrument's measurement period when that is shorter.
-void InitDataLog(QTimer* tmrUpdate);
+// shortens the polling period *periodMs (milliseconds; nullptr: none) to the instrument's
+// measurement period when that is shorter.
+void InitDataLog(int* periodMs);
 // One row when due; phase is the main window's Phase (its PhaseName text is written).
 void WriteLogRow(int16_t phase);
 // End block, when LogType is above 0.

@@ -12,6 +12,7 @@
 #include "monitor/frmGraphSet.h"
 #include "monitor/frmReadings.h"
 #include "monitor/PhaseNames.h"
+#include "monitor/PollingController.h"
 #include "monitor/ReadingsFormat.h"
 #include "monitor/frmSplash.h"
 #include "params/Model.h"
@@ -130,12 +131,6 @@ QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& text
     return e;
 }
 
-// A whole number from the text of a readings box (the text is the program's own "#0.0").
-int wholeOf(const QString& text) {
-    const auto v = RoundToInt32(LeadingNumber(text));
-    return v ? *v : 0;
-}
-
 }  // namespace
 
 ProgramExitFunction SetProgramExit(ProgramExitFunction fn) {
@@ -165,7 +160,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-    tmrUpdate->stop();
+    polling_->clock().stop();
     if (Comm_SerialControl() == MSComm1) Comm_SetSerialControl(nullptr);
     if (Comm_SocketControl() == msWinsock) Comm_SetSocketControl(nullptr);
     if (&MainWindowSide() == static_cast<MainWindowHooks*>(this)) RegisterMainWindowHooks(nullptr);
@@ -309,6 +304,8 @@ void frmMain::buildControls() {
     tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     tmrUpdate->setInterval(kTimerPeriodMs);
     connect(tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
+    timerClock_ = std::make_unique<TimerPollClock>(tmrUpdate);
+    polling_ = std::make_unique<PollingController>(*this, *timerClock_, kTimerPeriodMs);
 
     MSComm1 = new SerialPortControl(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -420,8 +417,8 @@ void frmMain::Form_Load() {
         Comm_SetSerialControl(MSComm1);
         Comm_SetSocketControl(msWinsock);
         trace.line = 8;
-        if (SearchAtStart == 1) {
-            tmrUpdate->start();
+        if (CommSettings.SearchAtStart == 1) {
+            polling_->clock().start();
         } else {
             setWindowTitle(AppName + QStringLiteral(" - [Off Line]"));
             mnuEditInstrument->setEnabled(false);
@@ -484,7 +481,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closing_) return;
     closing_ = true;
-    tmrUpdate->stop();
+    polling_->clock().stop();
     try {
         SaveFormPosition(this);
     } catch (...) {
@@ -504,8 +501,9 @@ void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
 void frmMain::setEditInstrumentEnabled(bool enabled) { mnuEditInstrument->setEnabled(enabled); }
 
 void frmMain::setUpdateTimerEnabled(bool enabled) {
-    if (!enabled) tmrUpdate->stop();
-    else if (!tmrUpdate->isActive() && !closing_) tmrUpdate->start();
+    PollClock& clock = polling_->clock();
+    if (!enabled) clock.stop();
+    else if (!clock.isRunning() && !closing_) clock.start();
 }
 
 void frmMain::setRunControlsEnabled(bool enabled) {
@@ -524,7 +522,7 @@ void frmMain::mnuFileExit_Click() { close(); }
 void frmMain::openProcessEditor(int16_t source) {
     if (!g_processEditor) return;  // no editor in this build: leave the window as it is
     try {
-        tmrUpdate->stop();
+        polling_->clock().stop();
         setEnabled(false);
         SetEditSource(source);
         g_processEditor();
@@ -575,69 +573,32 @@ void frmMain::mnuHelpAbout_Click() {
 // ---------------------------------------------------------------------------------------------
 // Run commands: each handler only stores its code for the next tick.
 
-void frmMain::setPendingCommand(int16_t code) {
-    pendingCommand_ = code;
-    if (code == 0 || code == 2) {
-        try {
-            InitGraph();
-        } catch (...) {
-        }
-    }
-}
+void frmMain::setPendingCommand(int16_t code) { polling_->setPendingCommand(code); }
+int16_t frmMain::PendingCommand() const { return polling_->pendingCommand(); }
+int16_t frmMain::Phase() const { return polling_->phase(); }
+void frmMain::setPhase(int16_t p) { polling_->setPhase(p); }
 
-void frmMain::cmdStart_Click() { setPendingCommand(0); }
-void frmMain::cmdAbort_Click() { setPendingCommand(1); }
-void frmMain::cmdStartLayer_Click() { setPendingCommand(phase_ == 0 ? 0 : 2); }
-void frmMain::cmdStopLayer_Click() { setPendingCommand(3); }
-void frmMain::cmdNextLayer_Click() { setPendingCommand(4); }
-void frmMain::cmdStartManLayer_Click() { setPendingCommand(2); }
-void frmMain::cmdZero_Click() { setPendingCommand(32); }
-void frmMain::cmdAutoMan_Click() { setPendingCommand(95); }
-void frmMain::cmdManAuto_Click() { setPendingCommand(90); }
-void frmMain::cboProcess_Click() { setPendingCommand(35); }
+void frmMain::cmdStart_Click() { setPendingCommand(PendingStartProcess); }
+void frmMain::cmdAbort_Click() { setPendingCommand(PendingResetProcess); }
+void frmMain::cmdStartLayer_Click() { setPendingCommand(Phase() == 0 ? PendingStartProcess : PendingStartLayer); }
+void frmMain::cmdStopLayer_Click() { setPendingCommand(PendingStopLayer); }
+void frmMain::cmdNextLayer_Click() { setPendingCommand(PendingNextLayer); }
+void frmMain::cmdStartManLayer_Click() { setPendingCommand(PendingStartLayer); }
+void frmMain::cmdZero_Click() { setPendingCommand(PendingZeroThickness); }
+void frmMain::cmdAutoMan_Click() { setPendingCommand(PendingAutoToManual); }
+void frmMain::cmdManAuto_Click() { setPendingCommand(PendingManualToAuto); }
+void frmMain::cboProcess_Click() { setPendingCommand(PendingSelectProcess); }
 void frmMain::sldManPwr_Change(int index) {
-    if (index >= 0 && index < 4) setPendingCommand(static_cast<int16_t>(91 + index));
+    if (index >= 0 && index < 4) setPendingCommand(static_cast<int16_t>(PendingManualPower1 + index));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phase and buttons
-
-void frmMain::setPhase(int16_t p) {
-    const int16_t q = phase_;
-    if (p == q) return;
-    try {
-        if (((q >= 0 && q <= 5) || q == 25) && p > 5) {
-            // A run starts: new graph run, and with logging on the log's start block.
-            InitGraph();
-            GraphStartTime = TimeOfDay();
-            if (LogType > 0) {
-                // A run logged at every reading polls at the instrument's measurement period; a
-                // period the instrument reports as zero or less must not leave a timer that never
-                // rests, so the last good period stays.
-                const int before = tmrUpdate->interval();
-                InitDataLog(tmrUpdate);
-                if (tmrUpdate->interval() < 1) tmrUpdate->setInterval(before);
-            }
-        }
-    } catch (...) {
-    }
-    phase_ = p;
-    try {
-        if (p == 0) {
-            if (LogType > 0) WriteLogEnd();
-        } else if (p == 13) {
-            // Entering Deposit restarts the graphs at the start of deposition.
-            InitGraph();
-            GraphStartTime = TimeOfDay();
-        }
-    } catch (...) {
-    }
-}
+// Run buttons
 
 void frmMain::UpdateButtons() {
-    const int p = phase_;
+    const int p = Phase();
     auto autoManByPending = [this] {
-        const bool manual = pendingCommand_ == 95;
+        const bool manual = PendingCommand() == PendingAutoToManual;
         cmdManAuto->setVisible(manual);
         cmdAutoMan->setVisible(!manual);
     };
@@ -698,85 +659,20 @@ void frmMain::UpdateButtons() {
 // ---------------------------------------------------------------------------------------------
 // Polling loop
 
-void frmMain::tmrUpdate_Timer() {
-    try {
-        if (Comm_IsOnline()) {
-            const int16_t status = Comm_GetStatus();
-            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;  // an exchange or connect runs
-            if (status == COMM_TIMEOUT) {
-                if (!Comm_Connect()) {
-                    mnuEditInstrument->setEnabled(false);
-                    return;
-                }
-            } else {
-                // Idle, or an error the last exchange left (a corrupted reply, an error letter):
-                // poll as when idle, so one bad reply does not stop polling for good.
-                const int16_t c = pendingCommand_;
-                if (c != -1) {
-                    sendPendingCommand(c);
-                    // A click during that exchange stored a new code: it waits for the next tick
-                    // rather than being wiped out with the one just sent.
-                    if (pendingCommand_ == c) setPendingCommand(-1);
-                }
-            }
-        } else {
-            // Off line: connect only while no instrument has ever answered the identification.
-            if (!Comm_GetID().isEmpty()) return;
-            if (!Comm_Connect()) {
-                mnuEditInstrument->setEnabled(false);
-                return;
-            }
-        }
-        if (closing_) return;
-        const int16_t p = GetRunStatus();
-        if (p < 0) return;
-        if (p != phase_) {
-            setPhase(p);
-            txtPhase->setText(PhaseName(phase_));
-            UpdateButtons();
-        }
-        GetReadings();
-    } catch (...) {
-        // The loop shows nothing; the next tick tries again.
-    }
-}
+void frmMain::tmrUpdate_Timer() { polling_->tick(); }
 
-void frmMain::sendPendingCommand(int16_t c) {
-    if (c == 35) {
-        // Select the process only while the instrument is stopped.
-        if (GetRunStatus() == 0) {
-            const int pos = cboProcess->currentIndex();
-            if (pos >= 0 && IsProcessNum(pos + 1)) SelectProcess(static_cast<int16_t>(pos + 1));
-        }
-    } else if (c >= 91 && c <= 94) {
-        const int k = c - 91;
-        const int shown = wholeOf(txtOutPower[k]->text());
-        const int value = sldManPwr[static_cast<size_t>(k)]->value();
-        if (value != shown) SetManualPower(static_cast<int16_t>(k + 1), value);
-        UpdateButtons();
-    } else if (c == 95) {
-        const int channels = std::min<int>(Comm_GetChannels(), 4);
-        for (int i = 1; i <= channels; ++i)
-            SetManualPower(static_cast<int16_t>(i), sldManPwr[static_cast<size_t>(i - 1)]->value());
-        UpdateButtons();
-    } else if (c == 90) {
-        SetManualPower(0, 0);
-        UpdateButtons();
-    } else {
-        SendKey(c);
-    }
-}
+void frmMain::GetReadings() { polling_->getReadings(); }
 
-void frmMain::GetReadings() {
-    if (GetSensorReadings() == 0 && GetOutputReadings() == 0) UpdateReadings();
-    if (IsRunningPhase(phase_)) {
-        UpdateGraph();
-        AdvanceSampleIdx();
-        if (LogType > 0) WriteLogRow(phase_);
-    } else if (tmrUpdate->interval() != kTimerPeriodMs) {
-        tmrUpdate->setInterval(kTimerPeriodMs);
-    }
-}
+// ---- PollingView
+
+bool frmMain::pollingClosing() const { return closing_; }
+void frmMain::disableEditInstrument() { mnuEditInstrument->setEnabled(false); }
+void frmMain::showPhase(const QString& name) { txtPhase->setText(name); }
+void frmMain::updateButtons() { UpdateButtons(); }
+int frmMain::selectedProcessPosition() const { return cboProcess->currentIndex(); }
+QString frmMain::shownPower(int output) const { return txtOutPower[static_cast<size_t>(output)]->text(); }
+int frmMain::sliderValue(int output) const { return sldManPwr[static_cast<size_t>(output)]->value(); }
+void frmMain::updateReadings() { UpdateReadings(); }
 
 // ---------------------------------------------------------------------------------------------
 // Readings display

@@ -3,6 +3,7 @@
 // controls and run-status fields, the output readings table, the four live charts, the polling
 // timer tmrUpdate and the serial-port and socket controls it lends to the instrument link.
 // Closing it saves placement and settings and ends the program at once.
+#include "monitor/PollingController.h"
 #include "support/MainWindowHooks.h"
 
 #include <QMainWindow>
@@ -41,7 +42,7 @@ void SetProcessEditorLauncher(std::function<void()> launcher);
 // Settings-file name in the program folder.
 inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";
 
-class frmMain : public QMainWindow, public MainWindowHooks {
+class frmMain : public QMainWindow, public MainWindowHooks, public PollingView {
     Q_OBJECT
 public:
     // Builds the window and runs its start-up (placement, settings, run buttons, link controls,
@@ -57,10 +58,12 @@ public:
     void ReadINI();
     void WriteINI();
 
-    int16_t Phase() const { return phase_; }
+    // The polling loop's run phase and waiting run command (kept by the polling controller).
+    int16_t Phase() const;
     void setPhase(int16_t p);                  // the run boundaries: graphs and log start/end
-    int16_t PendingCommand() const { return pendingCommand_; }
+    int16_t PendingCommand() const;
     void setPendingCommand(int16_t code);      // 0 and 2 also restart the graphs
+    PollingController& polling() { return *polling_; }
     bool Loading() const { return loading_; }
 
     // ---- MainWindowHooks (what the link and the parameter store may do to this window).
@@ -69,6 +72,16 @@ public:
     void loadProcesses() override { LoadProcesses(); }
     void setUpdateTimerEnabled(bool enabled) override;
     void setRunControlsEnabled(bool enabled) override;
+
+    // ---- PollingView (what the polling loop reads and shows on this window).
+    bool pollingClosing() const override;
+    void disableEditInstrument() override;
+    void showPhase(const QString& name) override;
+    void updateButtons() override;
+    int selectedProcessPosition() const override;
+    QString shownPower(int output) const override;
+    int sliderValue(int output) const override;
+    void updateReadings() override;
 
     SplashWindow& splash() { return *splash_; }
 
@@ -123,7 +136,7 @@ public:
     QAction* mnuHelpAbout = nullptr;
 
     static constexpr int kHelpContextID = 30;
-    static constexpr int kTimerPeriodMs = 500;
+    static constexpr int kTimerPeriodMs = PollingController::kDefaultPeriodMs;
 
 public slots:
     void tmrUpdate_Timer();
@@ -157,7 +170,6 @@ private:
     void Form_Load();
     void Form_Resize();
     void placeControls();
-    void sendPendingCommand(int16_t code);
     void openProcessEditor(int16_t source);
     void colourRows();
 
@@ -169,11 +181,11 @@ private:
     QWidget* area_ = nullptr;       // the scaled design surface
     QWidget* graphArea_ = nullptr;  // where the four charts lie (the rate chart's rectangle)
     std::unique_ptr<SplashWindow> splash_;
+    std::unique_ptr<TimerPollClock> timerClock_;      // tmrUpdate as the polling loop's clock
+    std::unique_ptr<PollingController> polling_;
 
     bool loading_ = false;
     bool closing_ = false;
-    int16_t pendingCommand_ = -1;
-    int16_t phase_ = -1;
     int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one
     bool fillingList_ = false;
 };

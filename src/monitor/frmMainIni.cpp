@@ -77,14 +77,14 @@ void frmMain::ReadINI() {
     InitDefaults();
 
     // 6. The link settings.
-    CommType = readWhole(kComm, QStringLiteral("Type"), 0);
-    RS232Port = readWhole(kComm, QStringLiteral("RS232Port"), 1);
-    RS232Baud = readWhole(kComm, QStringLiteral("RS232Baud"), 0);
-    USBDevice = readText(kComm, QStringLiteral("USBDevice"), QStringLiteral("0"));
-    EPort = readText(kComm, QStringLiteral("EPort"), kDefaultEPort);
-    EAddress = readText(kComm, QStringLiteral("EAddress"), kDefaultEAddress);
-    CheckSum = readWhole(kComm, QStringLiteral("CheckSum"), 1);
-    SearchAtStart = readWhole(kComm, QStringLiteral("Start"), 1);
+    CommSettings.CommType = readWhole(kComm, QStringLiteral("Type"), 0);
+    CommSettings.RS232Port = readWhole(kComm, QStringLiteral("RS232Port"), 1);
+    CommSettings.RS232Baud = readWhole(kComm, QStringLiteral("RS232Baud"), 0);
+    CommSettings.USBDevice = readText(kComm, QStringLiteral("USBDevice"), QStringLiteral("0"));
+    CommSettings.EPort = readText(kComm, QStringLiteral("EPort"), kDefaultEPort);
+    CommSettings.EAddress = readText(kComm, QStringLiteral("EAddress"), kDefaultEAddress);
+    CommSettings.CheckSum = readWhole(kComm, QStringLiteral("CheckSum"), 1);
+    CommSettings.SearchAtStart = readWhole(kComm, QStringLiteral("Start"), 1);
 
     // 7. and 8. The data log; a log file that is gone is made afresh in the current folder.
     LogFile = readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt"));
@@ -132,14 +132,14 @@ void frmMain::WriteINI() {
     writeText(kDatabase, QStringLiteral("File"), dbText);
 
     // 2. The link settings.
-    writeWhole(kComm, QStringLiteral("Type"), CommType);
-    writeWhole(kComm, QStringLiteral("RS232Port"), RS232Port);
-    writeWhole(kComm, QStringLiteral("RS232Baud"), RS232Baud);
-    writeText(kComm, QStringLiteral("USBDevice"), USBDevice);
-    writeText(kComm, QStringLiteral("EPort"), EPort);
-    writeText(kComm, QStringLiteral("EAddress"), EAddress);
-    writeWhole(kComm, QStringLiteral("CheckSum"), CheckSum);
-    writeWhole(kComm, QStringLiteral("Start"), SearchAtStart);
+    writeWhole(kComm, QStringLiteral("Type"), CommSettings.CommType);
+    writeWhole(kComm, QStringLiteral("RS232Port"), CommSettings.RS232Port);
+    writeWhole(kComm, QStringLiteral("RS232Baud"), CommSettings.RS232Baud);
+    writeText(kComm, QStringLiteral("USBDevice"), CommSettings.USBDevice);
+    writeText(kComm, QStringLiteral("EPort"), CommSettings.EPort);
+    writeText(kComm, QStringLiteral("EAddress"), CommSettings.EAddress);
+    writeWhole(kComm, QStringLiteral("CheckSum"), CommSettings.CheckSum);
+    writeWhole(kComm, QStringLiteral("Start"), CommSettings.SearchAtStart);
 
     // 3. A log file in the program folder is kept by its bare name only when its folder matches
     // the program folder exactly.

@@ -81,17 +81,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Comm_ResetLink();
         Comm_UseTransport(nullptr);
-        FillBaudRates();
-        CommType = 0;
-        RS232Port = 1;
-        RS232Baud = 3;
-        USBDevice = QStringLiteral("0");
-        EAddress = QStringLiteral("127.0.0.1");
-        EPort = kDefaultEPort;
-        CheckSum = 1;
-        SearchAtStart = 1;
-        USBHandle = 0;
-        USBDeviceCount = 0;
+        // The program's default settings, with the fastest rate and the loopback address.
+        Comm_ResetSettings();
+        CommSettings.RS232Baud = 3;
+        CommSettings.EAddress = QStringLiteral("127.0.0.1");
         AppName = QStringLiteral("KDX-740 Comm");
         RegisterMainWindowHooks(&mainWindow);
         serial = std::make_unique<SerialPortControl>();
@@ -106,8 +99,8 @@ protected:
         Comm_UseTransport(nullptr);
         Comm_SetSerialControl(nullptr);
         Comm_SetSocketControl(nullptr);
-        if (USBHandle > 0) USB_Close(USBHandle);
-        USBHandle = 0;
+        if (CommLink.USBHandle > 0) USB_Close(CommLink.USBHandle);
+        CommLink.USBHandle = 0;
         UsbBridge::SetDeviceSource({});
         RegisterMainWindowHooks(nullptr);
         serial.reset();
@@ -117,6 +110,7 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Comm_ResetLink();
+        Comm_ResetSettings();
     }
 
     static QString kAppTitleForPorts() { return QStringLiteral("KDX740 Comm"); }
@@ -134,16 +128,16 @@ protected:
             break;
         case Carrier::Tcp:
             EXPECT_TRUE(sim->listenTcp(0));
-            CommType = 2;
-            EAddress = QStringLiteral("127.0.0.1");
-            EPort = QString::number(sim->tcpPort());
+            CommSettings.CommType = 2;
+            CommSettings.EAddress = QStringLiteral("127.0.0.1");
+            CommSettings.EPort = QString::number(sim->tcpPort());
             break;
         case Carrier::Pty: {
             const QString path = sim->openPty(dir.filePath(QStringLiteral("ttySIM")));
             EXPECT_FALSE(path.isEmpty());
             SaveSetting(kAppTitleForPorts(), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            CommType = 0;
-            RS232Port = 1;
+            CommSettings.CommType = 0;
+            CommSettings.RS232Port = 1;
             break;
         }
         }
@@ -155,11 +149,11 @@ protected:
         switch (carrier) {
         case Carrier::InProcess: return inproc->open();
         case Carrier::Tcp:
-            socket->setRemoteHost(EAddress);
-            socket->setRemotePort(static_cast<quint16>(EPort.toUInt()));
+            socket->setRemoteHost(CommSettings.EAddress);
+            socket->setRemotePort(static_cast<quint16>(CommSettings.EPort.toUInt()));
             socket->connectToRemote();
             return WaitUntil([&] { return socket->state() == SocketControl::sckConnected; });
-        case Carrier::Pty: return Comm_OpenPort(RS232Port) && serial->portOpen();
+        case Carrier::Pty: return Comm_OpenPort(CommSettings.RS232Port) && serial->portOpen();
         }
         return false;
     }

@@ -26,12 +26,12 @@ protected:
         socket = std::make_unique<SocketControl>();
         Comm_SetSocketControl(socket.get());
         Comm_UseTransport(nullptr);
-        savedType = CommType;
-        savedAddress = EAddress;
-        savedPort = EPort;
-        CommType = 2;
-        EAddress = QStringLiteral("127.0.0.1");
-        EPort = QString::number(sim->tcpPort());
+        savedType = CommSettings.CommType;
+        savedAddress = CommSettings.EAddress;
+        savedPort = CommSettings.EPort;
+        CommSettings.CommType = 2;
+        CommSettings.EAddress = QStringLiteral("127.0.0.1");
+        CommSettings.EPort = QString::number(sim->tcpPort());
         ASSERT_TRUE(Comm_Connect());
         ASSERT_EQ(Comm_GetChannels(), 4);
         ASSERT_TRUE(Comm_HasCoDep());
@@ -39,9 +39,9 @@ protected:
     void TearDown() override {
         socket->close();
         Comm_SetSocketControl(nullptr);
-        CommType = savedType;
-        EAddress = savedAddress;
-        EPort = savedPort;
+        CommSettings.CommType = savedType;
+        CommSettings.EAddress = savedAddress;
+        CommSettings.EPort = savedPort;
         sim->stopTcp();
         Comm_ResetLink();
         ClearWholeParameterSet();

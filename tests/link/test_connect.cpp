@@ -46,16 +46,16 @@ TEST_P(ConnectTest, FirmwareRule) {
         // The main window reads the process list as it does: through the link, while on line.
         mainWindow.onLoadProcesses = [&] {
             logAtLoad = s.commandLog();
-            EXPECT_TRUE(Online);
+            EXPECT_TRUE(CommLink.Online);
             Comm_SendCommand(QStringLiteral("C1? 1"));
             Comm_SendCommand(QStringLiteral("C2? 1"));
         };
 
         EXPECT_EQ(Comm_Connect(), c.online);
-        EXPECT_EQ(Online, c.online);
-        EXPECT_EQ(OnlineWarningShown, c.online);
-        EXPECT_EQ(InstrumentID, c.id);   // kept even when refused, so the timer does not retry
-        EXPECT_FALSE(Connecting);
+        EXPECT_EQ(CommLink.Online, c.online);
+        EXPECT_EQ(CommLink.OnlineWarningShown, c.online);
+        EXPECT_EQ(CommLink.InstrumentID, c.id);   // kept even when refused, so the timer does not retry
+        EXPECT_FALSE(CommLink.Connecting);
         if (c.online) {
             EXPECT_TRUE(dialogs.boxes.isEmpty());
             const QString caption = QStringLiteral("KDX-740 Comm - [") + c.id + QStringLiteral("]");
@@ -83,7 +83,7 @@ TEST_P(ConnectTest, SilentInstrumentIsNotFound) {
     Simulator& s = serve(GetParam());
     s.addFault(SimFault::NoReply, -1);
     EXPECT_FALSE(Comm_Connect());
-    EXPECT_FALSE(Online);
+    EXPECT_FALSE(CommLink.Online);
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, kNotFound);
@@ -95,18 +95,18 @@ TEST_P(ConnectTest, SilentInstrumentIsNotFound) {
     EXPECT_TRUE(CommSetupFormIfLoaded()->isVisible());
     EXPECT_TRUE(mainWindow.events.contains(QStringLiteral("timer:0")));
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("@")});
-    EXPECT_FALSE(OnlineWarningShown);
+    EXPECT_FALSE(CommLink.OnlineWarningShown);
 }
 
 TEST_P(ConnectTest, FailedJLeavesChannelsAndStaysOnLine) {
     Simulator& s = serve(GetParam());
     s.setStatusFor(QStringLiteral("J"), 'B');
-    NumChannels = 4;
+    CommLink.NumChannels = 4;
     s.setChannels(2);
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetChannels(), 4);
     EXPECT_EQ(Comm_GetStatus(), COMM_NOT_READY);
-    EXPECT_TRUE(Online);
+    EXPECT_TRUE(CommLink.Online);
 }
 
 TEST_P(ConnectTest, TransportThatDoesNotOpenGoesOffLineQuietly) {
@@ -118,7 +118,7 @@ TEST_P(ConnectTest, TransportThatDoesNotOpenGoesOffLineQuietly) {
     } else {
         inproc->setOpenable(false);
     }
-    Online = true;
+    CommLink.Online = true;
     EXPECT_FALSE(Comm_Connect());
     EXPECT_EQ(Comm_GetStatus(), COMM_IDENTIFYING);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -156,10 +156,10 @@ TEST_F(PortTest, SerialPortNumbersAndRates) {
     EXPECT_EQ(serial->settings(), QStringLiteral("115200,N,8,1"));
     EXPECT_TRUE(Comm_ClosePort());
     EXPECT_FALSE(serial->portOpen());
-    RS232Baud = 7;                    // no rate at that index: the port refuses it
+    CommSettings.RS232Baud = 7;                    // no rate at that index: the port refuses it
     EXPECT_FALSE(Comm_OpenPort(1));
     EXPECT_FALSE(serial->portOpen());
-    RS232Baud = 0;
+    CommSettings.RS232Baud = 0;
     EXPECT_TRUE(Comm_OpenPort(1));
     EXPECT_EQ(serial->settings(), QStringLiteral("19200,N,8,1"));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));

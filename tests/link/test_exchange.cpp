@@ -19,11 +19,11 @@ TEST_F(ExchangeTest, ReplyStatusAndRecord) {
     s.setChannels(2);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(CurrentCommand, QString());
-    EXPECT_EQ(LastFrame, BytesToText(Comm_BuildFrame(QStringLiteral("J"))));
+    EXPECT_EQ(CommLink.CurrentCommand, QString());
+    EXPECT_EQ(CommLink.LastFrame, BytesToText(Comm_BuildFrame(QStringLiteral("J"))));
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
     EXPECT_EQ(inproc->sentCommands(), QStringList{QStringLiteral("J")});
-    EXPECT_TRUE(Online);
+    EXPECT_TRUE(CommLink.Online);
 }
 
 TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
@@ -40,12 +40,12 @@ TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
-        CheckSum = static_cast<int16_t>(c.checkSum);
+        CommSettings.CheckSum = static_cast<int16_t>(c.checkSum);
         inproc->clearLog();
         Comm_SendCommand(c.text);
         ASSERT_EQ(inproc->sentFrames().size(), 1);
         EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray(c.hex));
-        EXPECT_EQ(TextToBytes(LastFrame).toHex(), QByteArray(c.hex));
+        EXPECT_EQ(TextToBytes(CommLink.LastFrame).toHex(), QByteArray(c.hex));
     }
     // Each reached the instrument as the same text.
     EXPECT_EQ(s.commandLog(), (QStringList{"@", "@", "J", "K1", "abc", "XSTART", ""}));
@@ -53,11 +53,11 @@ TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
 
 TEST_F(ExchangeTest, ChecksumSwitchOffSendsZeroChecks) {
     Simulator& s = serve(Carrier::InProcess);
-    CheckSum = 0;
+    CommSettings.CheckSum = 0;
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), s.identification().trimmed());
     ASSERT_EQ(inproc->sentFrames().size(), 1);
     EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray("2123400000"));
-    EXPECT_EQ(InstrumentID, s.identification());
+    EXPECT_EQ(CommLink.InstrumentID, s.identification());
 }
 
 TEST_F(ExchangeTest, TextsThatCannotBeFramedAreNotSent) {
@@ -74,18 +74,18 @@ TEST_F(ExchangeTest, TextsThatCannotBeFramedAreNotSent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CommStatus = 0;
+        CommLink.CommStatus = 0;
         EXPECT_EQ(Comm_SendCommand(c.text), QString());
-        EXPECT_EQ(CommStatus, c.status);
-        EXPECT_EQ(CurrentCommand, QString());
+        EXPECT_EQ(CommLink.CommStatus, c.status);
+        EXPECT_EQ(CommLink.CurrentCommand, QString());
         EXPECT_TRUE(inproc->sentFrames().isEmpty());
     }
     // The link works on at once.
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     // Busy wins: the lock of another exchange is left alone.
-    CommStatus = COMM_BUSY;
+    CommLink.CommStatus = COMM_BUSY;
     EXPECT_EQ(Comm_SendCommand(QString(300, QLatin1Char('x'))), QString());
-    EXPECT_EQ(CommStatus, COMM_BUSY);
+    EXPECT_EQ(CommLink.CommStatus, COMM_BUSY);
 }
 
 TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
@@ -97,12 +97,27 @@ TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
 }
 
 TEST_F(ExchangeTest, UnknownTransportTimesOut) {
-    CommType = 7;
+    CommSettings.CommType = 7;
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     EXPECT_GE(t.elapsed(), kReplyTimeoutMs);
+}
+
+TEST_F(ExchangeTest, AShortenedReplyWaitEndsInATimeOutAfterItsOwnTimeAndAResetBringsBackTwoSeconds) {
+    Simulator& s = serve(Carrier::InProcess);
+    s.addFault(SimFault::NoReply, -1);
+    CommLink.ReplyTimeoutMs = 100;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_GE(t.elapsed(), 100);
+    EXPECT_LT(t.elapsed(), kReplyTimeoutMs);
+    EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
+    Comm_ResetLink();
+    EXPECT_EQ(CommLink.ReplyTimeoutMs, kReplyTimeoutMs);
 }
 
 // ---- Over every transport -------------------------------------------------------------------
@@ -148,15 +163,15 @@ TEST_P(CarrierTest, SecondConnectDuringAConnectReturnsFalse) {
     bool second = true;
     int statusSeen = -1;
     QTimer::singleShot(50, [&] {
-        statusSeen = CommStatus;
+        statusSeen = CommLink.CommStatus;
         second = Comm_Connect();
     });
     EXPECT_TRUE(Comm_Connect());
     EXPECT_FALSE(second);
     EXPECT_EQ(statusSeen, COMM_BUSY);
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
-    EXPECT_FALSE(Connecting);
-    EXPECT_TRUE(Online);
+    EXPECT_FALSE(CommLink.Connecting);
+    EXPECT_TRUE(CommLink.Online);
 }
 
 TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
@@ -169,8 +184,8 @@ TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_TRUE(connected);
     EXPECT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
-    EXPECT_EQ(SavedCommand, QString());
-    EXPECT_EQ(CurrentCommand, QString());
+    EXPECT_EQ(CommLink.SavedCommand, QString());
+    EXPECT_EQ(CommLink.CurrentCommand, QString());
     // The late answer of the first sending is never taken for a later command.
     EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
@@ -189,7 +204,7 @@ TEST_P(CarrierTest, InterruptedCommandNeverTakesTheConnectsReply) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 3 125.5")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     EXPECT_FALSE(connected);
-    EXPECT_FALSE(Online);
+    EXPECT_FALSE(CommLink.Online);
     EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(sim->commandLog(), (QStringList{"Q 3 125.5", "@"}));
     EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
@@ -234,7 +249,7 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
     };
     const FaultCase cases[] = {
         {"no reply", [](Simulator& s) { s.addFault(SimFault::NoReply); }, COMM_TIMEOUT, false},
-        {"late reply", [](Simulator& s) { s.setLateDelayMs(2700); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
+        {"late reply", [](Simulator& s) { s.setLateDelayMs(1200); s.addFault(SimFault::LateReply); }, COMM_TIMEOUT, false},
         {"corrupted check character", [](Simulator& s) { s.addFault(SimFault::BadCheck); }, COMM_RX_CRC_ERROR, false},
         {"garbage before the reply", [](Simulator& s) { s.addFault(SimFault::GarbageBefore); }, COMM_OK, true},
         {"reply split into single bytes", [](Simulator& s) { s.setSplitDelayMs(3); s.addFault(SimFault::SplitBytes); }, COMM_OK, true},
@@ -246,15 +261,18 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
         {"status F", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'F', 1); }, COMM_TX_CRC_ERROR, false},
         {"status G", [](Simulator& s) { s.setStatusFor(QStringLiteral("@"), 'G', 1); }, COMM_TOO_LONG, false},
     };
+    // The unanswered and the late reply need not wait the program's 2 s; the late one comes
+    // well after the shortened wait has ended.
+    CommLink.ReplyTimeoutMs = 500;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        InstrumentID = QStringLiteral("before");
+        CommLink.InstrumentID = QStringLiteral("before");
         sim->clearLog();
         c.arm(*sim);
         const QString reply = Comm_SendCommand(QStringLiteral("@"));
         EXPECT_EQ(Comm_GetStatus(), c.status);
         EXPECT_EQ(reply, c.idStored ? sim->identification().trimmed() : QString());
-        EXPECT_EQ(InstrumentID, c.idStored ? sim->identification() : QStringLiteral("before"));
+        EXPECT_EQ(CommLink.InstrumentID, c.idStored ? sim->identification() : QStringLiteral("before"));
         if (QString(c.name) == QLatin1String("late reply")) {
             // The late answer reaches the program while it is idle; the next send drops it.
             EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 2000));

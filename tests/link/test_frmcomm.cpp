@@ -64,13 +64,13 @@ TEST_F(SetupFormTest, ControlsCaptionsAndToolTips) {
 }
 
 TEST_F(SetupFormTest, LoadingShowsTheSettingsAndStopsTheTimer) {
-    CommType = 2;
-    RS232Port = 3;
-    RS232Baud = 2;
-    EPort = QStringLiteral("2102");
-    EAddress = QStringLiteral("127.0.0.1");
-    CheckSum = 0;
-    SearchAtStart = 1;
+    CommSettings.CommType = 2;
+    CommSettings.RS232Port = 3;
+    CommSettings.RS232Baud = 2;
+    CommSettings.EPort = QStringLiteral("2102");
+    CommSettings.EAddress = QStringLiteral("127.0.0.1");
+    CommSettings.CheckSum = 0;
+    CommSettings.SearchAtStart = 1;
     frmComm* f = open();
     EXPECT_TRUE(mainWindow.events.contains(QStringLiteral("timer:0")));
     EXPECT_FALSE(mainWindow.timerEnabled);
@@ -90,10 +90,10 @@ TEST_F(SetupFormTest, LoadingShowsTheSettingsAndStopsTheTimer) {
     EXPECT_FALSE(f->cboUSB->isVisible());
     // Changes take effect at once.
     f->chkSum->click();
-    EXPECT_EQ(CheckSum, 1);
+    EXPECT_EQ(CommSettings.CheckSum, 1);
     f->txtEport->setText(QStringLiteral("2105"));
     f->txtEPort_LostFocus();
-    EXPECT_EQ(EPort, QStringLiteral("2105"));
+    EXPECT_EQ(CommSettings.EPort, QStringLiteral("2105"));
 }
 
 TEST_F(SetupFormTest, SerialPortIsReopenedOnlyAfterLoading) {
@@ -101,24 +101,24 @@ TEST_F(SetupFormTest, SerialPortIsReopenedOnlyAfterLoading) {
     frmComm* f = open();                 // CommType 0: loading does not open the port
     EXPECT_FALSE(serial->portOpen());
     f->optComm[2]->click();
-    EXPECT_EQ(CommType, 2);
+    EXPECT_EQ(CommSettings.CommType, 2);
     EXPECT_FALSE(serial->portOpen());    // choosing Ethernet does not touch the serial port
     f->optComm[0]->click();              // back to RS-232: closed and opened again
-    EXPECT_EQ(CommType, 0);
+    EXPECT_EQ(CommSettings.CommType, 0);
     EXPECT_TRUE(serial->portOpen());
     f->cboBaud->setCurrentIndex(1);
     f->cboBaud_Click();
-    EXPECT_EQ(RS232Baud, 1);
+    EXPECT_EQ(CommSettings.RS232Baud, 1);
     EXPECT_EQ(serial->settings(), QStringLiteral("38400,N,8,1"));
     EXPECT_TRUE(serial->portOpen());
 }
 
 TEST_F(SetupFormTest, UsbListShowsTheLastSearch) {
-    USBDeviceCount = 2;
-    USBSerials[0] = QStringLiteral("KDX0001");
-    USBSerials[1] = QStringLiteral("KDX0002");
-    USBDevice = QStringLiteral("kdx0002");
-    CommType = 1;
+    CommLink.USBDeviceCount = 2;
+    CommLink.USBSerials[0] = QStringLiteral("KDX0001");
+    CommLink.USBSerials[1] = QStringLiteral("KDX0002");
+    CommSettings.USBDevice = QStringLiteral("kdx0002");
+    CommSettings.CommType = 1;
     frmComm* f = open();
     EXPECT_TRUE(f->cboUSB->isVisible());
     EXPECT_EQ(f->cboUSB->count(), 2);
@@ -127,10 +127,10 @@ TEST_F(SetupFormTest, UsbListShowsTheLastSearch) {
     // A stored serial number not in the list gives way to the first one listed.
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    USBDevice = QStringLiteral("KDX0009");
+    CommSettings.USBDevice = QStringLiteral("KDX0009");
     frmComm* g = open();
     g->optComm[1]->click();
-    EXPECT_EQ(USBDevice, QStringLiteral("KDX0001"));
+    EXPECT_EQ(CommSettings.USBDevice, QStringLiteral("KDX0001"));
 }
 
 TEST_F(SetupFormTest, FindTwiceSendsOneIdentification) {
@@ -142,7 +142,7 @@ TEST_F(SetupFormTest, FindTwiceSendsOneIdentification) {
     EXPECT_EQ(s.countOf(QStringLiteral("@")), 1);
     EXPECT_EQ(f->txtSend->text(), QStringLiteral("@"));
     EXPECT_EQ(f->txtRcv->toPlainText(), s.identification());
-    EXPECT_TRUE(Online);
+    EXPECT_TRUE(CommLink.Online);
     EXPECT_FALSE(f->FindBusy);
 }
 
@@ -184,7 +184,7 @@ TEST_F(SetupFormTest, CloseDuringASendWaitsForTheReply) {
     s.setLateDelayMs(300);
     s.addFault(SimFault::LateReply);
     QPointer<frmComm> f = open();
-    Online = true;
+    CommLink.Online = true;
     QTimer::singleShot(50, [f] {
         if (f) f->cmdOK->click();
     });
@@ -200,7 +200,7 @@ TEST_F(SetupFormTest, CloseDuringASendWaitsForTheReply) {
 
 TEST_F(SetupFormTest, CloseFollowsTheOnLineState) {
     frmComm* f = open();
-    Online = false;
+    CommLink.Online = false;
     f->cmdOK->click();
     EXPECT_FALSE(mainWindow.runControls);
     EXPECT_FALSE(mainWindow.timerEnabled);
@@ -211,7 +211,7 @@ TEST_F(SetupFormTest, CloseFollowsTheOnLineState) {
     serve(Carrier::InProcess);
     frmComm* g = open();
     g->cmdFind->click();
-    ASSERT_TRUE(Online);
+    ASSERT_TRUE(CommLink.Online);
     mainWindow.events.clear();
     g->cmdOK->click();
     EXPECT_EQ(mainWindow.events, (QStringList{"runControls:1", "timer:1"}));

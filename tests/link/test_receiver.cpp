@@ -34,12 +34,12 @@ struct RxCase {
 
 // What Comm_GetReply hands back once the receiver has decided.
 QString exchangeResult() {
-    return (CommStatus == COMM_OK || CommStatus == COMM_BAD_DATA) ? ReplyText.trimmed() : QString();
+    return (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) ? CommLink.ReplyText.trimmed() : QString();
 }
 
 void feedAsExchange(const QString& command, const QByteArray& bytes) {
-    LastFrame = BytesToText(Comm_BuildFrame(command));
-    CommStatus = COMM_BUSY;
+    CommLink.LastFrame = BytesToText(Comm_BuildFrame(command));
+    CommLink.CommStatus = COMM_BUSY;
     for (char c : bytes) Comm_RxByte(static_cast<uint8_t>(c));
 }
 }  // namespace
@@ -83,9 +83,9 @@ TEST(Receiver, TableOfReplies) {
         SCOPED_TRACE(c.name);
         Comm_ResetLink();
         feedAsExchange(c.command, c.bytes);
-        EXPECT_EQ(CommStatus, c.status);
+        EXPECT_EQ(CommLink.CommStatus, c.status);
         EXPECT_EQ(exchangeResult(), c.reply);
-        EXPECT_EQ(Online, c.online);
+        EXPECT_EQ(CommLink.Online, c.online);
     }
 }
 
@@ -94,23 +94,23 @@ TEST(Receiver, ReplyDataNeverIncludesFrameBytes) {
     // length byte does not shift the data.
     Comm_ResetLink();
     feedAsExchange("XSTOP", reply('A', {}));
-    EXPECT_EQ(ReplyText, QString());
+    EXPECT_EQ(CommLink.ReplyText, QString());
     feedAsExchange("V", QByteArray("!\x01\x02") + reply('A', "5 6").mid(1));
-    EXPECT_EQ(ReplyText, QStringLiteral("5 6"));
+    EXPECT_EQ(CommLink.ReplyText, QStringLiteral("5 6"));
 }
 
 TEST(Receiver, FrameStatePersistsAcrossCalls) {
     // A reply split over several feeds (one byte per pass of the wait) is still one frame.
     Comm_ResetLink();
     const QByteArray f = reply('A', "KDX");
-    LastFrame = BytesToText(Comm_BuildFrame("J"));
-    CommStatus = COMM_BUSY;
+    CommLink.LastFrame = BytesToText(Comm_BuildFrame("J"));
+    CommLink.CommStatus = COMM_BUSY;
     for (qsizetype i = 0; i < f.size(); ++i) {
-        EXPECT_EQ(CommStatus, COMM_BUSY) << "decided early at byte " << i;
+        EXPECT_EQ(CommLink.CommStatus, COMM_BUSY) << "decided early at byte " << i;
         Comm_RxByte(static_cast<uint8_t>(f.at(i)));
     }
-    EXPECT_EQ(CommStatus, COMM_OK);
-    EXPECT_EQ(ReplyText, QStringLiteral("KDX"));
+    EXPECT_EQ(CommLink.CommStatus, COMM_OK);
+    EXPECT_EQ(CommLink.ReplyText, QStringLiteral("KDX"));
 }
 
 TEST(Receiver, IdentificationRules) {
@@ -134,13 +134,13 @@ TEST(Receiver, IdentificationRules) {
     for (const IdCase& c : cases) {
         SCOPED_TRACE(c.name);
         Comm_ResetLink();
-        InstrumentID = QStringLiteral("earlier");
-        HasCoDep = true;
+        CommLink.InstrumentID = QStringLiteral("earlier");
+        CommLink.HasCoDep = true;
         QByteArray bytes = reply(c.letter == 'X' ? 'A' : c.letter, c.data);
         if (c.letter == 'X') bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 1);
         feedAsExchange(c.command, bytes);
-        EXPECT_EQ(InstrumentID, c.id);
-        EXPECT_EQ(HasCoDep, c.coDep);
+        EXPECT_EQ(CommLink.InstrumentID, c.id);
+        EXPECT_EQ(CommLink.HasCoDep, c.coDep);
         EXPECT_EQ(Comm_GetID(), c.id);
         EXPECT_EQ(Comm_HasCoDep(), c.coDep);
     }
@@ -148,12 +148,12 @@ TEST(Receiver, IdentificationRules) {
 
 TEST(Receiver, OnlineOnlyEverBecomesTrue) {
     Comm_ResetLink();
-    Online = true;
+    CommLink.Online = true;
     QByteArray bad = reply('A', "4");
     bad[bad.size() - 1] = static_cast<char>(bad.at(bad.size() - 1) ^ 1);
     feedAsExchange("J", bad);
-    EXPECT_EQ(CommStatus, COMM_RX_CRC_ERROR);
-    EXPECT_TRUE(Online);
+    EXPECT_EQ(CommLink.CommStatus, COMM_RX_CRC_ERROR);
+    EXPECT_TRUE(CommLink.Online);
 }
 
 TEST(StatusText, EveryCode) {
@@ -170,8 +170,8 @@ TEST(StatusText, Accessors) {
     Comm_ResetLink();
     Comm_SetStatus(7);
     EXPECT_EQ(Comm_GetStatus(), 7);
-    NumChannels = 2;
-    Online = true;
+    CommLink.NumChannels = 2;
+    CommLink.Online = true;
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_TRUE(Comm_IsOnline());
     Comm_ResetLink();

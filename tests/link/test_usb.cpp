@@ -27,7 +27,7 @@ protected:
             for (const auto& d : devices) list.append(d.device);
             return list;
         });
-        CommType = 1;
+        CommSettings.CommType = 1;
         return *devices.back().sim;
     }
     void TearDown() override {
@@ -42,33 +42,33 @@ TEST_F(UsbTest, SearchFindsInstrumentsByProductIdAndSerialNumber) {
     attach(QStringLiteral("GPS42"), QStringLiteral("EA60"));
     attach(QStringLiteral("KDX0002"));
     EXPECT_TRUE(Comm_FindKDX740(QStringLiteral("kdx0002")));   // letter case does not matter
-    EXPECT_EQ(USBDeviceCount, 2);
-    EXPECT_EQ(USBSerials[0], QStringLiteral("KDX0001"));
-    EXPECT_EQ(USBSerials[1], QStringLiteral("KDX0002"));
-    EXPECT_EQ(USBDeviceIndex, 2);
+    EXPECT_EQ(CommLink.USBDeviceCount, 2);
+    EXPECT_EQ(CommLink.USBSerials[0], QStringLiteral("KDX0001"));
+    EXPECT_EQ(CommLink.USBSerials[1], QStringLiteral("KDX0002"));
+    EXPECT_EQ(CommLink.USBDeviceIndex, 2);
     EXPECT_EQ(UsbBridge::OpenHandleCount(), 0);   // no bridge handle is left open
     EXPECT_FALSE(Comm_FindKDX740(QStringLiteral("KDX0009")));
-    EXPECT_EQ(USBDeviceCount, 2);
+    EXPECT_EQ(CommLink.USBDeviceCount, 2);
     for (const auto& d : devices) EXPECT_TRUE(d.sim->commandLog().isEmpty());
 }
 
 TEST_F(UsbTest, SearchStopsAtTheEighthInstrument) {
     for (int i = 1; i <= 9; ++i) attach(QStringLiteral("KDX%1").arg(i, 4, 10, QLatin1Char('0')));
     EXPECT_FALSE(Comm_FindKDX740(QStringLiteral("KDX0009")));
-    EXPECT_EQ(USBDeviceCount, 8);
-    EXPECT_EQ(USBSerials[7], QStringLiteral("KDX0008"));
+    EXPECT_EQ(CommLink.USBDeviceCount, 8);
+    EXPECT_EQ(CommLink.USBSerials[7], QStringLiteral("KDX0008"));
 }
 
 TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     Simulator& a = attach(QStringLiteral("KDX0001"));
     Simulator& b = attach(QStringLiteral("KDX0002"));
     b.setChannels(2);
-    USBDevice = QStringLiteral("KDX0002");
+    CommSettings.USBDevice = QStringLiteral("KDX0002");
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_EQ(b.commandLog(), (QStringList{"@", "J"}));
     EXPECT_TRUE(a.commandLog().isEmpty());
-    EXPECT_GT(USBHandle, 0);
+    EXPECT_GT(CommLink.USBHandle, 0);
     // Every failure mode over USB too, and the link goes on after each.
     b.addFault(SimFault::BadCheck);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
@@ -82,7 +82,7 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     // The late answer arrives while the link is idle; the flush before the next write drops it.
     EXPECT_TRUE(WaitUntil([] {
         uint32_t queued = 0, state = 0;
-        return UsbBridge::CheckRXQueue(USBHandle, queued, state) == 0 && queued > 0;
+        return UsbBridge::CheckRXQueue(CommLink.USBHandle, queued, state) == 0 && queued > 0;
     }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
@@ -95,24 +95,24 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
 
 TEST_F(UsbTest, StoredSerialAbsentAndOneInstrumentAttachedTakesThatOne) {
     attach(QStringLiteral("KDX0003"));
-    USBDevice = QStringLiteral("KDX0001");
+    CommSettings.USBDevice = QStringLiteral("KDX0001");
     EXPECT_TRUE(Comm_Connect());
-    EXPECT_EQ(USBDevice, QStringLiteral("KDX0003"));
+    EXPECT_EQ(CommSettings.USBDevice, QStringLiteral("KDX0003"));
 }
 
 TEST_F(UsbTest, StoredSerialAbsentAndTwoAttachedFailsQuietly) {
     attach(QStringLiteral("KDX0003"));
     attach(QStringLiteral("KDX0004"));
-    USBDevice = QStringLiteral("KDX0001");
+    CommSettings.USBDevice = QStringLiteral("KDX0001");
     EXPECT_FALSE(Comm_Connect());
-    EXPECT_EQ(USBDevice, QStringLiteral("KDX0001"));
+    EXPECT_EQ(CommSettings.USBDevice, QStringLiteral("KDX0001"));
     EXPECT_EQ(Comm_GetStatus(), COMM_IDENTIFYING);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 TEST_F(UsbTest, HangUpMakesTheExchangesTimeOutUntilTheNextConnect) {
     Simulator& a = attach(QStringLiteral("KDX0001"));
-    USBDevice = QStringLiteral("KDX0001");
+    CommSettings.USBDevice = QStringLiteral("KDX0001");
     ASSERT_TRUE(Comm_Connect());
     a.addFault(SimFault::HangUp);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());

@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the main-window tests: a temporary program folder holding the settings file
-// the test writes, a fresh per-user store, scripted message boxes, a fresh link, and an exit
-// that records the call instead of ending the test program.
+// the test writes, a fresh per-user store, scripted message boxes, a fresh link with its default
+// settings, and an exit that records the call instead of ending the test program.
+#include "ManualPollClock.h"
 #include "common/FileBytes.h"
 #include "common/WaitUntil.h"
 #include "link/CmdRuntime.h"
@@ -55,6 +56,7 @@ protected:
         ExitCalls() = 0;
         Comm_UseTransport(nullptr);
         Comm_ResetLink();
+        Comm_ResetSettings();
         ResetRunReadings();
     }
 
@@ -62,6 +64,7 @@ protected:
         window.reset();
         Comm_UseTransport(nullptr);
         Comm_ResetLink();
+        Comm_ResetSettings();
         ResetRunReadings();
         SetProgramFolder(QString());
         SetProgramExit(oldExit);
@@ -77,9 +80,18 @@ protected:
         return *window;
     }
 
+    // From now on the window's polling ticks only when the test turns this clock (it takes over
+    // the timer's period and whether it runs).
+    ManualPollClock& clockByHand(frmMain& w) {
+        handClock = std::make_unique<ManualPollClock>([&w] { w.tmrUpdate_Timer(); });
+        w.polling().useClock(handClock.get());
+        return *handClock;
+    }
+
     QTemporaryDir programDir;
     QTemporaryDir configDir;
     ScriptedDialogs dialogs;
+    std::unique_ptr<ManualPollClock> handClock;   // outlives the window, which stops it on close
     std::unique_ptr<frmMain> window;
     ProgramExitFunction oldExit = nullptr;
 };

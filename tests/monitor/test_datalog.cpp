@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -274,7 +273,6 @@ TEST_F(DataLogTest, UnwritableFileReportsEachLostLineAndLoggingGoesOn) {
 class DataLogPeriodTest : public DataLogTest {
 protected:
     graph_test::SimulatedInstrument instrument;
-    QTimer tmrUpdate;
 };
 
 TEST_F(DataLogPeriodTest, EveryReadingShortensTheTimerToAShorterMeasurementPeriod) {
@@ -289,15 +287,15 @@ TEST_F(DataLogPeriodTest, EveryReadingShortensTheTimerToAShorterMeasurementPerio
                           {1, 25, false, 500}, {0, 0, false, 500}, {0, 10, false, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.interval << " " << c.periodHundredths << " " << c.readFails);
-        tmrUpdate.setInterval(500);
+        int period = 500;
         instrument.sim.clearFaults();
         instrument.sim.clearLog();
         SimParamsOf(instrument.sim).system[1] = c.periodHundredths;
         if (c.readFails) instrument.sim.setStatusFor(QStringLiteral("B"), 'D');
         Comm_SetStatus(0);
         LogInterval = c.interval;
-        InitDataLog(&tmrUpdate);
-        EXPECT_EQ(tmrUpdate.interval(), c.timerMs);
+        InitDataLog(&period);
+        EXPECT_EQ(period, c.timerMs);
         EXPECT_EQ(instrument.sim.commandLog().size(), c.interval == 0 ? 1 : 0);
     }
 }

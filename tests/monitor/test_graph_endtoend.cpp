@@ -1,6 +1,8 @@
 // The whole program polling the simulated instrument through a run: the charts fill and the View
 // menu switches them, the data log of the run is read back from its file, and the menu entries
 // open the data-log window, the graph settings dialog and the sensor readings window.
+// The polling ticks come from a clock the test turns; the simulated run and the program's time of
+// day move on by the period of every tick, so a run of many ticks takes no waiting.
 #include "MainWindowFixture.h"
 #include "test_graph_fixture.h"
 
@@ -50,38 +52,59 @@ protected:
             if (!l.isEmpty() && l.at(0).isDigit()) ++n;
         return n;
     }
+    // Turns the polling clock until cond holds or timeoutMs of its time have passed; with the
+    // window on its own timer, waits for cond as long in real time.
+    bool turnUntil(const std::function<bool()>& cond, int timeoutMs) {
+        return handClock ? handClock->turnUntil(cond, timeoutMs) : WaitFor(cond, timeoutMs);
+    }
     // One run started and reset with the run buttons, lasting until the log holds `rows` more rows.
     void runWithButtons(frmMain& w, int rows) {
         const int before = rowsInLog();
         QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
-        ASSERT_TRUE(WaitFor([&] { return rowsInLog() >= before + rows; }, 30000)) << rowsInLog();
+        ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+        ASSERT_TRUE(turnUntil([&] { return rowsInLog() >= before + rows; }, 30000)) << rowsInLog();
         QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000)) << w.Phase();
+        ASSERT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 10000)) << w.Phase();
     }
     void TearDown() override {
         window.reset();
         instrument.reset();
         MainWindowTest::TearDown();
+        SetClockSource({});
         LogFile = QStringLiteral("KDX740.txt");
         LogType = 0;
         LogStart = 0;
         LogEnd = 300;
         LogInterval = 1;
     }
-    frmMain& start(int logInterval, int logType = 1) {
+    // byHand: the polling ticks, the simulated run and the time of day move with the hand-turned
+    // clock; otherwise with the window's timer and the wall clock.
+    frmMain& start(int logInterval, int logType = 1, bool byHand = true) {
         writeIni(QStringLiteral("[CommSettings]\r\nStart=1\r\n[DataLog]\r\nFile=%1\r\nType=%3\r\nStart=0\r\nEnd=0\r\n"
                                 "Interval=%2\r\n[Graph]\r\nDisplay=0\r\n")
                      .arg(logPath)
                      .arg(logInterval)
                      .arg(logType));
+        if (byHand) {
+            now = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0));
+            SetClockSource([this] { return now; });
+            SimUseTestClock(instrument->sim);
+        }
         frmMain& w = open();
+        if (byHand) {
+            monitor_test::ManualPollClock& c = clockByHand(w);
+            c.beforeTick = [this, &c](qint64) {
+                now = now.addMSecs(c.period());
+                SimAdvance(instrument->sim, c.period() / 1000.0);
+            };
+        }
         w.show();
-        EXPECT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 15000)) << w.Phase();
+        EXPECT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 15000)) << w.Phase();
         return w;
     }
     std::unique_ptr<graph_test::SimulatedInstrument> instrument;
     QString logPath;
+    QDateTime now;   // the program's time of day while the clock is turned by hand
 };
 
 TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
@@ -91,10 +114,10 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     EXPECT_TRUE(QString::fromUtf8(monitor_test::ReadAll(logPath)).contains(QStringLiteral("End:     Date: ")));
 
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
-    // Logged at every reading: the timer follows the instrument's 0.25 s measurement period.
-    EXPECT_EQ(w.tmrUpdate->interval(), 250);
-    ASSERT_TRUE(WaitFor([&] { return Graphs(1).PointCount(1) >= 16; }, 20000)) << Graphs(1).PointCount(1);
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+    // Logged at every reading: the polling follows the instrument's 0.25 s measurement period.
+    EXPECT_EQ(w.polling().clock().period(), 250);
+    ASSERT_TRUE(turnUntil([&] { return Graphs(1).PointCount(1) >= 16; }, 20000)) << Graphs(1).PointCount(1);
 
     // View menu: one chart at a time; a picture of each after the run.
     const QString dir = graph_test::ArtefactDir();
@@ -124,8 +147,8 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     EXPECT_GT(Graphs(3).Y(1, last), 10.0);
 
     QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return w.tmrUpdate->interval() == 500; }, 5000));
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return w.polling().clock().period() == 500; }, 5000));
 
     // The log file, overwritten at the start of the run: start block, rows, end block.
     const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
@@ -171,8 +194,8 @@ TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
 TEST_F(GraphRunTest, RepliesWithoutDataNeitherStopTheRunNorEmptyTheLog) {
     frmMain& w = start(0, 1);
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
-    ASSERT_TRUE(WaitFor([&] { return rowsInLog() >= 1; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13; }, 10000)) << w.Phase();
+    ASSERT_TRUE(turnUntil([&] { return rowsInLog() >= 1; }, 10000));
     instrument->sim.setEmptyReplyEvery(31);
     const int fromCommand = static_cast<int>(instrument->sim.commandLog().size());
     int rows = rowsInLog(), points = Graphs(1).PointCount(1);
@@ -189,13 +212,13 @@ TEST_F(GraphRunTest, RepliesWithoutDataNeitherStopTheRunNorEmptyTheLog) {
         const QStringList log = instrument->sim.commandLog().mid(fromCommand);
         return instrument->sim.emptyRepliesSent() >= 4 && log.size() >= 3 * 31 + 3;
     };
-    ASSERT_TRUE(WaitFor(watched, 60000)) << instrument->sim.emptyRepliesSent();
+    ASSERT_TRUE(turnUntil(watched, 60000)) << instrument->sim.emptyRepliesSent();
     EXPECT_FALSE(stoppedShown);
     EXPECT_FALSE(rowsLost);
     EXPECT_FALSE(pointsLost);
     instrument->sim.setEmptyReplyEvery(0);
     QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 10000));
     // One start block: the run was never ended and begun again in the middle.
     const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
     EXPECT_EQ(text.count(QStringLiteral("Start:   Date: ")), 1);
@@ -219,6 +242,7 @@ TEST_F(GraphRunTest, RowsFollowTheChosenInterval) {
 TEST_F(GraphRunTest, AppendModeAddsEachRunAndNoneWritesNothing) {
     frmMain& w = start(2, 2);
     EXPECT_EQ(w.tmrUpdate->interval(), 500);
+    EXPECT_EQ(w.polling().clock().period(), 500);
     ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 2));
     ASSERT_NO_FATAL_FAILURE(runWithButtons(w, 2));
     const QString text = QString::fromUtf8(monitor_test::ReadAll(logPath));
@@ -260,14 +284,15 @@ TEST_F(GraphRunTest, AppendModeAddsEachRunAndNoneWritesNothing) {
     log->cmdForm_Click();
     EXPECT_EQ(LogType, 0);
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13 && Graphs(1).PointCount(1) >= 6; }, 20000));
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13 && Graphs(1).PointCount(1) >= 6; }, 20000));
     QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 10000));
     EXPECT_EQ(QString::fromUtf8(monitor_test::ReadAll(logPath)), text);
 }
 
+// On the window's own timer: the sensor readings window refreshes on a timer of its own.
 TEST_F(GraphRunTest, MenuEntriesOpenTheirWindows) {
-    frmMain& w = start(1);
+    frmMain& w = start(1, 1, false);
     w.mnuFileLog->trigger();
     frmDataLog* log = openWindow<frmDataLog>();
     ASSERT_NE(log, nullptr);

@@ -111,7 +111,11 @@ TEST_F(MainWindowStart, NotSearchingStartsOffLineAndSendsNothing) {
         EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
         EXPECT_FALSE(w.tmrUpdate->isActive());
         EXPECT_FALSE(w.Loading());
-        QTest::qWait(700);
+        ManualPollClock& clock = clockByHand(w);
+        EXPECT_FALSE(clock.isRunning());
+        clock.advance(700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.ticks(), 0);
         EXPECT_TRUE(inst.log().isEmpty()) << inst.log().join(QLatin1Char('|')).toStdString();
         window.reset();
     }
@@ -257,12 +261,12 @@ TEST_F(MainWindowStart, FocusResizeAndTheViewMenuFollowTheirRules) {
     EXPECT_LT(area.bottom(), w.txtOutRate[0]->mapTo(&w, QPoint(0, 0)).y());
 
     // Getting the focus sets Edit|Instrument to the link's on-line state.
-    Online = true;
+    CommLink.Online = true;
     w.mnuEditInstrument->setEnabled(false);
     QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(&w);
     EXPECT_TRUE(w.mnuEditInstrument->isEnabled());
-    Online = false;
+    CommLink.Online = false;
     QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(&w);
     EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
@@ -593,7 +597,7 @@ TEST_F(ReadingsDisplay, LoadProcessesListsEveryProcessAndSelectsTheRunningOne) {
     EXPECT_EQ(w.PendingCommand(), 35);
 
     // Off line: only the run-status frame goes; the list stays.
-    Online = false;
+    CommLink.Online = false;
     w.LoadProcesses();
     EXPECT_TRUE(w.fraOnLine->isHidden());
     EXPECT_EQ(w.cboProcess->count(), 99);
@@ -673,7 +677,7 @@ TEST_F(PollingTick, ManualPowerCommandsFollowTheSlidersAndTheChannelCount) {
     ASSERT_EQ(GetRunStatus(), 0);
     w.setPhase(0);
     for (const int channels : {2, 4}) {
-        NumChannels = static_cast<int16_t>(channels);
+        CommLink.NumChannels = static_cast<int16_t>(channels);
         for (int k = 0; k < 4; ++k) w.sldManPwr[static_cast<size_t>(k)]->setValue(10 * (k + 1));
         inst.clearLog();
         w.cmdAutoMan->click();
@@ -946,7 +950,7 @@ TEST_F(Shutdown, CloseSavesPlacementAndSettingsAndEndsTheProgram) {
     w.show();
     w.move(40, 50);
     w.resize(500, 400);
-    CommType = 2;
+    CommSettings.CommType = 2;
     w.mnuFileExit->trigger();
     EXPECT_EQ(ExitCalls(), 1);
     EXPECT_FALSE(w.isVisible());

@@ -1,6 +1,8 @@
 // The whole program against the simulated instrument over TCP on 127.0.0.1, as an operator sees
 // it: connection, the polling rhythm, every run button through its widget, the sliders, the
 // process selection, the phase and readings display, a silent instrument and the way back.
+// The polling ticks come from a clock the test turns, and the simulated run moves with it by
+// the period of every tick, so the tests see many ticks without waiting for them.
 #include "MainWindowFixture.h"
 
 #include "instrument/SimParams.h"
@@ -9,7 +11,6 @@
 #include "monitor/ReadingsFormat.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,9 +30,9 @@ protected:
         ASSERT_TRUE(sim.listenTcp(0));
         QObject::connect(&sim, &Simulator::commandReceived, [this](const QString& c) {
             commands << c;
-            times << clock.elapsed();
+            times << (handClock ? handClock->now() : 0);
         });
-        clock.start();
+        SimUseTestClock(sim);
         // Process 1: layer 1 deposits on output 1 at 5.0 A/s and goes on for good; layer 2 is a
         // manual-start layer on output 2.
         SimParamSet& p = SimParamsOf(sim);
@@ -64,12 +65,17 @@ protected:
     // Index in the command log of the first `command` at or after `from`, or -1.
     int find(const QString& command, int from = 0) const { return commands.indexOf(command, from); }
 
+    // Turns the polling clock until cond holds or timeoutMs of its time have passed.
+    bool turnUntil(const std::function<bool()>& cond, int timeoutMs = 8000) {
+        return handClock->turnUntil(cond, timeoutMs);
+    }
+
     bool waitCommand(const QString& command, int from, int timeoutMs = 8000) {
-        return WaitFor([&] { return find(command, from) >= 0; }, timeoutMs);
+        return turnUntil([&] { return find(command, from) >= 0; }, timeoutMs);
     }
 
     bool waitPhase(frmMain& w, int phase, int timeoutMs = 8000) {
-        return WaitFor([&] { return w.Phase() == phase; }, timeoutMs);
+        return turnUntil([&] { return w.Phase() == phase; }, timeoutMs);
     }
 
     // Clicks a run button the way the operator does: it must be shown and enabled.
@@ -79,20 +85,28 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    frmMain& connectWindow() {
-        writeEthernetIni();
+    // The window with its polling on the hand-turned clock; the simulated run moves on by the
+    // period before every tick.
+    frmMain& openWindow(int start = 1) {
+        writeEthernetIni(start);
         frmMain& w = open();
+        ManualPollClock& c = clockByHand(w);
+        c.beforeTick = [this, &c](qint64) { SimAdvance(sim, c.period() / 1000.0); };
         w.show();
-        EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "KDX-740 Comm - [KDX740  6.43]"; }, 10000))
+        return w;
+    }
+
+    frmMain& connectWindow() {
+        frmMain& w = openWindow();
+        EXPECT_TRUE(turnUntil([&] { return w.windowTitle() == "KDX-740 Comm - [KDX740  6.43]"; }, 10000))
             << w.windowTitle().toStdString();
-        EXPECT_TRUE(WaitFor([&] { return w.Phase() == 0; }, 5000));
+        EXPECT_TRUE(turnUntil([&] { return w.Phase() == 0; }, 5000));
         return w;
     }
 
     Simulator sim;
     QStringList commands;
-    QList<qint64> times;
-    QElapsedTimer clock;
+    QList<qint64> times;   // the polling clock's time of each command
 };
 
 }  // namespace
@@ -114,7 +128,7 @@ TEST_F(PollingWithSimulator, ConnectsListsTheProcessesAndPollsTwiceASecond) {
 
     // The poll: "V", "K2", "K1" at every tick of the 500 ms timer.
     const int from = commands.size();
-    ASSERT_TRUE(WaitFor([&] { return commands.mid(from).count(QStringLiteral("V")) >= 6; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return commands.mid(from).count(QStringLiteral("V")) >= 6; }, 10000));
     QList<qint64> vTimes;
     const QStringList tail = commands.mid(from);
     for (int i = 0; i + 2 < tail.size(); ++i) {
@@ -135,6 +149,7 @@ TEST_F(PollingWithSimulator, ConnectsListsTheProcessesAndPollsTwiceASecond) {
     EXPECT_GE(median, 250);
     EXPECT_LE(median, 2000);
     EXPECT_EQ(w.tmrUpdate->interval(), 500);
+    EXPECT_EQ(handClock->period(), 500);
 }
 
 TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) {
@@ -147,7 +162,7 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
     const int t = find("T 5", from);
     EXPECT_EQ(commands.mid(t + 1, 4), (QStringList{"C5? 1", "C5? 2", "C5? 3", "C5? 4"}));
     EXPECT_EQ(commands.at(t - 1), "V");
-    EXPECT_TRUE(WaitFor([&] { return SimRunOf(sim).process == 5; }, 2000));
+    EXPECT_TRUE(turnUntil([&] { return SimRunOf(sim).process == 5; }, 2000));
     from = commands.size();
     w.cboProcess->setCurrentIndex(0);
     ASSERT_TRUE(waitCommand("T 1", from));
@@ -164,7 +179,7 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
     EXPECT_FALSE(w.cmdAutoMan->isHidden());
     EXPECT_FALSE(w.cboProcess->isEnabled());
     // Readings: output 1 deposits near 5 A/s, the others are inactive.
-    ASSERT_TRUE(WaitFor([&] { return OutPower[0] > 0 && w.txtOutRate[0]->text() != "0.00"; }, 5000));
+    ASSERT_TRUE(turnUntil([&] { return OutPower[0] > 0 && w.txtOutRate[0]->text() != "0.00"; }, 5000));
     EXPECT_EQ(w.txtOutRate[0]->text(), FixedText(OutRate[0], 2));
     EXPECT_EQ(w.txtOutPower[0]->text(), FixedText(OutPower[0], 1));
     EXPECT_NEAR(OutRate[0], 5.0, 0.2);
@@ -190,13 +205,13 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
     EXPECT_EQ(w.txtPhase->text(), "Manual Power");
     for (QSlider* s : w.sldManPwr) EXPECT_FALSE(s->isHidden());
     EXPECT_FALSE(w.cmdManAuto->isHidden());
-    ASSERT_TRUE(WaitFor([&] { return w.txtOutPower[0]->text() == "20.0"; }, 3000)) << w.txtOutPower[0]->text().toStdString();
+    ASSERT_TRUE(turnUntil([&] { return w.txtOutPower[0]->text() == "20.0"; }, 3000)) << w.txtOutPower[0]->text().toStdString();
     // Moving a slider sends that output's power.
     from = commands.size();
     w.sldManPwr[0]->setFocus();
     w.sldManPwr[0]->setValue(70);
     ASSERT_TRUE(waitCommand("S1 700", from));
-    ASSERT_TRUE(WaitFor([&] { return w.txtOutPower[0]->text() == "70.0"; }, 3000));
+    ASSERT_TRUE(turnUntil([&] { return w.txtOutPower[0]->text() == "70.0"; }, 3000));
     EXPECT_EQ(w.sldManPwr[0]->value(), 70);
     // Manual -> Auto hands the outputs back.
     from = commands.size();
@@ -249,11 +264,12 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
 }
 
 TEST_F(PollingWithSimulator, StartZeroStaysOffLineAndSendsNothing) {
-    writeEthernetIni(0);
-    frmMain& w = open();
-    w.show();
+    frmMain& w = openWindow(0);
     EXPECT_EQ(w.windowTitle(), "KDX-740 Comm - [Off Line]");
-    QTest::qWait(1200);
+    EXPECT_FALSE(handClock->isRunning());
+    handClock->advance(1200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handClock->ticks(), 0);
     EXPECT_TRUE(commands.isEmpty()) << commands.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
 }
@@ -262,12 +278,13 @@ TEST_F(PollingWithSimulator, ABriefSilenceReconnectsByItself) {
     frmMain& w = connectWindow();
     int from = commands.size();
     // The last exchange of a tick goes unanswered and times out (status 1); the next tick connects
-    // again and polling goes on.
+    // again and polling goes on. The unanswered exchange need not wait the program's 2 s.
+    CommLink.ReplyTimeoutMs = 500;
     sim.addFault(SimFault::NoReply, 1, QStringLiteral("K1"));
     ASSERT_TRUE(waitCommand("@", from, 15000)) << commands.mid(from).join(QLatin1Char(' ')).toStdString()
                                                 << " status " << Comm_GetStatus();
     const int at = find("@", from);
-    ASSERT_TRUE(WaitFor([&] { return commands.mid(at).count(QStringLiteral("K1")) >= 2; }, 15000));
+    ASSERT_TRUE(turnUntil([&] { return commands.mid(at).count(QStringLiteral("K1")) >= 2; }, 15000));
     EXPECT_TRUE(Comm_IsOnline());
     EXPECT_EQ(w.windowTitle(), "KDX-740 Comm - [KDX740  6.43]");
     EXPECT_TRUE(w.isEnabled());
@@ -277,16 +294,22 @@ TEST_F(PollingWithSimulator, ABriefSilenceReconnectsByItself) {
 TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComesBackFromTheSetupWindow) {
     frmMain& w = connectWindow();
     const int from = commands.size();
+    // Every exchange goes unanswered; none need wait the program's 2 s.
+    CommLink.ReplyTimeoutMs = 500;
     sim.addFault(SimFault::NoReply, -1);
-    // While the instrument is silent the window keeps handling the operator's clicks.
-    bool clickedDuringWait = false;
-    QTimer::singleShot(1000, &w, [&] {
+    // While the instrument is silent the window keeps handling the operator's clicks, also while
+    // an exchange waits for its reply.
+    bool clicked = false, clickedDuringWait = false;
+    QTimer::singleShot(100, &w, [&] {
+        clickedDuringWait = !CommLink.CurrentCommand.isEmpty();
         w.cmdZero->click();
-        clickedDuringWait = true;
+        clicked = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return w.windowTitle() == "KDX-740 Comm - [Off Line]"; }, 20000))
+    ASSERT_TRUE(turnUntil([&] { return w.windowTitle() == "KDX-740 Comm - [Off Line]"; }, 20000))
         << w.windowTitle().toStdString();
+    EXPECT_TRUE(clicked);
     EXPECT_TRUE(clickedDuringWait);
+    EXPECT_EQ(w.PendingCommand(), PendingZeroThickness);
     EXPECT_GE(find("@", from), 0);
     EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
     EXPECT_TRUE(dialogs.boxTexts().contains("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."))
@@ -295,6 +318,7 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(w.tmrUpdate->isActive());   // stopped while the setup window is open
+    EXPECT_FALSE(handClock->isRunning());
     // The display is intact and the window still works.
     EXPECT_EQ(w.cboProcess->count(), 99);
     EXPECT_TRUE(w.isEnabled());
@@ -305,8 +329,8 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     EXPECT_TRUE(Comm_IsOnline());
     EXPECT_EQ(w.windowTitle(), "KDX-740 Comm - [KDX740  6.43]");
     form->cmdOK_Click();
-    EXPECT_TRUE(w.tmrUpdate->isActive());
+    EXPECT_TRUE(handClock->isRunning());   // the window's polling runs again
     EXPECT_TRUE(w.cmdStart->isEnabled());
     const int again = commands.size();
-    ASSERT_TRUE(WaitFor([&] { return commands.mid(again).count(QStringLiteral("K1")) >= 2; }, 10000));
+    ASSERT_TRUE(turnUntil([&] { return commands.mid(again).count(QStringLiteral("K1")) >= 2; }, 10000));
 }

@@ -24,8 +24,8 @@ using SettingsFile = MainWindowTest;
 void scramble() {
     CurrentDbPath = QStringLiteral("junk");
     DbDebugFlag = 77;
-    CommType = RS232Port = RS232Baud = CheckSum = SearchAtStart = 77;
-    USBDevice = EPort = EAddress = QStringLiteral("junk");
+    CommSettings.CommType = CommSettings.RS232Port = CommSettings.RS232Baud = CommSettings.CheckSum = CommSettings.SearchAtStart = 77;
+    CommSettings.USBDevice = CommSettings.EPort = CommSettings.EAddress = QStringLiteral("junk");
     LogFile = QStringLiteral("junk");
     LogType = LogStart = LogEnd = LogInterval = 77;
     UpDnAll = UpDnProcesses = UpDnSystem = UpDnMaterials = 77;
@@ -49,14 +49,14 @@ TEST_F(SettingsFile, WithoutAFileEveryKeyTakesItsDefaultAndNoFileIsCreated) {
     w.tmrUpdate->stop();
     EXPECT_EQ(CurrentDbPath, "KDX740.mdb");
     EXPECT_EQ(DbDebugFlag, 0);
-    EXPECT_EQ(CommType, 0);
-    EXPECT_EQ(RS232Port, 1);
-    EXPECT_EQ(RS232Baud, 0);
-    EXPECT_EQ(USBDevice, "0");
-    EXPECT_EQ(EPort, "2101");
-    EXPECT_TRUE(isPrivateIPv4(EAddress)) << EAddress.toStdString();
-    EXPECT_EQ(CheckSum, 1);
-    EXPECT_EQ(SearchAtStart, 1);
+    EXPECT_EQ(CommSettings.CommType, 0);
+    EXPECT_EQ(CommSettings.RS232Port, 1);
+    EXPECT_EQ(CommSettings.RS232Baud, 0);
+    EXPECT_EQ(CommSettings.USBDevice, "0");
+    EXPECT_EQ(CommSettings.EPort, "2101");
+    EXPECT_TRUE(isPrivateIPv4(CommSettings.EAddress)) << CommSettings.EAddress.toStdString();
+    EXPECT_EQ(CommSettings.CheckSum, 1);
+    EXPECT_EQ(CommSettings.SearchAtStart, 1);
     EXPECT_EQ(LogFile, "KDX740.txt");
     EXPECT_EQ(LogType, 0);
     EXPECT_EQ(LogStart, 0);
@@ -68,7 +68,7 @@ TEST_F(SettingsFile, WithoutAFileEveryKeyTakesItsDefaultAndNoFileIsCreated) {
     EXPECT_EQ(UpDnMaterials, 0);
     EXPECT_EQ(GetDisplay(), 0);
     const QString rates[4] = {"19200", "38400", "57600", "115200"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(BaudRates[i], rates[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CommSettings.BaudRates[i], rates[i]);
     // The parameter defaults were set.
     EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("Process 3").leftJustified(16));
     EXPECT_EQ(w.windowTitle(), "KDX-740 Comm");
@@ -96,14 +96,14 @@ TEST_F(SettingsFile, EveryKeyIsReadIntoItsVariable) {
     open();
     EXPECT_EQ(CurrentDbPath, db);
     EXPECT_EQ(DbDebugFlag, 1);
-    EXPECT_EQ(CommType, 2);
-    EXPECT_EQ(RS232Port, 3);
-    EXPECT_EQ(RS232Baud, 2);
-    EXPECT_EQ(USBDevice, "KX0042");
-    EXPECT_EQ(EPort, "2200");
-    EXPECT_EQ(EAddress, "127.0.0.1");
-    EXPECT_EQ(CheckSum, 0);
-    EXPECT_EQ(SearchAtStart, 0);
+    EXPECT_EQ(CommSettings.CommType, 2);
+    EXPECT_EQ(CommSettings.RS232Port, 3);
+    EXPECT_EQ(CommSettings.RS232Baud, 2);
+    EXPECT_EQ(CommSettings.USBDevice, "KX0042");
+    EXPECT_EQ(CommSettings.EPort, "2200");
+    EXPECT_EQ(CommSettings.EAddress, "127.0.0.1");
+    EXPECT_EQ(CommSettings.CheckSum, 0);
+    EXPECT_EQ(CommSettings.SearchAtStart, 0);
     EXPECT_EQ(LogFile, log);
     EXPECT_EQ(LogType, 2);
     EXPECT_EQ(LogStart, 13);   // single precision, then rounded
@@ -121,10 +121,10 @@ TEST_F(SettingsFile, ValuesThatAreNoNumberTakeTheirDefaultsAndStartUpCarriesOn) 
                             "Start=0\r\n[DataLog]\r\nType=two\r\nStart=abc\r\nEnd=1e9\r\nInterval=  7 \r\n"
                             "[Graph]\r\nDisplay=?\r\n"));
     frmMain& w = open();
-    EXPECT_EQ(CommType, 0);
-    EXPECT_EQ(RS232Port, 1);      // empty value: the default
-    EXPECT_EQ(RS232Baud, 0);      // outside 16 bits
-    EXPECT_EQ(CheckSum, 1);
+    EXPECT_EQ(CommSettings.CommType, 0);
+    EXPECT_EQ(CommSettings.RS232Port, 1);      // empty value: the default
+    EXPECT_EQ(CommSettings.RS232Baud, 0);      // outside 16 bits
+    EXPECT_EQ(CommSettings.CheckSum, 1);
     EXPECT_EQ(LogType, 0);
     EXPECT_EQ(LogStart, 0);
     EXPECT_EQ(LogEnd, 300);
@@ -178,8 +178,8 @@ TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {
     window.reset();
 
     frmMain& w2 = open();
-    CommType = 2;
-    EPort = QStringLiteral("2300");
+    CommSettings.CommType = 2;
+    CommSettings.EPort = QStringLiteral("2300");
     LogType = 2;
     LogInterval = 0;
     UpDnMaterials = 1;

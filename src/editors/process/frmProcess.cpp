@@ -612,9 +612,9 @@ void frmProcess::showSubEditor(ProcessSubEditor which, bool onlineNote) {
     const SubEditorShow& show = g_subEditors[static_cast<size_t>(which)];
     if (!show) return;
     Traced(QStringLiteral("frmProcess_ShowEditor"), [&](int32_t&) {
-        if (onlineNote && !OnlineWarningShown) {
+        if (onlineNote && !CommLink.OnlineWarningShown) {
             MsgBox(QStringLiteral("Sensor, Source, and Logic changes require instrument on line."), vbOKOnly);
-            OnlineWarningShown = true;
+            CommLink.OnlineWarningShown = true;
         }
         BusyGuard busy(*this);
         show(this);

@@ -136,10 +136,10 @@ protected:
         sim->setChannels(channels);
         sim->setCoDep(coDep);
         EXPECT_TRUE(sim->listenTcp(0));
-        CommType = 2;
-        CheckSum = 1;
-        EAddress = QStringLiteral("127.0.0.1");
-        EPort = QString::number(sim->tcpPort());
+        CommSettings.CommType = 2;
+        CommSettings.CheckSum = 1;
+        CommSettings.EAddress = QStringLiteral("127.0.0.1");
+        CommSettings.EPort = QString::number(sim->tcpPort());
         EXPECT_TRUE(Comm_Connect());
         sim->clearLog();
         main.loadProcessesCalls = 0;

@@ -371,6 +371,7 @@ TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
 TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessagePerGroup) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
+    CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(3), 1);
     EXPECT_EQ(f.DownloadGroup(3), 1);
@@ -381,6 +382,7 @@ TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessagePerGroup) {
 TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsALockPerGroupAndOneUnlock) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
+    CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
     QStringList expected;

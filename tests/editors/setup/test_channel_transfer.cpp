@@ -204,7 +204,7 @@ TEST_F(ChannelTransfer, TheChannelCountIsClampedAndNoChannelsRefusesBothTransfer
     for (const Case& c : {Case{0, 0}, Case{-3, 0}, Case{2, 2}, Case{9, 4}}) {
         SCOPED_TRACE(c.reported);
         Simulator& s = serve(4);
-        NumChannels = c.reported;
+        CommLink.NumChannels = c.reported;
         EXPECT_EQ(ChannelCount(), c.channels);
         SourceCopies book(SourceList);
         dialogs.boxes.clear();

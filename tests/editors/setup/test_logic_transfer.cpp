@@ -386,7 +386,7 @@ TEST_F(LogicTransfer, OpenedFromTheProcessEditorComposedDownloadedAndPictured) {
     frmProcess& pe = newForm();
     pe.Form_Load();
     ASSERT_TRUE(pe.mnuEditLogic->isEnabled());
-    OnlineWarningShown = false;
+    CommLink.OnlineWarningShown = false;
 
     bool driven = false;
     QString shot;

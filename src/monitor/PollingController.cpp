@@ -1,0 +1,165 @@
+// The polling loop: connect, the waiting run command, the run phase and the readings.
+#include "monitor/PollingController.h"
+
+#include "link/CmdProcess.h"
+#include "link/CmdRuntime.h"
+#include "link/Comm.h"
+#include "monitor/DataLog.h"
+#include "monitor/LiveGraphs.h"
+#include "monitor/PhaseNames.h"
+#include "params/Model.h"
+#include "support/Numbers.h"
+#include "support/TextHelpers.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+int TimerPollClock::period() const { return timer_->interval(); }
+void TimerPollClock::setPeriod(int ms) { timer_->setInterval(ms); }
+bool TimerPollClock::isRunning() const { return timer_->isActive(); }
+void TimerPollClock::start() { timer_->start(); }
+void TimerPollClock::stop() { timer_->stop(); }
+
+namespace {
+// A whole number from the text of a readings box (the text is the program's own "#0.0").
+int wholeOf(const QString& text) {
+    const auto v = RoundToInt32(LeadingNumber(text));
+    return v ? *v : 0;
+}
+}  // namespace
+
+PollingController::PollingController(PollingView& view, PollClock& clock, int defaultPeriodMs)
+    : view_(view), ownClock_(clock), clock_(&clock), defaultPeriodMs_(defaultPeriodMs) {}
+
+void PollingController::useClock(PollClock* clock) {
+    PollClock* next = clock ? clock : &ownClock_;
+    if (next == clock_) return;
+    const bool running = clock_->isRunning();
+    clock_->stop();
+    next->setPeriod(clock_->period());
+    clock_ = next;
+    if (running) clock_->start();
+}
+
+void PollingController::setPendingCommand(int16_t code) {
+    pendingCommand_ = code;
+    if (code == PendingStartProcess || code == PendingStartLayer) {
+        try {
+            InitGraph();
+        } catch (...) {
+        }
+    }
+}
+
+void PollingController::setPhase(int16_t p) {
+    const int16_t q = phase_;
+    if (p == q) return;
+    try {
+        if (((q >= 0 && q <= 5) || q == 25) && p > 5) {
+            // A run starts: new graph run, and with logging on the log's start block.
+            InitGraph();
+            GraphStartTime = TimeOfDay();
+            if (LogType > 0) {
+                // A run logged at every reading polls at the instrument's measurement period; a
+                // period the instrument reports as zero or less must not leave a timer that never
+                // rests, so the last good period stays.
+                const int before = clock_->period();
+                int period = before;
+                InitDataLog(&period);
+                clock_->setPeriod(period < 1 ? before : period);
+            }
+        }
+    } catch (...) {
+    }
+    phase_ = p;
+    try {
+        if (p == 0) {
+            if (LogType > 0) WriteLogEnd();
+        } else if (p == 13) {
+            // Entering Deposit restarts the graphs at the start of deposition.
+            InitGraph();
+            GraphStartTime = TimeOfDay();
+        }
+    } catch (...) {
+    }
+}
+
+void PollingController::tick() {
+    try {
+        if (Comm_IsOnline()) {
+            const int16_t status = Comm_GetStatus();
+            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;  // an exchange or connect runs
+            if (status == COMM_TIMEOUT) {
+                if (!Comm_Connect()) {
+                    view_.disableEditInstrument();
+                    return;
+                }
+            } else {
+                // Idle, or an error the last exchange left (a corrupted reply, an error letter):
+                // poll as when idle, so one bad reply does not stop polling for good.
+                const int16_t c = pendingCommand_;
+                if (c != PendingNone) {
+                    sendPendingCommand(c);
+                    // A click during that exchange stored a new code: it waits for the next tick
+                    // rather than being wiped out with the one just sent.
+                    if (pendingCommand_ == c) setPendingCommand(PendingNone);
+                }
+            }
+        } else {
+            // Off line: connect only while no instrument has ever answered the identification.
+            if (!Comm_GetID().isEmpty()) return;
+            if (!Comm_Connect()) {
+                view_.disableEditInstrument();
+                return;
+            }
+        }
+        if (view_.pollingClosing()) return;
+        const int16_t p = GetRunStatus();
+        if (p < 0) return;
+        if (p != phase_) {
+            setPhase(p);
+            view_.showPhase(PhaseName(phase_));
+            view_.updateButtons();
+        }
+        getReadings();
+    } catch (...) {
+        // The loop shows nothing; the next tick tries again.
+    }
+}
+
+void PollingController::sendPendingCommand(int16_t c) {
+    if (c == PendingSelectProcess) {
+        // Select the process only while the instrument is stopped.
+        if (GetRunStatus() == 0) {
+            const int pos = view_.selectedProcessPosition();
+            if (pos >= 0 && IsProcessNum(pos + 1)) SelectProcess(static_cast<int16_t>(pos + 1));
+        }
+    } else if (c >= PendingManualPower1 && c <= PendingManualPower4) {
+        const int k = c - PendingManualPower1;
+        const int shown = wholeOf(view_.shownPower(k));
+        const int value = view_.sliderValue(k);
+        if (value != shown) SetManualPower(static_cast<int16_t>(k + 1), value);
+        view_.updateButtons();
+    } else if (c == PendingAutoToManual) {
+        const int channels = std::min<int>(Comm_GetChannels(), 4);
+        for (int i = 1; i <= channels; ++i) SetManualPower(static_cast<int16_t>(i), view_.sliderValue(i - 1));
+        view_.updateButtons();
+    } else if (c == PendingManualToAuto) {
+        SetManualPower(0, 0);
+        view_.updateButtons();
+    } else {
+        SendKey(c);
+    }
+}
+
+void PollingController::getReadings() {
+    if (GetSensorReadings() == 0 && GetOutputReadings() == 0) view_.updateReadings();
+    if (IsRunningPhase(phase_)) {
+        UpdateGraph();
+        AdvanceSampleIdx();
+        if (LogType > 0) WriteLogRow(phase_);
+    } else if (clock_->period() != defaultPeriodMs_) {
+        clock_->setPeriod(defaultPeriodMs_);
+    }
+}

@@ -1,0 +1,107 @@
+// The link state and the link settings each come back whole with their own reset, and neither
+// reset touches the other.
+#include "link/Comm.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void DirtyLinkState() {
+    CommLink.CommStatus = COMM_BUSY;
+    CommLink.CurrentCommand = QStringLiteral("V");
+    CommLink.LastFrame = QStringLiteral("!#V");
+    CommLink.ReplyText = QStringLiteral("0 1 2");
+    CommLink.Online = true;
+    CommLink.InstrumentID = QStringLiteral("KDX740C 6.43");
+    CommLink.NumChannels = 4;
+    CommLink.HasCoDep = true;
+    CommLink.RxFrame.RxCount = 3;
+    CommLink.RxFrame.RxBuffer = QByteArray("!%A");
+    CommLink.Connecting = true;
+    CommLink.SavedCommand = QStringLiteral("K1");
+    CommLink.OnlineWarningShown = true;
+    CommLink.USBHandle = 7;
+    CommLink.USBDeviceIndex = 2;
+    for (QString& s : CommLink.USBSerials) s = QStringLiteral("KDX0001");
+    CommLink.USBDeviceCount = 8;
+    CommLink.USBStatus = 4;
+    CommLink.ReplyTimeoutMs = 50;
+}
+
+void DirtySettings() {
+    CommSettings.CommType = 2;
+    CommSettings.RS232Port = 9;
+    CommSettings.RS232Baud = 3;
+    for (QString& s : CommSettings.BaudRates) s = QStringLiteral("300");
+    CommSettings.USBDevice = QStringLiteral("KDX0002");
+    CommSettings.EAddress = QStringLiteral("127.0.0.1");
+    CommSettings.EPort = QStringLiteral("4000");
+    CommSettings.CheckSum = 0;
+    CommSettings.SearchAtStart = 0;
+}
+
+void ExpectFreshLink() {
+    EXPECT_EQ(CommLink.CommStatus, 0);
+    EXPECT_TRUE(CommLink.CurrentCommand.isEmpty());
+    EXPECT_TRUE(CommLink.LastFrame.isEmpty());
+    EXPECT_TRUE(CommLink.ReplyText.isEmpty());
+    EXPECT_FALSE(CommLink.Online);
+    EXPECT_TRUE(CommLink.InstrumentID.isEmpty());
+    EXPECT_EQ(CommLink.NumChannels, 0);
+    EXPECT_FALSE(CommLink.HasCoDep);
+    EXPECT_EQ(CommLink.RxFrame.RxCount, 0);
+    EXPECT_TRUE(CommLink.RxFrame.RxBuffer.isEmpty());
+    EXPECT_FALSE(CommLink.Connecting);
+    EXPECT_TRUE(CommLink.SavedCommand.isEmpty());
+    EXPECT_FALSE(CommLink.OnlineWarningShown);
+    EXPECT_EQ(CommLink.USBHandle, 0);
+    EXPECT_EQ(CommLink.USBDeviceIndex, 0);
+    for (const QString& s : CommLink.USBSerials) EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(CommLink.USBDeviceCount, 0);
+    EXPECT_EQ(CommLink.USBStatus, 0);
+    // The program's reply wait: more than 2.0 s.
+    EXPECT_EQ(CommLink.ReplyTimeoutMs, 2000);
+    EXPECT_EQ(Comm_GetStatus(), 0);
+    EXPECT_FALSE(Comm_IsOnline());
+    EXPECT_TRUE(Comm_GetID().isEmpty());
+}
+
+void ExpectDefaultSettings() {
+    EXPECT_EQ(CommSettings.CommType, 0);
+    EXPECT_EQ(CommSettings.RS232Port, 1);
+    EXPECT_EQ(CommSettings.RS232Baud, 0);
+    const char* rates[] = {"19200", "38400", "57600", "115200"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CommSettings.BaudRates[i], QLatin1String(rates[i]));
+    for (int i = 4; i < 10; ++i) EXPECT_TRUE(CommSettings.BaudRates[i].isEmpty()) << i;
+    EXPECT_EQ(CommSettings.USBDevice, "0");
+    EXPECT_EQ(CommSettings.EAddress, kDefaultEAddress);
+    EXPECT_EQ(CommSettings.EPort, "2101");
+    EXPECT_EQ(CommSettings.CheckSum, 1);
+    EXPECT_EQ(CommSettings.SearchAtStart, 1);
+}
+
+}  // namespace
+
+TEST(LinkState, ResetLinkBringsBackEveryMemberAndKeepsTheSettings) {
+    DirtySettings();
+    DirtyLinkState();
+    Comm_ResetLink();
+    ExpectFreshLink();
+    EXPECT_EQ(CommSettings.CommType, 2);
+    EXPECT_EQ(CommSettings.EPort, "4000");
+    EXPECT_EQ(CommSettings.CheckSum, 0);
+    Comm_ResetSettings();
+}
+
+TEST(LinkState, ResetSettingsBringsBackTheDefaultsAndKeepsTheLinkState) {
+    DirtyLinkState();
+    DirtySettings();
+    Comm_ResetSettings();
+    ExpectDefaultSettings();
+    EXPECT_EQ(CommLink.CommStatus, COMM_BUSY);
+    EXPECT_TRUE(CommLink.Online);
+    EXPECT_EQ(CommLink.InstrumentID, "KDX740C 6.43");
+    EXPECT_EQ(CommLink.ReplyTimeoutMs, 50);
+    Comm_ResetLink();
+    ExpectFreshLink();
+}
