@@ -36,12 +36,6 @@ namespace {
 
 constexpr double kTargetPercent = 5.0;
 
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 void runFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -138,7 +132,7 @@ double measureThenStop(int ms, double cpu0, const QElapsedTimer& wall, const std
     double percent = 0;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, [&] {
-        const double cpu = threadCpuSeconds() - cpu0;
+        const double cpu = bench::ThreadCpuSeconds() - cpu0;
         percent = 100.0 * cpu / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
         stop();
         loop.quit();
@@ -155,7 +149,7 @@ double monitorRun(MonitoredSim& sim, int ms, Figures& out) {
     const long q0 = sim.queries();
     QElapsedTimer wall;
     wall.start();
-    const double c0 = threadCpuSeconds();
+    const double c0 = bench::ThreadCpuSeconds();
     form.chkMonitor->setChecked(true);
     // Closing ends the running tick after its current query.
     const double percent = measureThenStop(ms, c0, wall, [&] { form.cmdCancel_Click(); });
@@ -170,7 +164,7 @@ double baselineRun(MonitoredSim& sim, int ms, Figures& out) {
     const long q0 = sim.queries();
     QElapsedTimer wall;
     wall.start();
-    const double c0 = threadCpuSeconds();
+    const double c0 = bench::ThreadCpuSeconds();
     base.start();
     const double percent = measureThenStop(ms, c0, wall, [&] { base.stop(); });
     out.baselineQueries += sim.queries() - q0;

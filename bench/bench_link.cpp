@@ -40,12 +40,6 @@ void printRoad(const char* road, const bench::Paired& p, int perRound, double li
     bench::Target("program overhead per exchange (paired)", p.difference() / perRound, limitMs, " ms");
 }
 
-double threadCpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_THREAD, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,11 +144,11 @@ int main(int argc, char** argv) {
     // ---- CPU while waiting on a silent instrument ----
     Comm_OpenPort(1);
     onSimThread(sim, [&] { sim->addFault(SimFault::NoReply, 1); });
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = bench::ThreadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     Comm_SendCommand(kCommand);
-    const double cpu = threadCpuSeconds() - cpu0;
+    const double cpu = bench::ThreadCpuSeconds() - cpu0;
     const double secs = wall.nsecsElapsed() / 1e9;
     std::printf("Silent wait: status %d after %.3f s, CPU %.4f s = %.2f %% of one core\n", Comm_GetStatus(), secs, cpu,
                 100.0 * cpu / secs);

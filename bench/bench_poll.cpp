@@ -31,12 +31,6 @@
 
 namespace {
 
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 double processCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -89,7 +83,7 @@ public:
     quint16 port() const { return port_; }
     double cpuSeconds() {
         double s = 0;
-        onSimThread(thread_.sim(), [&] { s = threadCpuSeconds(); });
+        onSimThread(thread_.sim(), [&] { s = bench::ThreadCpuSeconds(); });
         return s;
     }
     long polls() {
@@ -136,12 +130,12 @@ int main(int argc, char** argv) {
     bool measuring = false;
     QObject::disconnect(w->tmrUpdate, &QTimer::timeout, w, &frmMain::tmrUpdate_Timer);
     QObject::connect(w->tmrUpdate, &QTimer::timeout, w, [&] {
-        const double c0 = threadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         w->tmrUpdate_Timer();
         if (measuring) {
-            tickCpu.push_back(threadCpuSeconds() - c0);
+            tickCpu.push_back(bench::ThreadCpuSeconds() - c0);
             tickWall.push_back(static_cast<double>(wall.nsecsElapsed()) / 1e9);
         }
     });
@@ -160,7 +154,7 @@ int main(int argc, char** argv) {
     };
     auto window = [&](int ms) {
         Window f;
-        const double progCpu0 = threadCpuSeconds();
+        const double progCpu0 = bench::ThreadCpuSeconds();
         const double procCpu0 = processCpuSeconds();
         const double simCpu0 = sim.cpuSeconds();
         const long polls0 = sim.polls();
@@ -168,7 +162,7 @@ int main(int argc, char** argv) {
         wall.start();
         runFor(ms);
         f.elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        f.progCpu = threadCpuSeconds() - progCpu0;
+        f.progCpu = bench::ThreadCpuSeconds() - progCpu0;
         f.simCpu = sim.cpuSeconds() - simCpu0;
         f.procCpu = processCpuSeconds() - procCpu0;
         f.polls = sim.polls() - polls0;

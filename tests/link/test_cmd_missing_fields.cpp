@@ -3,22 +3,14 @@
 // empty name.
 #include "test_cmd_fixture.h"
 
+#include "common/ParamTables.h"
 #include "link/CmdRuntime.h"
 
 namespace {
 
 // Everything a read can change: the whole parameter model, the run status and the readings.
 struct ModelImage {
-    ProcessTable processes = ProcessList;
-    LayerTable layers = LayerPool;
-    FilmTable films = FilmList;
-    MaterialTable materials = MaterialList;
-    SensorTable sensors = SensorList;
-    SourceTable sources = SourceList;
-    InputTable inputs = InputList;
-    RelayTable relays = RelayList;
-    LogicTable logic = LogicList;
-    SystemBlock system = SystemParams;
+    ParamTablesImage tables;
     double runTime = RunTime();
     int16_t runProcess = RunProcessNum();
     int16_t runLayer = RunLayerNum();

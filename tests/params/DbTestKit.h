@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/ErrHandler.h"
+#include "support/Faults.h"
 #include "support/FileHelpers.h"
 #include "support/MainWindowHooks.h"
 #include "support/Numbers.h"
@@ -21,10 +22,21 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 namespace dbtest {
+
+// The number of the program fault f raises, 0 when it raises none.
+inline int32_t faultNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Fault& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 // Records every call, in order, as text ("caption:Open Database", "value:40", "show", "unload").
 class RecordingProgress : public ProgressWindow {

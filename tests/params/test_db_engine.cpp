@@ -16,15 +16,6 @@ using namespace dbtest;
 
 namespace {
 
-int32_t faultNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Fault& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 // A template copy with every table topped up.
 QString filledCopy(Env& env, const QString& name) {
     const QString p = env.path(name);

@@ -17,18 +17,7 @@ using namespace dbtest;
 
 namespace {
 
-struct Snapshot {
-    ProcessTable processes = ProcessList;
-    LayerTable layers = LayerPool;
-    FilmTable films = FilmList;
-    MaterialTable materials = MaterialList;
-    SensorTable sensors = SensorList;
-    SourceTable sources = SourceList;
-    InputTable inputs = InputList;
-    RelayTable relays = RelayList;
-    LogicTable logic = LogicList;
-    SystemBlock system = SystemParams;
-};
+using Snapshot = ParamTablesImage;
 
 // The slots some chain of the snapshot reaches.
 std::vector<bool> reachedSlots(const Snapshot& s) {

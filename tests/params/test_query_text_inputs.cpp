@@ -15,15 +15,6 @@ using namespace dbtest;
 
 namespace {
 
-int32_t faultNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Fault& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 TEST(QueryTextInputs, EveryKeptInputHoldsTheReaderRules) {
     // Inputs kept for the reader: planted statements, the engine's own tables, odd quoting and
     // bytes, and every query the program stores, whole and cut anywhere.

@@ -71,6 +71,13 @@ inline QWidget* OpenEditor(ParamGrid& grid) {
     return grid.editing() ? grid.indexWidget(grid.currentIndex()) : nullptr;
 }
 
+// Closes an open cell editor without committing it, as Escape in the cell does.
+inline void CloseCellEditor(ParamGrid& grid) {
+    QCoreApplication::processEvents();
+    if (QWidget* e = OpenEditor(grid)) QTest::keyClick(e, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+}
+
 // Opens a text cell, types the text as the user would and presses Enter.
 inline void TypeInto(ParamGrid& grid, int row, int column, const QString& text) {
     grid.startEdit(row, column);

@@ -17,11 +17,7 @@ protected:
         QCoreApplication::processEvents();
         return f;
     }
-    static void closeEditor(ParamGrid& grid) {
-        QCoreApplication::processEvents();
-        if (QWidget* e = OpenEditor(grid)) QTest::keyClick(e, Qt::Key_Escape);
-        QCoreApplication::processEvents();
-    }
+    static void closeEditor(ParamGrid& grid) { CloseCellEditor(grid); }
     static QStringList columnTexts(ParamGrid& grid, int column) {
         QStringList l;
         for (int r = kValue; r <= kIndexer; ++r) l << grid.cellText(r, column);

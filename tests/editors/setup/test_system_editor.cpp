@@ -17,11 +17,7 @@ protected:
         QCoreApplication::processEvents();
         return f;
     }
-    static void closeEditor(ParamGrid& grid) {
-        QCoreApplication::processEvents();
-        if (QWidget* e = OpenEditor(grid)) QTest::keyClick(e, Qt::Key_Escape);
-        QCoreApplication::processEvents();
-    }
+    static void closeEditor(ParamGrid& grid) { CloseCellEditor(grid); }
     static QStringList values(ParamGrid& g) {
         QStringList l;
         for (int r = 0; r < frmSystem::kRows; ++r) l << g.cellText(r, 0);
