@@ -234,6 +234,14 @@ CriticalExitHook SetCriticalExitHook(CriticalExitHook hook) {
     return old;
 }
 
+bool IsSendableName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char('!')) return false;
+    return true;
+}
+
+QRegularExpression SendableNamePattern() { return QRegularExpression(QStringLiteral("[ \"-~]*")); }
+
 int FindStringComboBox(QComboBox* combo, const QString& text, bool exact) {
     return UtilityGuard<int>(QStringLiteral("FindStringComboBox"), 0, [&] {
         if (!combo) RaiseFault(errObjectNotSet);

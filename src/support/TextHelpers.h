@@ -11,6 +11,7 @@
 #include <functional>
 
 class QComboBox;
+class QRegularExpression;
 
 // Occurrences of the delimiter + 1 ("" gives 1; "a  b" with " " gives 3).
 int32_t CountDelimitedWords(const QString& text, const QString& delimiter);
@@ -45,6 +46,12 @@ int32_t ParseTimeSeconds(const QString& text);
 // when it returns, the program still ends. Returns the previous hook.
 using CriticalExitHook = std::function<void(const QString& text)>;
 CriticalExitHook SetCriticalExitHook(CriticalExitHook hook);
+
+// Names the user types go into instrument commands: printable ASCII only, and no "!", which the
+// link's frames cannot carry.
+bool IsSendableName(const QString& name);
+// The same rule as a pattern, for a validator on a box the user types a name into.
+QRegularExpression SendableNamePattern();
 
 // Index (from 0) of the first item equal to (exact) or beginning with (not exact) the text, any
 // letter case; -1 when none.

@@ -5,9 +5,9 @@
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/FilmTransfer.h"
-#include "editors/process/NameRules.h"
 #include "link/Comm.h"
 #include "support/ErrHandler.h"
+#include "support/TextHelpers.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -199,7 +199,7 @@ void frmFilm::renameFromTyping() {
     const int i = filmNum_ - 1;
     const QString text = cboFilms->currentText().trimmed();
     // The validator keeps out what the instrument's commands cannot carry; a paste is checked too.
-    if (!IsTypedNameSendable(text)) {
+    if (!IsSendableName(text)) {
         cboFilms->setEditText(shown().Name.str());
         return;
     }

@@ -2,9 +2,9 @@
 // spinners, the range check, the rename and the close.
 #include "editors/process/frmMaterial.h"
 
-#include "editors/process/NameRules.h"
 #include "params/Model.h"
 #include "platform/MsgBox.h"
+#include "support/TextHelpers.h"
 #include "support/Numbers.h"
 
 #include <QComboBox>
@@ -266,7 +266,7 @@ void frmMaterial::RenameMaterial() {
                                   cboMaterials->itemText(m - 1).trimmed());
         answer = answer.size() > 16 ? answer.left(16) : answer.trimmed();
         if (answer.isEmpty() || answer.toUpper() == mat.Name.trimmed().toUpper()) return;
-        if (!IsTypedNameSendable(answer)) {
+        if (!IsSendableName(answer)) {
             MsgBox(QStringLiteral("Material names may contain only printable ASCII characters other than \"!\"."),
                    vbOKOnly);
             continue;

@@ -8,6 +8,7 @@
 #include "editors/process/frmProcessInternal.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
+#include "support/TextHelpers.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -36,13 +37,6 @@ QString LayerText(const ChainStep& step, bool withOutput) {
 // A film number outside the film table has no name to show.
 QString FilmName(int f) { return IsFilmNum(f) ? FilmList[static_cast<size_t>(f)].Name.str() : QString(); }
 
-// Process names go into the instrument's commands: printable ASCII only, and no "!", which the
-// link's frames cannot carry.
-bool IsSendableName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char('!')) return false;
-    return true;
-}
 
 }  // namespace
 

@@ -39,13 +39,6 @@ public:
     }
 };
 
-// Statement names go into the instrument's commands: printable ASCII only, and no "!", which the
-// link's frames cannot carry.
-bool IsSendableName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char('!')) return false;
-    return true;
-}
 
 void SelectError(const QString& text) { MsgBox(text, vbOKOnly | vbExclamation, QStringLiteral("Select Error")); }
 

@@ -24,7 +24,6 @@ namespace setup_test {
 using editor_test::ResetTables;
 using editor_test::WaitUntil;
 
-// The read of all items of one channel ("HA" sensors, "HB" sources).
 // Every channel member of a sensor record at once, in the grid's row order.
 inline void SetSensor(SensorRecord& r, int tooling, int shutter, double delay, int positions, int current, int control,
                       int drive, int feedback, int indexer) {
@@ -39,6 +38,7 @@ inline void SetSensor(SensorRecord& r, int tooling, int shutter, double delay, i
     r.Indexer_Delay = indexer;
 }
 
+// The read of all items of one channel ("HA" sensors, "HB" sources).
 inline QString ChannelQuery(const QString& letters, int n) {
     return letters + QString::number(n) + QStringLiteral("? 1 2 3 4 5 6 7 8 9");
 }
