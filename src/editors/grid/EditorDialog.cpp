@@ -25,6 +25,21 @@ EditorDialog::Transfer::~Transfer() {
     --dialog_.busy_;
 }
 
+QPushButton* EditorDialog::makeButton(const QString& objectName, const QString& caption, const QString& toolTip,
+                                      bool bold, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent ? parent : this);
+    b->setObjectName(objectName);
+    b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    if (!toolTip.isEmpty()) b->setToolTip(toolTip);
+    b->setAutoDefault(false);
+    if (bold) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+    return b;
+}
+
 bool EditorDialog::closeWindow(int result) {
     if (Busy()) return false;
     closingByCode_ = true;

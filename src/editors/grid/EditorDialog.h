@@ -10,6 +10,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QPushButton;
 
 class EditorDialog : public QDialog {
     Q_OBJECT
@@ -42,6 +43,11 @@ public:
     int runModal();
 
 protected:
+    // A button of the window: its object name, its caption (its accessible name is the caption
+    // without the "&"), a tool tip, the bold font where asked; never a default button.
+    QPushButton* makeButton(const QString& objectName, const QString& caption, const QString& toolTip = QString(),
+                            bool bold = false, QWidget* parent = nullptr);
+
     // What Escape means (no cell editor open). Default: nothing.
     virtual void escapePressed() {}
     // What the title-bar close box means; return true to let the window close. Default: close.

@@ -76,22 +76,15 @@ void frmFilm::buildControls() {
     grdA3->setObjectName(QStringLiteral("grdA3"));
     grdA5->setObjectName(QStringLiteral("grdA5"));
 
-    auto button = [&](QPushButton*& b, const char* name, const QString& caption, const QString& accessible) {
-        b = new QPushButton(caption, this);
-        named(b, name, accessible);
-        b->setAutoDefault(false);
-    };
-    button(cmdOK, "cmdOK", QStringLiteral("&OK"), QStringLiteral("OK"));
-    cmdOK->setFont(bold);
-    button(cmdCancel, "cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
-    cmdCancel->setFont(bold);
-    cmdCancel->setToolTip(QStringLiteral("Close form and abandon changes."));
+    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QString(), true);
+    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"),
+                           QStringLiteral("Close form and abandon changes."), true);
     cmdCancel->hide();
 
     fraUpDn = new QGroupBox(this);
     fraUpDn->setObjectName(QStringLiteral("fraUpDn"));
-    button(cmdDnLoad, "cmdDnLoad", QStringLiteral("DnLoad ->"), QStringLiteral("DnLoad ->"));
-    button(cmdUpLoad, "cmdUpLoad", QStringLiteral("<- UpLoad"), QStringLiteral("<- UpLoad"));
+    cmdDnLoad = makeButton(QStringLiteral("cmdDnLoad"), QStringLiteral("DnLoad ->"));
+    cmdUpLoad = makeButton(QStringLiteral("cmdUpLoad"), QStringLiteral("<- UpLoad"));
     cmdDnLoad->setEnabled(false);
     cmdUpLoad->setEnabled(false);
     optSelect[0] = new QRadioButton(QStringLiteral("All Films"), fraUpDn);

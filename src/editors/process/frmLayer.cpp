@@ -223,23 +223,12 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     grdLayer2 = new ParamGrid(this, QStringLiteral("Control"));
     grdLayer2->setObjectName(QStringLiteral("grdLayer2"));
 
-    auto makeButton = [this](const QString& name, const QString& text, bool boldFont) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAccessibleName(QString(text).remove(QLatin1Char('&')));
-        if (boldFont) {
-            QFont f = b->font();
-            f.setBold(true);
-            b->setFont(f);
-        }
-        return b;
-    };
-    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("&OK"), true);
-    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), true);
-    cmdCancel->setToolTip(QStringLiteral("Close form and abandon changes."));
+    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QString(), true);
+    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"),
+                           QStringLiteral("Close form and abandon changes."), true);
     cmdCancel->hide();
-    cmdDnLoad = makeButton(QStringLiteral("cmdDnLoad"), QStringLiteral("DnLoad ->"), false);
-    cmdUpLoad = makeButton(QStringLiteral("cmdUpLoad"), QStringLiteral("<- UpLoad"), false);
+    cmdDnLoad = makeButton(QStringLiteral("cmdDnLoad"), QStringLiteral("DnLoad ->"));
+    cmdUpLoad = makeButton(QStringLiteral("cmdUpLoad"), QStringLiteral("<- UpLoad"));
     cmdDnLoad->setEnabled(false);
     cmdUpLoad->setEnabled(false);
 

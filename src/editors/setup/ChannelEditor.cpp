@@ -51,7 +51,6 @@ std::function<int(double)> offsetPosition(int offset, int count) {
     };
 }
 
-QString plainText(const QString& caption) { return QString(caption).remove(QLatin1Char('&')); }
 
 }  // namespace
 
@@ -63,16 +62,8 @@ frmChannels::frmChannels(const ChannelTwin& twin, QWidget* owner)
 frmChannels::~frmChannels() = default;
 
 void frmChannels::buildControls() {
-    QFont bold = font();
-    bold.setBold(true);
     auto button = [&](const char* name, const QString& caption, const QString& tip, bool isBold, QWidget* parent) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(plainText(caption));
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        if (isBold) b->setFont(bold);
-        return b;
+        return makeButton(QLatin1String(name), caption, tip, isBold, parent);
     };
 
     grid = new ParamGrid(this, twin_.gridName);

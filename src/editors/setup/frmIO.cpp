@@ -155,13 +155,7 @@ void frmIO::buildControls() {
 
     auto* right = new QVBoxLayout;
     auto button = [&](const char* name, const QString& text, const QString& tip, bool bold) {
-        auto* b = new QPushButton(text, this);
-        named(b, name, QString(text).remove(QLatin1Char('&')), tip);
-        if (bold) {
-            QFont f = b->font();
-            f.setBold(true);
-            b->setFont(f);
-        }
+        QPushButton* b = makeButton(QLatin1String(name), text, tip, bold);
         right->addWidget(b);
         return b;
     };

@@ -89,10 +89,7 @@ void frmLogic::buildControls() {
     const int listHeight = 15 * fm.height();
 
     const auto button = [&](const QString& name, const QString& caption, const QString& tip) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAccessibleName(VisibleText(caption));
-        if (!tip.isEmpty()) b->setToolTip(tip);
+        QPushButton* b = makeButton(name, caption, tip);
         b->setMinimumWidth(fm.horizontalAdvance(VisibleText(caption)) + 4 * fm.averageCharWidth());
         return b;
     };

@@ -115,16 +115,8 @@ frmSystem::frmSystem(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmSy
 frmSystem::~frmSystem() = default;
 
 void frmSystem::buildControls() {
-    QFont bold = font();
-    bold.setBold(true);
     auto button = [&](const char* name, const QString& caption, const QString& tip, bool isBold) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-        if (!tip.isEmpty()) b->setToolTip(tip);
-        b->setAutoDefault(false);
-        if (isBold) b->setFont(bold);
-        return b;
+        return makeButton(QLatin1String(name), caption, tip, isBold);
     };
     grdSystem = new ParamGrid(this, QStringLiteral("grdSystem"));
     cmdOK = button("cmdOK", QStringLiteral("&OK"), QString(), true);
