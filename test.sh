@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build -G Ninja
+# The options are given each time: a build folder last configured by run.sh has them off.
+cmake -S . -B build -G Ninja -DKDX_BUILD_TESTS=ON -DKDX_BUILD_BENCH=ON
 cmake --build build
 
 # Every process the checks below start carries this mark in its environment, so one left
@@ -55,6 +56,9 @@ for b in build/bench/bench_*; do
   echo "== $b --smoke"
   "$b" --smoke
 done
+
+# The README's hands-on command, run to the first poll and ended.
+./try.sh --check
 
 left=$(leftovers)
 if [ -n "$left" ]; then
