@@ -131,6 +131,8 @@ protected:
         }
         if (before != Before::Fresh) {
             ASSERT_EQ(g->currentDataRow(), t.row);
+            // A person looks at the cell before clicking it again: no double click.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
         }
         dialogs.boxes.clear();
     }
