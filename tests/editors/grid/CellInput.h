@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace cell_input {
 
 // Where a key typed now goes: the open popup's focus widget (or the popup), else the window's
@@ -68,6 +70,43 @@ inline void EnterByHand(ParamGrid* grid, int row, const QString& keys, int pause
     TypeKeys(keys);
     PressKey(Qt::Key_Return);
     test_common::RunEventsUntil([grid] { return !grid->editing() && !QApplication::activePopupWidget(); }, 1500);
+}
+
+// What a cell has been through before the entry under test.
+enum class Before { Fresh, Accepted, RefusedEscaped };
+
+// Brings a cell into that state by hand, and leaves it current: Accepted makes the entry
+// `earlier`; RefusedEscaped types `refused` and Enter into a text cell and waits for
+// refusalShown() (the refusal's message, the cell open again), or opens a list cell's popup, and
+// then closes the cell with Escape. Then a person's pause before the cell is clicked again, longer
+// than a double click. False (with the failure added) when a step did not come about.
+inline bool BringCellTo(Before before, ParamGrid* grid, int row, const QString& earlier, const QString& refused,
+                        const std::function<bool()>& refusalShown) {
+    if (before == Before::Fresh) return true;
+    auto fail = [&](const char* what) {
+        ADD_FAILURE() << grid->objectName().toStdString() << " row " << row << ": " << what;
+        return false;
+    };
+    if (before == Before::Accepted) {
+        EnterByHand(grid, row, earlier, 100);
+        if (grid->editing()) return fail("the earlier entry left the cell open");
+    } else {
+        ClickCell(grid, row);
+        if (!refused.isEmpty()) {
+            TypeKeys(refused);
+            PressKey(Qt::Key_Return);
+            if (!test_common::RunEventsUntil([&] { return refusalShown() && grid->editing(); }, 3000))
+                return fail("no refusal, or the cell did not open again");
+        } else if (!test_common::RunEventsUntil([&] { return ListPopupShown(grid); }, 3000)) {
+            return fail("the list did not open");
+        }
+        PressKey(Qt::Key_Escape);
+        if (!test_common::RunEventsUntil([&] { return !grid->editing(); }, 3000)) return fail("Escape left the cell open");
+        if (!grid->window()->isVisible()) return fail("Escape closed the window");
+    }
+    if (grid->currentDataRow() != row) return fail("the cell is not the current one");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    return true;
 }
 
 }  // namespace cell_input

@@ -78,7 +78,6 @@ public:
     QPushButton* other = nullptr;
 };
 
-enum class Before { Fresh, Accepted, RefusedEscaped };
 struct Target {
     const char* name;
     int row;
@@ -107,36 +106,6 @@ protected:
     }
     void TearDown() override { dlg.reset(); }
 
-    // Brings the target cell into the state the case starts from, by hand as well.
-    void prepare(Before before, const Target& t) {
-        ParamGrid* g = dlg->grid;
-        if (before == Before::Accepted) {
-            EnterByHand(g, t.row, QString::fromLatin1(t.earlier), 100);
-            ASSERT_FALSE(g->editing());
-        } else if (before == Before::RefusedEscaped) {
-            const double stored = t.value();
-            ClickCell(g, t.row);
-            if (t.refused) {
-                TypeKeys(QString::fromLatin1(t.refused));
-                PressKey(Qt::Key_Return);
-                // The refusal's message, then the same cell open again on the stored value.
-                ASSERT_TRUE(test_common::RunEventsUntil([&] { return !dialogs.boxes.isEmpty() && g->editing(); }, 3000));
-            } else {
-                ASSERT_TRUE(test_common::RunEventsUntil([&] { return ListPopupShown(g); }, 3000));
-            }
-            PressKey(Qt::Key_Escape);
-            ASSERT_TRUE(test_common::RunEventsUntil([&] { return !g->editing(); }, 3000));
-            ASSERT_EQ(t.value(), stored);
-            ASSERT_TRUE(dlg->isVisible());  // Escape closed the cell, not the window
-        }
-        if (before != Before::Fresh) {
-            ASSERT_EQ(g->currentDataRow(), t.row);
-            // A person looks at the cell before clicking it again: no double click.
-            QTest::qWait(QApplication::doubleClickInterval() + 100);
-        }
-        dialogs.boxes.clear();
-    }
-
     ScriptedDialogs dialogs;
     std::unique_ptr<HandDialog> dlg;
 };
@@ -146,8 +115,13 @@ class GridByHand : public HandGrid, public ::testing::WithParamInterface<std::tu
 TEST_P(GridByHand, TheEntryLandsInTheClickedCellAndNowhereElse) {
     const auto [before, which, pause] = GetParam();
     const Target& t = kTargets[which];
-    prepare(before, t);
-    if (HasFatalFailure()) return;
+    const double stored = t.value();
+    ASSERT_TRUE(BringCellTo(before, dlg->grid, t.row, QString::fromLatin1(t.earlier), QString::fromLatin1(t.refused),
+                            [&] { return !dialogs.boxes.isEmpty(); }));
+    if (before == Before::RefusedEscaped) {
+        ASSERT_EQ(t.value(), stored);  // the refusal stored nothing
+    }
+    dialogs.boxes.clear();
     const Rec was = g_rec;
 
     EnterByHand(dlg->grid, t.row, QString::fromLatin1(t.keys), pause);
