@@ -12,8 +12,6 @@ namespace {
 
 QString N(int n) { return QString::number(n); }
 
-QString StatusText() { return Comm_ErrorText(Comm_GetStatus()); }
-
 // The progress window steps out of the way of an upload error box and comes back after it.
 void HideProgress() { Splash().hide(); }
 
@@ -35,19 +33,23 @@ void FilmDone(const QString& action, int i) {
 
 }  // namespace
 
+// An error box names its cause by the code the read or write returned, not by the link's last
+// status: a good frame without data, or a value refused before anything was sent, leaves that
+// status at 0, whose text is empty.
+
 int16_t UploadFilm(int n) {
     if (!IsFilmNum(n)) return 0;
-    if (ReadFilm(n, 0) == 0) return 0;
-    const int16_t status = Comm_GetStatus();
-    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Upload Error: ") + StatusText(), vbOKOnly);
+    const int16_t status = ReadFilm(n, 0);
+    if (status == 0) return 0;
+    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status), vbOKOnly);
     return status;
 }
 
 int16_t DownloadFilm(int n) {
     if (!IsFilmNum(n)) return 0;
-    if (WriteFilm(n, 0) == 0) return 0;
-    const int16_t status = Comm_GetStatus();
-    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Download Error ") + StatusText(), vbOKOnly);
+    const int16_t status = WriteFilm(n, 0);
+    if (status == 0) return 0;
+    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Download Error ") + Comm_ErrorText(status), vbOKOnly);
     return status;
 }
 
@@ -57,13 +59,14 @@ int16_t UploadAllFilms() {
     Comm_SendCommand(QStringLiteral("XSTART"));
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
-        if (ReadFilm(i, 0) == 0) {
+        const int16_t status = ReadFilm(i, 0);
+        if (status == 0) {
             FilmDone(QStringLiteral("Upload Film "), i);
             continue;
         }
-        last = Comm_GetStatus();
+        last = status;
         HideProgress();
-        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + StatusText(),
+        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status),
                                   vbOKCancel);
         if (answer == vbCancel) break;
         Splash().show();
@@ -78,13 +81,14 @@ int16_t DownloadAllFilms() {
     Comm_SendCommand(QStringLiteral("XSTART"));
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
-        if (WriteFilm(i, 0) == 0) {
+        const int16_t status = WriteFilm(i, 0);
+        if (status == 0) {
             FilmDone(QStringLiteral("Download Film "), i);
             continue;
         }
-        last = Comm_GetStatus();
+        last = status;
         // The progress window stays up behind this box.
-        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + StatusText(),
+        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status),
                                   vbOKCancel);
         if (answer == vbCancel) break;
     }

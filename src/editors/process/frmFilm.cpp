@@ -23,12 +23,17 @@
 
 namespace {
 QString N(int n) { return QString::number(n); }
-}  // namespace
 
-void FilmCombo::showPopup() {
-    emit dropDown();
-    QComboBox::showPopup();
+// A caption that carries a number is read out by assistive tools as it is shown ("Film 7:").
+void ShowCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
 }
+void ShowCaption(QRadioButton* option, const QString& text) {
+    option->setText(text);
+    option->setAccessibleName(text);
+}
+}  // namespace
 
 frmFilm::frmFilm(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmFilm"), QStringLiteral("Film Edit")) {
     setProperty("HelpContextID", kHelpContextID);
@@ -49,20 +54,19 @@ void frmFilm::buildControls() {
     };
 
     lblNumber = new QLabel(this);
-    named(lblNumber, "lblNumber", QStringLiteral("Film"));
+    lblNumber->setObjectName(QStringLiteral("lblNumber"));
     lblNumber->setFont(bold);
     cboFilms = new FilmCombo(this);
     named(cboFilms, "cboFilms", QStringLiteral("Films"));
-    cboFilms->setEditable(true);
-    cboFilms->setInsertPolicy(QComboBox::NoInsert);
-    cboFilms->setCompleter(nullptr);
     cboFilms->setMaxVisibleItems(20);
     cboFilms->setToolTip(QStringLiteral("Select and name film."));
     cboFilms->setValidator(new QRegularExpressionValidator(SendableNamePattern(), cboFilms));
-    cboFilms->lineEdit()->installEventFilter(this);
+    // The combo itself holds the focus for its text (the text field's focus goes to it), so its
+    // focus loss is watched there.
+    cboFilms->installEventFilter(this);
 
     lblMaterial = new QLabel(this);
-    named(lblMaterial, "lblMaterial", QStringLiteral("Material"));
+    lblMaterial->setObjectName(QStringLiteral("lblMaterial"));
     lblMaterial->setFont(bold);
     cboMaterials = new QComboBox(this);
     named(cboMaterials, "cboMaterials", QStringLiteral("Materials"));
@@ -89,8 +93,9 @@ void frmFilm::buildControls() {
     cmdUpLoad->setEnabled(false);
     optSelect[0] = new QRadioButton(QStringLiteral("All Films"), fraUpDn);
     named(optSelect[0], "optSelect0", QStringLiteral("All Films"));
-    optSelect[1] = new QRadioButton(QStringLiteral("Film 1"), fraUpDn);
-    named(optSelect[1], "optSelect1", QStringLiteral("Film"));
+    optSelect[1] = new QRadioButton(fraUpDn);
+    optSelect[1]->setObjectName(QStringLiteral("optSelect1"));
+    ShowCaption(optSelect[1], QStringLiteral("Film 1"));
     optSelect[1]->setChecked(true);
     auto* upDn = new QVBoxLayout(fraUpDn);
     cmdDnLoad->setParent(fraUpDn);
@@ -163,8 +168,8 @@ void frmFilm::Form_Load() {
     LoadGridA3();
     LoadGridA5();
     // The labels follow the film list's click, which a film already selected does not raise.
-    lblNumber->setText(QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
-    optSelect[1]->setText(QStringLiteral("Film ") + N(filmNum_));
+    ShowCaption(lblNumber, QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
+    ShowCaption(optSelect[1], QStringLiteral("Film ") + N(filmNum_));
     adjustSize();
 }
 
@@ -182,8 +187,8 @@ void frmFilm::SetFilmNum(int n) {
 void frmFilm::cboFilms_Click() {
     typed_ = false;
     SetFilmNum(cboFilms->currentIndex() + 1);
-    lblNumber->setText(QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
-    optSelect[1]->setText(QStringLiteral("Film ") + N(filmNum_));
+    ShowCaption(lblNumber, QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
+    ShowCaption(optSelect[1], QStringLiteral("Film ") + N(filmNum_));
 }
 
 void frmFilm::renameFromTyping() {
@@ -217,11 +222,11 @@ void frmFilm::cboMaterials_Click() {
         const QSignalBlocker block(cboMaterials);
         cboMaterials->setCurrentIndex(shown().Material_Index - 1);
     }
-    lblMaterial->setText(QStringLiteral("Material ") + N(cboMaterials->currentIndex() + 1) + QStringLiteral(":"));
+    ShowCaption(lblMaterial, QStringLiteral("Material ") + N(cboMaterials->currentIndex() + 1) + QStringLiteral(":"));
 }
 
 bool frmFilm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cboFilms->lineEdit() && event->type() == QEvent::FocusOut) {
+    if (watched == cboFilms && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A popup (the list itself), a menu or a message box is not the user leaving the list.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::MenuBarFocusReason)

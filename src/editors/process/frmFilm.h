@@ -6,9 +6,8 @@
 // the hidden Cancel (Escape) puts back all 50 films as they were at opening, OK and the close box
 // keep the edits. Close requests made while a transfer runs wait until it has ended.
 #include "editors/grid/EditorDialog.h"
+#include "editors/process/FilmCombo.h"
 #include "params/Model.h"
-
-#include <QComboBox>
 
 #include <memory>
 
@@ -17,16 +16,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-
-// The film list: an editable combo that reports the opening of its list before it opens.
-class FilmCombo : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-signals:
-    void dropDown();
-};
 
 class frmFilm : public EditorDialog {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/CurrentRecords.h"
+#include "editors/process/FilmCombo.h"
 #include "editors/process/frmProcess.h"
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
@@ -208,11 +209,10 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     bold.setBold(true);
     lblNumber->setFont(bold);
     lblNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cboFilms = new QComboBox(this);
+    // Text typed into the film list changes nothing: only a pick from the list sets the film.
+    cboFilms = new FilmCombo(this);
     cboFilms->setObjectName(QStringLiteral("cboFilms"));
     cboFilms->setAccessibleName(QStringLiteral("Film"));
-    cboFilms->setEditable(true);
-    cboFilms->setInsertPolicy(QComboBox::NoInsert);
     cboFilms->setMinimumContentsLength(16);
     cboFilms->setMaxVisibleItems(20);
 

@@ -372,3 +372,73 @@ TEST_F(FilmWindow, CloseRequestsWaitForTheRunningTransfer) {
         SetMsgBoxResponder(previous);
     }
 }
+
+// Every error box names its cause, the text of the code the film read or write returned, also
+// where the link's last exchange went well: a good frame without data, or a value that cannot be
+// sent and so was never sent.
+TEST_F(FilmWindow, TransferErrorBoxesNameTheCauseOfTheReturnedCode) {
+    struct Case {
+        const char* name;
+        std::function<void(Simulator&)> arrange;
+        std::function<int16_t()> run;
+        int answer;
+        const char* box;
+        const char* neverSent;  // a command prefix the instrument must not have received
+    };
+    const Case cases[] = {
+        {"shown film, a good frame without data", [](Simulator& s) { s.setEmptyReplyEvery(1); },
+         [] { return UploadFilm(3); }, vbOK, "Film 3 Upload Error: Bad Data", nullptr},
+        {"shown film, a value that cannot be sent", [](Simulator&) { FilmList[3].Iterm = 1e9; },
+         [] { return DownloadFilm(3); }, vbOK, "Film 3 Download Error Bad Data", "A1 3 "},
+        {"all films, a good frame without data", [](Simulator& s) { s.setEmptyReplyEvery(1); },
+         [] { return UploadAllFilms(); }, vbCancel, "Film 1 Upload Error: Bad Data", nullptr},
+        {"all films, a value that cannot be sent", [](Simulator&) { FilmList[2].Iterm = 1e9; },
+         [] { return DownloadAllFilms(); }, vbOK, "Film 2 Download Error: Bad Data", "A1 2 "},
+        {"shown film, a silent instrument", [](Simulator& s) { s.addFault(SimFault::NoReply, 1, QStringLiteral("A1 4")); },
+         [] { return DownloadFilm(4); }, vbOK, "Film 4 Download Error Timeout", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTables();
+        Simulator& s = serve();
+        c.arrange(s);
+        boxes.clear();
+        watchBoxes({c.answer});
+        EXPECT_NE(c.run(), 0);
+        ASSERT_EQ(boxes.size(), 1) << boxes.size();
+        EXPECT_EQ(boxes[0].text, QString::fromLatin1(c.box));
+        if (c.neverSent) {
+            for (const QString& command : s.commandLog())
+                EXPECT_FALSE(command.startsWith(QLatin1String(c.neverSent))) << command.toStdString();
+        }
+        SetMsgBoxResponder(previous);
+    }
+}
+
+// A caption that carries a number is read out as it is shown, and the widest numbers fit.
+TEST_F(FilmWindow, NumberedCaptionsAreReadAsTheyAreShown) {
+    FilmList[7].Material_Index = 2;
+    FilmList[50].Material_Index = 100;
+    frmFilm& f = openFilm(7);
+    auto captions = [&] {
+        return QStringList{f.lblNumber->text(), f.optSelect[1]->text(), f.lblMaterial->text()};
+    };
+    auto spoken = [&] {
+        return QStringList{f.lblNumber->accessibleName(), f.optSelect[1]->accessibleName(),
+                           f.lblMaterial->accessibleName()};
+    };
+    EXPECT_EQ(captions(), (QStringList{"Film 7:", "Film 7", "Material 2:"}));
+    EXPECT_EQ(spoken(), captions());
+    f.cboFilms->setCurrentIndex(49);
+    EXPECT_EQ(captions(), (QStringList{"Film 50:", "Film 50", "Material 100:"}));
+    EXPECT_EQ(spoken(), captions());
+    f.cboMaterials->setCurrentIndex(11);
+    EXPECT_EQ(f.lblMaterial->text(), QStringLiteral("Material 12:"));
+    EXPECT_EQ(f.lblMaterial->accessibleName(), f.lblMaterial->text());
+    EXPECT_EQ(f.optSelect[0]->accessibleName(), f.optSelect[0]->text());
+    f.cboMaterials->setCurrentIndex(99);
+    for (QWidget* w : {static_cast<QWidget*>(f.lblNumber), static_cast<QWidget*>(f.lblMaterial),
+                       static_cast<QWidget*>(f.optSelect[1])})
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    Screenshot(&f, QStringLiteral("film_editor_film50.png"));
+}
