@@ -328,18 +328,9 @@ void ParamGrid::setCellColor(int row, int column, const QColor& text) {
     if (QTableWidgetItem* it = itemAt(row, column)) it->setForeground(text);
 }
 
-void ParamGrid::setCellBackground(int row, int column, const QColor& back) {
-    if (QTableWidgetItem* it = itemAt(row, column)) it->setBackground(back);
-}
-
 QColor ParamGrid::cellColor(int row, int column) const {
     const QTableWidgetItem* it = itemAt(row, column);
     return it ? it->foreground().color() : QColor();
-}
-
-QColor ParamGrid::cellBackground(int row, int column) const {
-    const QTableWidgetItem* it = itemAt(row, column);
-    return it ? it->background().color() : QColor();
 }
 
 void ParamGrid::load() {

@@ -59,9 +59,7 @@ public:
     // focus-loss commit).
     void setCellText(int row, int column, const QString& text);
     void setCellColor(int row, int column, const QColor& text);       // text colour
-    void setCellBackground(int row, int column, const QColor& back);
     QColor cellColor(int row, int column) const;
-    QColor cellBackground(int row, int column) const;
 
     // Writes every cell (or one) from its member through its rule (loading).
     void load();
@@ -76,8 +74,6 @@ public:
     // Commits the current cell as a focus loss does (the open editor's text, or the cell's text),
     // then closes the editor. Returns false when the entry was rejected (the cell opens again).
     bool commitCurrent();
-    // True while a commit (and its message box) runs.
-    bool committing() const { return committing_ > 0; }
     // The pointer rests on a cell (column -1: its caption): a cell with its own tool tip makes it
     // the grid's tool tip; one without leaves the previous tip standing.
     void cellOver(int row, int column);
