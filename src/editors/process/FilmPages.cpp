@@ -1,6 +1,7 @@
 // The film editor's three pages as row tables on the shared parameter grid: "Deposit" (the
 // control loop and deposition control), "Pre/Post" (source power steps before and after the
 // deposit) and "Sensors" (each crystal's failure action, position and backup).
+#include "editors/grid/GridPage.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/frmFilm.h"
 #include "support/ErrHandler.h"
@@ -19,12 +20,6 @@ QStringList Numbers(int last) {
     for (int i = 1; i <= last; ++i) items << QString::number(i);
     return items;
 }
-
-// A row of a page: its caption (empty for a hidden row) and its cell rule.
-struct PageRow {
-    QString caption;
-    CellRule rule;
-};
 
 // The stability limits: 0 disables the check; otherwise 25 to 9999 Hz. The typed value must lie
 // below 1 or above 24 and at most 9999, and the whole number that is stored must itself be such
@@ -48,55 +43,21 @@ CellRule WholeRule(MemberAccess member, int low, int high, const QString& messag
     return rule;
 }
 
-// Rows whose list has no item for the stored code keep the text they showed before.
-void LoadPage(ParamGrid* grid) {
-    for (int r = 0; r < grid->dataRows(); ++r) {
-        const CellRule& rule = grid->rule(r, 0);
-        if (rule.kind == CellKind::List && !rule.positionOf && rule.member) {
-            const double v = rule.member.get();
-            if (!(v >= 0 && v < rule.listItems().size() && v == std::floor(v))) continue;
-        }
-        grid->loadCell(r, 0);
-    }
-}
-
-// Lays out one page: its rows, hidden rows (no caption, no edit kind, no height), the header,
-// the corner and the column widths.
-void SetUpPage(ParamGrid* grid, const QString& corner, std::vector<PageRow> rows) {
-    grid->setGridSize(static_cast<int>(rows.size()), 1);
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        PageRow& row = rows[static_cast<size_t>(r)];
-        const bool hidden = row.caption.isEmpty();
-        grid->setCaption(r, row.caption);
-        grid->setRule(r, 0, std::move(row.rule));
-        if (hidden) {
-            grid->setCellKind(r, 0, EditKind::None);
-            grid->setRowShown(r, false);
-        }
-    }
-    grid->setCorner(corner);
-    grid->setHeader(0, QStringLiteral("Value"));
-    grid->setColumnPercents({55, 45});
-    grid->fitHeight();
+// The width rule of every page: the caption column takes 55 % and fits "Stability Single" and the
+// page's longest caption, the value column takes 45 % and fits "HaltLast 0:00:00", each with three
+// average characters spare, measured in the grid's own fonts.
+PageLayout FilmPage(const ParamGrid* grid, const QString& corner) {
+    const QFontMetrics values(grid->font());
+    PageLayout layout;
+    layout.corner = corner;
+    layout.captionPercent = 55;
+    layout.captionAtLeast = QStringLiteral("Stability Single");
+    layout.valueWidth = values.horizontalAdvance(QStringLiteral("HaltLast 0:00:00"));
+    layout.pad = 3 * values.averageCharWidth();
+    return layout;
 }
 
 }  // namespace
-
-// The width every page gets: the longest caption in the caption column's 55 %, the longest
-// value in the value column's 45 %, measured in the grid's own fonts.
-void frmFilm::layoutGrid(ParamGrid* grid) {
-    QFont bold = grid->font();
-    bold.setBold(true);
-    const QFontMetrics captions(bold);
-    const QFontMetrics values(grid->font());
-    int captionWidth = captions.horizontalAdvance(QStringLiteral("Stability Single"));
-    for (int r = 0; r < grid->dataRows(); ++r)
-        captionWidth = std::max(captionWidth, captions.horizontalAdvance(grid->caption(r)));
-    const int valueWidth = values.horizontalAdvance(QStringLiteral("HaltLast 0:00:00"));
-    const int pad = 3 * values.averageCharWidth();
-    const int width = std::max((captionWidth + pad) * 100 / 55, (valueWidth + pad) * 100 / 45);
-    grid->setFixedWidth(width + 2 * grid->frameWidth());
-}
 
 // ---------------------------------------------------------------------------------------------
 // Deposit
@@ -188,8 +149,7 @@ void frmFilm::InitGridFilm() {
                         TimeRule(Member(film, &F::Sample_Time), QStringLiteral("Sample for this time in time-based sampling."))});
         rows.push_back({QStringLiteral("Hold Time"),
                         TimeRule(Member(film, &F::Sample_Hold), QStringLiteral("Hold for this time in time-based sampling."))});
-        SetUpPage(grdFilm, QStringLiteral("Deposit"), std::move(rows));
-        layoutGrid(grdFilm);
+        SetUpPage(grdFilm, FilmPage(grdFilm, QStringLiteral("Deposit")), std::move(rows));
     });
 }
 
@@ -257,8 +217,7 @@ void frmFilm::InitGridA3() {
             power(QStringLiteral("Idle Pwr"), &F::Idle_Power, QStringLiteral("Power level for Idle phase.")),
             time(QStringLiteral("IdleRamp"), &F::Idle_Ramp_Time, QStringLiteral("Time to ramp to Idle Power.")),
         };
-        SetUpPage(grdA3, QStringLiteral("Pre/Post"), std::move(rows));
-        layoutGrid(grdA3);
+        SetUpPage(grdA3, FilmPage(grdA3, QStringLiteral("Pre/Post")), std::move(rows));
     });
 }
 
@@ -299,8 +258,7 @@ void frmFilm::InitGridA5() {
             rows.push_back(number(QStringLiteral(" Backup Pos."), bkPos[s], 16,
                                   QStringLiteral("Crystal indexer position for backup sensor.")));
         }
-        SetUpPage(grdA5, QStringLiteral("Sensors"), std::move(rows));
-        layoutGrid(grdA5);
+        SetUpPage(grdA5, FilmPage(grdA5, QStringLiteral("Sensors")), std::move(rows));
     });
 }
 

@@ -83,7 +83,6 @@ private:
     void renameFromTyping();
     // Runs a close that was asked for while a transfer ran.
     void runPending();
-    void layoutGrid(ParamGrid* grid);
 
     int filmNum_ = 1;
     bool typed_ = false;  // the user has typed into the film list since the last selection

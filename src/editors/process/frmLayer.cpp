@@ -1,5 +1,6 @@
 #include "editors/process/frmLayer.h"
 
+#include "editors/grid/GridPage.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/FilmCombo.h"
@@ -49,15 +50,10 @@ QString rampCaption(int ramp, const char* what) {
     return QStringLiteral("Ramp%1 %2").arg(ramp).arg(QLatin1String(what));
 }
 
-struct GridRow {
-    QString caption;
-    CellRule rule;
-};
-
-std::vector<GridRow> setupRows() {
+std::vector<PageRow> setupRows() {
     const QString rateMsg = QStringLiteral("Valid Rate values are 0.0 to 999.9");
     const QString thickMsg = QStringLiteral("Valid Thickness values are 0.0 to 999.99");
-    std::vector<GridRow> rows = {
+    std::vector<PageRow> rows = {
         {QStringLiteral("Initial Rate"),
          NumberRule(layerMember(&LayerRecord::Rate), 1, 0, 999.9, rateMsg, 1, QStringLiteral("Starting rate setpoint in A/s."))},
         {QStringLiteral("Final Thick."),
@@ -86,7 +82,7 @@ std::vector<GridRow> setupRows() {
     return rows;
 }
 
-std::vector<GridRow> controlRows() {
+std::vector<PageRow> controlRows() {
     const QString powerMsg = QStringLiteral("Valid Power values are 0.0 to 99.9");
     const QString devMsg = QStringLiteral("Valid Alarm values are 0 to 99.9 %");
     return {
@@ -121,7 +117,7 @@ std::vector<GridRow> controlRows() {
     };
 }
 
-std::vector<GridRow> rampRows() {
+std::vector<PageRow> rampRows() {
     struct Ramp {
         double LayerRecord::*enabled;
         double LayerRecord::*start;
@@ -133,7 +129,7 @@ std::vector<GridRow> rampRows() {
         {&LayerRecord::Ramp2_Enabled, &LayerRecord::Ramp2_Start, &LayerRecord::Ramp2_Rate, &LayerRecord::Ramp2_Time},
         {&LayerRecord::Ramp3_Enabled, &LayerRecord::Ramp3_Start, &LayerRecord::Ramp3_Rate, &LayerRecord::Ramp3_Time},
     };
-    std::vector<GridRow> rows;
+    std::vector<PageRow> rows;
     for (int i = 0; i < 3; ++i) {
         const int n = i + 1;
         const Ramp& r = ramps[i];
@@ -154,30 +150,19 @@ std::vector<GridRow> rampRows() {
     return rows;
 }
 
-// Lays a parameter-row grid out: 12 rows, captions, one "Value" column of 60 % / 40 %, a width
-// that fits the longest caption and value in the grid's font.
-void initGrid(ParamGrid* grid, const QString& corner, const std::vector<GridRow>& rows) {
-    grid->setGridSize(kGridRows, 1);
-    grid->setColumnPercents({60, 40});
-    grid->setCorner(corner);
-    grid->setHeader(0, QStringLiteral("Value"));
-    QFont bold = grid->font();
-    bold.setBold(true);
-    const QFontMetrics capMetrics(bold);
-    const QFontMetrics valMetrics(grid->font());
-    int capWidth = capMetrics.horizontalAdvance(corner);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int r = static_cast<int>(i);
-        grid->setCaption(r, rows[i].caption);
-        grid->setRule(r, 0, rows[i].rule);
-        capWidth = std::max(capWidth, capMetrics.horizontalAdvance(rows[i].caption));
-    }
-    const int valWidth = std::max(valMetrics.horizontalAdvance(QStringLiteral("1:39:59 ")),
-                                  valMetrics.horizontalAdvance(QStringLiteral("999.999 Disable")) * 3 / 4);
-    const int pad = 16;
-    const int width = std::max((capWidth + pad) * 100 / 60, (valWidth + pad) * 100 / 40) + 2 * grid->frameWidth();
-    grid->setFixedWidth(width);
-    grid->fitHeight();
+// A layer grid: 12 rows (those below its last parameter stay empty), one "Value" column of
+// 60 % / 40 %, wide enough for the page name, the longest caption and the widest value.
+void initGrid(ParamGrid* grid, const QString& corner, std::vector<PageRow> rows) {
+    const QFontMetrics values(grid->font());
+    PageLayout layout;
+    layout.corner = corner;
+    layout.rowCount = kGridRows;
+    layout.captionPercent = 60;
+    layout.captionAtLeast = corner;
+    layout.valueWidth = std::max(values.horizontalAdvance(QStringLiteral("1:39:59 ")),
+                                 values.horizontalAdvance(QStringLiteral("999.999 Disable")) * 3 / 4);
+    layout.pad = 16;
+    SetUpPage(grid, layout, std::move(rows));
 }
 
 }  // namespace
@@ -265,8 +250,6 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
 
 frmLayer::~frmLayer() = default;
 
-int frmLayer::GetLayerNum() { return CurrentLayerNum; }
-
 void frmLayer::Form_Load() {
     Traced(QStringLiteral("frmLayer_Form_Load"), [&](int32_t&) {
         LayerBackup = std::make_unique<LayerTable>(LayerPool);
@@ -310,15 +293,15 @@ void frmLayer::InitGridLayer3() {
 }
 
 void frmLayer::LoadGridLayer1() {
-    Traced(QStringLiteral("frmLayer_LoadGridLayer1"), [&](int32_t&) { grdLayer1->load(); });
+    Traced(QStringLiteral("frmLayer_LoadGridLayer1"), [&](int32_t&) { LoadPage(grdLayer1); });
 }
 
 void frmLayer::LoadGridLayer2() {
-    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { grdLayer2->load(); });
+    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { LoadPage(grdLayer2); });
 }
 
 void frmLayer::LoadGridLayer3() {
-    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { grdLayer3->load(); });
+    Traced(QStringLiteral("frmLayer_LoadGridLayer"), [&](int32_t&) { LoadPage(grdLayer3); });
 }
 
 void frmLayer::cboFilms_Click(int position) {

@@ -29,7 +29,6 @@ public:
     ~frmLayer() override;
 
     void Form_Load();
-    static int GetLayerNum();
 
     void LoadGridLayer1();
     void LoadGridLayer2();
