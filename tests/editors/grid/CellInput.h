@@ -17,6 +17,18 @@
 
 namespace cell_input {
 
+// Runs the events already posted, and those they post in turn, a fixed number of passes deep,
+// without waiting on the clock: when it returns, the follow-ups of what the test did (a focus-loss
+// commit, a re-opened cell, a closed list's editor, the editors' deferred deletes) have all run.
+// A test that checks that something did not happen calls it before looking.
+inline void RunPendingEvents() {
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // Where a key typed now goes: the open popup's focus widget (or the popup), else the window's
 // focus widget.
 inline QWidget* KeyTarget() {

@@ -1,6 +1,7 @@
 // The grid view offscreen with scripted message boxes: the commit on Enter, on the editor closing
 // and on the focus leaving the grid; a rejection's single message, restored text and re-opened
 // cell; lists closed without a pick; Enter and Escape with no cell editor open.
+#include "CellInput.h"
 #include "common/WaitUntil.h"
 #include "editors/grid/EditorDialog.h"
 #include "editors/grid/ParamGrid.h"
@@ -146,7 +147,7 @@ TEST_F(ParamGridTest, ARejectedValueShowsTheMessageOnceRestoresAndReopensTheCell
     ASSERT_TRUE(waitFor([&] { return !dialogs.boxes.isEmpty(); }));
     // The cell opens again on the stored value.
     ASSERT_TRUE(waitFor([&] { return lineEditor() != nullptr; }));
-    QTest::qWait(50);
+    cell_input::RunPendingEvents();
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Valid Rate values are 0.0 to 999.9"});
     EXPECT_DOUBLE_EQ(g_rec.rate, 12.5);
     EXPECT_EQ(dlg->grid->cellText(0, 0), "12.5");
@@ -159,16 +160,26 @@ TEST_F(ParamGridTest, ARejectedValueShowsTheMessageOnceRestoresAndReopensTheCell
 // not the user leaving the grid, so the entry is committed (and refused) once.
 TEST_F(ParamGridTest, ARealRejectionBoxDoesNotCommitTheCellASecondTime) {
     int shown = 0;
+    bool tookFocus = false;
     const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall& call) {
         ++shown;
         QMessageBox box(QMessageBox::NoIcon, call.title, call.text, QMessageBox::Ok, dlg.get());
-        QTimer::singleShot(50, &box, &QMessageBox::accept);
+        // The user presses OK once the box has come up with the focus; a box that never gets it
+        // is closed all the same after a while, so the run cannot hang.
+        QTimer ok;
+        int looks = 0;
+        QObject::connect(&ok, &QTimer::timeout, &box, [&] {
+            tookFocus = QApplication::activeWindow() == &box;
+            if (tookFocus || ++looks > 600) box.accept();
+        });
+        ok.start(5);
         box.exec();
         return static_cast<int>(vbOK);
     });
     typeAndEnter(0, QStringLiteral("1000"));
     ASSERT_TRUE(waitFor([&] { return shown > 0 && lineEditor() != nullptr; }));
-    QTest::qWait(150);
+    cell_input::RunPendingEvents();
+    EXPECT_TRUE(tookFocus);
     EXPECT_EQ(shown, 1);
     EXPECT_DOUBLE_EQ(g_rec.rate, 12.5);
     EXPECT_EQ(lineEditor()->text(), "12.5");
@@ -182,7 +193,7 @@ TEST_F(ParamGridTest, MovingTheFocusToAnotherControlCommitsTheOpenCellOnce) {
     QTest::keyClicks(lineEditor(), QStringLiteral("55"));
     dlg->other->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitFor([&] { return !dlg->grid->editing(); }));
-    QTest::qWait(20);
+    cell_input::RunPendingEvents();
     EXPECT_DOUBLE_EQ(g_rec.rate, 55);
     EXPECT_EQ(dlg->commits, QList<int>{0});
 }
@@ -193,7 +204,7 @@ TEST_F(ParamGridTest, LeavingTheGridWithNoEditorOpenCommitsTheCurrentCellWithout
     dlg->grid->setCurrentCell(0, 1);
     dlg->grid->setFocus();
     dlg->other->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
+    cell_input::RunPendingEvents();
     EXPECT_DOUBLE_EQ(g_rec.rate, 12.345);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
@@ -223,7 +234,7 @@ TEST_F(ParamGridTest, AListClosedWithoutAPickStoresNothingAndAPickStores) {
     // A focus-loss commit on a list row with no list open stores nothing either.
     dlg->grid->setFocus();
     dlg->other->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
+    cell_input::RunPendingEvents();
     EXPECT_TRUE(dlg->commits.isEmpty());
 
     dlg->grid->startEdit(2, 0);
@@ -242,7 +253,7 @@ TEST_F(ParamGridTest, EnterWithNoEditorOpenChangesNothingAndEscapeIsTheWindowsOw
     dlg->grid->setFocus();
     QTest::keyClick(dlg->grid, Qt::Key_Return);
     QTest::keyClick(dlg->grid, Qt::Key_Enter);
-    QTest::qWait(20);
+    cell_input::RunPendingEvents();
     EXPECT_FALSE(dlg->grid->editing());
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(dlg->commits.isEmpty());

@@ -277,7 +277,7 @@ TEST_P(LayerFilmListByHand, TypedTextChangesNothing) {
         EXPECT_FALSE(f.isVisible());
         break;
     }
-    QTest::qWait(20);
+    RunPendingEvents();
     EXPECT_TRUE(LayerPool == was) << "layer slots" << Differing(LayerPool, was);
     EXPECT_EQ(LayerPool[kLayer].Film_Number, 7);
     if (c.then != Then::OK) {
