@@ -18,7 +18,8 @@ constexpr int kNoPick = -1;
 const char* const kPicked = "kdxPicked";
 
 // The list editor: its popup opens with the editor, and closing the popup without a pick closes
-// the editor without storing anything.
+// the editor without storing anything. Keys typed before the popup is up go to the list as
+// those typed after it: they find an item, and Enter picks it.
 class GridCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -29,6 +30,20 @@ public:
     }
 signals:
     void popupClosed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        if (!view()->isVisible() && !text.isEmpty() && text.at(0).isPrint()) {
+            // The closed combo would pick the first match at once and close the cell.
+            showPopup();
+            if (view()->isVisible()) {
+                QCoreApplication::sendEvent(view(), event);
+                return;
+            }
+        }
+        QComboBox::keyPressEvent(event);
+    }
 };
 }  // namespace
 
@@ -67,7 +82,7 @@ public:
                 });
             });
             QTimer::singleShot(0, combo, [guard] {
-                if (guard && guard->isVisible()) guard->showPopup();
+                if (guard && guard->isVisible() && !guard->view()->isVisible()) guard->showPopup();
             });
             return combo;
         }
@@ -128,8 +143,11 @@ ParamGrid::ParamGrid(QWidget* parent, const QString& name) : QTableWidget(parent
     }
     delegate_ = new ParamGridDelegate(this);
     setItemDelegate(delegate_);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // No "selected clicked" trigger: on the current cell it waits a double-click interval before
+    // the editor opens, and keys typed meanwhile would land in the grid instead of the cell. The
+    // click handler below opens every clicked cell at once.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -355,8 +373,6 @@ bool ParamGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     if (state() == QAbstractItemView::EditingState) return QTableWidget::edit(index, trigger, event);
     const EditKind kind = cell(row, col).kind;
     if (kind == EditKind::None) return false;
-    // Typing a key into a list cell does not open it; a click, F2 or Enter does.
-    if (kind == EditKind::List && trigger == QAbstractItemView::AnyKeyPressed) return false;
     if (committing_ > 0) return false;
     bool ok = true;
     Traced(traceName(QStringLiteral("_BeforeEdit")), [&](int32_t&) {
@@ -412,6 +428,11 @@ QModelIndex ParamGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
         return QTableWidget::moveCursor(cursorAction, modifiers);
     }
     return model()->index(row, col + 1);
+}
+
+void ParamGrid::keyboardSearch(const QString&) {
+    // A typed character never moves the cursor to another row by its text: it belongs to the
+    // current cell (a text cell opens on it, a list cell takes it once its list is open).
 }
 
 bool ParamGrid::runCommit(int row, int column, const QString& text, int listPosition, bool untouched) {

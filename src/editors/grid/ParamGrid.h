@@ -1,10 +1,12 @@
 #pragma once
 // The parameter grid every editor shows its parameters in: a caption column styled as a header
 // on the left, a header row on top (the corner holds the page name), and data cells that open a
-// text editor or a drop-down list according to their CellRule. A finished entry is committed
-// through the rules' engine on Enter, when the cell editor closes, and when the focus leaves the
-// grid for another control of the window; a rejected entry shows its message once, puts the
-// stored value back and opens the same cell again.
+// text editor or a drop-down list according to their CellRule. A click opens the clicked cell at
+// once, the current cell included, so what is typed next goes into it; no typed key moves the
+// current cell. A finished entry is committed through the rules' engine on Enter, when the cell
+// editor closes, and when the focus leaves the grid for another control of the window; a
+// rejected entry shows its message once, puts the stored value back and opens the same cell
+// again.
 //
 // Data cells are addressed as the editors count them: rows and columns from 0, the caption
 // column being column -1.
@@ -86,6 +88,9 @@ public:
     QString currentToolTip() const { return tip_; }
 
     using QTableWidget::edit;
+
+    // No keyboard search: typing never moves the current cell.
+    void keyboardSearch(const QString& search) override;
 
     // Commits the open or current cell of every ParamGrid inside `window`; false when one refused.
     static bool CommitAll(QWidget* window);
