@@ -4,7 +4,9 @@
 // of three states (a fresh cell; the current cell after an accepted entry; the current cell after
 // an entry closed with Escape: a refused number, or an abandoned name or list), types at once, after
 // 100 ms or after 600 ms (longer than a double-click interval), and expects exactly the clicked
-// cell's member to change, the cursor to stay on that cell, and no message.
+// cell's member to change, the cursor to stay on that cell, and no message. Then, against the
+// simulated instrument on 127.0.0.1, a value typed right after clicking the current cell is the
+// one the download sends.
 #include "SetupEditorFixture.h"
 
 #include "editors/grid/CellInput.h"
@@ -212,7 +214,7 @@ protected:
 };
 
 // Row numbers of the grids.
-enum { kSensorValue = 0, kSensorControl = 5 };
+enum { kSensorValue = 0, kSensorShutter = 1, kSensorControl = 5 };
 enum { kSysTooling = 2, kSysDevGraph = 5 };
 
 }  // namespace
@@ -248,4 +250,55 @@ TEST_F(GridByHand, InputGrid) {
                  {"Name of input 3", 2, frmIO::InName, false, "Lid", {}, "Door", named},
                  {"# of input 3", 2, frmIO::InPin, true, "3", {}, "7", {{"3.Pin", "7"}}},
              });
+}
+
+// As a user works against the instrument: read the setup, make an entry in a cell, click that
+// (now current) cell again and type at once, write the setup: the instrument holds what was typed.
+TEST_F(GridByHand, AValueTypedRightAfterClickingTheCurrentCellIsTheOneDownloaded) {
+    Simulator& s = serve(4);
+    SimParamSet& inst = SimParamsOf(s);
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        Row row;
+        std::function<bool()> instrumentHolds;
+    };
+    const auto buttons = [this](const char* upload, const char* download) {
+        return std::make_pair(editor.window->findChild<QPushButton*>(QLatin1String(upload)),
+                              editor.window->findChild<QPushButton*>(QLatin1String(download)));
+    };
+    const Case cases[] = {
+        {"sensor tooling", [&] { openChannels(SensorTwin()); },
+         {"Tooling Factor of sensor 2", kSensorValue, 1, false, "120", {}, "150", {}},
+         [&] { return inst.sensors[2].v[1] == 150; }},
+        {"sensor shutter", [&] { openChannels(SensorTwin()); },
+         {"Shutter of sensor 2", kSensorShutter, 1, true, "D", {}, "Y", {}},
+         [&] { return inst.sensors[2].v[3] == 2; }},
+        {"source voltage", [&] { openChannels(SourceTwin()); },
+         {"Voltage Scale of source 3", kSensorValue, 2, false, "2", {}, "7.5", {}},
+         [&] { return inst.sources[3].v[1] == 75; }},
+        {"system tooling", [&] { openSystem(); }, {"Tooling", kSysTooling, 0, false, "120", {}, "150", {}},
+         [&] { return inst.system[2] == 150; }},
+        {"input name", [&] { openInputs(); }, {"Name of input 3", 2, frmIO::InName, false, "Lid", {}, "Door", {}},
+         [&] { return inst.inputs[3].name == Name16(QStringLiteral("Door")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        c.open();
+        const auto [upload, download] = buttons("cmdUpLoad", "cmdDnLoad");
+        ASSERT_TRUE(upload && download && upload->isEnabled());
+        QTest::mouseClick(upload, Qt::LeftButton);
+        prepare(c.row, Start::AfterAccepted);
+        if (HasFatalFailure()) return;
+        click(c.row.row, c.row.column);
+        keys(c.row.typed);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return settled(); }, 2000));
+        QTest::mouseClick(download, Qt::LeftButton);
+        EXPECT_TRUE(c.instrumentHolds());
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+        editor.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
