@@ -182,6 +182,7 @@ void frmLogic::buildControls() {
     scrIf->setWidgetResizable(true);
     scrIf->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrIf->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrIf->setFocusPolicy(Qt::NoFocus);  // a text to read, as the label was: not in the tab order
     // Its width comes from the lists below it, never from the text it shows.
     scrIf->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lblIf = textLabel(QStringLiteral("lblIf"), fraIf);
