@@ -115,12 +115,29 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
         {"", false, true, "coat_100.mdb", true, false, ""},
         {"0", false, true, "coat_0.mdb", true, false, ""},
         {"1.05", false, true, "coat_105.mdb", false, false, ""},
-        {"5.20", true, true, "coat_520.mdb", false, false, ""},
+        {"5.20", false, true, "coat_520.mdb", false, false, ""},
+        // An upgrade from 5.20 pours the seven base tables only: rows in the others would be lost.
+        {"5.20", true, false, "", false, false,
+         "Database %1 cannot be upgraded from version %2: its table InputsV9 holds rows that the upgrade would "
+         "lose.\r\nThe file was left as it is."},
+        // Nor does a file without a version (poured as 1.00) lose them.
+        {"", true, false, "", false, false,
+         "Database %1 cannot be upgraded from version 1.00: its table InputsV9 holds rows that the upgrade would "
+         "lose.\r\nThe file was left as it is."},
         {"6.20", true, true, "coat_620.mdb", false, true, ""},
         {"6.43", true, false, "", false, false, ""},
         {"7.00", true, false, "", false, false,
          "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
          "upgrade information."},
+        // Texts that are no version number: a damaged file, refused as it is.
+        {"banana", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"nan", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"-7", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"6.43 x", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
         // Far beyond any single-precision number: newer all the same.
         {"1e300", true, false, "", false, false,
          "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
@@ -334,15 +351,19 @@ TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {
     ASSERT_EQ(UpgradeDB(coat), coat);
     EXPECT_EQ(fileBytes(work), workNow);
 
-    // A version text that names other folders only gives the backup a name in the file's own folder.
+    // A version text that names other folders is no version number: the file is refused and no
+    // folder gains a file.
     const QString deep = env.path("a/b/deep.mdb");
     makeOldFile(deep, "1.0/../../../evil", false);
     const QStringList top = entries(env.folder);
     const QStringList mid = entries(env.path("a"));
-    ASSERT_EQ(UpgradeDB(deep), deep);
+    EXPECT_EQ(UpgradeDB(deep), QString());
     EXPECT_EQ(entries(env.folder), top);
     EXPECT_EQ(entries(env.path("a")), mid);
-    EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb", "deep_10evil.mdb"}));
+    EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb"}));
+    ASSERT_EQ(env.dialogs.boxes.size(), 1);
+    EXPECT_TRUE(env.dialogs.boxes[0].text.contains("is not a version number")) << env.dialogs.boxes[0].text.toStdString();
+    env.dialogs.boxes.clear();
 
     // A file name shorter than four characters gets its backup beside it, not in another folder.
     const QString shortName = env.path("c/ab");
