@@ -90,10 +90,15 @@ public:
             f.record = p;
             f.member = "First_Layer";
         } else {
+            // The co-deposition link is named when it is the one that leads away; a slot whose
+            // two links are both none ends its chain at its next layer.
+            const LayerRecord& from = LayerPool[static_cast<size_t>(walk.stopFrom())];
+            const bool coDep = walk.viaCoDep() && from.CoDep_Layer > 0;
             f.table = LayerColumns().table;
             f.label = LayerColumns().label;
             f.record = walk.stopFrom();
-            f.member = walk.viaCoDep() ? "CoDep_Layer" : "Next_Layer";
+            f.member = coDep ? "CoDep_Layer" : "Next_Layer";
+            f.number = coDep ? from.CoDep_Layer : from.Next_Layer;
         }
         out.push_back(std::move(f));
     }
