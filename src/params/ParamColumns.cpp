@@ -137,7 +137,9 @@ const Accepted kPower = R(0, 100);
 const Accepted kSwitch = R(0, 1);
 const Accepted kLink = R(-1, 999);
 const Accepted kLayerCount = R(0, 999);
-// Codes the instrument keeps without the program looking into them: never negative.
+// Codes and positions the instrument keeps as it is given them (pockets, control error and
+// sampling modes, crystal failure actions and positions): the editors offer lists of them, the
+// instrument takes more, but never a negative one.
 const Accepted kCode = R(0, 32767);
 
 QString Q(const char* s) { return QString::fromLatin1(s); }
@@ -240,7 +242,7 @@ const RecordTable<FilmRecord>& FilmColumns() {
         {Q("Idle_Power"), MEMBER(F, Idle_Power), K::Double, kPower},
         {Q("Idle_Ramp_Time"), MEMBER(F, Idle_Ramp_Time), K::Double, kSeconds},
         {Q("Pocket"), MEMBER(F, Pocket), K::Integer, kCode},
-        {Q("Tooling"), MEMBER(F, Tooling), K::Integer, R(0, 399)},
+        {Q("Tooling"), MEMBER(F, Tooling), K::Integer, R(0, 399)},  // a tooling factor, as a sensor's
         {Q("Crystal_Fail"), MEMBER(F, Crystal_Fail), K::Integer, kAny},  // never reaches the instrument
         {Q("Quality_Dev"), MEMBER(F, Quality_Dev), K::Integer, R(0, 99)},
         {Q("Quality_Cts"), MEMBER(F, Quality_Cts), K::Integer, R(0, 99)},
