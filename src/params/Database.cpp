@@ -3,6 +3,7 @@
 #include "params/DbFiles.h"
 #include "params/DbTables.h"
 #include "params/Model.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 #include "support/FileHelpers.h"
@@ -48,6 +49,7 @@ bool DBOpen(const QString& path) {
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
     ClearDbItemLabel();
+    SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
     try {
         trace.line = 1;
@@ -93,6 +95,10 @@ bool DBOpen(const QString& path) {
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
+        // The file opens whatever it holds, so that the user can put it right in the editors;
+        // what the instrument would refuse is told now, and a download refuses it until then.
+        SetLastOpenFindings(CheckLoadedSet());
+        if (!LastOpenFindings().empty()) MsgBox(OpenFindingsText(path, LastOpenFindings()), vbExclamation);
         trace.line = 12;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBOpen.txt"));
         return true;

@@ -12,6 +12,7 @@
 #include "params/DbDump.h"
 #include "params/DbSchema.h"
 #include "params/DbUpgrade.h"
+#include "params/ParamChecks.h"
 
 #include <QString>
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -423,6 +424,31 @@ bool DbDatabase::hasTable(const QString& table) {
     return found;
 }
 
+QStringList DbDatabase::tableNames() {
+    QStringList names;
+    sqlite3_stmt* st = statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    for (;;) {
+        step(st);
+        if (sqlite3_data_count(st) == 0) break;
+        const QString n = sqliteText(sqlite3_column_text(st, 0));
+        if (n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+            n.compare(kQueryTable, Qt::CaseInsensitive) == 0 || n.compare(kPropertyTable, Qt::CaseInsensitive) == 0)
+            continue;
+        names << n;
+    }
+    sqlite3_reset(st);
+    return names;
+}
+
+bool DbDatabase::hasRows(const QString& table) {
+    const TableInfo& info = tableInfo(table);
+    sqlite3_stmt* st = statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(info.name)));
+    step(st);
+    const bool any = sqlite3_data_count(st) > 0;
+    sqlite3_reset(st);
+    return any;
+}
+
 DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QString key = table.toLower();
     auto it = tables_.find(key);
@@ -589,8 +615,30 @@ QString DbDatabase::property(const QString& name) {
         sqlite3_reset(st);
         RaiseDbError(dbePropertyNotFound, QStringLiteral("Property not found."));
     }
-    const QString v = sqlite3_column_type(st, 0) == SQLITE_NULL ? QString() : sqliteText(sqlite3_column_text(st, 0));
+    QString v;
+    bool readable = true;
+    switch (sqlite3_column_type(st, 0)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_BLOB: {
+        // Stored as bytes: a text only when they are UTF-8.
+        const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        v = utf8(b);
+        readable = !utf8.hasError() && !b.contains('\0');
+        break;
+    }
+    default: {
+        const QByteArray b(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        v = utf8(b);
+        readable = !utf8.hasError();
+        break;
+    }
+    }
     sqlite3_reset(st);
+    if (!readable)
+        RaiseDbError(dbeConversion, QStringLiteral("The value of property '%1' cannot be read as text.").arg(name));
     return v;
 }
 

@@ -111,7 +111,8 @@ public:
     // accepted (3129 otherwise). The rows are copied column by column, matched by name.
     void execute(const QString& sql);
 
-    // User-defined properties; 3265 when missing.
+    // User-defined properties; 3265 when missing, 3421 when the stored value is no text (bytes
+    // that are not UTF-8).
     QString property(const QString& name);
     void setProperty(const QString& name, const QString& value);
 
@@ -123,6 +124,10 @@ public:
 
     // Tables and columns as the file holds them.
     bool hasTable(const QString& table);
+    // The parameter tables of the file, as it spells them (not the engine's own tables).
+    QStringList tableNames();
+    // Whether the table holds at least one row.
+    bool hasRows(const QString& table);
     const QVector<DbColumn>& columns(const QString& table);  // 3078 when the table is missing
     // Runs a statement the engine itself builds (schema creation by the template generator).
     void runInternal(const QString& sql);

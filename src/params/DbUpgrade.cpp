@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -83,18 +84,62 @@ QString quotedFileName(const QString& path) {
 void SetInstrumentIdSource(InstrumentIdSource source) { idSource() = std::move(source); }
 
 namespace {
-// GetDBProperty on a handle that is already open: empty when the property is missing.
-QString versionOf(DbDatabase& db) {
+
+// The "Version" property of an open file: missing, or its text, or a read that failed.
+struct StoredVersion {
+    bool present = false;
+    QString text;
+    QString error;  // the engine's description when the property could not be read
+};
+
+StoredVersion versionOf(DbDatabase& db) {
     const QVector<DbError> kept = DbErrors();
-    QString v;
+    StoredVersion v;
     try {
-        v = db.property(QStringLiteral("Version"));
-    } catch (...) {
-        v.clear();
+        v.text = db.property(QStringLiteral("Version"));
+        v.present = true;
+    } catch (const Fault& f) {
+        if (f.number() != dbePropertyNotFound) v.error = f.description();
     }
     SetDbErrors(kept);
     return v;
 }
+
+// A version number: digits, a point and digits, perhaps an exponent; never a sign, "nan" or
+// "inf". An empty text counts as no version, as a missing property does.
+bool isVersionNumber(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
+    return text.isEmpty() || re.match(text).hasMatch();
+}
+
+// A text from the file as a message quotes it: printable, and not too long to read.
+QString quoted(const QString& text) {
+    QString t;
+    for (QChar c : text.left(40)) t += c.isPrint() ? c : QChar(u'?');
+    if (text.size() > 40) t += QStringLiteral("...");
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+// The tables the upgrade pours from an older file of that version.
+QStringList pouredTables(float fileNumber) {
+    QStringList tables = {QStringLiteral("Processes"), QStringLiteral("Layers"), QStringLiteral("Films"),
+                          QStringLiteral("Materials"), QStringLiteral("System"), QStringLiteral("Inputs"),
+                          QStringLiteral("Outputs")};
+    if (fileNumber >= 6.0f)
+        tables << QStringLiteral("InputsV9") << QStringLiteral("RelaysV9") << QStringLiteral("Sensors")
+               << QStringLiteral("Sources") << QStringLiteral("Logic");
+    return tables;
+}
+
+// The first table of the file that holds rows the upgrade would not pour; empty when none.
+QString tableTheUpgradeWouldLose(DbDatabase& db, const QStringList& poured) {
+    for (const QString& t : db.tableNames()) {
+        if (poured.contains(t, Qt::CaseInsensitive)) continue;
+        if (db.hasRows(t)) return t;
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString UpgradeDB(const QString& path) {
@@ -118,7 +163,21 @@ QString UpgradeDB(const QString& path) {
         trace.line = 3;
         file = DbOpenDatabase(path);
         trace.line = 4;
-        const QString stored = versionOf(*file);
+        // A version that cannot be read, or that is no version number, is a damaged file, not an
+        // old one: upgrading it would drop what it holds. It is refused as it is.
+        const StoredVersion version = versionOf(*file);
+        if (!version.error.isEmpty() || !isVersionNumber(version.text)) {
+            file->close();
+            const QString cause = !version.error.isEmpty()
+                                      ? QStringLiteral("its version cannot be read (") + version.error + QLatin1Char(')')
+                                      : QStringLiteral("its version ") + quoted(version.text) +
+                                            QStringLiteral(" is not a version number");
+            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" cannot be opened: ") + cause + QLatin1Char('.') +
+                       kCrLf + QStringLiteral("The file was left as it is."),
+                   vbCritical);
+            return QString();
+        }
+        const QString stored = version.text;
         const QString fileVersion =
             stored.isEmpty() || LeadingNumber(stored) == 0 ? QStringLiteral("1.00") : stored;
         const float fileNumber = versionNumber(fileVersion);
@@ -153,8 +212,21 @@ QString UpgradeDB(const QString& path) {
         } catch (...) {
         }
 
+        // An upgrade pours only the tables an older file of its version has; a table beyond them
+        // that holds rows would be lost, so such a file is refused as it is.
+        const QStringList tables = pouredTables(fileNumber);
+        const QString lost = tableTheUpgradeWouldLose(*file, tables);
+        if (!lost.isEmpty()) {
+            file->close();
+            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" cannot be upgraded from version ") + fileVersion +
+                       QStringLiteral(": its table ") + lost + QStringLiteral(" holds rows that the upgrade would lose.") +
+                       kCrLf + QStringLiteral("The file was left as it is."),
+                   vbCritical);
+            return QString();
+        }
+
         trace.line = 8;
-        const QString backupPath = backupPathOf(path, versionOf(*file));
+        const QString backupPath = backupPathOf(path, versionOf(*file).text);
         if (!FileExists(backupPath)) copyOrFail(path, backupPath);
 
         trace.line = 9;
@@ -177,12 +249,6 @@ QString UpgradeDB(const QString& path) {
         file = DbOpenDatabase(building);
 
         trace.line = 11;
-        QStringList tables = {QStringLiteral("Processes"), QStringLiteral("Layers"), QStringLiteral("Films"),
-                              QStringLiteral("Materials"), QStringLiteral("System"), QStringLiteral("Inputs"),
-                              QStringLiteral("Outputs")};
-        if (fileNumber >= 6.0f)
-            tables << QStringLiteral("InputsV9") << QStringLiteral("RelaysV9") << QStringLiteral("Sensors")
-                   << QStringLiteral("Sources") << QStringLiteral("Logic");
         for (const QString& t : tables)
             file->execute(QStringLiteral(" INSERT INTO ") + t + QStringLiteral(" SELECT * FROM ") + t +
                           QStringLiteral(" IN '") + quotedFileName(workPath) + QLatin1Char('\''));

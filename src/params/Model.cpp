@@ -114,10 +114,14 @@ void ReleaseLayerSlot(LayerRecord& slot) {
     slot.CoDep_Layer = -1;
 }
 
-LayerChainCursor::LayerChainCursor(int firstLayer, int count, const LayerTable& pool)
-    : pool_(pool), first_(firstLayer), steps_(count <= 0 ? 0 : (count > NUM_LAYERS ? NUM_LAYERS : count)) {
+LayerChainCursor::LayerChainCursor(int firstLayer, int count, const LayerTable& pool, Order order)
+    : pool_(pool), first_(firstLayer), steps_(count <= 0 ? 0 : (count > NUM_LAYERS ? NUM_LAYERS : count)),
+      order_(order) {
     // A chain never holds more slots than the pool, whatever a damaged count says.
-    if (count > NUM_LAYERS) complete_ = false;
+    if (count > NUM_LAYERS) {
+        complete_ = false;
+        stop_ = Stop::CountBeyondPool;
+    }
 }
 
 bool LayerChainCursor::next(ChainStep& step) {
@@ -125,7 +129,8 @@ bool LayerChainCursor::next(ChainStep& step) {
     int slot = first_;
     if (taken_ > 0) {
         const LayerRecord& prev = pool_[prev_];
-        if (prev.Next_Layer > 0) {
+        viaCoDep_ = order_ == Order::NextFirst ? !(prev.Next_Layer > 0) : prev.CoDep_Layer >= 1;
+        if (!viaCoDep_) {
             slot = prev.Next_Layer;
             ++group_;
             member_ = 0;
@@ -137,6 +142,9 @@ bool LayerChainCursor::next(ChainStep& step) {
     if (!IsLayerNum(slot) || seen_[slot]) {
         ended_ = true;
         complete_ = false;
+        stop_ = IsLayerNum(slot) ? Stop::Repeated : Stop::OutsidePool;
+        stopLink_ = slot;
+        if (taken_ == 0) prev_ = 0;
         return false;
     }
     seen_[slot] = true;

@@ -311,24 +311,43 @@ struct ChainWalk {
 // is taken from the pool when the next step is asked for. Same bounds as WalkLayerChain.
 class LayerChainCursor {
 public:
-    LayerChainCursor(int firstLayer, int count, const LayerTable& pool = LayerPool);
+    // Which link of a slot leads on: the model's rule (Next_Layer when above 0, else
+    // CoDep_Layer), or the transfers' rule (CoDep_Layer when 1 or more, else Next_Layer), which
+    // differ only for a slot that carries both links.
+    enum class Order { NextFirst, CoDepFirst };
+    // Why a walk stopped before its count.
+    enum class Stop { None, OutsidePool, Repeated, CountBeyondPool };
+
+    LayerChainCursor(int firstLayer, int count, const LayerTable& pool = LayerPool, Order order = Order::NextFirst);
     // The cursor keeps a reference to the pool: a temporary pool would be gone before next().
-    LayerChainCursor(int firstLayer, int count, LayerTable&& pool) = delete;
+    LayerChainCursor(int firstLayer, int count, LayerTable&& pool, Order order = Order::NextFirst) = delete;
     // The next step; false at the end of the walk or at a damaged link.
     bool next(ChainStep& step);
     // False once the walk has stopped early (a link outside 1..999, a repeated slot, a count
     // beyond the pool).
     bool complete() const { return complete_; }
+    // What stopped the walk early, the link that did it, and the slot that holds that link (0
+    // when it is the process's First_Layer).
+    Stop stop() const { return stop_; }
+    int stopLink() const { return stopLink_; }
+    int stopFrom() const { return ended_ ? prev_ : 0; }
+    // Whether the link that led to the last slot (or that stopped the walk) was a co-deposition
+    // link.
+    bool viaCoDep() const { return viaCoDep_; }
 
 private:
     const LayerTable& pool_;
     std::array<bool, NUM_LAYERS + 1> seen_{};
     int first_;
     int steps_;
+    Order order_;
     int taken_ = 0;
     int prev_ = 0;
     int group_ = 1;
     int member_ = 0;
+    int stopLink_ = 0;
+    Stop stop_ = Stop::None;
+    bool viaCoDep_ = false;
     bool complete_ = true;
     bool ended_ = false;
 };

@@ -70,7 +70,10 @@ TEST(DbLoadSave, RoundTripBringsBackEveryStoredMemberWithTheLoadsConversions) {
     ResetModel();
     const Snapshot fresh;
     ASSERT_TRUE(DBOpen(p));
-    EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join(" | ").toStdString();
+    // Distinct values in every column lie outside what the instrument takes in many of them: the
+    // file opens all the same, with one message about them.
+    ASSERT_EQ(env.dialogs.boxes.size(), 1) << env.dialogs.boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(env.dialogs.boxes[0].text.startsWith(QStringLiteral("The file ") + p + QStringLiteral(" holds values")));
     EXPECT_EQ(CurrentDbPath, p);
 
     const std::vector<bool> reached = reachedSlots(before);
@@ -366,10 +369,7 @@ TEST(DbLoadSave, BadValuesStopTheLoadNamingTheItem) {
         const char* message;
     };
     const Case cases[] = {
-        {"UPDATE Processes SET Number_Act_Layers = 6 WHERE Process_Number = 4", "Error opening Process 4 Layer -1"},
         {"UPDATE Layers SET Next_Layer = 1000 WHERE Layer_Number = 7", ""},  // the walk ends before it
-        {"UPDATE Layers SET Next_Layer = 1000, CoDep_Layer = -1 WHERE Layer_Number = 3",
-         "Error opening Process 4 Layer 1000"},
         {"UPDATE Processes SET Process_Name = NULL WHERE Process_Number = 7", "Error opening Process 7"},
         {"UPDATE Processes SET First_Layer = 'x' WHERE Process_Number = 8", "Error opening Process 8"},
         {"UPDATE Layers SET Rate = NULL WHERE Layer_Number = 4", "Error opening Process 4 Layer 4"},
@@ -398,8 +398,9 @@ TEST(DbLoadSave, BadValuesStopTheLoadNamingTheItem) {
         const bool ok = DBOpen(p);
         const QStringList texts = env.dialogs.boxTexts();
         if (!*c.message) {
+            // It opens (the distinct values bring their report of values the instrument refuses).
             EXPECT_TRUE(ok) << c.sql;
-            EXPECT_TRUE(texts.isEmpty()) << c.sql;
+            EXPECT_TRUE(texts.filter(QStringLiteral("Error opening")).isEmpty()) << c.sql;
             continue;
         }
         EXPECT_FALSE(ok) << c.sql;
@@ -473,12 +474,6 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
              return previous;
          },
          "Error saving Process 4 Layer 6"},
-        {"a chain longer than its links",
-         [](Env&, const QString& previous) {
-             ProcessList[4].Number_Act_Layers = 6;
-             return previous;
-         },
-         "Error saving Process 4 Layer -1"},
     };
     for (const Case& c : cases) {
         Env env;

@@ -3,6 +3,7 @@
 // compaction and top-up, the Input Type repair, and failures that put the file back.
 #include "params/DbTestKit.h"
 
+#include "params/QueryText.h"
 #include "platform/AppInfo.h"
 #include "platform/UserSettings.h"
 #include "support/TextHelpers.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 using namespace dbtest;
 
@@ -115,12 +118,29 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
         {"", false, true, "coat_100.mdb", true, false, ""},
         {"0", false, true, "coat_0.mdb", true, false, ""},
         {"1.05", false, true, "coat_105.mdb", false, false, ""},
-        {"5.20", true, true, "coat_520.mdb", false, false, ""},
+        {"5.20", false, true, "coat_520.mdb", false, false, ""},
+        // An upgrade from 5.20 pours the seven base tables only: rows in the others would be lost.
+        {"5.20", true, false, "", false, false,
+         "Database %1 cannot be upgraded from version %2: its table InputsV9 holds rows that the upgrade would "
+         "lose.\r\nThe file was left as it is."},
+        // Nor does a file without a version (poured as 1.00) lose them.
+        {"", true, false, "", false, false,
+         "Database %1 cannot be upgraded from version 1.00: its table InputsV9 holds rows that the upgrade would "
+         "lose.\r\nThe file was left as it is."},
         {"6.20", true, true, "coat_620.mdb", false, true, ""},
         {"6.43", true, false, "", false, false, ""},
         {"7.00", true, false, "", false, false,
          "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
          "upgrade information."},
+        // Texts that are no version number: a damaged file, refused as it is.
+        {"banana", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"nan", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"-7", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
+        {"6.43 x", true, false, "", false, false,
+         "Database %1 cannot be opened: its version \"%2\" is not a version number.\r\nThe file was left as it is."},
         // Far beyond any single-precision number: newer all the same.
         {"1e300", true, false, "", false, false,
          "Database %1 is version %2\r\nYour KDX-740 program is only version 6.43\r\nContact Quenvar for "
@@ -334,15 +354,19 @@ TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {
     ASSERT_EQ(UpgradeDB(coat), coat);
     EXPECT_EQ(fileBytes(work), workNow);
 
-    // A version text that names other folders only gives the backup a name in the file's own folder.
+    // A version text that names other folders is no version number: the file is refused and no
+    // folder gains a file.
     const QString deep = env.path("a/b/deep.mdb");
     makeOldFile(deep, "1.0/../../../evil", false);
     const QStringList top = entries(env.folder);
     const QStringList mid = entries(env.path("a"));
-    ASSERT_EQ(UpgradeDB(deep), deep);
+    EXPECT_EQ(UpgradeDB(deep), QString());
     EXPECT_EQ(entries(env.folder), top);
     EXPECT_EQ(entries(env.path("a")), mid);
-    EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb", "deep_10evil.mdb"}));
+    EXPECT_EQ(entries(env.path("a/b")), (QStringList{"deep.mdb"}));
+    ASSERT_EQ(env.dialogs.boxes.size(), 1);
+    EXPECT_TRUE(env.dialogs.boxes[0].text.contains("is not a version number")) << env.dialogs.boxes[0].text.toStdString();
+    env.dialogs.boxes.clear();
 
     // A file name shorter than four characters gets its backup beside it, not in another folder.
     const QString shortName = env.path("c/ab");
@@ -368,5 +392,88 @@ TEST(DbUpgrade, TheContactLineCarriesTheMakersTelephoneNumberWhenSet) {
     EXPECT_EQ(env.dialogs.boxes[0].text,
               QStringLiteral("Database %1 is version 7.00\r\nYour KDX-740 program is only version 6.43\r\n"
                              "Contact Quenvar (+1 555 0100) for upgrade information.")
+                  .arg(file));
+}
+
+// A "Version" that cannot be read is a damaged file, not an old one: it is refused as it is, with
+// no backup, whether the index that finds the property is damaged or the value is no text.
+TEST(DbUpgrade, AVersionThatCannotBeReadRefusesTheFileAsItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> damage;
+        const char* cause;
+    };
+    const QString props = DbPropertyTableName();
+    const Case cases[] = {
+        {"a damaged index page",
+         [&](const QString& p) {
+             qlonglong page = 0, size = 0;
+             {
+                 RawDb raw(p);
+                 page = raw.count(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1'")
+                                      .arg(props));
+                 size = raw.count("PRAGMA page_size");
+             }
+             ASSERT_GT(page, 1);
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek((page - 1) * size));
+             f.write(QByteArray(static_cast<int>(size), '\xff'));
+         },
+         "its version cannot be read (Unrecognized database format"},
+        {"bytes that are no text",
+         [&](const QString& p) {
+             RawDb(p).exec(QStringLiteral("UPDATE \"%1\" SET Value = X'36C3FF2E' WHERE Name = 'Version'").arg(props));
+         },
+         "its version cannot be read (The value of property 'Version' cannot be read as text.)"},
+        {"a text that is no UTF-8",
+         [&](const QString& p) {
+             RawDb(p).exec(
+                 QStringLiteral("UPDATE \"%1\" SET Value = CAST(X'36C32E3433' AS TEXT) WHERE Name = 'Version'").arg(props));
+         },
+         "its version cannot be read (The value of property 'Version' cannot be read as text.)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env;
+        FillDistinct();
+        const QString file = env.path("coat.mdb");
+        ASSERT_TRUE(DBSave(file));
+        c.damage(file);
+        const QByteArray before = fileBytes(file);
+        const QStringList beforeEntries = entries(env.folder);
+        env.dialogs.boxes.clear();
+        CurrentDbPath = QStringLiteral("before");
+        EXPECT_FALSE(DBOpen(file));
+        EXPECT_EQ(CurrentDbPath, QString());
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(entries(env.folder), beforeEntries);
+        ASSERT_EQ(env.dialogs.boxes.size(), 1) << env.dialogs.boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(env.dialogs.boxes[0].text.startsWith(QStringLiteral("Database ") + file +
+                                                         QStringLiteral(" cannot be opened: ") + QString::fromLatin1(c.cause)))
+            << env.dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(env.dialogs.boxes[0].icon, vbCritical);
+        EXPECT_EQ(ErrHandler().StackPointer(), 0);
+    }
+}
+
+// A file of this program's own layout whose "Version" is gone is refused, not poured as 1.00:
+// its statements, sensors, sources, inputs and relays would be lost.
+TEST(DbUpgrade, AFileOfTodaysLayoutWithoutItsVersionIsRefusedNamingTheTable) {
+    Env env;
+    FillDistinct();
+    const QString file = env.path("coat.mdb");
+    ASSERT_TRUE(DBSave(file));
+    RawDb(file).exec(QStringLiteral("DELETE FROM \"%1\" WHERE Name = 'Version'").arg(DbPropertyTableName()));
+    const QByteArray before = fileBytes(file);
+    const QStringList beforeEntries = entries(env.folder);
+    env.dialogs.boxes.clear();
+    EXPECT_FALSE(DBOpen(file));
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(entries(env.folder), beforeEntries);
+    ASSERT_EQ(env.dialogs.boxes.size(), 1);
+    EXPECT_EQ(env.dialogs.boxes[0].text,
+              QStringLiteral("Database %1 cannot be upgraded from version 1.00: its table Logic holds rows that the "
+                             "upgrade would lose.\r\nThe file was left as it is.")
                   .arg(file));
 }

@@ -334,6 +334,7 @@ int16_t frmProcess::DownloadGroup(int g) {
         return 1;
     }
     BusyGuard busy(*this);
+    if (!DownloadValuesAccepted({g}, Channels())) return COMM_BAD_DATA;  // nothing goes out, not even "XSTART"
     const int16_t lock = openBatch(false);
     if (lock != 0) return lock;
     const int16_t result = downloadItems(g);
@@ -499,6 +500,7 @@ bool frmProcess::DownloadAll() {
         Tell(QStringLiteral("Error: Batch Download Lock"));
         return false;
     }
+    if (!DownloadValuesAccepted(WholeDownloadGroups(), Channels())) return false;
     BusyGuard busy(*this);
     showTransferProgress(false);
     bool complete = true;

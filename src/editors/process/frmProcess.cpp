@@ -470,6 +470,9 @@ void frmProcess::cmdDownLoad_Click() {
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdDownLoad_Click"), [&](int32_t& line) {
         line = 1;
+        if (!DownloadValuesAccepted(ChosenDownloadGroups(UpDnAll != 0, UpDnProcesses != 0, UpDnSystem != 0, UpDnMaterials != 0),
+                                    Comm_GetChannels()))
+            return;
         if (UpDnAll != 0) {
             const int answer = MsgBox(QStringLiteral("This will completely overwrite KDX-740 data.") + kCrLf +
                                           QStringLiteral("Save the current KDX-740 setup before download?"),

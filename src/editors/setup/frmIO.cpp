@@ -428,7 +428,10 @@ bool frmIO::tmrMonitor_Timer() {
     tickRunning_ = true;
     updateTransferButtons();
     const int pairs = IoPairCount();
-    for (int n = 1; n <= pairs && pending_ == Pending::None; ++n) {
+    // Clearing "View Status", OK, Cancel or the close box ends the tick at the next pair: the
+    // transfer buttons and the window wait for one exchange at most, not for a whole round of
+    // time-outs on an instrument that does not answer.
+    for (int n = 1; n <= pairs && pending_ == Pending::None && chkMonitor->isChecked(); ++n) {
         int16_t input = 0, relay = 0;
         // A query that fails (time-out, the link busy, a bad reply) leaves that pair's colours as
         // they were: a busy link must not paint every name red.
@@ -525,12 +528,20 @@ void frmIO::cmdDnLoad_Click() {
     runDownload();
 }
 
+void frmIO::setGridsEditable(bool on) {
+    // The reply waits let window events run: while a transfer runs the grids take no edit, so
+    // nothing the user enters can be missed by a download or overwritten by an upload.
+    gridStack_->setEnabled(on);
+}
+
 void frmIO::runDownload() {
     {
         Transfer transfer(*this, true);
         updateTransferButtons();
+        setGridsEditable(false);
         // Nothing is read back afterwards: the grids and the owners keep what they show.
         if (DownloadIO(Working, Backup) == IoTransferResult::Done) DataChanged = false;
+        setGridsEditable(true);
     }
     updateTransferButtons();
 }
@@ -540,9 +551,11 @@ void frmIO::cmdUpLoad_Click() {
     {
         Transfer transfer(*this, true);
         updateTransferButtons();
+        setGridsEditable(false);
         if (UploadIOTables(Working, Backup) == IoTransferResult::Done) DataChanged = false;
         LoadGridInputs();
         LoadGridRelays();
+        setGridsEditable(true);
     }
     updateTransferButtons();
 }

@@ -5,9 +5,10 @@
 // monitor that colours each name green or red as the instrument switches the point on or off.
 //
 // The grids edit working copies taken at load; OK writes them back to the program's tables.
-// While a transfer runs, OK, Cancel, Escape and the close box are refused. A monitor tick never
-// runs inside another (the reply wait lets the timer fire); OK, Cancel, Escape and the close box
-// clicked during a tick stop the monitor and take effect when the tick has ended.
+// While a transfer runs, OK, Cancel, Escape and the close box are refused and the grids take no
+// edits. A monitor tick never runs inside another (the reply wait lets the timer fire); OK,
+// Cancel, Escape and the close box clicked during a tick stop the monitor and take effect when
+// the tick has ended; clearing "View Status" ends the tick at the next pair.
 #include "editors/grid/EditorDialog.h"
 #include "editors/setup/IoTransfer.h"
 #include "params/Model.h"
@@ -91,6 +92,7 @@ private:
     bool transferAllowed() const;
     // The download as the DnLoad button runs it (OK's download too).
     void runDownload();
+    void setGridsEditable(bool on);
     void setNameColours(const QColor& colour);
     void setTimeCell(int row);
     void nameCommitted(bool inputs, int row);

@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -170,7 +172,25 @@ void frmLogic::buildControls() {
 
     // ---- IF frame.
     fraIf = frame(QStringLiteral("fraIf"), QStringLiteral("IF (Condition)"));
+    // The IF text is a word-wrapping label in a box of one fixed size (fitIfBox): high enough for
+    // 16 items of the longest names, scrolling for anything longer. The box, not the label, has
+    // the border.
+    scrIf = new QScrollArea(fraIf);
+    scrIf->setObjectName(QStringLiteral("scrIf"));
+    scrIf->setFrameShape(QFrame::Box);
+    scrIf->setFrameShadow(QFrame::Plain);
+    scrIf->setWidgetResizable(true);
+    scrIf->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrIf->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrIf->setFocusPolicy(Qt::NoFocus);  // a text to read, as the label was: not in the tab order
+    // Its width comes from the lists below it, never from the text it shows.
+    scrIf->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lblIf = textLabel(QStringLiteral("lblIf"), fraIf);
+    lblIf->setFrameShape(QFrame::NoFrame);
+    lblIf->setMinimumHeight(0);
+    lblIf->setMargin(2);
+    lblIf->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    scrIf->setWidget(lblIf);
     QStringList ifCategoryNames, thenCategoryNames;
     for (const LogicCategory& c : IfCategories()) ifCategoryNames << c.name;
     for (const LogicCategory& c : ThenCategories()) thenCategoryNames << c.name;
@@ -203,7 +223,7 @@ void frmLogic::buildControls() {
     }
     {
         auto* g = new QGridLayout(fraIf);
-        g->addWidget(lblIf, 0, 0, 1, 3);
+        g->addWidget(scrIf, 0, 0, 1, 3);
         g->addWidget(caption(QStringLiteral("Category:"), fraIf), 1, 0);
         g->addWidget(lblIfSelect, 1, 1);
         g->addWidget(lstIfCategory, 2, 0);
@@ -228,6 +248,7 @@ void frmLogic::buildControls() {
     // ---- THEN frame.
     fraThen = frame(QStringLiteral("fraThen"), QStringLiteral("THEN (Action)"));
     lblThen = textLabel(QStringLiteral("lblThen"), fraThen);
+    lblThen->setMargin(2);
     lstThenCategory = list(QStringLiteral("lstThenCategory"), fraThen, thenCategoryNames);
     lstThenSelect = list(QStringLiteral("lstThenSelect"), fraThen,
                          {QStringLiteral("Sound_Attention"), QStringLiteral("Force_Final_Thk"), QStringLiteral("Sens4_Next_Xtal")});
@@ -294,15 +315,21 @@ void frmLogic::buildControls() {
     root->addLayout(left, 1);
     root->addLayout(right);
     root->setSizeConstraint(QLayout::SetFixedSize);
+    fitIfBox();
 
     // ---- Events.
     connect(cboNames, qOverload<int>(&QComboBox::activated), this, &frmLogic::cboNames_Click);
     connect(lstIfCategory, &QListWidget::currentRowChanged, this, [this](int) { lstIfCategory_Click(); });
     connect(lstThenCategory, &QListWidget::currentRowChanged, this, [this](int) { lstThenCategory_Click(); });
-    connect(lstThenSelect, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { lstThenSelect_Click(); });
-    connect(lstThenSelect, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) lstThenSelect_Click();
+    // An action is chosen once an item is selected: a press on an item moves the current row
+    // before it selects the item, so the current row alone is no choice. A click on the item
+    // already selected chooses it again (for another statement); a click that leaves nothing
+    // selected asks for an item.
+    connect(lstThenSelect, &QListWidget::itemSelectionChanged, this, [this] {
+        if (SelectedRow(lstThenSelect) >= 0) lstThenSelect_Click();
     });
+    connect(lstThenSelect, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { lstThenSelect_Click(); });
+    lstThenSelect->viewport()->installEventFilter(this);
     connect(cmdAdd, &QPushButton::clicked, this, &frmLogic::cmdAdd_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmLogic::cmdBack_Click);
     connect(cmdClear[0], &QPushButton::clicked, this, [this] { cmdClear_Click(0); });
@@ -315,6 +342,37 @@ void frmLogic::buildControls() {
     connect(cmdUpLoad[1], &QPushButton::clicked, this, [this] { cmdUpLoad_Click(1); });
     connect(cmdSave, &QPushButton::clicked, this, &frmLogic::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogic::cmdCancel_Click);
+}
+
+void frmLogic::fitIfBox() {
+    // The widest text any IF item can have, in the label's own font.
+    const QFontMetrics fm(lblIf->font());
+    QString widest;
+    const auto consider = [&](const QString& t) {
+        if (fm.horizontalAdvance(t) > fm.horizontalAdvance(widest)) widest = t;
+    };
+    for (const LogicCategory& c : IfCategories())
+        for (const QString& t : IfCategoryItems(c.firstCode)) consider(t);
+    for (int k = 0; k < kOperatorCount; ++k) consider(IfText(kFirstOperatorCode + k));
+    consider(IfText(TimerValueCode(kTimerValueMax)));
+    // A statement of 16 such items, as Add builds its text (a blank before every item).
+    QString longest;
+    for (int k = 0; k < NUM_IFTERMS; ++k) longest += QStringLiteral(" ") + widest;
+
+    // The box's width is known once the window is laid out; its height then follows from that
+    // width alone, so no statement shown later changes the window's size.
+    ensurePolished();
+    layout()->activate();
+    fraIf->layout()->activate();
+    const QString shown = lblIf->text();
+    lblIf->setText(longest);
+    // (The box's viewport follows the box only once the window is shown: take its inner width.)
+    const int textHeight = lblIf->heightForWidth(scrIf->width() - 2 * scrIf->frameWidth());
+    lblIf->setText(shown);
+    const int boxHeight = std::max(textHeight, 3 * fm.height()) + 2 * scrIf->frameWidth();
+    scrIf->setFixedHeight(boxHeight);
+    lblThen->setFixedHeight(boxHeight);
+    layout()->activate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +467,12 @@ void frmLogic::cboNames_DropDown() { renameFromTypedText(); }
 void frmLogic::cboNames_LostFocus() { renameFromTypedText(); }
 
 bool frmLogic::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstThenSelect->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !lstThenSelect->itemAt(mouse->position().toPoint()) &&
+            SelectedRow(lstThenSelect) < 0 && lstThenSelect->isEnabled())
+            lstThenSelect_Click();
+    }
     if ((watched == cboNames || watched == cboNames->lineEdit()) && event->type() == QEvent::FocusOut) {
         // Not while the names box's own list takes the focus: its opening has taken the name.
         if (!cboNames->view()->isVisible()) cboNames_LostFocus();

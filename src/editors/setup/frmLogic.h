@@ -23,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 class frmLogic : public EditorDialog {
@@ -64,6 +65,7 @@ public:
     QPushButton* cmdCancel = nullptr;
     QGroupBox* fraIf = nullptr;
     QLabel* lblIf = nullptr;
+    QScrollArea* scrIf = nullptr;  // the box the IF text shows in (it scrolls a longer text)
     QListWidget* lstIfCategory = nullptr;
     QListWidget* lstIfSelect = nullptr;
     QLabel* lblIfSelect = nullptr;  // "Condition:"
@@ -107,6 +109,8 @@ protected:
 
 private:
     void buildControls();
+    // Sizes the IF text's box once, for 16 items of the longest names.
+    void fitIfBox();
     void renameFromTypedText();
     // Stores an IF code at the next position; false (after the message) when 16 are there.
     bool appendIfCode(int32_t code);

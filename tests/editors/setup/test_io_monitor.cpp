@@ -1,8 +1,9 @@
 // The digital I/O editor's live monitor against the simulated instrument on 127.0.0.1: the state
 // queries of every installed pair, the names turning green and red as the instrument switches
-// inputs and relays, black again when "View Status" is cleared, a failed query keeping its pair's
-// colours, a slow reply never nesting ticks, closing during a tick; and the editor opened from the
-// process editor's Edit menu with the monitor on (screenshot).
+// inputs and relays, black again when "View Status" is cleared (which ends a running tick at the
+// next pair), a failed query keeping its pair's colours, a slow reply never nesting ticks, closing
+// during a tick; and the editor opened from the process editor's Edit menu with the monitor on
+// (screenshot).
 #include "IoTestSupport.h"
 
 #include "common/Artefacts.h"
@@ -97,6 +98,41 @@ TEST_F(IoMonitor, ViewStatusColoursEachNameFromTheInstrumentsStatesAndBlackWhenC
     EXPECT_EQ(colours(*f.grdRelays), QString(16, QLatin1Char('K')));
     EXPECT_TRUE(f.cmdDnLoad->isEnabled());
     EXPECT_TRUE(f.cmdUpLoad->isEnabled());
+}
+
+TEST_F(IoMonitor, ClearingViewStatusDuringATickEndsTheTickAtTheNextPair) {
+    // A silent instrument: every state query waits out the link's reply time.
+    Simulator& s = serve(4);
+    s.addFault(SimFault::NoReply, -1, QStringLiteral("GC"));
+    frmIO& f = open();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The user clears "View Status" while pair 1 waits for its reply (the tick's wait runs the
+    // window's events, this timer's among them).
+    bool cleared = false, buttonsOffInTick = false;
+    QTimer poke;
+    poke.setInterval(20);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (cleared || !f.MonitorTickRunning() || queries().isEmpty()) return;
+        cleared = true;
+        QTest::mouseClick(f.chkMonitor, Qt::LeftButton);
+        buttonsOffInTick = !f.cmdDnLoad->isEnabled() && f.MonitorTickRunning();
+    });
+    poke.start();
+    QTest::mouseClick(f.chkMonitor, Qt::LeftButton);
+    ASSERT_TRUE(f.chkMonitor->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return cleared && !f.MonitorTickRunning(); }));
+    poke.stop();
+    EXPECT_FALSE(f.chkMonitor->isChecked());
+    EXPECT_FALSE(f.tmrMonitor->isActive());
+    EXPECT_TRUE(buttonsOffInTick) << "the exchange under way is waited for";
+    // That exchange was the tick's last: no other pair was asked, the buttons are back at once.
+    EXPECT_EQ(queries(), QStringList{QStringLiteral("GC1? 1 2")});
+    EXPECT_TRUE(f.cmdDnLoad->isEnabled());
+    EXPECT_TRUE(f.cmdUpLoad->isEnabled());
+    EXPECT_EQ(colours(*f.grdInputs), QString(16, QLatin1Char('K')));
+    EXPECT_EQ(colours(*f.grdRelays), QString(16, QLatin1Char('K')));
+    EXPECT_FALSE(WaitUntil([&] { return queries().size() > 1; }, 300));
 }
 
 TEST_F(IoMonitor, AFailedQueryKeepsThatPairsColours) {

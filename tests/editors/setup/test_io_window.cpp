@@ -1,11 +1,13 @@
 // The digital I/O editor window, offscreen, against the simulated instrument on 127.0.0.1: what
 // it offers off line, OK with and without edits and the question's two answers, what a transfer
-// does to the changed flag and the grids, and the refusals while a transfer runs.
+// does to the changed flag and the grids, the refusals while a transfer runs, and an edit tried
+// by hand while a download waits for a late reply.
 #include "IoTestSupport.h"
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/frmIO.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,5 +221,83 @@ TEST_F(IoWindow, WhileATransferRunsNothingClosesTheWindowOrStartsAnother) {
         // Afterwards Escape is Cancel again.
         QTest::keyClick(&f, Qt::Key_Escape);
         EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST_F(IoWindow, AnEditTriedWhileADownloadWaitsIsNotTakenAndTheInstrumentGetsWhatTheTablesGet) {
+    struct Case {
+        const char* what;
+        std::function<void(frmIO&)> start;  // starts the download; returns when it has ended
+    };
+    const Case cases[] = {
+        {"DnLoad ->", [](frmIO& f) { QTest::mouseClick(f.cmdDnLoad, Qt::LeftButton); }},
+        {"OK, answered OK", [](frmIO& f) { QTest::mouseClick(f.cmdOK, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        Simulator& s = serve(2);
+        // The writes of pair 3 answer late: the download waits there while the user works on.
+        s.setLateDelayMs(300);
+        s.addFault(SimFault::LateReply, 1, QStringLiteral("GA3 1,"));
+        s.addFault(SimFault::LateReply, 1, QStringLiteral("GB3 1,"));
+        frmIO& f = open();
+        QApplication::setActiveWindow(&f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        rename(f, 1, QStringLiteral("Shutter"));
+        ASSERT_TRUE(f.DataChanged);
+        const IoTables before = f.Working;
+
+        // While the download waits: a click on input 2's name, a name typed, Enter; a click on its
+        // pin and a pick typed into the list.
+        ParamGrid& g = *f.grdInputs;
+        const auto cellCentre = [&g](int row, int column) {
+            return g.visualRect(g.model()->index(row, column + 1)).center();
+        };
+        bool tried = false, gridsRefused = true;
+        QTimer poke;
+        poke.setInterval(20);
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+            if (tried || !f.Busy() || s.commandLog().filter(QStringLiteral("GA3 1,")).isEmpty()) return;
+            tried = true;
+            gridsRefused = !g.isEnabled() && !f.grdRelays->isEnabled();
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, frmIO::InName));
+            QTest::qWait(50);
+            QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("Late"));
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, frmIO::InPin));
+            QTest::qWait(50);
+            QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("9"));
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        });
+        poke.start();
+        c.start(f);
+        poke.stop();
+        ASSERT_TRUE(tried);
+        EXPECT_TRUE(gridsRefused);
+        // Nothing was taken: the working copies are what the download sent.
+        EXPECT_TRUE(f.Working.inputs == before.inputs);
+        EXPECT_TRUE(f.Working.relays == before.relays);
+        EXPECT_EQ(g.cellText(1, frmIO::InName), QStringLiteral("Prog_in2"));
+        EXPECT_EQ(g.cellText(1, frmIO::InPin), QString::number(before.inputs[2].Pin));
+        const SimParamSet& inst = SimParamsOf(s);
+        for (int n = 1; n <= 8; ++n) {
+            ExpectPointHolds(inst.inputs[static_cast<size_t>(n)], f.Working.inputs[static_cast<size_t>(n)], n);
+            ExpectPointHolds(inst.relays[static_cast<size_t>(n)], f.Working.relays[static_cast<size_t>(n)], n);
+        }
+        EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+        if (f.isVisible()) {
+            // Afterwards the grids take edits again, and OK has nothing left to send.
+            EXPECT_TRUE(g.isEnabled());
+            EXPECT_FALSE(f.DataChanged);
+            QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+        } else {
+            EXPECT_EQ(dialogs.boxTexts(), QStringList{kSaveQuestion});
+        }
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(InputList == f.Working.inputs);
+        for (int n = 1; n <= 8; ++n) ExpectPointHolds(inst.inputs[static_cast<size_t>(n)], InputList[static_cast<size_t>(n)], n);
+        EXPECT_EQ(InputList[1].Name.trimmed(), QStringLiteral("Shutter"));
     }
 }

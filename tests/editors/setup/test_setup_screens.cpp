@@ -1,11 +1,20 @@
 // The sensor, source and system editors opened as their user opens them: from the process
 // editor's Edit menu, on the simulated instrument with four channels; typed into, transferred,
-// closed. Each leaves a screenshot in the build's artefacts folder.
+// closed. Each leaves a screenshot in the build's artefacts folder. And the captions with a number
+// in every setup editor, read by a screen reader.
 #include "SetupEditorFixture.h"
 
 #include "editors/process/RegisterEditors.h"
+#include "editors/setup/frmIO.h"
+#include "editors/setup/frmLogic.h"
 
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
+
+#include <algorithm>
 
 using namespace setup_test;
 
@@ -153,4 +162,74 @@ TEST_F(SetupScreens, TheSystemEditorUploadsAndOkKeepsTheEdits) {
     EXPECT_EQ(SystemParams.Password, 4242);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(s.countOf(QStringLiteral("B?  1 2 5 6 7 14 15 16 17 18 19")), 1);
+}
+
+// A screen reader reads what the user sees: every caption that carries a number (the channel
+// boxes, the grids' channel headers and item numbers, the logic statement's number) has that very
+// text as its accessible name.
+TEST_F(SetupScreens, EveryCaptionWithANumberIsReadAsItIsShown) {
+    serve(4);
+    const auto visible = [](QWidget* w) -> QString {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().remove(QLatin1Char('&'));
+        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().remove(QLatin1Char('&'));
+        return {};
+    };
+    const auto hasDigit = [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+    };
+    const auto check = [&](QWidget& window, int expectedAtLeast) {
+        window.show();
+        QCoreApplication::processEvents();
+        int numbered = 0;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            const QString text = visible(w);
+            if (!w->isVisible() || !hasDigit(text)) continue;
+            ++numbered;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr) << text.toStdString();
+            EXPECT_EQ(a->text(QAccessible::Name), text) << w->objectName().toStdString();
+        }
+        for (ParamGrid* g : window.findChildren<ParamGrid*>()) {
+            if (!g->isVisible()) continue;
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(g);
+            ASSERT_NE(table, nullptr);
+            QStringList names;
+            for (int i = 0; i < table->childCount(); ++i)
+                if (QAccessibleInterface* cell = table->child(i)) names << cell->text(QAccessible::Name);
+            QStringList shown;
+            for (int c = 0; c < g->dataColumns(); ++c) shown << g->header(c);
+            for (int r = 0; r < g->dataRows(); ++r) shown << g->caption(r);
+            for (const QString& t : shown) {
+                if (!hasDigit(t)) continue;
+                ++numbered;
+                EXPECT_TRUE(names.contains(t)) << g->objectName().toStdString() << ": " << t.toStdString();
+            }
+        }
+        EXPECT_GE(numbered, expectedAtLeast) << window.objectName().toStdString();
+    };
+    {
+        frmChannels f(SensorTwin());
+        f.Form_Load();
+        check(f, 4 + 4);  // the boxes "Sensor 1" to "Sensor 4", the headers
+    }
+    {
+        frmChannels f(SourceTwin());
+        f.Form_Load();
+        check(f, 4 + 4);
+    }
+    {
+        frmIO f;
+        f.Form_Load();
+        check(f, 16);  // the relay numbers
+        f.optIO[1]->click();
+        check(f, 16);
+    }
+    {
+        frmLogic f;
+        f.Form_Load();
+        f.cboNames_Click(6);
+        ASSERT_EQ(f.lblNumber->text(), QStringLiteral("7."));
+        check(f, 1);
+    }
 }

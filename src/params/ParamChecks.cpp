@@ -1,0 +1,220 @@
+#include "params/ParamChecks.h"
+
+#include "platform/MsgBox.h"
+#include "support/Numbers.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A name or list as a message shows it: in quotes, control characters as \xNN, cut when long.
+QString shownText(const QString& t) {
+    QString out;
+    const qsizetype limit = 40;
+    for (qsizetype i = 0; i < t.size() && i < limit; ++i) {
+        const char16_t u = t[i].unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
+        else
+            out += t[i];
+    }
+    if (t.size() > limit) out += QStringLiteral("...");
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+class Checker {
+public:
+    explicit Checker(bool fileOnly) : fileOnly_(fileOnly) {}
+
+    template <class Rec>
+    void record(const RecordTable<Rec>& table, const Rec& rec, int n) {
+        Rec& r = const_cast<Rec&>(rec);  // the references are only read
+        bool listEnded = false;
+        for (const ParamColumn<Rec>& c : table.columns) {
+            if (c.load == LoadRule::NotRead) continue;  // the member's own column is checked
+            if (fileOnly_ && !c.stored()) continue;     // not in a file: nothing a file brought
+            const MemberRef m = c.ref(r);
+            if (c.listItem) {
+                if (listEnded) continue;
+                if (m.number() <= 0) {
+                    listEnded = true;
+                    continue;
+                }
+            }
+            if (c.accepted.holds(m)) continue;
+            ParamFinding f;
+            f.table = table.table;
+            f.label = table.label;
+            f.record = table.count > 1 ? n : 0;
+            f.member = c.member;
+            f.accepted = &c.accepted;
+            f.isText = m.type == MemberRef::Type::Name || m.type == MemberRef::Type::Text;
+            if (m.type == MemberRef::Type::Name) {
+                // Without the blanks that pad it to 16 characters.
+                QString t = m.text();
+                while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+                f.text = t;
+            } else if (f.isText) {
+                f.text = m.text();
+            }
+            else
+                f.number = m.number();
+            out.push_back(std::move(f));
+        }
+    }
+
+    // Process p with the slots its chain reaches, walked in the given order.
+    void process(int p, LayerChainCursor::Order order) {
+        const ProcessRecord& pr = ProcessList[static_cast<size_t>(p)];
+        record(ProcessColumns(), pr, p);
+        LayerChainCursor walk(pr.First_Layer, pr.Number_Act_Layers, LayerPool, order);
+        ChainStep step;
+        while (walk.next(step)) {
+            if (slotChecked_[static_cast<size_t>(step.slot)]) continue;
+            slotChecked_[static_cast<size_t>(step.slot)] = true;
+            record(LayerColumns(), LayerPool[static_cast<size_t>(step.slot)], step.slot);
+        }
+        if (walk.stop() != LayerChainCursor::Stop::OutsidePool && walk.stop() != LayerChainCursor::Stop::Repeated)
+            return;
+        ParamFinding f;
+        f.kind = walk.stop() == LayerChainCursor::Stop::OutsidePool ? ParamFinding::Kind::LinkOutsidePool
+                                                                     : ParamFinding::Kind::ChainLoops;
+        f.number = walk.stopLink();
+        f.process = p;
+        f.count = pr.Number_Act_Layers;
+        if (walk.stopFrom() == 0) {
+            f.table = ProcessColumns().table;
+            f.label = ProcessColumns().label;
+            f.record = p;
+            f.member = "First_Layer";
+        } else {
+            // The co-deposition link is named when it is the one that leads away; a slot whose
+            // two links are both none ends its chain at its next layer.
+            const LayerRecord& from = LayerPool[static_cast<size_t>(walk.stopFrom())];
+            const bool coDep = walk.viaCoDep() && from.CoDep_Layer > 0;
+            f.table = LayerColumns().table;
+            f.label = LayerColumns().label;
+            f.record = walk.stopFrom();
+            f.member = coDep ? "CoDep_Layer" : "Next_Layer";
+            f.number = coDep ? from.CoDep_Layer : from.Next_Layer;
+        }
+        out.push_back(std::move(f));
+    }
+
+    template <class Rec, size_t N>
+    void records(const RecordTable<Rec>& table, const std::array<Rec, N>& recs, int count) {
+        for (int n = 1; n <= count && n < static_cast<int>(N); ++n) record(table, recs[static_cast<size_t>(n)], n);
+    }
+
+    ParamFindings out;
+
+private:
+    bool fileOnly_;
+    std::vector<bool> slotChecked_ = std::vector<bool>(NUM_LAYERS + 1, false);
+};
+
+ParamFindings g_lastOpen;
+
+}  // namespace
+
+QString ParamFinding::message() const {
+    // The system block is its table's only record: its table names it.
+    QString where = QString::fromLatin1(table);
+    if (record != 0) where += QStringLiteral(", ") + QString::fromLatin1(label) + QString::number(record);
+    const QString value = isText ? shownText(text) : NumberText(number);
+    QString why;
+    switch (kind) {
+    case Kind::Value:
+        why = QStringLiteral("accepted: ") + (accepted ? accepted->text() : QString());
+        break;
+    case Kind::LinkOutsidePool:
+        why = QStringLiteral("the chain of Process %1 counts %2 layers, but this link leads outside the layers 1 to %3")
+                  .arg(process)
+                  .arg(count)
+                  .arg(NUM_LAYERS);
+        break;
+    case Kind::ChainLoops:
+        why = QStringLiteral("the chain of Process %1 comes back to a layer it has passed").arg(process);
+        break;
+    }
+    return where + QStringLiteral(": ") + QString::fromLatin1(member) + QStringLiteral(" = ") + value +
+           QStringLiteral(" (") + why + QLatin1Char(')');
+}
+
+bool ParamFinding::operator==(const ParamFinding& o) const {
+    return kind == o.kind && qstrcmp(table, o.table) == 0 && record == o.record && qstrcmp(member, o.member) == 0 &&
+           isText == o.isText && (isText ? text == o.text : number == o.number) && process == o.process;
+}
+
+ParamFindings CheckLoadedSet() {
+    Checker c(true);
+    for (int p = 1; p <= NUM_PROCESSES; ++p) c.process(p, LayerChainCursor::Order::NextFirst);
+    c.records(FilmColumns(), FilmList, NUM_FILMS);
+    c.records(MaterialColumns(), MaterialList, NUM_MATERIALS);
+    c.record(SystemColumns(), SystemParams, 0);
+    c.records(LogicColumns(), LogicList, NUM_LOGIC);
+    c.records(SensorColumns(), SensorList, NUM_SENSORS);
+    c.records(SourceColumns(), SourceList, NUM_SOURCES);
+    c.records(InputColumns(), InputList, NUM_INPUTS);
+    c.records(RelayColumns(), RelayList, NUM_RELAYS);
+    return std::move(c.out);
+}
+
+ParamFindings CheckDownloadGroups(const std::vector<int>& groups, int channels) {
+    const int ch = std::clamp(channels, 0, NUM_SENSORS);
+    Checker c(false);
+    auto has = [&](int g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    if (has(0)) {
+        // The download follows a slot's co-deposition link before its next layer (the load the
+        // other way round): the slots it writes are those of that walk.
+        for (int p = 1; p <= NUM_PROCESSES; ++p) c.process(p, LayerChainCursor::Order::CoDepFirst);
+    }
+    if (has(2)) c.records(FilmColumns(), FilmList, NUM_FILMS);
+    if (has(3)) c.records(MaterialColumns(), MaterialList, NUM_MATERIALS);
+    if (has(4)) c.records(RelayColumns(), RelayList, 4 * ch);
+    if (has(5)) c.records(InputColumns(), InputList, 4 * ch);
+    if (has(6)) c.records(SensorColumns(), SensorList, ch);
+    if (has(7)) c.records(SourceColumns(), SourceList, ch);
+    if (has(8)) c.records(LogicColumns(), LogicList, NUM_LOGIC);
+    if (has(9)) c.record(SystemColumns(), SystemParams, 0);
+    return std::move(c.out);
+}
+
+std::vector<int> WholeDownloadGroups() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; }
+
+std::vector<int> ChosenDownloadGroups(bool whole, bool processes, bool films, bool materials) {
+    if (whole) return WholeDownloadGroups();
+    std::vector<int> g;
+    if (processes) g.push_back(0);
+    if (films) g.push_back(2);
+    if (materials) g.push_back(3);
+    return g;
+}
+
+QString FindingsList(const ParamFindings& findings, int shown) {
+    QStringList lines;
+    const int n = static_cast<int>(findings.size());
+    for (int i = 0; i < n && i < shown; ++i) lines << findings[static_cast<size_t>(i)].message();
+    if (n > shown) lines << QStringLiteral("and %1 more.").arg(n - shown);
+    return lines.join(kCrLf);
+}
+
+QString OpenFindingsText(const QString& path, const ParamFindings& findings) {
+    return QStringLiteral("The file ") + path + QStringLiteral(" holds values that the instrument does not accept:") +
+           kCrLf + FindingsList(findings) + kCrLf + kCrLf +
+           QStringLiteral("The file is open: correct them in the editors before a download.");
+}
+
+const ParamFindings& LastOpenFindings() { return g_lastOpen; }
+void SetLastOpenFindings(ParamFindings findings) { g_lastOpen = std::move(findings); }
+
+bool DownloadValuesAccepted(const std::vector<int>& groups, int channels) {
+    const ParamFindings findings = CheckDownloadGroups(groups, channels);
+    if (findings.empty()) return true;
+    MsgBox(QStringLiteral("Download stopped: nothing was written to the instrument.") + kCrLf +
+               QStringLiteral("These values are not accepted by the instrument:") + kCrLf + FindingsList(findings),
+           vbExclamation);
+    return false;
+}
