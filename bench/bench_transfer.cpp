@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     bench::PrintPaired("download: window DownloadAll / command set", downAll);
     std::printf("  DownloadAll adds the sensor and source rewrite, the read-back of four groups, the backup and\n"
                 "  the database save to the groups.\n");
-    bench::Target("upload: window within 1.2 x the command set alone", up.ratio(), 1.2);
-    bench::Target("download: window within 1.2 x the command set alone", down.ratio(), 1.2);
+    bench::Target("upload: window within 1.1 x the command set alone", up.ratio(), 1.1);
+    bench::Target("download: window within 1.1 x the command set alone", down.ratio(), 1.1);
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 
