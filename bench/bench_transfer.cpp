@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
     bench::PrintPaired("download: window DownloadAll / command set", downAll);
     std::printf("  DownloadAll adds the sensor and source rewrite, the read-back of four groups, the backup and\n"
                 "  the database save to the groups.\n");
-    bench::Target("upload: window within 1.2 x the command set alone", up.ratio(), 1.2);
-    bench::Target("download: window within 1.2 x the command set alone", down.ratio(), 1.2);
+    std::printf("  The window's batches carry exchanges the command set alone does not: a \"XSTART\"/\"XSTOP\" pair\n"
+                "  per group and, before the relays, the pin clearing (see the exchange counts above).\n");
+    bench::Target("upload: window within 1.1 x the command set alone", up.ratio(), 1.1);
+    bench::Target("download: window within 1.1 x the command set alone", down.ratio(), 1.1);
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 

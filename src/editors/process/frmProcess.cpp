@@ -1,11 +1,13 @@
 // The process editor window: its controls and menus, loading, the close rules, OK and Cancel,
-// the transfer boxes and buttons, the database file commands and the Edit menu.
+// the transfer boxes and buttons, the batch transfers with the window busy, the database file
+// commands and the Edit menu.
 #include "editors/process/frmProcess.h"
 
-#include "editors/process/frmProcessInternal.h"
+#include "editors/process/BatchTransfer.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
 #include "params/Database.h"
+#include "params/ParamChecks.h"
 #include "platform/AppPaths.h"
 #include "platform/MsgBox.h"
 #include "support/Dialogs.h"
@@ -16,14 +18,12 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +35,7 @@ int16_t CurrentFilmNum = 0;
 
 namespace {
 
+const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kTwipsPerPixel = 15;
 constexpr int kWidthTwips = 5940;
 constexpr int kHeightTwips = 5025;
@@ -82,7 +83,9 @@ void ShowProcessEditor() {
         return;
     }
     auto* form = new frmProcess(MainForm());
-    form->setAttribute(Qt::WA_DeleteOnClose);
+    // The close rules end in done() from inside the close event, where Qt hides the window
+    // without deleting it: the window goes once its run has finished.
+    QObject::connect(form, &QDialog::finished, form, &QObject::deleteLater);
     form->Form_Load();
     form->show();
 }
@@ -120,13 +123,14 @@ void ParameterSnapshot::Restore() const {
 // ---------------------------------------------------------------------------------------------
 // Window
 
-frmProcess::frmProcess(QWidget* owner) : QWidget(nullptr), owner_(owner) {
+// Not a child of the main window: the main window is disabled while this window is open.
+frmProcess::frmProcess(QWidget* owner)
+    : EditorDialog(nullptr, QStringLiteral("frmProcess"), QStringLiteral("Edit")), owner_(owner) {
     g_form = this;
-    // Not a child of the main window: the main window is disabled while this window is open.
-    setObjectName(QStringLiteral("frmProcess"));
+    // Shown without blocking: the modal editors it opens sit on top of it.
+    setModal(false);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Edit"));
     setProperty("HelpContextID", kHelpContextID);
     QFont bold = font();
     bold.setBold(true);
@@ -234,11 +238,7 @@ void frmProcess::buildControls() {
     connect(cmdDeleteLayer, &QPushButton::clicked, this, &frmProcess::cmdDeleteLayer_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmProcess::cmdDownLoad_Click);
     connect(cmdUpload, &QPushButton::clicked, this, &frmProcess::cmdUpLoad_Click);
-
-    // The hidden Cancel is the window's cancel button: Escape presses it.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &frmProcess::cmdCancel_Click);
+    // The hidden Cancel is the window's cancel button: Escape presses it (escapePressed).
 }
 
 void frmProcess::buildMenus() {
@@ -306,7 +306,7 @@ void frmProcess::setTransferButtonsEnabled(bool enabled) {
 // Loading and closing
 
 void frmProcess::Form_Load() {
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     Traced(QStringLiteral("frmProcess_Form_Load"), [&](int32_t& line) {
         line = 1;
         // Taken before anything is opened or read: Cancel goes back to the state before the window.
@@ -347,27 +347,17 @@ void frmProcess::Form_Load() {
     });
 }
 
-void frmProcess::closeEvent(QCloseEvent* event) {
-    if (closed_) {
-        event->accept();
-        return;
-    }
-    // A transfer, load or save waits for its reply inside this window's handlers.
-    if (Busy()) {
-        event->ignore();
-        return;
-    }
+// The editors' rule has refused the close while a transfer, load or save waits for its reply
+// inside this window's handlers; a window already closed closes without asking again.
+bool frmProcess::closeBoxPressed() {
+    if (closed_) return true;
     bool goAhead = false;
     {
-        BusyGuard busy(*this);
+        Transfer busy(*this);
         Traced(QStringLiteral("frmProcess_Form_QueryUnload"), [&](int32_t&) { goAhead = Form_QueryUnload(); });
     }
-    if (!goAhead) {
-        event->ignore();
-        return;
-    }
-    closed_ = true;
-    event->accept();
+    closed_ = goAhead;
+    return goAhead;
 }
 
 bool frmProcess::Form_QueryUnload() {
@@ -433,23 +423,37 @@ void frmProcess::chkProcesses_Click() { UpDnProcesses = chkProcesses->isChecked(
 void frmProcess::chkFilms_Click() { UpDnSystem = chkFilms->isChecked() ? 1 : 0; }
 void frmProcess::chkMaterials_Click() { UpDnMaterials = chkMaterials->isChecked() ? 1 : 0; }
 
+// ---------------------------------------------------------------------------------------------
+// Batch transfers
+
+int16_t frmProcess::UploadGroup(int g) {
+    Transfer busy(*this);
+    return BatchRunner(InstrumentDataUnsaved).UploadGroup(g);
+}
+
+bool frmProcess::UploadAll() {
+    Transfer busy(*this);
+    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setWindowTitle(QStringLiteral("Edit - [Instrument Upload]")); });
+}
+
+int16_t frmProcess::DownloadGroup(int g) {
+    Transfer busy(*this);
+    return BatchRunner(InstrumentDataUnsaved).DownloadGroup(g);
+}
+
+bool frmProcess::DownloadAll() {
+    Transfer busy(*this);
+    return BatchRunner(InstrumentDataUnsaved).DownloadAll();
+}
+
 void frmProcess::transferSelectedGroups(bool upload) {
-    showTransferProgress(upload);
-    const auto transfer = [&](int g) {
-        if (upload)
-            UploadGroup(g);
-        else
-            DownloadGroup(g);
-    };
-    if (UpDnProcesses != 0) transfer(0);
-    if (UpDnSystem != 0) transfer(2);
-    if (UpDnMaterials != 0) transfer(3);
-    Splash().unload();
+    Transfer busy(*this);
+    BatchRunner(InstrumentDataUnsaved).TransferChosen(upload, UpDnProcesses != 0, UpDnSystem != 0, UpDnMaterials != 0);
 }
 
 void frmProcess::cmdUpLoad_Click() {
     if (Busy()) return;
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdUpLoad_Click"), [&](int32_t& line) {
         line = 1;
@@ -466,7 +470,7 @@ void frmProcess::cmdUpLoad_Click() {
 
 void frmProcess::cmdDownLoad_Click() {
     if (Busy()) return;
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdDownLoad_Click"), [&](int32_t& line) {
         line = 1;
@@ -555,7 +559,7 @@ bool frmProcess::openDatabase() {
     dlg.setInitialDir(ProgramFolder());
     if (!dlg.Show(true) || dlg.FileName().isEmpty()) return false;
 
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     // A file that cannot be opened leaves the window's data as it was (the load has already
     // reset the tables and reported the failure).
     const auto before = ParameterSnapshot::Take();
@@ -585,7 +589,7 @@ void frmProcess::mnuFileSave_Click() {
         mnuFileSaveAs_Click();
         return;
     }
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
         if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;
     });
@@ -594,7 +598,7 @@ void frmProcess::mnuFileSave_Click() {
 bool frmProcess::saveAs() {
     const QString target = ChooseDatabaseToSave(this);
     if (target.isEmpty()) return false;
-    BusyGuard busy(*this);
+    Transfer busy(*this);
     CurrentDbPath = target;
     const bool saved = DBSave(CurrentDbPath);
     if (saved) InstrumentDataUnsaved = false;
@@ -619,7 +623,7 @@ void frmProcess::showSubEditor(ProcessSubEditor which, bool onlineNote) {
             MsgBox(QStringLiteral("Sensor, Source, and Logic changes require instrument on line."), vbOKOnly);
             CommLink.OnlineWarningShown = true;
         }
-        BusyGuard busy(*this);
+        Transfer busy(*this);
         show(this);
     });
 }

@@ -7,14 +7,15 @@
 // the window opened.
 //
 // While a transfer, a load or a save runs (the link keeps window events running while it waits),
-// the window cannot be closed and refuses every command that would start another transfer, load,
-// save or edit, so nothing clicked meanwhile can interleave two transfers or pull data away
-// from under a running one.
+// the window follows the editors' busy rule: it cannot be closed and refuses OK, Cancel and
+// Escape; it also refuses every command that would start another transfer, load, save or edit,
+// so nothing clicked meanwhile can interleave two transfers or pull data away from under a
+// running one. Unlike the other editors it is shown without blocking.
+#include "editors/grid/EditorDialog.h"
 #include "params/Model.h"
 
 #include <QHash>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ struct ParameterSnapshot {
     void Restore() const;
 };
 
-class frmProcess : public QWidget {
+class frmProcess : public EditorDialog {
     Q_OBJECT
 public:
     // Builds the window (nothing is loaded yet); owner is the window it is centred on.
@@ -84,9 +85,10 @@ public:
     void InsertCoDep(QTreeWidgetItem* node);
     void DeleteLayer(QTreeWidgetItem* node);
 
-    // ---- Batch transfers. The group operations return 0 on success, 1 off line, 95 or 96 when
-    // the model check refuses (download), else the failing status (the lock's included); the
-    // whole-setup operations return true when every step succeeded.
+    // ---- Batch transfers (BatchRunner) with the window marked busy. The group operations return
+    // 0 on success, 1 off line, 95 or 96 when the model check refuses (download), else the failing
+    // status (the lock's included); the whole-setup operations return true when every step
+    // succeeded. UploadAll names the instrument in the caption.
     int16_t UploadGroup(int g);
     bool UploadAll();
     int16_t DownloadGroup(int g);
@@ -97,8 +99,7 @@ public:
     bool InsertLayerArmed = false;
     bool InsertCoDepArmed = false;
     bool DeleteLayerArmed = false;
-    // True while a transfer, a load, a save or the close runs.
-    bool Busy() const { return busy_ > 0; }
+    // Busy() (the editors' busy rule) is true while a transfer, a load, a save or the close runs.
     // Enables the Edit menu entries of the editors that have registered.
     void refreshEditMenu();
 
@@ -159,10 +160,11 @@ public slots:
     void cmdDeleteLayer_Click();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every close (OK, Cancel, the close box, close() from code) runs the close rules once.
+    bool closeBoxPressed() override;
+    void escapePressed() override { cmdCancel_Click(); }
 
 private:
-    friend class BusyGuard;
     void buildControls();
     void buildMenus();
     // The close rules; true when the close goes ahead.
@@ -182,21 +184,11 @@ private:
     void removeNode(QTreeWidgetItem* node);
     void addChainNodes(int p, bool withOutput, int newSlot);
 
-    // Transfers: the progress window at 0 with "Read Instrument" or "Write Instrument"; the
-    // groups the boxes select, under it.
-    void showTransferProgress(bool upload);
+    // The groups the transfer boxes select, under the progress window.
     void transferSelectedGroups(bool upload);
-    // The batch brackets and one group's items.
-    int16_t openBatch(bool upload);
-    void closeBatch(bool upload);
-    int16_t uploadItems(int g);
-    int16_t uploadProcessChain(int n);
-    int16_t downloadItems(int g);
 
     QWidget* owner_ = nullptr;
     QWidget* area_ = nullptr;
-    int busy_ = 0;
-    bool closing_ = false;
     bool closed_ = false;
     std::vector<QTreeWidgetItem*> nodes_;
     QHash<QString, QTreeWidgetItem*> keys_;

@@ -5,7 +5,6 @@
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/LayerChain.h"
 #include "editors/process/frmProcess.h"
-#include "editors/process/frmProcessInternal.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 #include "support/TextHelpers.h"

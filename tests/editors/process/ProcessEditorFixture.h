@@ -21,7 +21,6 @@
 #include "support/TextHelpers.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>

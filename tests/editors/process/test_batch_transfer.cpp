@@ -5,6 +5,7 @@
 #include "InstrumentSet.h"
 #include "ProcessEditorFixture.h"
 
+#include "editors/process/BatchTransfer.h"
 #include "link/CmdSet.h"
 #include "support/FileHelpers.h"
 
@@ -507,4 +508,107 @@ TEST_F(BatchTransfer, InputsAndRelaysNeverReadOrLoadedStillGoOut) {
     EXPECT_EQ(s.commandLog().filter(QRegularExpression(QStringLiteral("^GB\\d+ 1,"))).size(), 8);
     EXPECT_EQ(s.commandLog().filter(QRegularExpression(QStringLiteral("^GA\\d+ 1,"))).size(), 8);
     EXPECT_EQ(SimParamsOf(s).relays[1].name, QString(16, QLatin1Char(' ')));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The runner on its own, without the process editor.
+
+namespace {
+
+// The progress window's calls, one text each.
+class RecordingProgress final : public ProgressWindow {
+public:
+    QStringList calls;
+    void setCaption(const QString& t) override { calls << QStringLiteral("caption ") + t; }
+    void setLabel1(const QString& t) override { calls << QStringLiteral("label1 ") + t; }
+    void setLabel2(const QString& t) override { calls << QStringLiteral("label2 ") + t; }
+    void setValue(int v) override { calls << QStringLiteral("value %1").arg(v); }
+    void show() override { calls << QStringLiteral("show"); }
+    void unload() override { calls << QStringLiteral("unload"); }
+};
+
+QStringList Bracketed(const QStringList& commands) {
+    return QStringList{"XSTART"} + commands + QStringList{"XSTOP"};
+}
+
+}  // namespace
+
+TEST_F(BatchTransfer, TheRunnerAloneSendsEachGroupInItsOwnBatchAndOrder) {
+    Simulator& s = serve(2, true);
+    bool unsaved = false;
+    BatchRunner run(unsaved);
+    SetEditSource(0);
+
+    QStringList inputs, statements, pins;
+    for (int n = 1; n <= 8; ++n) inputs << QStringLiteral("GA%1? 1 2 3 4 5").arg(n);
+    for (int n = 1; n <= 32; ++n) statements << QStringLiteral("I%1? 1 2 3 4 5 6").arg(n);
+    for (int j = 1; j <= 8; ++j) pins << QStringLiteral("GA%1 3,0").arg(j) << QStringLiteral("GB%1 5,0").arg(j);
+
+    EXPECT_EQ(run.UploadGroup(5), 0);
+    EXPECT_EQ(s.commandLog(), Bracketed(inputs));
+    EXPECT_TRUE(unsaved);
+    EXPECT_EQ(EditSource(), 1);
+    s.clearLog();
+    EXPECT_EQ(run.UploadGroup(8), 0);
+    EXPECT_EQ(s.commandLog(), Bracketed(statements));
+    // Group 1 and any other number: the brackets alone.
+    for (int g : {1, 12, -1}) {
+        s.clearLog();
+        EXPECT_EQ(run.UploadGroup(g), 0) << g;
+        EXPECT_EQ(run.DownloadGroup(g), 0) << g;
+        EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"})) << g;
+    }
+    // Relays: every pin of the installed channels is cleared, input then relay, before relay 1.
+    s.clearLog();
+    EXPECT_EQ(run.DownloadGroup(4), 0);
+    const QStringList log = s.commandLog();
+    ASSERT_EQ(log.size(), 2 + 16 + 8);
+    EXPECT_EQ(log.mid(0, 17), QStringList{"XSTART"} + pins);
+    for (int n = 1; n <= 8; ++n) EXPECT_TRUE(log[16 + n].startsWith(QStringLiteral("GB%1 1,").arg(n))) << log[16 + n].toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("XSTOP"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+
+    // A value the instrument would refuse stops the download before its "XSTART".
+    s.clearLog();
+    MaterialList[3].Density = -1;
+    EXPECT_EQ(run.DownloadGroup(3), COMM_BAD_DATA);
+    EXPECT_TRUE(s.commandLog().isEmpty()) << s.commandLog().join(" / ").toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Download stopped: nothing was written to the instrument.")));
+    EXPECT_FALSE(run.DownloadAll());
+    EXPECT_TRUE(s.commandLog().isEmpty()) << s.commandLog().join(" / ").toStdString();
+}
+
+// The progress window is brought up to date at the first and the last item of a group and, in
+// between, once the throttle's clock has moved on by a tenth of a second; a single item (the
+// system block) empties Label2 and leaves the bar alone.
+TEST_F(BatchTransfer, TheRunnersProgressFollowsItsClock) {
+    serve(2, true);
+    RecordingProgress progress;
+    RegisterProgressWindow(&progress);
+    int64_t clock = 0;
+    bool unsaved = false;
+    BatchRunner run(unsaved, [&clock] { return clock; });
+
+    // The bar rounds a half to the even neighbour (12.5 to 12).
+    EXPECT_EQ(run.UploadGroup(5), 0);  // the clock stands still: first and last only
+    EXPECT_EQ(progress.calls,
+              (QStringList{"label1 Reading Inputs:", "label2 Input 1", "value 12", "label2 Input 8", "value 100"}));
+
+    progress.calls.clear();
+    QObject::connect(sim.get(), &Simulator::commandReceived, sim.get(), [&clock](const QString&) { clock += 50; });
+    EXPECT_EQ(run.UploadGroup(5), 0);  // every exchange moves it on by 50 ms: every second item
+    EXPECT_EQ(progress.calls, (QStringList{"label1 Reading Inputs:", "label2 Input 1", "value 12", "label2 Input 3", "value 38",
+                                           "label2 Input 5", "value 62", "label2 Input 7", "value 88", "label2 Input 8",
+                                           "value 100"}));
+
+    progress.calls.clear();
+    EXPECT_EQ(run.DownloadGroup(9), 0);
+    EXPECT_EQ(progress.calls, (QStringList{"label1 Writing System:", "label2 "}));
+
+    progress.calls.clear();
+    EXPECT_TRUE(run.UploadAll());
+    EXPECT_EQ(progress.calls.mid(0, 3), (QStringList{"caption Read Instrument", "value 0", "show"}));
+    EXPECT_EQ(progress.calls.last(), QStringLiteral("unload"));
+    RegisterProgressWindow(nullptr);
 }

@@ -1,0 +1,55 @@
+#pragma once
+// The batch transfers of the process editor: the parameter groups 0..9 (0 processes with their
+// layer chains, 1 nothing, 2 films, 3 materials, 4 relays, 5 inputs, 6 sensors, 7 sources, 8
+// logic statements, 9 the system block) read from the instrument (upload) or written to it
+// (download), one group per "XSTART"/"XSTOP" batch, under the shared progress window. The groups
+// are rows of one table (captions, item count, read, write, item name); a BatchRunner runs them.
+// No widget is touched but the progress window and the message boxes, so the sequences can be run
+// and checked without the process editor.
+//
+// Every batch whose "XSTART" went out is closed with "XSTOP", also when the group fails, so the
+// instrument is never left locked. A group whose "XSTART" fails returns that status; its "XSTOP"
+// then goes out without a message of its own.
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+
+class BatchRunner {
+public:
+    // unsaved: the flag that says memory holds instrument data no file has yet (the process
+    // editor's); every group upload sets it, the whole download's save clears it. now: the clock
+    // of the progress window's throttle in milliseconds (the steady clock unless a test gives one).
+    explicit BatchRunner(bool& unsaved, std::function<int64_t()> now = {});
+    BatchRunner(const BatchRunner&) = delete;
+    BatchRunner& operator=(const BatchRunner&) = delete;
+
+    // One group: 0 on success, 1 off line, 95 or 96 when the model check refuses (download), 5
+    // when the values check refuses (download; nothing is sent), else the failing status (the
+    // lock's included). An upload sets EditSource to 1.
+    int16_t UploadGroup(int g);
+    int16_t DownloadGroup(int g);
+
+    // The whole setup under the progress window; true when every step succeeded. afterGroups runs
+    // once the progress window is closed, before the unlock is judged (the editor names the
+    // instrument in its caption there).
+    bool UploadAll(const std::function<void()>& afterGroups = {});
+    // The ten groups, the rewrite of sensors and sources, the read-back of inputs, relays,
+    // sensors and sources, then the one-time "_org.mdb" backup and the save into CurrentDbPath.
+    bool DownloadAll();
+
+    // The groups the transfer boxes chose (processes 0, films 2, materials 3, in that order)
+    // under the progress window; each group reports its own failures.
+    void TransferChosen(bool upload, bool processes, bool films, bool materials);
+
+private:
+    int16_t runGroup(int g, bool upload);
+    int16_t runItems(int g, bool upload);
+    // Label2 and the bar for item n of count; see the throttle in the source.
+    void progress(const char* name, int n, int count);
+
+    bool& unsaved_;
+    std::function<int64_t()> now_;
+    QElapsedTimer steady_;
+    int64_t shownAt_ = -1;
+};
