@@ -1,6 +1,9 @@
 // DBSave and DBOpen of a full parameter set (99 processes whose chains use all 999 layer slots),
 // side by side with a plain SQLite program that writes the same rows and columns into a new file
-// in one transaction and reads them back by key, the two alternately round by round.
+// in one transaction and reads them back by key, the two alternately round by round. A few rounds
+// of warm-up come first (file cache, allocator, statement caches); the verdicts take the median of
+// the rounds' paired ratios, and the interquartile range of those ratios tells how far one run's
+// figure can be trusted to hold in the next (a run cannot see the others).
 //
 //   bench_bench_db [--smoke]
 #include "BenchSupport.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -136,13 +140,34 @@ void plainRead(const QString& path, const std::vector<PlainTable>& data) {
     if (sum == 0.123) std::printf(" ");
 }
 
+// Paired rounds with their ratios kept, for the spread.
+struct PairedSpread {
+    bench::Paired paired;
+    std::vector<double> ratios;
+
+    void round(const std::function<void()>& program, const std::function<void()>& baseline) {
+        double p = 0, b = 0;
+        if (paired.programFirst()) {
+            p = bench::TimeMs(program);
+            b = bench::TimeMs(baseline);
+        } else {
+            b = bench::TimeMs(baseline);
+            p = bench::TimeMs(program);
+        }
+        paired.add(p, b);
+        if (b > 0) ratios.push_back(p / b);
+    }
+    double iqr() const { return bench::Quantile(ratios, 0.75) - bench::Quantile(ratios, 0.25); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = bench::SmokeRun(argc, argv);
-    const int rounds = smoke ? 2 : 15;
+    const int rounds = smoke ? 2 : 41;
+    const int warmUp = smoke ? 0 : 5;
     dbtest::Env env;
     dbtest::FillDistinct(true);
     int chained = 0;
@@ -161,7 +186,13 @@ int main(int argc, char** argv) {
     plainWrite(plain, data);
 
     bool failed = false;
-    bench::Paired save, load;
+    for (int i = 0; i < warmUp; ++i) {
+        failed = !DBSave(target) || failed;
+        plainWrite(plain, data);
+        failed = !DBOpen(target) || failed;
+        plainRead(plain, data);
+    }
+    PairedSpread save, load;
     for (int i = 0; i < rounds; ++i) {
         save.round([&] { failed = !DBSave(target) || failed; }, [&] { plainWrite(plain, data); });
         load.round([&] { failed = !DBOpen(target) || failed; }, [&] { plainRead(plain, data); });
@@ -174,11 +205,19 @@ int main(int argc, char** argv) {
 
     std::printf("bench_db: parameter set of 99 processes, %d chained layer slots; file rows %zu%s\n", chained, rows,
                 smoke ? " (short form)" : "");
-    bench::PrintPaired("save: DBSave / plain SQLite write", save);
-    bench::PrintPaired("load: DBOpen / plain SQLite read", load);
-    bench::Target("save within 3 x plain SQLite (paired ratio)", save.ratio(), 3.0);
-    bench::Target("load within 3 x plain SQLite (paired ratio)", load.ratio(), 3.0);
-    bench::Target("save under 1000 ms (median)", save.programMs(), 1000, " ms");
-    bench::Target("load under 1000 ms (median)", load.programMs(), 1000, " ms");
+    bench::PrintPaired("save: DBSave / plain SQLite write", save.paired);
+    std::printf("  %-52s quartiles of the paired ratios %6.2f .. %6.2f (%d warm-up rounds)\n", "",
+                bench::Quantile(save.ratios, 0.25), bench::Quantile(save.ratios, 0.75), warmUp);
+    bench::PrintPaired("load: DBOpen / plain SQLite read", load.paired);
+    std::printf("  %-52s quartiles of the paired ratios %6.2f .. %6.2f\n", "", bench::Quantile(load.ratios, 0.25),
+                bench::Quantile(load.ratios, 0.75));
+    bench::Target("save within 2 x plain SQLite (median paired ratio)", save.paired.ratio(), 2.0);
+    bench::Target("load within 2 x plain SQLite (median paired ratio)", load.paired.ratio(), 2.0);
+    // Ratios within 0.3 across runs: a run holds its median still when the middle half of its
+    // rounds' ratios lies within 0.3.
+    bench::Target("save ratios within 0.3 (interquartile range)", save.iqr(), 0.3);
+    bench::Target("load ratios within 0.3 (interquartile range)", load.iqr(), 0.3);
+    bench::Target("save under 1000 ms (median)", save.paired.programMs(), 1000, " ms");
+    bench::Target("load under 1000 ms (median)", load.paired.programMs(), 1000, " ms");
     return 0;
 }

@@ -33,6 +33,8 @@ void tryDump(const QString& name) {
     try {
         DumpDBToText(name);
     } catch (...) {
+        // The debug dump after a failed load: the load's own failure has been reported already,
+        // and a dump that cannot be written must not replace that report with another.
     }
 }
 
@@ -103,11 +105,15 @@ bool DBOpen(const QString& path) {
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBOpen.txt"));
         return true;
     } catch (...) {
+        // Every failure of the load ends here: "Error opening" names the record, the fault goes
+        // to the error handler.
         const Fault fault = CurrentFault();
         if (db && db->inTransaction()) {
             try {
                 db->commitTrans();
             } catch (...) {
+                // The rows the load added could not be kept; the load's own failure is reported
+                // below, so this one only undoes the transaction.
                 db->rollback();
             }
         }
@@ -201,10 +207,15 @@ bool DBSave(const QString& path) {
             InitDBPointers(saved);
             saved->commitTrans();
         } catch (...) {
+            // The file is saved: a handle that cannot be opened on it again leaves the data
+            // controls unbound, as the close above did (the binding itself reports its own
+            // failures through the error handler); the save stands and is not turned into one.
             CloseParameterDatabase();
         }
         return true;
     } catch (...) {
+        // Every failure of the save ends here: "Error saving" names the record, the fault goes
+        // to the error handler, and the user's file is left as it was.
         const Fault fault = CurrentFault();
         if (db) db->rollback();
         CloseParameterDatabase();

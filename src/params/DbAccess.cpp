@@ -127,6 +127,7 @@ void FillDBTables(DbDatabase& db) {
     try {
         fillTables(db);
     } catch (...) {
+        // Any failure undoes the top-up's own transaction and goes on to the caller unchanged.
         if (own) db.rollback();
         throw;
     }
@@ -163,10 +164,13 @@ QString GetDBProperty(const QString& path, const QString& name) {
         try {
             value = db->property(name);
         } catch (...) {
+            // A missing or unreadable property reads as empty: the callers treat empty as "no
+            // version" and tell the user what that means for the file.
             value.clear();
         }
         db->close();
     } catch (...) {
+        // A file that cannot be opened has no property either; opening it for real reports why.
         value.clear();
     }
     SetDbErrors(kept);

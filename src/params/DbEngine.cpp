@@ -491,13 +491,11 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     // (one computed from others, in a file made elsewhere) cannot shift the values read.
     QStringList names;
     for (const DbColumn& c : std::as_const(info->columns)) names << quoteIdent(c.name);
-    info->selectRow = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                          .arg(names.join(QStringLiteral(", ")), quoteIdent(info->name));
+    info->columnList = names.join(QStringLiteral(", "));
+    info->selectRow = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(info->columnList, quoteIdent(info->name));
     it = tables_.insert(key, info);
     return **it;
 }
-
-const QVector<DbColumn>& DbDatabase::columns(const QString& table) { return tableInfo(table).columns; }
 
 void DbDatabase::beginTrans() {
     checkOpen();
@@ -723,6 +721,7 @@ void DbDatabase::execute(const QString& sql) {
                       kAttachName, quoteIdent(srcTable)),
              {});
     } catch (...) {
+        // Whatever failed, the source file must not stay attached; the failure goes on unchanged.
         sqlite3_exec(db_, QStringLiteral("DETACH DATABASE %1").arg(kAttachName).toUtf8().constData(), nullptr, nullptr,
                      nullptr);
         throw;
@@ -763,7 +762,7 @@ DbDatabase& DbRecordset::db() const {
     return *db_;
 }
 
-void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key) {
+void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues) {
     DbDatabase& d = db();
     mode_ = Mode::None;
     // Until the query has run the recordset holds no rows, so a failure below leaves none that
@@ -779,7 +778,7 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
             d.tableInfo(table);
             info = d.tables_.value(table.toLower());
         }
-        QString sql;
+        QString sql, valuesSql;
         if (keyed) {
             const QString k = keyColumn.toLower();
             auto found = info->selectByKey.constFind(k);
@@ -789,10 +788,16 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
                     RaiseDbError(dbeItemNotFound,
                                  QStringLiteral("Item not found in this collection (field '%1' of table '%2').")
                                      .arg(keyColumn, info->name));
-                found = info->selectByKey.insert(k, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 ORDER BY rowid")
-                                                        .arg(quoteIdent(info->name), quoteIdent(info->columns[*it].name)));
+                const QString where =
+                    QStringLiteral(" FROM %1 WHERE %2 = ?1 ORDER BY rowid")
+                        .arg(quoteIdent(info->name), quoteIdent(info->columns[*it].name));
+                found = info->selectByKey.insert(k, QStringLiteral("SELECT rowid") + where);
+                info->selectValuesByKey.insert(k, info->columnList.isEmpty()
+                                                      ? *found
+                                                      : QStringLiteral("SELECT rowid, ") + info->columnList + where);
             }
             sql = *found;
+            valuesSql = info->selectValuesByKey.value(k);
         } else {
             sql = info->selectAll;
         }
@@ -802,13 +807,17 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
             names_.fill({});
         }
         runSql_ = sql;
+        runValuesSql_ = valuesSql;
         table_ = table;
         keyColumn_ = keyColumn;
         keyed_ = keyed;
     }
     key_ = key;
-    sqlite3_stmt* st = d.statement(runSql_);
+    const bool values = withValues && keyed;
+    sqlite3_stmt* st = d.statement(values ? runValuesSql_ : runSql_);
     if (keyed) sqlite3_bind_int(st, 1, key);
+    const DbDatabase::TableInfo& info = *info_;
+    const int ncols = static_cast<int>(info.columns.size());
     int count = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -820,7 +829,13 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         if (count == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count++)];
         row.rowid = sqlite3_column_int64(st, 0);
-        row.loaded = false;
+        row.loaded = values;
+        if (values) {
+            row.values.resize(ncols);
+            const int have = std::min(ncols, sqlite3_column_count(st) - 1);
+            for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 1, info.columns[c].type);
+            for (int c = have; c < ncols; ++c) row.values[c] = QVariant();
+        }
     }
     sqlite3_reset(st);
     count_ = count;
@@ -856,6 +871,12 @@ void DbRecordset::requery(const DbQueryDef& query) {
     if (query.db_.get() != db_.get())
         RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
     run(query.table_, query.keyColumn_, !query.keyColumn_.isEmpty(), query.value_);
+}
+
+void DbRecordset::requeryWithValues(const DbQueryDef& query) {
+    if (query.db_.get() != db_.get())
+        RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
+    run(query.table_, query.keyColumn_, !query.keyColumn_.isEmpty(), query.value_, true);
 }
 
 void DbRecordset::moveFirst() {

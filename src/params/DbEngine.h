@@ -128,7 +128,6 @@ public:
     QStringList tableNames();
     // Whether the table holds at least one row.
     bool hasRows(const QString& table);
-    const QVector<DbColumn>& columns(const QString& table);  // 3078 when the table is missing
     // Runs a statement the engine itself builds (schema creation by the template generator).
     void runInternal(const QString& sql);
 
@@ -150,7 +149,9 @@ private:
         // columns they write.
         QString selectAll;
         QString selectRow;
+        QString columnList;  // every column, quoted, in order
         QHash<QString, QString> selectByKey;
+        QHash<QString, QString> selectValuesByKey;
         QHash<QByteArray, QString> updates;
         QHash<QByteArray, QString> inserts;
     };
@@ -218,6 +219,9 @@ public:
     // Runs the query again (with its current parameter value), or the given one.
     void requery();
     void requery(const DbQueryDef& query);
+    // The same, reading the values of the rows found in the same step: for a caller that reads
+    // every row it finds (the load), one statement a row instead of two.
+    void requeryWithValues(const DbQueryDef& query);
     int recordCount() const { return count_; }
     bool eof() const { return pos_ >= count_; }
     void moveFirst();
@@ -249,7 +253,7 @@ private:
         QVector<QVariant> values;
     };
 
-    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key);
+    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues = false);
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
     Row& current();          // the current row with its values read
@@ -257,7 +261,8 @@ private:
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
-    QString runSql_;  // the statement text for table_ and keyColumn_
+    QString runSql_;        // the statement text for table_ and keyColumn_
+    QString runValuesSql_;  // the same, with every column after the rowid
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;

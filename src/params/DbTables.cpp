@@ -226,7 +226,9 @@ const QString p_intRelayNum = QStringLiteral("intRelayNum");
 
 // Sets the query's parameter to the key, gives the data control a recordset when it has none
 // and runs the query again on it.
-DbRecordset& lookupRow(int k, const QString& parameter, int key) {
+// The load reads every row it finds, so its lookups take the values in the same step.
+enum class Values { Later, Now };
+DbRecordset& lookupRow(int k, const QString& parameter, int key, Values values = Values::Later) {
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
     if (!parameter.isEmpty()) q->setParameter(parameter, static_cast<int16_t>(key));
@@ -235,7 +237,10 @@ DbRecordset& lookupRow(int k, const QString& parameter, int key) {
         c.Recordset = q->openRecordset();
         return *c.Recordset;
     }
-    c.Recordset->requery(*q);
+    if (values == Values::Now)
+        c.Recordset->requeryWithValues(*q);
+    else
+        c.Recordset->requery(*q);
     return *c.Recordset;
 }
 
@@ -269,7 +274,7 @@ void LoadProcessTable() {
     const RecordTable<LayerRecord>& layers = LayerColumns();
     for (int n = 1; n <= NUM_PROCESSES; ++n) {
         SetDbItemLabel("Process ", n);
-        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n);
+        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n, Values::Now);
         if (rs.recordCount() == 0) addRow(rs, qryProcess, {{"Process_Number", n}, {"First_Layer", -1}});
         ProcessRecord& p = ProcessList[n];
         readRecord(Row{rs}, processes, p);
@@ -279,7 +284,7 @@ void LoadProcessTable() {
         while (walk.next(step)) {
             const int m = step.slot;
             SetDbItemLabel("Process ", n, m);
-            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m);
+            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m, Values::Now);
             if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", m}});
             LayerRecord& l = LayerPool[m];
             l.Free = 0;
@@ -334,7 +339,7 @@ void LoadFilmTable() {
     const RecordTable<FilmRecord>& films = FilmColumns();
     for (int n = 1; n <= NUM_FILMS; ++n) {
         SetDbItemLabel("Film ", n);
-        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n);
+        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n, Values::Now);
         if (rs.recordCount() == 0)
             addRow(rs, qryFilm, {{"Film_Number", n}, {"Film_Name", QStringLiteral("Film ") + num(n)}});
         FilmRecord& f = FilmList[n];
@@ -348,7 +353,7 @@ void LoadMaterialTable() {
     const RecordTable<MaterialRecord>& materials = MaterialColumns();
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
         SetDbItemLabel("Material ", n);
-        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n);
+        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n, Values::Now);
         if (rs.recordCount() == 0) addRow(rs, qryMaterial, {{"MatNum", n}});
         MaterialRecord& m = MaterialList[n];
         readRecord(Row{rs}, materials, m);
@@ -411,7 +416,7 @@ void loadKeyed(const RecordTable<Rec>& table, int query, const QString& paramete
                const std::function<void(DbRecordset&, int)>& addMissing) {
     for (int n = 1; n <= table.count; ++n) {
         SetDbItemLabel(table.label, n);
-        DbRecordset& rs = lookupRow(query, parameter, n);
+        DbRecordset& rs = lookupRow(query, parameter, n, Values::Now);
         if (rs.recordCount() == 0) {
             addMissing(rs, n);
             rs.requery(*QueryRef(query));

@@ -210,6 +210,8 @@ QString UpgradeDB(const QString& path) {
         try {
             SetAttr(templatePath, vbReadOnly);  // kept read-only between upgrades, where the folder allows
         } catch (...) {
+            // Only a safeguard against changing the template by mistake: a folder that refuses
+            // the attribute leaves the template as it is, and the upgrade needs it readable only.
         }
 
         // An upgrade pours only the tables an older file of its version has; a table beyond them
@@ -292,6 +294,8 @@ QString UpgradeDB(const QString& path) {
         trace.line = 14;
         return path;
     } catch (...) {
+        // Every failure of the upgrade ends here: the engine's errors are shown, the fault goes to
+        // the error handler and the unfinished copy is removed.
         const Fault fault = CurrentFault();
         const QVector<DbError> errors = DbErrors();
         if (!errors.isEmpty() && errors[0].Number == dbeLayoutNotPoured) {

@@ -277,8 +277,6 @@ inline bool IsProcessNum(int n) { return n >= 1 && n <= NUM_PROCESSES; }
 inline bool IsLayerNum(int n) { return n >= 1 && n <= NUM_LAYERS; }
 inline bool IsFilmNum(int n) { return n >= 1 && n <= NUM_FILMS; }
 inline bool IsMaterialNum(int n) { return n >= 1 && n <= NUM_MATERIALS; }
-inline bool IsSensorNum(int n) { return n >= 1 && n <= NUM_SENSORS; }
-inline bool IsSourceNum(int n) { return n >= 1 && n <= NUM_SOURCES; }
 inline bool IsInputNum(int n) { return n >= 1 && n <= NUM_INPUTS; }
 inline bool IsRelayNum(int n) { return n >= 1 && n <= NUM_RELAYS; }
 inline bool IsLogicNum(int n) { return n >= 1 && n <= NUM_LOGIC; }
