@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 #include <initializer_list>
 
 const QString kZeroIOList = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
@@ -65,8 +68,12 @@ QString rangeText(double lo, double hi) {
 
 bool Accepted::holds(double v) const {
     if (rule != Rule::Range) return true;
-    for (const Interval& r : ranges)
-        if (v >= r.lo && v <= r.hi) return true;  // NaN lies in none
+    // A value read from the instrument is its wire number times a scale (61 tenths are
+    // 6.1000000000000005): the ends take what lies within rounding of them.
+    for (const Interval& r : ranges) {
+        const double slack = 1e-9 * std::max({1.0, std::fabs(r.lo), std::fabs(r.hi)});
+        if (v >= r.lo - slack && v <= r.hi + slack) return true;  // NaN lies in none
+    }
     return false;
 }
 
@@ -436,8 +443,8 @@ const RecordTable<RelayRecord>& RelayColumns() {
         {Q("Name"), MEMBER(Y, Name), K::Name, kName, L::Underscores},
         {Q("Type"), MEMBER(Y, Type), K::Long, kSwitch},  // 0 NO, 1 NC
         {Q("Pulses"), MEMBER(Y, Pulses), K::Long, R(0, 2)},
-        // The editor's pulse widths 0.5 to 3 s; 0 until the relay has been read.
-        {Q("Width"), MEMBER(Y, Width), K::Double, R({{0, 0}, {0.5, 3}})},
+        // The instrument's own pulse width lies below the editor's list of 0.5 to 3 s.
+        {Q("Width"), MEMBER(Y, Width), K::Double, R(0, 3)},
         {Q("Pin"), MEMBER(Y, Pin), K::Long, R(0, 16)},
         {Q("UsedBy"), MEMBER(Y, UsedBy), K::Long, R(0, 4)},
         {Q("NameMode"), MEMBER(Y, NameMode), K::Long, kSwitch},

@@ -99,14 +99,14 @@ std::vector<RecordCase> Cases() {
         {"the digital I/O editor's inputs and relays",
          [](bool bad) {
              InputList[3].Level = bad ? 7 : 1;
-             RelayList[16].Width = bad ? 0.25 : 0.5;
+             RelayList[16].Width = bad ? 3.5 : 0.1;
          },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmIO>();
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "InputsV9, Input 3: Level = 7 (accepted: 0 to 1)\r\nRelaysV9, Relay 16: Width = 0.25 (accepted: 0, or 0.5 to 3)"},
+         "InputsV9, Input 3: Level = 7 (accepted: 0 to 1)\r\nRelaysV9, Relay 16: Width = 3.5 (accepted: 0 to 3)"},
         {"the logic editor's shown statement", [](bool bad) { LogicList[1].Then = bad ? 99 : 101; },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmLogic>();
