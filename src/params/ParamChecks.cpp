@@ -210,8 +210,29 @@ QString OpenFindingsText(const QString& path, const ParamFindings& findings) {
 const ParamFindings& LastOpenFindings() { return g_lastOpen; }
 void SetLastOpenFindings(ParamFindings findings) { g_lastOpen = std::move(findings); }
 
+namespace {
+template <class Rec>
+void checkOne(ParamFindings& out, const RecordTable<Rec>& table, const Rec& rec, int n) {
+    Checker c(false);
+    c.record(table, rec, n);
+    out.insert(out.end(), std::make_move_iterator(c.out.begin()), std::make_move_iterator(c.out.end()));
+}
+}  // namespace
+
+void CheckRecord(ParamFindings& out, const LayerRecord& rec, int n) { checkOne(out, LayerColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const FilmRecord& rec, int n) { checkOne(out, FilmColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const SystemBlock& rec) { checkOne(out, SystemColumns(), rec, 0); }
+void CheckRecord(ParamFindings& out, const LogicRecord& rec, int n) { checkOne(out, LogicColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const SensorRecord& rec, int n) { checkOne(out, SensorColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const SourceRecord& rec, int n) { checkOne(out, SourceColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const InputRecord& rec, int n) { checkOne(out, InputColumns(), rec, n); }
+void CheckRecord(ParamFindings& out, const RelayRecord& rec, int n) { checkOne(out, RelayColumns(), rec, n); }
+
 bool DownloadValuesAccepted(const std::vector<int>& groups, int channels) {
-    const ParamFindings findings = CheckDownloadGroups(groups, channels);
+    return DownloadFindingsAccepted(CheckDownloadGroups(groups, channels));
+}
+
+bool DownloadFindingsAccepted(const ParamFindings& findings) {
     if (findings.empty()) return true;
     MsgBox(QStringLiteral("Download stopped: nothing was written to the instrument.") + kCrLf +
                QStringLiteral("These values are not accepted by the instrument:") + kCrLf + FindingsList(findings),

@@ -61,3 +61,19 @@ void SetLastOpenFindings(ParamFindings findings);
 // Before a download: true when the groups hold nothing the instrument refuses; otherwise one
 // message names the first findings and nothing may be sent.
 bool DownloadValuesAccepted(const std::vector<int>& groups, int channels);
+
+// The downloads of single records (one layer slot, the films of the film editor, the working
+// copies of the setup editors): the findings of record `n` of its table are added to `out`,
+// every member that travels included. Record numbers are those the messages name.
+void CheckRecord(ParamFindings& out, const LayerRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const FilmRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const SystemBlock& rec);
+void CheckRecord(ParamFindings& out, const LogicRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const SensorRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const SourceRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const InputRecord& rec, int n);
+void CheckRecord(ParamFindings& out, const RelayRecord& rec, int n);
+
+// As DownloadValuesAccepted, for findings gathered by the caller: true when there are none;
+// otherwise the same message names the first ones and nothing may be sent.
+bool DownloadFindingsAccepted(const ParamFindings& findings);

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 #include <initializer_list>
 
 const QString kZeroIOList = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
@@ -65,8 +68,12 @@ QString rangeText(double lo, double hi) {
 
 bool Accepted::holds(double v) const {
     if (rule != Rule::Range) return true;
-    for (const Interval& r : ranges)
-        if (v >= r.lo && v <= r.hi) return true;  // NaN lies in none
+    // A value read from the instrument is its wire number times a scale (61 tenths are
+    // 6.1000000000000005): the ends take what lies within rounding of them.
+    for (const Interval& r : ranges) {
+        const double slack = 1e-9 * std::max({1.0, std::fabs(r.lo), std::fabs(r.hi)});
+        if (v >= r.lo - slack && v <= r.hi + slack) return true;  // NaN lies in none
+    }
     return false;
 }
 
@@ -137,10 +144,13 @@ const Accepted kPower = R(0, 100);
 const Accepted kSwitch = R(0, 1);
 const Accepted kLink = R(-1, 999);
 const Accepted kLayerCount = R(0, 999);
-// Codes and positions the instrument keeps as it is given them (pockets, control error and
-// sampling modes, crystal failure actions and positions): the editors offer lists of them, the
-// instrument takes more, but never a negative one.
-const Accepted kCode = R(0, 32767);
+// The choices of the film editor's lists: a source pocket 0 to 15 (shown as 1 to 16), the control
+// error and sampling modes, a crystal failure action, and a crystal indexer position 1 to 16 (0
+// until a file or the instrument has set it, as a film that was never filled holds).
+const Accepted kPocket = R(0, 15);
+const Accepted kMode = R(0, 2);
+const Accepted kFailAction = R(0, 5);
+const Accepted kCrystalPosition = R(0, 16);
 
 QString Q(const char* s) { return QString::fromLatin1(s); }
 
@@ -162,8 +172,12 @@ const RecordTable<LayerRecord>& LayerColumns() {
     static const Accepted rate = R(0, 999.9);
     static const Accepted thickness = R(0, 999.99);
     static const Accepted limit = R(0, 99.9);
-    // The analog output's full scale: above zero; the rate travels in tenths.
-    static const Accepted fullScale = R(0.1, 999.9);
+    // The analog output's full scale, as the layer editor takes it: the rate from 1, the thickness
+    // from 0.1.
+    static const Accepted fullScaleRate = R(1, 999.9);
+    static const Accepted fullScaleThick = R(0.1, 999.9);
+    // The time at a power limit before the power alarm, in seconds.
+    static const Accepted alarmTime = R(0, 99);
     static const RecordTable<Y> t{"Layers", "Layer ", NUM_LAYERS, {
         {Q("Rate"), MEMBER(Y, Rate), K::Double, rate},
         {Q("Time_Setpoint"), MEMBER(Y, Time_Setpoint), K::Double, kSeconds},
@@ -192,15 +206,15 @@ const RecordTable<LayerRecord>& LayerColumns() {
         {Q("Ramp3_Start"), MEMBER(Y, Ramp3_Start), K::Double, thickness},
         {Q("Ramp3_Rate"), MEMBER(Y, Ramp3_Rate), K::Double, rate},
         {Q("Ramp3_Time"), MEMBER(Y, Ramp3_Time), K::Double, kSeconds},
-        {Q("FS_Rate"), MEMBER(Y, FS_Rate), K::Double, fullScale},
-        {Q("FS_Thick"), MEMBER(Y, FS_Thick), K::Double, fullScale},
+        {Q("FS_Rate"), MEMBER(Y, FS_Rate), K::Double, fullScaleRate},
+        {Q("FS_Thick"), MEMBER(Y, FS_Thick), K::Double, fullScaleThick},
         {Q("Ramp4_Enabled"), MEMBER(Y, Ramp4_Enabled), K::YesNo, kSwitch},
         {Q("Ramp4_Start"), MEMBER(Y, Ramp4_Start), K::Double, thickness},
         {Q("Ramp4_Rate"), MEMBER(Y, Ramp4_Rate), K::Double, rate},
         {Q("Ramp4_Time"), MEMBER(Y, Ramp4_Time), K::Double, kSeconds},
         // Travel with the layer to and from the instrument, but have no column.
         {QString(), MEMBER(Y, Min_Power1), K::Double, limit},
-        {QString(), MEMBER(Y, Power_Alarm_Time), K::Double, kSeconds},
+        {QString(), MEMBER(Y, Power_Alarm_Time), K::Double, alarmTime},
         {QString(), MEMBER(Y, Rate_Dev_Attn), K::Double, limit},
         {QString(), MEMBER(Y, Rate_Dev_Alert), K::Double, limit},
         {QString(), MEMBER(Y, Rate_Dev_Alarm), K::Double, limit},
@@ -212,6 +226,9 @@ const RecordTable<FilmRecord>& FilmColumns() {
     using F = FilmRecord;
     static const Accepted term = R(0, 99.9);
     static const Accepted percent = R(0, 100);
+    // A stability limit: 0 disables; the editor takes a typed value from 0 to below 1 or above 24
+    // and rounds it, so 1 and 24 are what it can store at the ends.
+    static const Accepted stability = R({{0, 1}, {24, 9999}});
     static const RecordTable<F> t{"Films", "Film ", NUM_FILMS, {
         {Q("Film_Name"), MEMBER(F, Name), K::Name, kName, L::StripCommas},
         {Q("Pterm"), MEMBER(F, Pterm), K::Double, R(0, 999)},
@@ -241,38 +258,38 @@ const RecordTable<FilmRecord>& FilmColumns() {
         {Q("Feed3_Time"), MEMBER(F, Feed3_Time), K::Double, kSeconds},
         {Q("Idle_Power"), MEMBER(F, Idle_Power), K::Double, kPower},
         {Q("Idle_Ramp_Time"), MEMBER(F, Idle_Ramp_Time), K::Double, kSeconds},
-        {Q("Pocket"), MEMBER(F, Pocket), K::Integer, kCode},
-        {Q("Tooling"), MEMBER(F, Tooling), K::Integer, R(0, 399)},  // a tooling factor, as a sensor's
-        {Q("Crystal_Fail"), MEMBER(F, Crystal_Fail), K::Integer, kAny},  // never reaches the instrument
+        {Q("Pocket"), MEMBER(F, Pocket), K::Integer, kPocket},
+        {Q("Tooling"), MEMBER(F, Tooling), K::Integer, R(10, 399)},
+        {Q("Crystal_Fail"), MEMBER(F, Crystal_Fail), K::Integer, kAny},  // no editor, never sent: any value
         {Q("Quality_Dev"), MEMBER(F, Quality_Dev), K::Integer, R(0, 99)},
         {Q("Quality_Cts"), MEMBER(F, Quality_Cts), K::Integer, R(0, 99)},
-        {Q("Stability_Single"), MEMBER(F, Stability_Single), K::Integer, R(0, 9999)},
-        {Q("Stability_Total"), MEMBER(F, Stability_Total), K::Integer, R(0, 9999)},
+        {Q("Stability_Single"), MEMBER(F, Stability_Single), K::Integer, stability},
+        {Q("Stability_Total"), MEMBER(F, Stability_Total), K::Integer, stability},
         {Q("Shutter_Delay"), MEMBER(F, Shutter_Delay), K::Double, kSeconds},
         {Q("Capture"), MEMBER(F, Capture), K::Double, percent},
-        {Q("Control_Error"), MEMBER(F, Control_Error), K::Integer, kCode},
+        {Q("Control_Error"), MEMBER(F, Control_Error), K::Integer, kMode},
         {Q("Control_Error_Percent"), MEMBER(F, Control_Error_Percent), K::Double, percent},
-        {Q("Sampling"), MEMBER(F, Sampling), K::Integer, kCode},
+        {Q("Sampling"), MEMBER(F, Sampling), K::Integer, kMode},
         {Q("Sample_Accuracy"), MEMBER(F, Sample_Accuracy), K::Double, percent},
         {Q("Sample_Time"), MEMBER(F, Sample_Time), K::Integer, kSeconds},
         {Q("Control_Delay"), MEMBER(F, Control_Delay), K::Integer, kSeconds},
         {Q("Sample_Hold"), MEMBER(F, Sample_Hold), K::Integer, kSeconds},
-        {Q("Sens1_Fail"), MEMBER(F, Sens1_Fail), K::Integer, kCode},
-        {Q("Sens1_Pos"), MEMBER(F, Sens1_Pos), K::Integer, kCode},
+        {Q("Sens1_Fail"), MEMBER(F, Sens1_Fail), K::Integer, kFailAction},
+        {Q("Sens1_Pos"), MEMBER(F, Sens1_Pos), K::Integer, kCrystalPosition},
         {Q("Sens1_Back"), MEMBER(F, Sens1_Back), K::Integer, R(0, NUM_SENSORS)},
-        {Q("Sens1_BkPos"), MEMBER(F, Sens1_BkPos), K::Integer, kCode},
-        {Q("Sens2_Fail"), MEMBER(F, Sens2_Fail), K::Integer, kCode},
-        {Q("Sens2_Pos"), MEMBER(F, Sens2_Pos), K::Integer, kCode},
+        {Q("Sens1_BkPos"), MEMBER(F, Sens1_BkPos), K::Integer, kCrystalPosition},
+        {Q("Sens2_Fail"), MEMBER(F, Sens2_Fail), K::Integer, kFailAction},
+        {Q("Sens2_Pos"), MEMBER(F, Sens2_Pos), K::Integer, kCrystalPosition},
         {Q("Sens2_Back"), MEMBER(F, Sens2_Back), K::Integer, R(0, NUM_SENSORS)},
-        {Q("Sens2_BkPos"), MEMBER(F, Sens2_BkPos), K::Integer, kCode},
-        {Q("Sens3_Fail"), MEMBER(F, Sens3_Fail), K::Integer, kCode},
-        {Q("Sens3_Pos"), MEMBER(F, Sens3_Pos), K::Integer, kCode},
+        {Q("Sens2_BkPos"), MEMBER(F, Sens2_BkPos), K::Integer, kCrystalPosition},
+        {Q("Sens3_Fail"), MEMBER(F, Sens3_Fail), K::Integer, kFailAction},
+        {Q("Sens3_Pos"), MEMBER(F, Sens3_Pos), K::Integer, kCrystalPosition},
         {Q("Sens3_Back"), MEMBER(F, Sens3_Back), K::Integer, R(0, NUM_SENSORS)},
-        {Q("Sens3_BkPos"), MEMBER(F, Sens3_BkPos), K::Integer, kCode},
-        {Q("Sens4_Fail"), MEMBER(F, Sens4_Fail), K::Integer, kCode},
-        {Q("Sens4_Pos"), MEMBER(F, Sens4_Pos), K::Integer, kCode},
+        {Q("Sens3_BkPos"), MEMBER(F, Sens3_BkPos), K::Integer, kCrystalPosition},
+        {Q("Sens4_Fail"), MEMBER(F, Sens4_Fail), K::Integer, kFailAction},
+        {Q("Sens4_Pos"), MEMBER(F, Sens4_Pos), K::Integer, kCrystalPosition},
         {Q("Sens4_Back"), MEMBER(F, Sens4_Back), K::Integer, R(0, NUM_SENSORS)},
-        {Q("Sens4_BkPos"), MEMBER(F, Sens4_BkPos), K::Integer, kCode},
+        {Q("Sens4_BkPos"), MEMBER(F, Sens4_BkPos), K::Integer, kCrystalPosition},
     }};
     return t;
 }
@@ -412,7 +429,7 @@ const RecordTable<InputRecord>& InputColumns() {
     using I = InputRecord;
     static const RecordTable<I> t{"InputsV9", "Input ", NUM_INPUTS, {
         {Q("Name"), MEMBER(I, Name), K::Name, kName, L::Underscores},
-        {Q("Level"), MEMBER(I, Level), K::Long, kAny},  // 0 Low, any other High
+        {Q("Level"), MEMBER(I, Level), K::Long, kSwitch},  // 0 Low, 1 High
         {Q("Pin"), MEMBER(I, Pin), K::Long, R(0, 16)},
         {Q("UsedBy"), MEMBER(I, UsedBy), K::Long, R(0, 4)},
         {Q("NameMode"), MEMBER(I, NameMode), K::Long, kSwitch},
@@ -424,8 +441,9 @@ const RecordTable<RelayRecord>& RelayColumns() {
     using Y = RelayRecord;
     static const RecordTable<Y> t{"RelaysV9", "Relay ", NUM_RELAYS, {
         {Q("Name"), MEMBER(Y, Name), K::Name, kName, L::Underscores},
-        {Q("Type"), MEMBER(Y, Type), K::Long, kAny},  // 0 NO, any other NC
+        {Q("Type"), MEMBER(Y, Type), K::Long, kSwitch},  // 0 NO, 1 NC
         {Q("Pulses"), MEMBER(Y, Pulses), K::Long, R(0, 2)},
+        // The instrument's own pulse width lies below the editor's list of 0.5 to 3 s.
         {Q("Width"), MEMBER(Y, Width), K::Double, R(0, 3)},
         {Q("Pin"), MEMBER(Y, Pin), K::Long, R(0, 16)},
         {Q("UsedBy"), MEMBER(Y, UsedBy), K::Long, R(0, 4)},

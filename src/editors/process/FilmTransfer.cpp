@@ -3,6 +3,7 @@
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
 #include "params/Model.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 #include "support/MainWindowHooks.h"
 
@@ -47,6 +48,9 @@ int16_t UploadFilm(int n) {
 
 int16_t DownloadFilm(int n) {
     if (!IsFilmNum(n)) return 0;
+    ParamFindings refused;
+    CheckRecord(refused, FilmList[n], n);
+    if (!DownloadFindingsAccepted(refused)) return kFilmValuesRefused;
     const int16_t status = WriteFilm(n, 0);
     if (status == 0) return 0;
     MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Download Error ") + Comm_ErrorText(status), vbOKOnly);
@@ -77,6 +81,9 @@ int16_t UploadAllFilms() {
 }
 
 int16_t DownloadAllFilms() {
+    ParamFindings refused;
+    for (int i = 1; i <= NUM_FILMS; ++i) CheckRecord(refused, FilmList[i], i);
+    if (!DownloadFindingsAccepted(refused)) return kFilmValuesRefused;
     StartProgress(QStringLiteral("Write Films"));
     Comm_SendCommand(QStringLiteral("XSTART"));
     int16_t last = 0;

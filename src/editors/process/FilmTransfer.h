@@ -6,7 +6,10 @@
 // "XSTOP" is sent in every case, so the instrument is never left locked.
 #include <cstdint>
 
-// Each returns 0 when every film moved, else the link status of the last failure.
+// Each returns 0 when every film moved, else the link status of the last failure. A download
+// first checks the films it would write: while one holds a value the instrument refuses, one
+// message names the first ones, nothing is sent and it returns kFilmValuesRefused.
+constexpr int16_t kFilmValuesRefused = -1;
 int16_t UploadFilm(int n);
 int16_t DownloadFilm(int n);
 int16_t UploadAllFilms();

@@ -7,6 +7,7 @@
 #include "editors/process/frmProcess.h"
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 
@@ -365,6 +366,10 @@ void frmLayer::cmdDnLoad_Click() {
     if (Busy()) return;
     // An entry still open in a grid belongs to what is sent.
     ParamGrid::CommitAll(this);
+    // A value the instrument refuses (one a file brought) stops the download before it starts.
+    ParamFindings refused;
+    if (IsLayerNum(CurrentLayerNum)) CheckRecord(refused, LayerPool[CurrentLayerNum], CurrentLayerNum);
+    if (!DownloadFindingsAccepted(refused)) return;
     Transfer transfer(*this, true);
     if (DownloadLayer(CurrentLayerNum) != 0) MsgBox(QStringLiteral("Layer Download Error"), vbOKOnly);
 }

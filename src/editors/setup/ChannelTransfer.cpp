@@ -211,6 +211,9 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
         MsgBox(NoChannelsMessage(twin), vbOKOnly);
         return DownloadOutcome::Refused;
     }
+    ParamFindings refused;
+    book.CheckWorking(refused, checked);
+    if (!DownloadFindingsAccepted(refused)) return DownloadOutcome::Refused;
     DownloadOutcome outcome = DownloadOutcome::Written;
     bracket("XSTART");
     // The instrument's present data first, so a failed write can be undone.

@@ -6,6 +6,7 @@
 // protocols with their messages.
 #include "editors/grid/GridRules.h"
 #include "params/Model.h"
+#include "params/ParamChecks.h"
 
 #include <QList>
 #include <QString>
@@ -79,6 +80,8 @@ public:
     // The channel loops over one set of copies: the first channel that failed, 0 when all passed.
     virtual int UpLoad(Copies copies, const ChannelSelection& checked) = 0;
     virtual int DnLoad(Copies copies, const ChannelSelection& checked) = 0;
+    // The findings of the working copies of the channels a download writes.
+    virtual void CheckWorking(ParamFindings& out, const ChannelSelection& checked) const = 0;
     // A member of the working copy of channel 1 to 4, for the grid.
     virtual MemberAccess Field(ChannelField field, int channel) = 0;
 };
@@ -117,6 +120,10 @@ public:
     }
     int UpLoad(Copies copies, const ChannelSelection& checked) override;
     int DnLoad(Copies copies, const ChannelSelection& checked) override;
+    void CheckWorking(ParamFindings& out, const ChannelSelection& checked) const override {
+        for (int i = 1; i <= ChannelCount(); ++i)
+            if (checked[static_cast<size_t>(i)]) CheckRecord(out, channels[static_cast<size_t>(i)], i);
+    }
     MemberAccess Field(ChannelField field, int channel) override;
 
     Table channels{};
@@ -150,7 +157,7 @@ int DnLoadChannels(const SourceTable& channels, InputTable& inputs, RelayTable& 
 
 // How a download ended.
 enum class DownloadOutcome {
-    Refused,        // no installed channels: nothing sent
+    Refused,        // no installed channels, or a value the instrument refuses: nothing sent
     Written,        // every checked channel written
     SaveFailed,     // the instrument's present data could not be read first: nothing written
     Restored,       // a write failed; the instrument's data was written back

@@ -3,6 +3,7 @@
 #include "editors/setup/IoPairs.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -43,6 +44,12 @@ int DnLoadIO(const InputTable& inputs, const RelayTable& relays) {
 }
 
 IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
+    ParamFindings refused;
+    for (int n = 1; n <= IoPairCount(); ++n) {
+        CheckRecord(refused, working.inputs[static_cast<size_t>(n)], n);
+        CheckRecord(refused, working.relays[static_cast<size_t>(n)], n);
+    }
+    if (!DownloadFindingsAccepted(refused)) return IoTransferResult::Refused;
     IoTransferResult result = IoTransferResult::Done;
     bracket("XSTART");
     if (const int n = UpLoadIO(saved.inputs, saved.relays); n != 0) {

@@ -22,6 +22,7 @@ int DnLoadIO(const InputTable& inputs, const RelayTable& relays);
 // What a download or an upload came to.
 enum class IoTransferResult {
     Done,            // everything written (download) or read (upload)
+    Refused,         // download: a record holds a value the instrument refuses; nothing sent
     SaveFailed,      // download: the instrument's data could not be saved first; nothing written
     Restored,        // download: a write failed and the saved data was written back
     RestoreFailed,   // download: a write failed and writing the saved data back failed too

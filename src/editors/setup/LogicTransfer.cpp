@@ -3,6 +3,7 @@
 #include "editors/setup/IoPairs.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -71,6 +72,10 @@ bool DnLoadStatement(int n, const LogicTable& statements) {
 
 LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
                                   const LogicProgress& progress) {
+    ParamFindings refused;
+    for (int n = all ? 1 : statement; n <= (all ? NUM_LOGIC : statement); ++n)
+        if (n >= 1 && n <= NUM_LOGIC) CheckRecord(refused, working.statements[static_cast<size_t>(n)], n);
+    if (!DownloadFindingsAccepted(refused)) return LogicDownloadResult::Refused;
     Comm_SendCommand(QStringLiteral("XSTART"));
     const auto stop = [] { Comm_SendCommand(QStringLiteral("XSTOP")); };
 

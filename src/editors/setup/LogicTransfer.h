@@ -21,6 +21,7 @@ bool DnLoadStatement(int n, const LogicTable& statements);
 
 // How a download ended.
 enum class LogicDownloadResult {
+    Refused,        // a statement to be written holds a value the instrument refuses; nothing sent
     SaveFailed,     // the instrument's data could not be read first; nothing was written
     Written,        // every statement was written and read back, and the inputs and relays read
     Restored,       // a step failed and the saved statements were written back

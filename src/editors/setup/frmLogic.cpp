@@ -654,6 +654,7 @@ void frmLogic::cmdDnLoad_Click(int index) {
             prgStatus->show();
         };
         switch (LogicDownload(all, statement, working, backup, progress)) {
+        case LogicDownloadResult::Refused:
         case LogicDownloadResult::SaveFailed: break;
         case LogicDownloadResult::Written:
         case LogicDownloadResult::Restored: DataChanged = false; break;

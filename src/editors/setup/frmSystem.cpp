@@ -3,6 +3,7 @@
 #include "editors/grid/ParamGrid.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
+#include "params/ParamChecks.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 
@@ -103,6 +104,9 @@ bool SystemUpload() {
 }
 
 bool SystemDownload() {
+    ParamFindings refused;
+    CheckRecord(refused, SystemParams);
+    if (!DownloadFindingsAccepted(refused)) return false;
     const bool ok = WriteSystem(0) == 0;
     if (!ok) MsgBox(QStringLiteral("System Download Error"), vbOKOnly);
     return ok;

@@ -30,6 +30,8 @@ inline void SimChain(SimParamSet& s, int p, const QString& text, std::vector<int
             for (int k = 1; k <= 35; ++k) l[static_cast<size_t>(k)] = (slot * 3 + k) % 150 + 1;
             for (int k : {5, 9, 10, 11, 12, 13, 17, 30}) l[static_cast<size_t>(k)] = (slot + k) % 2;
             l[6] = out < outputs.size() ? outputs[out++] : 1;
+            l[26] = (slot + 26) % 100;        // power alarm time, 0 to 99 s
+            l[34] = (slot * 3 + 34) % 150 + 10;  // full-scale rate in tenths, from 1.0
             l[21] = slot % 50 + 1;
             const bool last = mi + 1 == groups[gi].size();
             l[22] = last && gi + 1 < groups.size() ? groups[gi + 1].front() : -1;
@@ -57,11 +59,23 @@ inline void FillInstrument(SimParamSet& s, int channels = 4) {
         for (int g = 2; g <= 5; ++g)
             for (int i = 1; i <= 16; ++i) f.v[static_cast<size_t>(g)][static_cast<size_t>(i)] = (n + g * 5 + i) % 40;
         f.v[2][4] = n % 100 + 1;  // material
+        f.v[2][5] = (n + 5) % 16;  // pocket, 0 to 15
+        f.v[2][6] = 50 + n;        // tooling, 10 to 399
+        f.v[2][8] = 100 + n;       // stability limits: 0, or 25 to 9999
+        f.v[2][11] = 200 + n;
+        f.v[4][3] = n % 3;         // control error and sampling modes, 0 to 2
+        f.v[4][5] = (n + 1) % 3;
         f.v[2][9] = 0;            // not a film item on the wire
         for (int i = 12; i <= 16; ++i) f.v[2][static_cast<size_t>(i)] = f.v[3][static_cast<size_t>(i)] = 0;
         for (int i = 10; i <= 16; ++i) f.v[4][static_cast<size_t>(i)] = 0;
         f.v[4][9] = 0;            // written, never read: the program's own value goes out
-        for (int k = 0; k < 4; ++k) f.v[5][static_cast<size_t>(4 * k + 3)] = k < 2 ? 1 + (n + k) % 2 : k + 1;  // backup sensor
+        for (int k = 0; k < 4; ++k) {
+            const size_t i = static_cast<size_t>(4 * k);
+            f.v[5][i + 1] = (n + k) % 6;                      // fail action, 0 to 5
+            f.v[5][i + 2] = (n + k) % 16 + 1;                 // crystal position, 1 to 16
+            f.v[5][i + 3] = k < 2 ? 1 + (n + k) % 2 : k + 1;  // backup sensor
+            f.v[5][i + 4] = (n + 2 * k + 3) % 16 + 1;         // backup position
+        }
     }
     for (int n = 1; n <= 100; ++n) {
         auto& m = s.materials[static_cast<size_t>(n)];
@@ -94,7 +108,7 @@ inline void FillInstrument(SimParamSet& s, int channels = 4) {
         in.v[5] = 1;
         re.v[2] = n % 2;
         re.v[3] = n % 3;
-        re.v[4] = 250;
+        re.v[4] = 500;  // pulse width 0.5 s, in milliseconds
         re.v[5] = 17 - n;
         re.v[6] = n % 5;
         re.v[7] = 1;

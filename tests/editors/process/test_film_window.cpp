@@ -385,15 +385,22 @@ TEST_F(FilmWindow, TransferErrorBoxesNameTheCauseOfTheReturnedCode) {
         const char* box;
         const char* neverSent;  // a command prefix the instrument must not have received
     };
+    // A value the instrument cannot take is refused before anything is sent.
+    static const char kRefusedIterm3[] =
+        "Download stopped: nothing was written to the instrument.\r\n"
+        "These values are not accepted by the instrument:\r\nFilms, Film 3: Iterm = 1000000000 (accepted: 0 to 99.9)";
+    static const char kRefusedIterm2[] =
+        "Download stopped: nothing was written to the instrument.\r\n"
+        "These values are not accepted by the instrument:\r\nFilms, Film 2: Iterm = 1000000000 (accepted: 0 to 99.9)";
     const Case cases[] = {
         {"shown film, a good frame without data", [](Simulator& s) { s.setEmptyReplyEvery(1); },
          [] { return UploadFilm(3); }, vbOK, "Film 3 Upload Error: Bad Data", nullptr},
         {"shown film, a value that cannot be sent", [](Simulator&) { FilmList[3].Iterm = 1e9; },
-         [] { return DownloadFilm(3); }, vbOK, "Film 3 Download Error Bad Data", "A1 3 "},
+         [] { return DownloadFilm(3); }, vbOK, kRefusedIterm3, "A1 3 "},
         {"all films, a good frame without data", [](Simulator& s) { s.setEmptyReplyEvery(1); },
          [] { return UploadAllFilms(); }, vbCancel, "Film 1 Upload Error: Bad Data", nullptr},
         {"all films, a value that cannot be sent", [](Simulator&) { FilmList[2].Iterm = 1e9; },
-         [] { return DownloadAllFilms(); }, vbOK, "Film 2 Download Error: Bad Data", "A1 2 "},
+         [] { return DownloadAllFilms(); }, vbOK, kRefusedIterm2, "XSTART"},
         {"shown film, a silent instrument", [](Simulator& s) { s.addFault(SimFault::NoReply, 1, QStringLiteral("A1 4")); },
          [] { return DownloadFilm(4); }, vbOK, "Film 4 Download Error Timeout", nullptr},
     };

@@ -300,6 +300,7 @@ TEST_F(LayerEditorTest, TransfersAreBracketedAndReloadTheGrids) {
     Simulator& s = serve();
     auto& wire = SimParamsOf(s).layers[45];
     wire[1] = 1234;  // rate in tenths
+    wire[21] = 3;    // the slot's film: a layer of a chain, which a download may write
     frmLayer form;
     form.Form_Load();
     EXPECT_TRUE(form.cmdUpLoad->isEnabled());

@@ -131,7 +131,6 @@ TEST_F(LogicTransfer, DnLoadAllStopsAtARefusedConditionAndWritesTheSavedStatemen
         bool checked;  // refused by the check query, not by the write
     };
     const Case cases[] = {
-        {"the write refuses a code", Statement(QStringLiteral("Five"), {101, 3, 117}, 1), false},
         {"the check refuses the condition", Statement(QStringLiteral("Five"), {101, 3}, 1), true},
     };
     for (const Case& c : cases) {
@@ -193,6 +192,34 @@ TEST_F(LogicTransfer, DnLoadAllStopsAtARefusedConditionAndWritesTheSavedStatemen
         logic.reset();
         sim.reset();
     }
+}
+
+// A code the instrument refuses (as a file can bring it) stops the download before anything
+// is sent; the check of the download names it.
+TEST_F(LogicTransfer, DnLoadAllWithACodeTheInstrumentRefusesSendsNothing) {
+    serveWithStatements();
+    fiveStatements(Statement(QStringLiteral("Five"), {101, 3, 117}, 1));
+    dialogs.boxes.clear();
+    frmLogic& f = openLogic();
+    sim->clearLog();
+    f.cmdDnLoad[1]->click();
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList{"Download stopped: nothing was written to the instrument.\r\n"
+                          "These values are not accepted by the instrument:\r\n"
+                          "Logic, Statement 5: IF3 = 117 (accepted: a condition code)"});
+    EXPECT_TRUE(sim->commandLog().isEmpty()) << sim->commandLog().join(" / ").toStdString();
+
+    // The single download of an action the instrument refuses: nothing sent either.
+    LogicWorkSet working, backup;
+    working.statements[7] = Statement(QStringLiteral("Act"), {101}, 999);
+    dialogs.boxes.clear();
+    sim->clearLog();
+    EXPECT_EQ(LogicDownload(false, 7, working, backup), LogicDownloadResult::Refused);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList{"Download stopped: nothing was written to the instrument.\r\n"
+                          "These values are not accepted by the instrument:\r\n"
+                          "Logic, Statement 7: Then = 999 (accepted: 0 or an action code)"});
+    EXPECT_TRUE(sim->commandLog().isEmpty());
 }
 
 TEST_F(LogicTransfer, AFailedUploadLeavesEveryWorkingCopyAsItWas) {
@@ -296,8 +323,6 @@ TEST_F(LogicTransfer, SingleDownloadFailuresAreReportedAndRestored) {
          {"Error saving existing KDX-740 data."}, LogicDownloadResult::SaveFailed},
         {"the name is refused", Statement(QStringLiteral("   "), {101}, 1), {},
          {"Statement 7: Error in name.", restoring}, LogicDownloadResult::Restored},
-        {"the action is refused", Statement(QStringLiteral("Act"), {101}, 999), {},
-         {"Statement 7: Error in THEN action.", restoring}, LogicDownloadResult::Restored},
         {"the check refuses", Statement(QStringLiteral("Open"), {6, 101}, 1), {},
          {"Statement 7: Error in IF condition.", restoring}, LogicDownloadResult::Restored},
         {"the read-back fails", good, after(Check(7), Read(7)), {restoring}, LogicDownloadResult::Restored},
