@@ -527,18 +527,20 @@ TEST_F(CmdTexts, BusyLinkSendsNothing) {
     CommLink.CommStatus = COMM_OK;
 }
 
-// One time-out costs the exchange 2 s; the read keeps what came before it.
+// One time-out costs the exchange 2 s; the process keeps what it held before the read.
 TEST_F(CmdTexts, ProcessReadStopsAtATimeOut) {
     answer(QStringLiteral("C"), [](const QString& c) {
         return c == QLatin1String("C5? 1") ? SimReply{'A', QStringLiteral("Gold")} : SimReply{'A', QStringLiteral("7")};
     });
     sim->addFault(SimFault::NoReply, 1, QStringLiteral("C5? 2"));
+    ProcessList[5].Name = QStringLiteral("Before");
     ProcessList[5].Number_Layers = 3;
     ProcessList[5].First_Layer = 8;
     clearLog();
     EXPECT_EQ(ReadProcess(5, 0), COMM_TIMEOUT);
     EXPECT_EQ(joined(sent()), "C5? 1|C5? 2");
-    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Gold").toStdString());
+    // A process whose read failed keeps what it held, also the name read before the failure.
+    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Before").toStdString());
     EXPECT_EQ(ProcessList[5].Number_Layers, 3);
     EXPECT_EQ(ProcessList[5].First_Layer, 8);
     EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0);
