@@ -247,6 +247,11 @@ QString Comm_SendCommand(const QString& command) {
     const RunningExchange running;
     if (!CommLink.ShuttingDown) {
         LetLateReplyGoBy();
+        if (CommLink.ShuttingDown) {
+            // The program began to end while the owed answer went by: this command stays unsent.
+            CommLink.CommStatus = COMM_BUSY;
+            return QString();
+        }
         CommLink.CommStatus = COMM_BUSY;   // a connect the user started meanwhile left its own outcome
     }
     CommLink.CurrentCommand = command;

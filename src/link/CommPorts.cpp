@@ -95,8 +95,11 @@ void NotePortFailure(int16_t port, const SerialPortControl& control) {
                QStringLiteral(" (on Debian, membership of the dialout group; log in again after joining it).");
         number = errPermissionDenied;
     } else if (system.contains(QLatin1String("busy"), Qt::CaseInsensitive) ||
-               system.contains(QLatin1String("in use"), Qt::CaseInsensitive)) {
-        text = head + QStringLiteral("the device is busy (another program has it open).");
+               system.contains(QLatin1String("in use"), Qt::CaseInsensitive) ||
+               system.contains(QLatin1String("locking"), Qt::CaseInsensitive)) {
+        // The serial port library takes a lock on the device; another holder of that lock is
+        // another program with the port open.
+        text = head + QStringLiteral("the device is busy (another program has it open or holds its lock).");
     } else {
         text = head + (system.isEmpty() ? QStringLiteral("unknown error") : system) + QLatin1Char('.');
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -314,14 +315,27 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
         {"manual power refused", "S1", 'D', [] { return SetManualPower(1, 10); }, 5, 1},
         {"select process, re-read refused", "C7? 2", 'D', [] { return SelectProcess(7); }, 5, 3},
     };
+    // The instrument holds other names than the program's defaults, so a read that stored what
+    // came before its failure would show.
+    inst().processes[5].name = pad16("Instrument 5");
+    inst().processes[7].name = pad16("Instrument 7");
+    inst().films[3].name = pad16("Instrument film");
+    inst().materials[7].name = pad16("Instrument mat");
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         InitDefaults();
         sim->clearFaults();
         sim->setStatusFor(QString::fromLatin1(c.failPrefix), c.letter);
         clearLog();
+        const auto processes = std::make_unique<ProcessTable>(ProcessList);
+        const auto films = std::make_unique<FilmTable>(FilmList);
+        const auto materials = std::make_unique<MaterialTable>(MaterialList);
         EXPECT_EQ(c.run(), c.expectedStatus);
         EXPECT_EQ(sent().size(), c.expectedCommands) << joined(sent());
+        // A process, film or material whose read failed keeps its previous values.
+        EXPECT_TRUE(*processes == ProcessList);
+        EXPECT_TRUE(*films == FilmList);
+        EXPECT_TRUE(*materials == MaterialList);
     }
 }
 
