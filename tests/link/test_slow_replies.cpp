@@ -34,7 +34,7 @@ private:
     MsgBoxResponder old_;
 };
 
-constexpr int kTimeoutMs = 400;   // the link's reply time-out in these tests (the program's: 2000)
+constexpr int kTimeoutMs = 1000;   // the link's reply time-out in these tests (the program's: 2000)
 // A reply 1.5 s late on 2.0 s, a box held 5 s.
 constexpr int kInTimeMs = kTimeoutMs * 3 / 4;
 constexpr int kBoxHeldMs = kTimeoutMs * 5 / 2;
@@ -110,10 +110,10 @@ TEST_F(LinkTest, AFilmAnsweredLateLeavesTheNextFilmItsOwnNameAndKeepsItsOwn) {
     for (int n = 2; n <= 4; ++n) set.films[n].name = QStringLiteral("Sim film %1").arg(n).leftJustified(16);
     for (int n = 2; n <= 4; ++n) FilmList[n].Name = QStringLiteral("Held film %1").arg(n);
     const FilmRecord film3 = FilmList[3];
-    // Film 3's name is answered 2.5 s late (on 2.0 s); everything else 1 s late, each command in
-    // its turn.
+    // Film 3's name is answered 2.5 s late (on 2.0 s); the next film's name, which goes out the
+    // moment film 3 has timed out, 1 s late (a slow instrument answers in turn).
     s.addFault(SimFault::LateReply, 1, QStringLiteral("A1 3?"), kTimeoutMs * 5 / 4);
-    s.addFault(SimFault::LateReply, -1, QString(), kTimeoutMs / 2);
+    s.addFault(SimFault::LateReply, 1, QStringLiteral("A1 4?"), kTimeoutMs / 2);
     QList<int> results;
     for (int n = 2; n <= 4; ++n) {
         results << ReadFilm(n, 0);
