@@ -36,7 +36,8 @@ leftovers() {
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
 targets=$(for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
 cmake --build build-fuzz --target $targets
-declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=50000 [fuzz_param_file]=400)
+# fuzz_read_replies runs every read command's exchanges for each input: a few hundred a second.
+declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=50000 [fuzz_param_file]=400 [fuzz_read_replies]=20000)
 # An input that fails is kept in build-fuzz/failed/, to become a regression case in tests/.
 mkdir -p build-fuzz/failed
 fuzzwork=$(mktemp -d)

@@ -13,8 +13,24 @@ namespace {
 
 int g_wakeFds[2] = {-1, -1};
 
-// A signal handler may do next to nothing: it writes one byte for the event loop to find.
-void onSignal(int) {
+// Where the shutdown stands: none asked for yet, asked for or running, or run to its end (which
+// only a test program outlives).
+enum : int { kNoShutdown = 0, kShuttingDown = 1, kShutDown = 2 };
+volatile sig_atomic_t g_shutdown = kNoShutdown;
+
+// A signal handler may do next to nothing: it writes one byte for the event loop to find. Only a
+// second signal while the first one's shutdown is on its way does more: the user means it.
+void onSignal(int sig) {
+    if (g_shutdown == kShuttingDown) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        ::raise(sig);   // delivered when this handler returns
+        return;
+    }
+    if (g_shutdown == kShutDown) return;
+    g_shutdown = kShuttingDown;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_wakeFds[0], &byte, 1);
@@ -28,7 +44,9 @@ void InstallShutdownSignals(QObject* owner, std::function<void()> shutdown) {
     const auto runOnce = [once, shutdown = std::move(shutdown)] {
         if (*once) return;
         *once = true;
+        g_shutdown = kShuttingDown;
         shutdown();
+        g_shutdown = kShutDown;
     };
     if (g_wakeFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_wakeFds) == 0) {
         ::fcntl(g_wakeFds[0], F_SETFL, ::fcntl(g_wakeFds[0], F_GETFL) | O_NONBLOCK);

@@ -1,8 +1,10 @@
 #include "app/TestReport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -13,8 +15,12 @@ void StartTestReport() {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [report] {
         QByteArray titles;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) titles += w->windowTitle().toUtf8() + '\n';
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            titles += w->windowTitle().toUtf8() + '\n';
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                titles += "box: " + box->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8() + '\n';
+        }
         QSaveFile out(report);
         if (out.open(QIODevice::WriteOnly)) {
             out.write(titles);
@@ -30,6 +36,16 @@ void StartTestReport() {
                 if (QString(a->text()).remove(QLatin1Char('&')) != entry || !a->isEnabled()) continue;
                 // From the event loop: the entry may open a window of its own that waits.
                 QTimer::singleShot(0, a, &QAction::trigger);
+                return;
+            }
+        }
+        // No menu entry of that text: a button of a window that is shown.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                if (QString(b->text()).remove(QLatin1Char('&')).trimmed() != entry || !b->isVisible() || !b->isEnabled())
+                    continue;
+                QTimer::singleShot(0, b, &QAbstractButton::click);
                 return;
             }
         }

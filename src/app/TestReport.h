@@ -1,7 +1,8 @@
 #pragma once
 // A window for the start-up test onto the running program, which has no command line: off unless
 // the environment variable KDX_TEST_REPORT names a file. Then, every 100 ms, the titles of the
-// visible top-level windows are written to that file, one a line (written whole, then renamed);
-// and a file "<report>.do" holding the text of a menu entry ("Instrument...") triggers that entry
-// once and is removed.
+// visible top-level windows are written to that file, one a line (written whole, then renamed),
+// each message box followed by a line "box: " and its text; and a file "<report>.do" holding the
+// text of a menu entry ("Instrument...") or, when no entry has it, of a shown button
+// ("Download ->") triggers that entry or clicks that button once and is removed.
 void StartTestReport();

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
     RegisterParameterEditors();
     // Lives for the whole run: its shutdown saves the settings and ends the process itself.
     auto* main = new frmMain;
-    // A signal or the session ending closes the main window: its shutdown saves the placement
-    // and the settings file and ends the program, as File|Exit does.
-    InstallShutdownSignals(main, [main] { main->close(); });
+    // A signal or the session ending ends the program from wherever it is (an editor open, a
+    // transfer running): the link is left unlocked, the placement and the settings file are saved
+    // as File|Exit saves them, and no message box waits for a click.
+    InstallShutdownSignals(main, [main] { main->EndProgram(); });
     main->show();
     StartTestReport();   // nothing unless a test asks for it
     const int code = app.exec();

@@ -135,11 +135,14 @@ int16_t ReadFilm(int n, int code) {
         SetFilmParam(n, code, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
         return 0;
     }
+    // The film is read into a copy and stored whole: a film whose read fails part way keeps what
+    // it held, rather than a name from the instrument over settings from before.
+    FilmRecord film = FilmList[n];
     const cmd::Exchange name = cmd::Send(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'));
     if (name.status != 0) return name.status;
     // A good frame without the name stores nothing (an empty name would overwrite the film's).
     if (name.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    FilmList[n].Name = name.reply.trimmed();
+    film.Name = name.reply.trimmed();
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
         for (int item : groupItems(g, false)) q += QLatin1Char(' ') + cmd::Num(item);
@@ -149,9 +152,10 @@ int16_t ReadFilm(int n, int code) {
         for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
             const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
             if (!item) continue;
-            SetFilmParam(n, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
+            FilmParamFromWire(film, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
         }
     }
+    FilmList[n] = film;
     return 0;
 }
 
@@ -183,9 +187,14 @@ int16_t WriteFilm(int n, int code) {
 int16_t ReadMaterial(int n, int item) {
     if (!IsMaterialNum(n) || item < 0 || item > 3) return CMD_REFUSED;
     if (item == 0) {
+        // A material whose read fails part way keeps what it held.
+        const MaterialRecord before = MaterialList[n];
         for (int k = 1; k <= 3; ++k) {
             const int16_t s = ReadMaterial(n, k);
-            if (s != 0) return s;
+            if (s != 0) {
+                MaterialList[n] = before;
+                return s;
+            }
         }
         return 0;
     }

@@ -159,9 +159,15 @@ int32_t GetLayerParam(int n, int param) {
 int16_t ReadProcess(int n, int item) {
     if (!IsProcessNum(n) || item < 0 || item > 4) return CMD_REFUSED;
     if (item == 0) {
+        // A process whose read fails part way keeps what it held: half of it from the instrument
+        // and half from before would be neither.
+        const ProcessRecord before = ProcessList[n];
         for (int k = 1; k <= 4; ++k) {
             const int16_t s = ReadProcess(n, k);
-            if (s != 0) return s;
+            if (s != 0) {
+                ProcessList[n] = before;
+                return s;
+            }
         }
         return 0;
     }

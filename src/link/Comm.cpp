@@ -5,10 +5,13 @@
 #include "link/LinkTransport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
 
 LinkState CommLink;
 
@@ -42,37 +45,53 @@ void WakeReplyWaits() {
 
 // ---- Receiver -------------------------------------------------------------------------------
 
-void Comm_RxByte(uint8_t b) {
-    RxFrameState& rx = CommLink.RxFrame;
-    if (b == 0) return;   // never part of a frame: the format keeps zero out of every position
+namespace {
+
+enum class RxStep { Pending, Damaged, Complete };
+
+// Frame assembly, one byte at a time: Complete when b ends a frame (it is then in rx.RxBuffer),
+// Damaged when a length byte describes a frame too short to hold itself.
+RxStep StepFrame(RxFrameState& rx, uint8_t b) {
+    if (b == 0) return RxStep::Pending;   // never part of a frame: the format keeps zero out of every position
     if (b == static_cast<uint8_t>(kFrameStart)) {
         // A "!" anywhere starts a new frame and abandons the bytes before it.
         rx.RxCount = 1;
-        return;
+        return RxStep::Pending;
     }
-    if (rx.RxCount == 0) return;   // waiting for "!": also every byte after a finished frame
+    if (rx.RxCount == 0) return RxStep::Pending;   // waiting for "!": also every byte after a finished frame
     if (rx.RxCount == 1) {
-        if (b <= 2) return;             // not a length: the next byte is taken as the length byte
+        if (b <= 2) return RxStep::Pending;   // not a length: the next byte is taken as the length byte
         if (b < kCommandLengthBias) {
             // Too short to hold its own length byte and check characters: a damaged frame.
             rx.RxCount = 0;
-            CommLink.CommStatus = COMM_RX_CRC_ERROR;
-            return;
+            return RxStep::Damaged;
         }
         rx.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
         rx.RxBuffer[0] = kFrameStart;
         rx.RxBuffer[1] = static_cast<char>(b);
         rx.RxCount = 2;
-        return;
+        return RxStep::Pending;
     }
     const int last = static_cast<int>(rx.RxBuffer.size()) - 1;
     if (rx.RxCount < last) {
         rx.RxBuffer[rx.RxCount++] = static_cast<char>(b);
-        return;
+        return RxStep::Pending;
     }
     // b completes the frame. Whatever follows up to the next "!" is not part of it.
     rx.RxBuffer[last] = static_cast<char>(b);
     rx.RxCount = 0;
+    return RxStep::Complete;
+}
+
+}  // namespace
+
+void Comm_RxByte(uint8_t b) {
+    RxFrameState& rx = CommLink.RxFrame;
+    switch (StepFrame(rx, b)) {
+    case RxStep::Pending: return;
+    case RxStep::Damaged: CommLink.CommStatus = COMM_RX_CRC_ERROR; return;
+    case RxStep::Complete: break;
+    }
     const QByteArray& f = rx.RxBuffer;
     if (!Comm_FrameCheckOk(f)) {
         CommLink.CommStatus = COMM_RX_CRC_ERROR;
@@ -113,8 +132,107 @@ LinkTransport* Comm_ActiveTransport() {
     return TransportForCommType(CommSettings.CommType);
 }
 
+namespace {
+
+// An exchange counts as running from its lock to its end, whatever road it leaves by.
+struct RunningExchange {
+    RunningExchange() { ++CommLink.ExchangesRunning; }
+    ~RunningExchange() { --CommLink.ExchangesRunning; }
+    RunningExchange(const RunningExchange&) = delete;
+    RunningExchange& operator=(const RunningExchange&) = delete;
+};
+
+// At most this many bytes are taken in one go, so a flood of noise cannot hold the wait.
+constexpr qsizetype kTakeAtOnce = 4096;
+
+// Lets window events run and hands every byte the transport delivers to `take`, until `settled`
+// holds (true) or the deadline passes (false). It sleeps until bytes arrive, a window event needs
+// handling, another exchange ends or the deadline is due, so it never spins a core. What has
+// arrived is always taken before the deadline is looked at: a window event that ran past it (a
+// message box held open) does not make an answer that came in time count as missing.
+bool WaitOnTransport(const QDeadlineTimer& deadline, const std::function<bool()>& settled,
+                     const std::function<void(uint8_t)>& take) {
+    // While the program ends, nothing the user does may start anything new.
+    const QEventLoop::ProcessEventsFlags flags =
+        CommLink.ShuttingDown ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&LinkWaker::instance(), &LinkWaker::wake, &loop, &QEventLoop::quit);
+    QPointer<LinkTransport> wired;
+    const auto unwire = [&] {
+        if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+    };
+
+    for (;;) {
+        // Window events run here: timers, clicks, repaints (and a connect that the user starts).
+        QCoreApplication::processEvents(flags);
+        if (settled()) break;
+        LinkTransport* t = Comm_ActiveTransport();
+        if (t != wired.data()) {
+            unwire();
+            wired = t;
+            if (t) QObject::connect(t, &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+        }
+        qsizetype taken = 0;
+        while (t && taken < kTakeAtOnce && t->hasInput()) {
+            const QByteArray bytes = t->poll();
+            if (bytes.isEmpty()) break;   // a read that failed: sleep rather than spin
+            taken += bytes.size();
+            for (char c : bytes) {
+                take(static_cast<uint8_t>(c));
+                // The rest of this read is left over once the answer is decided; the next send
+                // drops it.
+                if (settled()) break;
+            }
+            if (settled()) break;
+        }
+        if (settled()) break;
+        if (deadline.hasExpired()) {
+            unwire();
+            return false;
+        }
+        if (taken >= kTakeAtOnce) continue;   // more is waiting: take it before sleeping
+        const qint64 left = deadline.remainingTime();
+        if (left > 0) {
+            timeout.start(static_cast<int>(std::min<qint64>(left, std::numeric_limits<int>::max())));
+            loop.exec(flags);
+            timeout.stop();
+        }
+    }
+    unwire();
+    return true;
+}
+
+// After a time-out the instrument may still send the answer it owes. Until that answer has come
+// or one reply time-out has passed since, whatever arrives is dropped here, before the next frame
+// goes out. Nothing waits once that time is over (a user who took longer to answer an error box
+// costs the link nothing).
+void LetLateReplyGoBy() {
+    if (CommLink.LateReplyUntil.hasExpired()) return;
+    RxFrameState late;   // assembled on its own: the link's receiver never sees it
+    bool gone = false;
+    WaitOnTransport(
+        CommLink.LateReplyUntil, [&] { return gone; },
+        [&](uint8_t b) {
+            if (StepFrame(late, b) != RxStep::Pending) gone = true;
+        });
+    CommLink.LateReplyUntil = QDeadlineTimer();
+}
+
+bool g_shutdownSend = false;   // the shutdown's own "XSTOP" may go out
+
+}  // namespace
+
 QString Comm_SendCommand(const QString& command) {
     if (CommLink.CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
+    if (CommLink.ShuttingDown && !g_shutdownSend) {
+        // The program is ending: nothing more goes to the instrument.
+        CommLink.CommStatus = COMM_BUSY;
+        return QString();
+    }
     switch (Comm_CheckCommandText(command)) {
     case FrameProblem::TooLong:
         CommLink.CommStatus = COMM_TOO_LONG;
@@ -126,6 +244,16 @@ QString Comm_SendCommand(const QString& command) {
         break;
     }
     CommLink.CommStatus = COMM_BUSY;
+    const RunningExchange running;
+    if (!CommLink.ShuttingDown) {
+        LetLateReplyGoBy();
+        if (CommLink.ShuttingDown) {
+            // The program began to end while the owed answer went by: this command stays unsent.
+            CommLink.CommStatus = COMM_BUSY;
+            return QString();
+        }
+        CommLink.CommStatus = COMM_BUSY;   // a connect the user started meanwhile left its own outcome
+    }
     CommLink.CurrentCommand = command;
     const uint64_t mine = ++g_exchangeCount;
     const uint64_t outer = g_inProgress;   // an exchange this one runs inside (during a connect)
@@ -134,9 +262,12 @@ QString Comm_SendCommand(const QString& command) {
     const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
     CommLink.LastFrame = BytesToText(frame);
     CommLink.ReplyText.clear();
+    if (command == QLatin1String("XSTART")) CommLink.BatchOpen = true;
+    else if (command == QLatin1String("XSTOP")) CommLink.BatchOpen = false;
     // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
     // and every byte waiting on the transport are dropped before the frame goes out.
     CommLink.RxFrame.RxCount = 0;
+    CommLink.ReplyDeadline = QDeadlineTimer(CommLink.ReplyTimeoutMs + 1, Qt::PreciseTimer);   // more than the time-out
     if (LinkTransport* t = Comm_ActiveTransport()) {
         t->discardInput();
         t->send(frame);
@@ -157,55 +288,39 @@ QString Comm_SendCommand(const QString& command) {
 }
 
 QString Comm_GetReply() {
-    const qint64 limit = CommLink.ReplyTimeoutMs;
-    QElapsedTimer clock;   // monotonic: not fooled by a change of the wall clock
-    clock.start();
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&LinkWaker::instance(), &LinkWaker::wake, &loop, &QEventLoop::quit);
-    QPointer<LinkTransport> wired;
-
-    while (CommLink.CommStatus == COMM_BUSY) {
-        // Window events run here: timers, clicks, repaints (and a connect that the user starts).
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (CommLink.CommStatus != COMM_BUSY) break;   // settled while events ran (a connect re-sent it)
-        if (clock.elapsed() > limit) {
-            CommLink.CommStatus = COMM_TIMEOUT;
-            break;
-        }
-        LinkTransport* t = Comm_ActiveTransport();
-        if (t != wired.data()) {
-            if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
-            wired = t;
-            if (t) QObject::connect(t, &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
-        }
-        if (t && t->hasInput()) {
-            const QByteArray bytes = t->poll();
-            for (char c : bytes) {
-                Comm_RxByte(static_cast<uint8_t>(c));
-                // The rest of this read is left over once the frame is decided; the next send
-                // drops it.
-                if (CommLink.CommStatus != COMM_BUSY) break;
-            }
-            // More may be waiting: look again before sleeping. A poll that took nothing (a read
-            // that failed) sleeps, so the wait never spins a core.
-            if (!bytes.isEmpty()) continue;
-        }
-        // Nothing to take: sleep until bytes arrive, a window event needs handling, another
-        // exchange ends, or the time-out is due.
-        const qint64 left = limit + 1 - clock.elapsed();
-        if (left > 0) {
-            timeout.start(static_cast<int>(left));
-            loop.exec();
-            timeout.stop();
-        }
+    const bool answered = WaitOnTransport(
+        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; }, [](uint8_t b) { Comm_RxByte(b); });
+    if (!answered) {
+        CommLink.CommStatus = COMM_TIMEOUT;
+        // The answer may still come: the next exchange lets it go by for one reply time-out.
+        CommLink.LateReplyUntil = QDeadlineTimer(CommLink.ReplyTimeoutMs, Qt::PreciseTimer);
     }
-    if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
     if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) return CommLink.ReplyText.trimmed();
     return QString();
+}
+
+bool Comm_ExchangeRunning() { return CommLink.ExchangesRunning > 0; }
+
+void Comm_Shutdown() {
+    if (CommLink.ShuttingDown) return;
+    CommLink.ShuttingDown = true;
+    // The exchange whose reply is awaited (somewhere below on the stack) is finished here: the
+    // wait it runs in may never get control back before the program ends.
+    if (CommLink.CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
+        const bool answered = WaitOnTransport(
+            CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; },
+            [](uint8_t b) { Comm_RxByte(b); });
+        if (!answered) CommLink.CommStatus = COMM_TIMEOUT;
+    }
+    // A lock held while a late answer goes by, or while a connect opens the transport, is let go.
+    if (CommLink.CommStatus == COMM_BUSY || CommLink.CommStatus == COMM_IDENTIFYING) CommLink.CommStatus = COMM_TIMEOUT;
+    if (CommLink.BatchOpen) {
+        // The instrument is not left locked by a batch that the end cut short.
+        g_shutdownSend = true;
+        Comm_SendCommand(QStringLiteral("XSTOP"));
+        g_shutdownSend = false;
+    }
+    WakeReplyWaits();
 }
 
 // ---- Status and state accessors -------------------------------------------------------------

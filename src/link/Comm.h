@@ -9,6 +9,7 @@
 #include "link/CommFrame.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <cstdint>
@@ -75,6 +76,22 @@ struct LinkState {
     // How long a reply wait lasts before status 1. The program never changes it; a test of a
     // silent instrument may shorten it (a reset brings back the program's 2.0 s).
     int ReplyTimeoutMs = kReplyTimeoutMs;
+
+    // The exchange in progress: when its reply wait ends in a time-out.
+    QDeadlineTimer ReplyDeadline;
+    // After a time-out the instrument may still answer. Until this passes, whatever arrives is
+    // that late answer: the next exchange lets it go by (and drops it) before it sends, so it is
+    // never taken as another command's reply. Expired when no answer is owed.
+    QDeadlineTimer LateReplyUntil;
+    // Exchanges whose wait is running (the reply wait, or the late answer let go by first); more
+    // than one while a connect runs inside another exchange's wait.
+    int ExchangesRunning = 0;
+    // "XSTART" went out and no "XSTOP" since: a batch holds the instrument.
+    bool BatchOpen = false;
+    // The program is ending (Comm_Shutdown): no exchange starts any more.
+    bool ShuttingDown = false;
+    // Why the serial port last failed to open, in the user's words; "" once it opened.
+    QString PortFailure;
 };
 extern LinkState CommLink;
 
@@ -87,8 +104,21 @@ extern LinkState CommLink;
 QString Comm_SendCommand(const QString& command);
 
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
-// leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass (status 1).
+// leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
+// The bytes already received are taken before the time is looked at, so a reply that came in
+// time is taken however long a window event (a message box held open) ran inside the wait.
 QString Comm_GetReply();
+
+// True while an exchange waits (for its reply, or for the late answer of an earlier one to go
+// by). A handler that runs now runs inside that wait, where every exchange it tries is refused
+// ("Instrument Busy"): what starts transfers waits until this is false.
+bool Comm_ExchangeRunning();
+
+// Ends the link for the program's shutdown, from wherever the event loop is: the exchange whose
+// reply is awaited is finished (its reply, or its time-out), a batch whose "XSTART" has no
+// "XSTOP" yet gets it, and from then on no exchange starts (each returns "" with status 9).
+// Shows nothing, and lets no user input run meanwhile.
+void Comm_Shutdown();
 
 // Feeds one received byte to the receiver.
 void Comm_RxByte(uint8_t b);

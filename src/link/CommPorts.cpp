@@ -7,9 +7,17 @@
 #include "platform/SerialPortControl.h"
 #include "platform/SocketControl.h"
 #include "platform/UsbBridge.h"
+#include "support/ErrHandler.h"
+#include "support/Faults.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <unistd.h>
+
+#include <vector>
 
 LinkSettings CommSettings;
 
@@ -45,6 +53,70 @@ bool Comm_ClosePort() {
     return s->setPortOpen(false);
 }
 
+namespace {
+
+bool InGroup(uint gid) {
+    if (::getegid() == gid) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+    return false;
+}
+
+// Whether the device's own permission bits keep this user from reading and writing it. The bits
+// are read as they stand (owner, else group, else others), as the system applies them to every
+// user but the administrator.
+bool DeniedByItsBits(const QString& device) {
+    const QFileInfo fi(device);
+    QFile::Permissions need;
+    if (fi.ownerId() == ::geteuid()) need = QFile::ReadOwner | QFile::WriteOwner;
+    else if (InGroup(fi.groupId())) need = QFile::ReadGroup | QFile::WriteGroup;
+    else need = QFile::ReadOther | QFile::WriteOther;
+    return (fi.permissions() & need) != need;
+}
+
+// Tells once why the serial port could not be opened: in the link state (the setup form shows
+// it) and in the error log. The same reason again (every poll of an instrument that was never
+// found retries the port) is not logged again until the port has opened in between.
+void NotePortFailure(int16_t port, const SerialPortControl& control) {
+    const QString device = SerialPortControl::DeviceForPort(port);
+    const QString system = control.lastError().trimmed();
+    const QString head = QStringLiteral("COM%1 (%2) cannot be opened: ").arg(port).arg(device);
+    QString text;
+    int32_t number = errDeviceIO;
+    if (!QFileInfo::exists(device) || system.contains(QLatin1String("No such file"), Qt::CaseInsensitive)) {
+        text = head + QStringLiteral("no such device.");
+        number = errDeviceUnavailable;
+    } else if (system.contains(QLatin1String("Permission denied"), Qt::CaseInsensitive) || DeniedByItsBits(device)) {
+        text = head + QStringLiteral("permission denied. The user needs read and write access to ") + device +
+               QStringLiteral(" (on Debian, membership of the dialout group; log in again after joining it).");
+        number = errPermissionDenied;
+    } else if (system.contains(QLatin1String("busy"), Qt::CaseInsensitive) ||
+               system.contains(QLatin1String("in use"), Qt::CaseInsensitive) ||
+               system.contains(QLatin1String("locking"), Qt::CaseInsensitive)) {
+        // The serial port library takes a lock on the device; another holder of that lock is
+        // another program with the port open.
+        text = head + QStringLiteral("the device is busy (another program has it open or holds its lock).");
+    } else {
+        text = head + (system.isEmpty() ? QStringLiteral("unknown error") : system) + QLatin1Char('.');
+    }
+    if (text == CommLink.PortFailure) return;
+    CommLink.PortFailure = text;
+    CErrHandler& log = ErrHandler();
+    const bool boxes = log.DisplayMsgOnError();
+    // The setup form shows the reason; a box at every poll would only stand in the user's way.
+    log.setDisplayMsgOnError(false);
+    log.Push(QStringLiteral("Comm_OpenPort"));
+    log.HandleError(number, text, 1);
+    log.Pop();
+    log.setDisplayMsgOnError(boxes);
+}
+
+}  // namespace
+
 bool Comm_OpenPort(int16_t port) {
     if (port < 1 || port > 9) return true;
     SerialPortControl* s = g_serial.data();
@@ -52,7 +124,10 @@ bool Comm_OpenPort(int16_t port) {
     Comm_ClosePort();   // reports its own outcome only; the steps below decide
     s->setCommPort(port);
     if (s->portOpen() && !s->setPortOpen(false)) return false;
-    if (!s->setPortOpen(true)) return false;
+    if (!s->setPortOpen(true)) {
+        NotePortFailure(port, *s);
+        return false;
+    }
     if (!s->setPortOpen(false)) return false;
     const QString rate = (CommSettings.RS232Baud >= 0 && CommSettings.RS232Baud < 10) ? CommSettings.BaudRates[CommSettings.RS232Baud] : QString();
     if (!s->setSettings(rate + QStringLiteral(",N,8,1"))) return false;
@@ -60,7 +135,12 @@ bool Comm_OpenPort(int16_t port) {
     s->setInBufferSize(2048);
     s->setRTSEnable(false);
     s->setInputLen(1);
-    return s->setPortOpen(true);
+    if (!s->setPortOpen(true)) {
+        NotePortFailure(port, *s);
+        return false;
+    }
+    CommLink.PortFailure.clear();
+    return true;
 }
 
 // ---- USB bridge wrappers --------------------------------------------------------------------

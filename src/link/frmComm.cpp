@@ -125,9 +125,16 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     auto* left = new QVBoxLayout;
     left->addWidget(Frame1);
     left->addWidget(Frame2);
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 1);
-    top->addLayout(right);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right);
+    lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->hide();
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(columns);
+    top->addWidget(lblStatus);
 
     connect(cboRS232, &QComboBox::activated, this, [this](int) { cboRS232_Click(); });
     connect(cboBaud, &QComboBox::activated, this, [this](int) { cboBaud_Click(); });
@@ -142,8 +149,12 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 
     Form_Load();
+    // Room for a reason of a few lines, so the fixed size need not change when one is shown.
+    lblStatus->setMinimumHeight(lblStatus->fontMetrics().lineSpacing() * 3);
+    lblStatus->show();
     adjustSize();
     setFixedSize(sizeHint());
+    showPortStatus();
 }
 
 frmComm::~frmComm() {
@@ -178,6 +189,7 @@ void frmComm::optComm_Click(int index) {
         Comm_ClosePort();
         Comm_OpenPort(CommSettings.RS232Port);
     }
+    if (!Loading) showPortStatus();
     cboRS232->setVisible(serial);
     cboBaud->setVisible(serial);
     lblBaud->setVisible(serial);
@@ -194,6 +206,7 @@ void frmComm::cboRS232_Click() {
     Comm_ClosePort();
     CommSettings.RS232Port = static_cast<int16_t>(cboRS232->currentIndex() + 1);
     Comm_OpenPort(CommSettings.RS232Port);
+    showPortStatus();
 }
 
 void frmComm::cboBaud_Click() {
@@ -201,6 +214,7 @@ void frmComm::cboBaud_Click() {
     Comm_ClosePort();
     CommSettings.RS232Baud = static_cast<int16_t>(cboBaud->currentIndex());
     Comm_OpenPort(CommSettings.RS232Port);
+    showPortStatus();
 }
 
 void frmComm::cboUSB_Click() {
@@ -241,6 +255,7 @@ void frmComm::cmdFind_Click() {
         txtRcv->setPlainText(Comm_GetID());
         if (optComm[1]->isChecked()) LoadUSBList();
     }
+    showPortStatus();
     FindBusy = false;
     finishHandler();
 }
@@ -268,6 +283,13 @@ void frmComm::cmdESetup_Click() {
 
 void frmComm::cmdOK_Click() {
     close();
+}
+
+void frmComm::showPortStatus() {
+    // Only the serial port has a reason of its own to give; the other transports fail by the
+    // connect's own messages.
+    const QString reason = CommSettings.CommType == 0 ? CommLink.PortFailure : QString();
+    lblStatus->setText(reason);
 }
 
 void frmComm::finishHandler() {
@@ -318,6 +340,7 @@ void ShowCommSetup() {
 
 void ShowCommSetupOnTop(frmComm* form) {
     if (!form) return;
+    form->showPortStatus();
     FormOnTop(form, true);
     form->show();
 }

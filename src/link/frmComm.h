@@ -40,6 +40,9 @@ public:
     QPushButton* cmdSend = nullptr;
     QLabel* Label3 = nullptr;
     QPlainTextEdit* txtRcv = nullptr;
+    // Why the chosen serial port could not be opened (empty while it opens, or another transport
+    // is chosen).
+    QLabel* lblStatus = nullptr;
 
     bool Loading = false;
     bool FindBusy = false;
@@ -67,6 +70,9 @@ private:
     void Form_Unload();
     void LoadUSBList();
     void finishHandler();
+    void showPortStatus();
+
+    friend void ShowCommSetupOnTop(frmComm* form);
 
     int busy_ = 0;              // handlers waiting on the instrument
     bool closePending_ = false; // a close asked for during such a wait, done when it ends

@@ -28,6 +28,10 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// How early a poll may come and still write the row that falls due: well under one poll of the
+// polling loop, so a row is never written a whole poll early.
+constexpr float kDueTolerance = 0.1F;
+
 // Every line reaches the disk before the next poll, so a crash or power loss loses no row.
 void syncToDisk(const QString& path) {
     QFile f(path);
@@ -127,13 +131,21 @@ void WriteLogRow(int16_t phase) {
     if (now < LogLastTime) LogLastTime -= 86400;
     if (now < LogStartTime) LogStartTime -= 86400;
     const float runTime = now - LogStartTime;
-    if (now - LogLastTime < static_cast<float>(LogInterval)) return;
+    // The poll that ends an interval comes a hair early as often as late (a timer's own jitter,
+    // and the clock marks kept in single precision): it counts as due, or every such row would
+    // wait a whole extra poll.
+    const float interval = static_cast<float>(LogInterval);
+    const float due = LogLastTime + interval;
+    if (now < due - kDueTolerance) return;
     // The logged part of the run: from "Start Time" to "End Time" of run time; equal values log
     // the whole run.
     if (LogStart != LogEnd) {
         if (runTime < static_cast<float>(LogStart) || runTime > static_cast<float>(LogEnd)) return;
     }
-    LogLastTime = now;
+    // The next row is due one interval after this one was due, so a late poll does not push every
+    // later row back; a row more than an interval late (polling stalled) starts the beat afresh,
+    // and the mark never lies ahead of the clock.
+    LogLastTime = (now >= due && now - due < interval) ? due : now;
     appendLine(LogRowText(static_cast<double>(runTime), PhaseName(phase)));
 }
 

@@ -86,6 +86,11 @@ void PollingController::setPhase(int16_t p) {
 }
 
 void PollingController::tick() {
+    struct Ticking {
+        int& n;
+        explicit Ticking(int& count) : n(count) { ++n; }
+        ~Ticking() { --n; }
+    } ticking(ticking_);
     try {
         if (Comm_IsOnline()) {
             const int16_t status = Comm_GetStatus();

@@ -73,6 +73,8 @@ public:
 
     // One tick of the loop.
     void tick();
+    // True while a tick runs (also while it waits for the instrument or a message box).
+    bool inTick() const { return ticking_ > 0; }
     // The readings of a tick, with the graph sample and the data-log row of a running phase.
     void getReadings();
 
@@ -96,4 +98,5 @@ private:
     int defaultPeriodMs_;
     int16_t pendingCommand_ = PendingNone;
     int16_t phase_ = -1;
+    int ticking_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "monitor/frmSplash.h"
 #include "params/Model.h"
 #include "platform/AppPaths.h"
+#include "platform/FileDialogs.h"
 #include "platform/MsgBox.h"
 #include "support/AboutBox.h"
 #include "support/AppGlobals.h"
@@ -524,8 +525,16 @@ void frmMain::openProcessEditor(int16_t source) {
     try {
         polling_->clock().stop();
         setEnabled(false);
-        SetEditSource(source);
-        g_processEditor();
+        // Chosen while a poll waits for its reply, the editor opens once that poll is over: its
+        // upload would otherwise run inside the poll's wait and find the link busy.
+        whenLinkIdle([this, source] {
+            try {
+                setEnabled(false);
+                SetEditSource(source);
+                g_processEditor();
+            } catch (...) {
+            }
+        });
     } catch (...) {
     }
 }
@@ -534,10 +543,68 @@ void frmMain::mnuEditInstrument_Click() { openProcessEditor(1); }
 void frmMain::mnuEditDatabase_Click() { openProcessEditor(0); }
 
 void frmMain::mnuEditComm_Click() {
+    // The setup window's Find and Send talk to the instrument themselves.
+    whenLinkIdle([] {
+        try {
+            ShowCommSetup();
+        } catch (...) {
+        }
+    });
+}
+
+bool frmMain::linkIdle() const {
+    return !Comm_ExchangeRunning() && !CommLink.Connecting && !polling_->inTick();
+}
+
+void frmMain::whenLinkIdle(std::function<void()> action) {
+    whenIdle_.push_back(std::move(action));
+    runWhenIdle();
+}
+
+void frmMain::runWhenIdle() {
+    if (whenIdle_.empty() || closing_) return;
+    if (!linkIdle()) {
+        // Looked at again shortly; the check may run inside a wait, and then waits once more.
+        if (!idleCheck_) {
+            idleCheck_ = new QTimer(this);
+            idleCheck_->setSingleShot(true);
+            idleCheck_->setInterval(20);
+            connect(idleCheck_, &QTimer::timeout, this, &frmMain::runWhenIdle);
+        }
+        if (!idleCheck_->isActive()) idleCheck_->start();
+        return;
+    }
+    auto actions = std::move(whenIdle_);
+    whenIdle_.clear();
+    for (auto& a : actions) a();
+}
+
+void frmMain::EndProgram() {
+    if (closing_) return;
+    closing_ = true;
+    polling_->clock().stop();
+    // Whatever runs from here on (a transfer told that the link is gone, the error handler's
+    // end-of-run check) takes its default answer unseen: the program is ending and nobody may be
+    // there to click. The texts still go to standard error.
+    SetMsgBoxResponder([](const MsgBoxCall& box) {
+        std::fprintf(stderr, "kdx740comm: %s\n", qPrintable(QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        return box.defaultResult();
+    });
+    SetInputBoxResponder([](const InputBoxCall&) { return std::optional<QString>(); });
+    SetFileDialogResponder([](const FileDialogCall&) { return std::optional<QString>(); });
     try {
-        ShowCommSetup();
+        Comm_Shutdown();
     } catch (...) {
     }
+    try {
+        SaveFormPosition(this);
+    } catch (...) {
+    }
+    try {
+        WriteINI();
+    } catch (...) {
+    }
+    g_exit(0);
 }
 
 void frmMain::mnuHelpHelp_Click() {

@@ -66,6 +66,18 @@ public:
     PollingController& polling() { return *polling_; }
     bool Loading() const { return loading_; }
 
+    // Ends the program from outside (a signal, the desktop session ending), from whatever window
+    // or wait the event loop is in: a transfer stops at the exchange that runs now, a batch that
+    // sent "XSTART" gets its "XSTOP", the placement and the settings file are saved once, and the
+    // program ends. Nothing on this road waits for the user: no message box is shown.
+    void EndProgram();
+
+    // Runs `action` at once when the link is idle (no exchange waits, no connect and no poll
+    // runs); otherwise once it is. A window opened from inside an exchange's wait would run inside
+    // that wait, where every transfer it starts is refused as busy.
+    void whenLinkIdle(std::function<void()> action);
+    bool linkIdle() const;
+
     // ---- MainWindowHooks (what the link and the parameter store may do to this window).
     void setCaption(const QString& caption) override;
     void setEditInstrumentEnabled(bool enabled) override;
@@ -172,6 +184,7 @@ private:
     void placeControls();
     void openProcessEditor(int16_t source);
     void colourRows();
+    void runWhenIdle();
 
     struct Placed {
         QWidget* widget;
@@ -183,6 +196,9 @@ private:
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<TimerPollClock> timerClock_;      // tmrUpdate as the polling loop's clock
     std::unique_ptr<PollingController> polling_;
+
+    std::vector<std::function<void()>> whenIdle_;   // menu entries waiting for the link to be idle
+    QTimer* idleCheck_ = nullptr;
 
     bool loading_ = false;
     bool closing_ = false;

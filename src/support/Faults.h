@@ -24,6 +24,7 @@ enum FaultNumber : int32_t {
     errDeviceIO = 57,            // "Device I/O error"
     errFileExists = 58,          // "File already exists"
     errDiskFull = 61,            // "Disk full"
+    errDeviceUnavailable = 68,   // "Device unavailable"
     errPermissionDenied = 70,    // "Permission denied"
     errPathFileAccess = 75,      // "Path/File access error"
     errPathNotFound = 76,        // "Path not found"

@@ -87,9 +87,9 @@ SimReply Simulator::handle(const QString& command) {
 
 // ---- Failure modes --------------------------------------------------------------------------
 
-void Simulator::addFault(SimFault fault, int times, const QString& commandPrefix) {
+void Simulator::addFault(SimFault fault, int times, const QString& commandPrefix, int lateDelayMs) {
     if (times == 0) return;
-    faults_.append({fault, times, commandPrefix});
+    faults_.append({fault, times, commandPrefix, lateDelayMs});
 }
 
 void Simulator::setStatusFor(const QString& commandPrefix, char letter, int times) {
@@ -108,11 +108,12 @@ void Simulator::clearFaults() {
     setEmptyReplyEvery(0);
 }
 
-bool Simulator::takeFault(const QString& command, SimFault& fault) {
+bool Simulator::takeFault(const QString& command, SimFault& fault, int& lateDelayMs) {
     for (qsizetype i = 0; i < faults_.size(); ++i) {
         FaultEntry& f = faults_[i];
         if (!command.startsWith(f.prefix)) continue;
         fault = f.fault;
+        lateDelayMs = f.lateDelayMs >= 0 ? f.lateDelayMs : lateDelayMs_;
         if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
         return true;
     }
@@ -161,11 +162,12 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
     log_.append(command);
     emit commandReceived(command);
     if (!parsed->checksumOk) {
-        sendReply(Comm_BuildReplyFrame('F', QByteArray()), nullptr, reply);
+        sendReply(Comm_BuildReplyFrame('F', QByteArray()), nullptr, 0, reply);
         return;
     }
     SimFault fault{};
-    const bool faulty = takeFault(command, fault);
+    int lateDelay = lateDelayMs_;
+    const bool faulty = takeFault(command, fault, lateDelay);
     if (faulty && fault == SimFault::NoReply) return;
     if (faulty && fault == SimFault::HangUp) {
         QTimer::singleShot(0, this, &Simulator::hangUp);
@@ -179,10 +181,10 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
     QByteArray data = r.data.toLatin1();
     data.replace(kFrameStart, QByteArray());
     data.replace('\0', QByteArray());
-    sendReply(Comm_BuildReplyFrame(r.status, data), faulty ? &fault : nullptr, reply);
+    sendReply(Comm_BuildReplyFrame(r.status, data), faulty ? &fault : nullptr, lateDelay, reply);
 }
 
-void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, const ReplySink& reply) {
+void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, int lateDelayMs, const ReplySink& reply) {
     QByteArray frame = frameIn;
     if (!fault) {
         reply(frame);
@@ -202,7 +204,7 @@ void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, const Repl
         reply(frame + QByteArray("Z"));
         break;
     case SimFault::LateReply:
-        QTimer::singleShot(lateDelayMs_, this, [self, gen, frame, reply] {
+        QTimer::singleShot(lateDelayMs, this, [self, gen, frame, reply] {
             if (self && self->generation_ == gen) reply(frame);
         });
         break;

@@ -85,8 +85,10 @@ public:
     // ---- Failure modes ----------------------------------------------------------------------
     // Applies the fault to the next `times` commands that begin with commandPrefix (empty = any);
     // times -1 = every matching command until clearFaults(). Faults queue in the order added;
-    // the first that matches a command is used (and counted down).
-    void addFault(SimFault fault, int times = 1, const QString& commandPrefix = QString());
+    // the first that matches a command is used (and counted down). lateDelayMs gives a LateReply
+    // its own delay (-1: the one setLateDelayMs set), so a slow instrument can answer one command
+    // later than the others.
+    void addFault(SimFault fault, int times = 1, const QString& commandPrefix = QString(), int lateDelayMs = -1);
     // Answers commands that begin with commandPrefix with this letter and no data (times -1 = always).
     void setStatusFor(const QString& commandPrefix, char letter, int times = -1);
     // Every n-th answered command from now on (n 0 = off) gets a good frame without data in
@@ -139,6 +141,7 @@ private:
         SimFault fault;
         int times;
         QString prefix;
+        int lateDelayMs;
     };
     struct StatusEntry {
         QString prefix;
@@ -146,8 +149,8 @@ private:
         int times;
     };
     void onFrame(const QByteArray& frame, const ReplySink& reply);
-    void sendReply(const QByteArray& frame, SimFault* fault, const ReplySink& reply);
-    bool takeFault(const QString& command, SimFault& fault);
+    void sendReply(const QByteArray& frame, SimFault* fault, int lateDelayMs, const ReplySink& reply);
+    bool takeFault(const QString& command, SimFault& fault, int& lateDelayMs);
     void onPtyReadable();
     void onTcpConnection();
     void dropClient();

@@ -95,11 +95,16 @@ TEST_F(CmdMaterial, ReadStopsAtAFailedExchangeWithoutAQuestion) {
     ScriptedDialogs dialogs;
     sim->setStatusFor(QStringLiteral("F7? 3"), 'B');
     replies = {QStringLiteral("Gold"), QStringLiteral("1932")};
+    MaterialList[7].Name = QStringLiteral("Before");
+    MaterialList[7].Density = 2.7;
+    const MaterialRecord before = MaterialList[7];
     clearLog();
     EXPECT_EQ(ReadMaterial(7, 0), 3);
     EXPECT_EQ(joined(sent()), "F7? 1|F7? 2|F7? 3");
     EXPECT_TRUE(dialogs.boxes.isEmpty());
-    EXPECT_EQ(MaterialList[7].Density, 1932 * 0.01);
+    // A material whose read failed keeps what it held: neither the name nor the density read
+    // before the failure is stored.
+    EXPECT_TRUE(MaterialList[7] == before);
 }
 
 TEST_F(CmdMaterial, WriteQuestionsAfterAFailedExchange) {

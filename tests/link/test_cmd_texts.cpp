@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -314,14 +315,27 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
         {"manual power refused", "S1", 'D', [] { return SetManualPower(1, 10); }, 5, 1},
         {"select process, re-read refused", "C7? 2", 'D', [] { return SelectProcess(7); }, 5, 3},
     };
+    // The instrument holds other names than the program's defaults, so a read that stored what
+    // came before its failure would show.
+    inst().processes[5].name = pad16("Instrument 5");
+    inst().processes[7].name = pad16("Instrument 7");
+    inst().films[3].name = pad16("Instrument film");
+    inst().materials[7].name = pad16("Instrument mat");
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         InitDefaults();
         sim->clearFaults();
         sim->setStatusFor(QString::fromLatin1(c.failPrefix), c.letter);
         clearLog();
+        const auto processes = std::make_unique<ProcessTable>(ProcessList);
+        const auto films = std::make_unique<FilmTable>(FilmList);
+        const auto materials = std::make_unique<MaterialTable>(MaterialList);
         EXPECT_EQ(c.run(), c.expectedStatus);
         EXPECT_EQ(sent().size(), c.expectedCommands) << joined(sent());
+        // A process, film or material whose read failed keeps its previous values.
+        EXPECT_TRUE(*processes == ProcessList);
+        EXPECT_TRUE(*films == FilmList);
+        EXPECT_TRUE(*materials == MaterialList);
     }
 }
 
@@ -527,18 +541,20 @@ TEST_F(CmdTexts, BusyLinkSendsNothing) {
     CommLink.CommStatus = COMM_OK;
 }
 
-// One time-out costs the exchange 2 s; the read keeps what came before it.
+// One time-out costs the exchange 2 s; the process keeps what it held before the read.
 TEST_F(CmdTexts, ProcessReadStopsAtATimeOut) {
     answer(QStringLiteral("C"), [](const QString& c) {
         return c == QLatin1String("C5? 1") ? SimReply{'A', QStringLiteral("Gold")} : SimReply{'A', QStringLiteral("7")};
     });
     sim->addFault(SimFault::NoReply, 1, QStringLiteral("C5? 2"));
+    ProcessList[5].Name = QStringLiteral("Before");
     ProcessList[5].Number_Layers = 3;
     ProcessList[5].First_Layer = 8;
     clearLog();
     EXPECT_EQ(ReadProcess(5, 0), COMM_TIMEOUT);
     EXPECT_EQ(joined(sent()), "C5? 1|C5? 2");
-    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Gold").toStdString());
+    // A process whose read failed keeps what it held, also the name read before the failure.
+    EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Before").toStdString());
     EXPECT_EQ(ProcessList[5].Number_Layers, 3);
     EXPECT_EQ(ProcessList[5].First_Layer, 8);
     EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0);

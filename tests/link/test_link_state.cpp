@@ -26,6 +26,12 @@ void DirtyLinkState() {
     CommLink.USBDeviceCount = 8;
     CommLink.USBStatus = 4;
     CommLink.ReplyTimeoutMs = 50;
+    CommLink.ReplyDeadline = QDeadlineTimer(60000);
+    CommLink.LateReplyUntil = QDeadlineTimer(60000);
+    CommLink.ExchangesRunning = 2;
+    CommLink.BatchOpen = true;
+    CommLink.ShuttingDown = true;
+    CommLink.PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
 }
 
 void DirtySettings() {
@@ -61,6 +67,13 @@ void ExpectFreshLink() {
     EXPECT_EQ(CommLink.USBStatus, 0);
     // The program's reply wait: more than 2.0 s.
     EXPECT_EQ(CommLink.ReplyTimeoutMs, 2000);
+    EXPECT_TRUE(CommLink.ReplyDeadline.hasExpired());
+    EXPECT_TRUE(CommLink.LateReplyUntil.hasExpired());   // no late answer owed
+    EXPECT_EQ(CommLink.ExchangesRunning, 0);
+    EXPECT_FALSE(Comm_ExchangeRunning());
+    EXPECT_FALSE(CommLink.BatchOpen);
+    EXPECT_FALSE(CommLink.ShuttingDown);
+    EXPECT_TRUE(CommLink.PortFailure.isEmpty());
     EXPECT_EQ(Comm_GetStatus(), 0);
     EXPECT_FALSE(Comm_IsOnline());
     EXPECT_TRUE(Comm_GetID().isEmpty());

@@ -223,6 +223,39 @@ TEST_F(DataLogTest, IntervalZeroWritesARowAtEveryPoll) {
     EXPECT_EQ(rowTimes().mid(6), (QStringList{"2.0", "4.0"}));
 }
 
+TEST_F(DataLogTest, IntervalOneGivesARowEverySecondOverALongRunOfUnevenPolls) {
+    // Ten minutes of 500 ms polls as a timer delivers them: each one a few milliseconds early or
+    // late, never drifting (the timer keeps its own beat). With interval 1 every second poll
+    // writes a row; one a hair early still counts, or that row would wait a whole extra poll.
+    LogInterval = 1;
+    InitDataLog(nullptr);
+    const QDateTime start = now;
+    const int jitterMs[] = {0, -7, 12, -3, 20, -15, 5, 9, -1, 14, -20, 2};
+    const int polls = 600 * 2;
+    for (int k = 1; k <= polls; ++k) {
+        now = start.addMSecs(500LL * k + jitterMs[k % std::size(jitterMs)]);
+        WriteLogRow(13);
+    }
+    const QStringList times = rowTimes();
+    EXPECT_GE(times.size(), 598);
+    EXPECT_LE(times.size(), 600);
+    // Each row comes from a poll about one interval after the one before: none waits an extra poll.
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const double gap = times[i].toDouble() - times[i - 1].toDouble();
+        ASSERT_GT(gap, 0.75) << times[i - 1].toStdString() << " -> " << times[i].toStdString();
+        ASSERT_LT(gap, 1.25) << times[i - 1].toStdString() << " -> " << times[i].toStdString();
+    }
+    // A stall (no poll for 3.2 s) is followed by a row at the next poll, then the beat goes on.
+    const qsizetype before = times.size();
+    now = now.addMSecs(3200);
+    WriteLogRow(13);
+    now = now.addMSecs(500);
+    WriteLogRow(13);
+    now = now.addMSecs(500);
+    WriteLogRow(13);
+    EXPECT_EQ(rowTimes().size(), before + 2);
+}
+
 TEST_F(DataLogTest, LoggingWindowRunsFromStartTimeToEndTime) {
     LogInterval = 0;
     LogStart = 3;
