@@ -483,6 +483,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
     polling_->clock().stop();
+    saveAndEnd();
+}
+
+void frmMain::saveAndEnd() {
     try {
         SaveFormPosition(this);
     } catch (...) {
@@ -596,15 +600,7 @@ void frmMain::EndProgram() {
         Comm_Shutdown();
     } catch (...) {
     }
-    try {
-        SaveFormPosition(this);
-    } catch (...) {
-    }
-    try {
-        WriteINI();
-    } catch (...) {
-    }
-    g_exit(0);
+    saveAndEnd();
 }
 
 void frmMain::mnuHelpHelp_Click() {

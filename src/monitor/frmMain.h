@@ -185,6 +185,7 @@ private:
     void openProcessEditor(int16_t source);
     void colourRows();
     void runWhenIdle();
+    void saveAndEnd();   // placement and settings file, then the program ends
 
     struct Placed {
         QWidget* widget;

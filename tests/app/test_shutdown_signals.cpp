@@ -3,18 +3,15 @@
 // editor or one of its editors open, during a batch upload or download. It ends within the bound
 // without a message box, saves its placement and its settings file as File|Exit does, and a batch
 // that sent "XSTART" has sent "XSTOP" last. A second signal while it ends ends it at once.
+#include "ProgramFolder.h"
 #include "common/FileBytes.h"
 #include "common/WaitUntil.h"
 #include "instrument/Simulator.h"
-#include "params/DbSchema.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,31 +34,18 @@ struct SignalCase {
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-// One run of the program: its own program folder (the executable, the blank template and the
-// settings file), its own per-user folders, the instrument in this test on a loopback port. The
-// program is watched through its files, the instrument's command log and the window titles it
-// reports; it never outlives its test.
-class ProgramRun {
+// One run of the program in its own program folder, against the instrument in this test on a
+// loopback port; it never outlives its test.
+class ProgramRun : public ProgramFolder {
 public:
-    ProgramRun() {
-        EXPECT_TRUE(root.isValid());
-        const QDir r(root.path());
-        for (const char* d : {"prog", "config", "data", "runtime", "home"}) EXPECT_TRUE(r.mkpath(QString::fromLatin1(d)));
-        QFile::setPermissions(r.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        prog = r.filePath("prog");
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KDX_APP_EXE), prog + "/kdx740comm"));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KDX_PROGRAM_DIR "/") + BlankTemplateName(), prog + "/" + BlankTemplateName()));
-        report = r.filePath("report.txt");
-        EXPECT_TRUE(sim.listenTcp(0));
-    }
+    ProgramRun() { EXPECT_TRUE(sim.listenTcp(0)); }
     ~ProgramRun() {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(10000);
         }
     }
-    QString ini() const { return prog + "/KDX740 Comm.ini"; }
-    QString store() const { return root.path() + "/config/KDX740 Comm/KDX740 Comm.conf"; }
+    QString store() const { return configPath() + "/KDX740 Comm/KDX740 Comm.conf"; }
 
     // The settings name the instrument and the transfer selection (processes alone, so a
     // download asks nothing) and nothing of the data log: the shutdown writes every key, so the
@@ -74,36 +58,12 @@ public:
                     .arg(sim.tcpPort())
                     .toLatin1());
         f.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QDir r(root.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", r.filePath("config"));
-        env.insert("XDG_DATA_HOME", r.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", r.filePath("runtime"));
-        env.insert("HOME", r.filePath("home"));
-        env.insert("KDX_TEST_REPORT", report);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(prog);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(prog + "/kdx740comm", {});
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_NO_FATAL_FAILURE(ProgramFolder::start(process));
         // On line and polling: the window is up and its event loop runs.
         ASSERT_TRUE(RunEventsUntil([&] { return sim.countOf(QStringLiteral("V")) >= 2; }, 30000))
             << sim.commandLog().join(QLatin1Char('|')).toStdString();
     }
 
-    QStringList titles() const { return QString::fromUtf8(ReadFileBytes(report)).split('\n', Qt::SkipEmptyParts); }
-    bool titleWith(const QString& part) const {
-        for (const QString& t : titles())
-            if (t.contains(part)) return true;
-        return false;
-    }
-    // Chooses a menu entry, or presses a button, of the running program as the user would.
-    void choose(const QString& entry) {
-        QFile f(report + ".do");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(entry.toUtf8());
-    }
     void openProcessEditor() {
         const int before = sim.countOf(QStringLiteral("XSTOP"));
         choose(QStringLiteral("Instrument..."));
@@ -150,8 +110,6 @@ public:
         }
     }
 
-    QTemporaryDir root;
-    QString prog, report;
     Simulator sim;
     QProcess process;
 };

@@ -2,6 +2,7 @@
 // blank template copied there, the settings file beside them), its own per-user folders, the
 // simulated instrument's executable on 127.0.0.1. The program is watched through its files, the
 // instrument's command log and the window titles it reports (src/app/TestReport.h).
+#include "ProgramFolder.h"
 #include "common/WaitUntil.h"
 #include "params/DbEngine.h"
 #include "params/DbSchema.h"
@@ -23,18 +24,10 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class StartUp : public ::testing::Test {
+class StartUp : public ::testing::Test, protected ProgramFolder {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        const QDir r(root.path());
-        for (const char* d : {"prog", "config", "data", "runtime", "home"}) ASSERT_TRUE(r.mkpath(d));
-        QFile::setPermissions(r.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        prog = r.filePath("prog");
-        ASSERT_TRUE(QFile::copy(KDX_APP_EXE, prog + "/kdx740comm"));
-        ASSERT_TRUE(QFile::copy(KDX_PROGRAM_DIR "/" + BlankTemplateName(), prog + "/" + BlankTemplateName()));
-        report = r.filePath("report.txt");
-
         // The instrument on a free loopback port, firmware 6.41, printing what it receives.
         sim.setProgram(KDX_SIM_EXE);
         sim.setArguments({"--tcp", "0", "--firmware", "6.41", "--log"});
@@ -58,50 +51,21 @@ protected:
         return simLog;
     }
     void writeSettings(const QString& database) {
-        QFile ini(prog + "/KDX740 Comm.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n"
-                                 "[Database]\r\nFile=%2\r\nDebug=1\r\n")
-                      .arg(port)
-                      .arg(database)
-                      .toUtf8());
-    }
-    void startProgram() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QDir r(root.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", r.filePath("config"));
-        env.insert("XDG_DATA_HOME", r.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", r.filePath("runtime"));
-        env.insert("HOME", r.filePath("home"));
-        env.insert("KDX_TEST_REPORT", report);
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(prog);
-        app.setProgram(prog + "/kdx740comm");
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start();
-        ASSERT_TRUE(app.waitForStarted(10000));
-    }
-    QStringList titles() { return QString::fromUtf8(readAll(report)).split('\n', Qt::SkipEmptyParts); }
-    bool titleWith(const QString& part) {
-        for (const QString& t : titles())
-            if (t.contains(part)) return true;
-        return false;
-    }
-    // Chooses a menu entry of the running program, as the user would.
-    void choose(const QString& entry) {
-        QFile f(report + ".do");
+        QFile f(ini());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(entry.toUtf8());
+        f.write(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n"
+                               "[Database]\r\nFile=%2\r\nDebug=1\r\n")
+                    .arg(port)
+                    .arg(database)
+                    .toUtf8());
     }
+    void startProgram() { ASSERT_NO_FATAL_FAILURE(start(app)); }
     // On line: the caption carries the instrument's identity.
     void waitOnLine() {
         ASSERT_TRUE(RunEventsUntil([&] { return titleWith("6.41"); }, 20000))
             << "titles: " << titles().join(" | ").toStdString() << "\ninstrument log: " << simOut().data();
     }
 
-    QTemporaryDir root;
-    QString prog, report;
     QProcess sim, app;
     QByteArray simLog;
     int port = 0;
