@@ -25,7 +25,8 @@ cmake --build build --target kdx740comm kdx740-sim
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kdx740-try.XXXXXX")
 sim_pid=""
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  # The simulated instrument ends by SIGTERM: its status is not this script's.
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
   if [ "$keep" = 1 ]; then echo "scratch folder kept: $scratch"; else rm -rf "$scratch"; fi
 }
 trap cleanup EXIT
