@@ -20,7 +20,6 @@ public:
     static QString DeviceForPort(int port);
 
     void setCommPort(int port);
-    int commPort() const { return port_; }
     // "rate,parity,data bits,stop bits", e.g. "19200,N,8,1"; false (nothing changed) when the
     // text is not one the port accepts.
     bool setSettings(const QString& settings);

@@ -23,8 +23,6 @@ public:
     void setLocalPort(quint16 port) { localPort_ = port; }
     void setRemoteHost(const QString& host) { remoteHost_ = host; }
     void setRemotePort(quint16 port) { remotePort_ = port; }
-    QString remoteHost() const { return remoteHost_; }
-    quint16 remotePort() const { return remotePort_; }
 
     // Starts connecting to the remote host and port. A socket already connected to that peer
     // stays as it is; one connected elsewhere (or failed) is dropped first.

@@ -115,6 +115,7 @@ void frmAbout::StartSysInfo() {
             if (FileExists(program) && StartProgram(program) != 0) return;
         }
     } catch (...) {
+        // A lookup or start that breaks off ends like no tool at all: the message below says so.
     }
     MsgBox(kSysInfoUnavailable, vbOKOnly, kAppTitle);
 }

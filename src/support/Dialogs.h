@@ -9,23 +9,18 @@ class QWidget;
 
 class cFileDialog {
 public:
-    QString DefaultExt() const { return defaultExt_; }          // added to a chosen name without one
-    void setDefaultExt(const QString& v) { defaultExt_ = v; }
-    QString DialogTitle() const { return dialogTitle_; }
+    void setDefaultExt(const QString& v) { defaultExt_ = v; }   // added to a chosen name without one
     void setDialogTitle(const QString& v) { dialogTitle_ = v; }
     QString FileName() const { return fileName_; }              // in: proposed; out: full path
     void setFileName(const QString& v) { fileName_ = v; }
     QString FileTitle() const { return fileTitle_; }            // out: name without folder
-    void setFileTitle(const QString& v) { fileTitle_ = v; }
-    QString Filter() const { return filter_; }                  // "Description|pattern|..."
-    void setFilter(const QString& v) { filter_ = v; }
+    void setFilter(const QString& v) { filter_ = v; }           // "Description|pattern|..."
     int16_t FilterIndex() const { return filterIndex_; }        // from 1
     void setFilterIndex(int16_t v) { filterIndex_ = v; }
     int32_t Flags() const { return flags_; }                    // 2 ask before overwrite, 4 hide read-only,
     void setFlags(int32_t v) { flags_ = v; }                    // 0x1000 file must exist
     QWidget* hWndParent() const { return parent_; }
     void sethWndParent(QWidget* v) { parent_ = v; }
-    QString InitialDir() const { return initialDir_; }
     void setInitialDir(const QString& v) { initialDir_ = v; }
     int16_t MaxFileSize() const { return maxFileSize_; }        // kept only
     void setMaxFileSize(int16_t v) { maxFileSize_ = v; }
@@ -53,7 +48,6 @@ QString TrimNulls(const QString& text);
 class cPrintDialog {
 public:
     int16_t Copies() const { return copies_; }
-    void setCopies(int16_t v) { copies_ = v; }
     int32_t Flags() const { return flags_; }
     void setFlags(int32_t v) { flags_ = v; }
     int16_t FromPage() const { return fromPage_; }
@@ -62,9 +56,7 @@ public:
     QWidget* hWndParent() const { return parent_; }
     void sethWndParent(QWidget* v) { parent_ = v; }
     int16_t Max() const { return max_; }
-    void setMax(int16_t v) { max_ = v; }
     int16_t Min() const { return min_; }
-    void setMin(int16_t v) { min_ = v; }
     int16_t ToPage() const { return toPage_; }
     void setToPage(int16_t v) { toPage_ = v; }
 

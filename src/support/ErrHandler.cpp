@@ -33,6 +33,7 @@ CErrHandler::~CErrHandler() {
     try {
         Terminate();
     } catch (...) {
+        // The handler ends with the program: a log that cannot be closed has nobody left to tell.
     }
 }
 
@@ -86,6 +87,7 @@ bool CErrHandler::ClearLog() {
         QFile::remove(Destination());   // a failure to delete is ignored
         return true;
     } catch (...) {
+        // The caller reports a log that could not be cleared; its false says so.
         return false;
     }
 }
@@ -244,6 +246,7 @@ ProcTrace::~ProcTrace() {
     try {
         handler_.Pop();
     } catch (...) {
+        // A destructor must not throw; the name stack only loses its top entry.
     }
 }
 

@@ -86,8 +86,6 @@ public:
     void Push(const QString& procedureName);
 
     QString ApplicationTitle() const { return appTitle_; }
-    void setApplicationTitle(const QString& title) { appTitle_ = title; }
-    QString CurrentOperation() const { return currentOp_; }
     void setCurrentOperation(const QString& op) { currentOp_ = op; }
     QString ErrorDescription() const { return errDescription_; }
     int32_t ErrorLine() const { return errLine_; }

@@ -44,6 +44,7 @@ const char* Fault::what() const noexcept {
         what_ = (QString::number(number_) + QStringLiteral(": ") + description_).toUtf8();
         return what_.constData();
     } catch (...) {
+        // what() may not throw: without memory for the text, the bare word stands for it.
         return "fault";
     }
 }
@@ -71,6 +72,7 @@ Fault CurrentFault() {
         const QString what = QString::fromUtf8(e.what());
         return Fault(errInternal, what.isEmpty() ? ErrorText(errInternal) : what);
     } catch (...) {
+        // Anything else thrown is reported as the internal error; the caller shows it.
         return Fault(errInternal);
     }
 }

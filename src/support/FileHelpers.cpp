@@ -233,6 +233,7 @@ double GetFileDate(const QString& path, int32_t kind, int16_t toLocal) {
         if (ticks < 0) return 0.0;
         return FileTimeToDate(static_cast<quint64>(ticks), toLocal);
     } catch (...) {
+        // A date that cannot be read is the zero date, which the About box shows as none.
         return 0.0;
     }
 }
@@ -287,6 +288,7 @@ bool FileExists(const QString& path) {
         const QFileInfo fi(path);
         return fi.exists() && fi.isFile();
     } catch (...) {
+        // A search that fails is this function's answer: no such file, and no box.
         return false;
     }
 }
@@ -300,6 +302,7 @@ bool KillFile(const QString& path) {
     try {
         if (!path.isEmpty() && !IsReadOnlyFile(path) && !QFileInfo(path).isDir()) QFile::remove(path);
     } catch (...) {
+        // A deletion that fails leaves the file in place, which is this function's answer; no box.
     }
     return true;
 }

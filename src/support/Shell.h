@@ -29,7 +29,6 @@ public:
     // Prints with the system's "lp" command; 31 when there is none.
     int32_t PrintDocument(QWidget* lnghWnd, const QString& strDocument);
 
-    int32_t ResultCode() const { return resultCode_; }   // kept from the last launch (0 when none)
     qint64 ProcessId() const { return pid_; }
 
 private:

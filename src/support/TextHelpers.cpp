@@ -213,6 +213,7 @@ int32_t ParseTimeSeconds(const QString& text) {
             value = RoundToInt32(LeadingNumber(text)).value_or(-1);
         }
     } catch (...) {
+        // A text that cannot be read is refused like a value out of range, with the message below.
         value = -1;
     }
     if (value >= 0 && value <= 5999) return value;
