@@ -124,6 +124,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Comm_ResetLink();
         RegisterMainWindowHooks(nullptr);
+        // Editors a test registered would open, modal and unanswered, in a later test's click.
+        for (ProcessSubEditor which : {ProcessSubEditor::Layer, ProcessSubEditor::Film, ProcessSubEditor::Material,
+                                       ProcessSubEditor::Sensors, ProcessSubEditor::Sources, ProcessSubEditor::IO,
+                                       ProcessSubEditor::Logic, ProcessSubEditor::System})
+            SetProcessSubEditor(which, {});
         CloseParameterDatabase();
         QDir::setCurrent(oldCurrent);
         SetProgramFolder(QString());
