@@ -4,6 +4,7 @@
 // its wire form, and a record number outside its table, are refused before anything is sent.
 #include <QString>
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,20 @@ Exchange Send(const QString& command);
 
 // A whole number as the wire writes it: decimal, "-" when negative, no blanks or leading zeros.
 inline QString Num(long long v) { return QString::number(v); }
+// The same digits appended to s in place (the texts of a whole-set transfer are built from
+// thousands of them; each Num would be a string of its own).
+inline void AppendNum(QString& s, long long v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(QLatin1StringView(digits, end - digits));
+}
+// " item,value", appended to s.
+inline void AppendPair(QString& s, long long item, long long value) {
+    s += QLatin1Char(' ');
+    AppendNum(s, item);
+    s += QLatin1Char(',');
+    AppendNum(s, value);
+}
 
 // To the wire: rounded (halves to even) into 16 or 32 bits; nullopt when it does not fit.
 std::optional<int16_t> R16(double x);
