@@ -155,11 +155,10 @@ int16_t ReadFilm(int n, int code) {
         const cmd::Exchange e = cmd::Send(q);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-        for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
-            const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
-            if (!item) continue;
-            FilmParamFromWire(film, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
-        }
+        cmd::ForEachPair(e.reply, [&film, g](QStringView itemText, QStringView value) {
+            const auto item = cmd::Lead16(itemText.toString());
+            if (item) FilmParamFromWire(film, 100 * g + *item, value.toString());
+        });
     }
     FilmList[n] = film;
     return 0;

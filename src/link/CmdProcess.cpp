@@ -223,11 +223,10 @@ int16_t ReadLayer(int n, int param) {
         return 0;
     }
     // The numbers in the reply decide which members change, whatever their order.
-    for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
-        const auto number = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
-        if (!number) continue;
-        SetLayerParam(n, *number, GetDelimitedWord(word, 2, QStringLiteral(",")));
-    }
+    cmd::ForEachPair(e.reply, [n](QStringView item, QStringView value) {
+        const auto number = cmd::Lead16(item.toString());
+        if (number) SetLayerParam(n, *number, value.toString());
+    });
     return 0;
 }
 

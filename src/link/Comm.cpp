@@ -80,7 +80,7 @@ void Comm_RxByte(uint8_t b) {
     }
     CommLink.Online = true;
     // The data is cut from the frame's own bytes: between the status letter and the checks.
-    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.mid(3, f.size() - 5)) : QString();
+    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
     const char letter = f.at(2);
     switch (letter) {
     case 'A': CommLink.CommStatus = COMM_OK; break;
