@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     bench::PrintPaired("write: command set / minimal client", write);
     bench::PrintPaired("read: command set / minimal client", read);
     std::printf("  failed transfers: %d; minimal client failures: %d\n", progFailures, minFailures);
-    bench::Target("write within 1.5 x the minimal client (paired ratio)", write.ratio(), 1.5);
-    bench::Target("read within 1.5 x the minimal client (paired ratio)", read.ratio(), 1.5);
+    bench::Target("write within 1.2 x the minimal client (paired ratio)", write.ratio(), 1.2);
+    bench::Target("read within 1.2 x the minimal client (paired ratio)", read.ratio(), 1.2);
 
     socket.close();
     for (Simulator* s : {sim, minSim}) onSimThread(s, [s] { s->stopTcp(); });

@@ -3,7 +3,9 @@
 // the wire forms and the conversions of values taken out of replies. A value that does not fit
 // its wire form, and a record number outside its table, are refused before anything is sent.
 #include <QString>
+#include <QStringView>
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +27,48 @@ Exchange Send(const QString& command);
 
 // A whole number as the wire writes it: decimal, "-" when negative, no blanks or leading zeros.
 inline QString Num(long long v) { return QString::number(v); }
+// The same digits appended to s in place (the texts of a whole-set transfer are built from
+// thousands of them; each Num would be a string of its own).
+inline void AppendNum(QString& s, long long v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(QLatin1StringView(digits, end - digits));
+}
+// " item,value", appended to s.
+inline void AppendPair(QString& s, long long item, long long value) {
+    s += QLatin1Char(' ');
+    AppendNum(s, item);
+    s += QLatin1Char(',');
+    AppendNum(s, value);
+}
+
+// Hands each blank-separated "item,value" word of a reply to store(item text, value text), in
+// order, with the texts that DelimitedWords(reply, " ") and GetDelimitedWord(word, 1 and 2, ",")
+// give: a word without a comma is both texts, a word that begins with its comma is its own item
+// text, and the value ends at a second comma. A reply of a whole record holds dozens of words;
+// the word list and the copies of each word are not made.
+template <typename Store>
+void ForEachPair(const QString& reply, Store&& store) {
+    const auto word = [&](QStringView w) {
+        const qsizetype c = w.indexOf(u',');
+        const QStringView item = c <= 0 ? w : w.left(c);
+        QStringView value = w;
+        if (c >= 0) {
+            const qsizetype next = w.indexOf(u',', c + 1);
+            value = w.mid(c + 1, next < 0 ? -1 : next - c - 1);
+        }
+        store(item, value);
+    };
+    const QStringView r(reply);
+    qsizetype at = r.indexOf(u' ');
+    // A text that begins with the blank is its own first word.
+    word(at == 0 ? r : r.left(at < 0 ? r.size() : at));
+    while (at >= 0) {
+        const qsizetype start = at + 1;
+        at = r.indexOf(u' ', start);
+        word(r.mid(start, at < 0 ? -1 : at - start));
+    }
+}
 
 // To the wire: rounded (halves to even) into 16 or 32 bits; nullopt when it does not fit.
 std::optional<int16_t> R16(double x);

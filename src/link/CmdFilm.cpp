@@ -76,7 +76,10 @@ std::optional<QString> groupWrite(const FilmRecord& f, int group, int n) {
     for (int item : groupItems(group, true)) {
         const auto v = FilmParamToWire(f, 100 * group + item);
         if (!v) return std::nullopt;
-        s += QLatin1Char(' ') + cmd::Num(item) + QLatin1Char(',') + *v;
+        s += QLatin1Char(' ');
+        cmd::AppendNum(s, item);
+        s += QLatin1Char(',');
+        s += *v;
     }
     return s;
 }
@@ -145,15 +148,17 @@ int16_t ReadFilm(int n, int code) {
     film.Name = name.reply.trimmed();
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
-        for (int item : groupItems(g, false)) q += QLatin1Char(' ') + cmd::Num(item);
+        for (int item : groupItems(g, false)) {
+            q += QLatin1Char(' ');
+            cmd::AppendNum(q, item);
+        }
         const cmd::Exchange e = cmd::Send(q);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-        for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
-            const auto item = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
-            if (!item) continue;
-            FilmParamFromWire(film, 100 * g + *item, GetDelimitedWord(word, 2, QStringLiteral(",")));
-        }
+        cmd::ForEachPair(e.reply, [&film, g](QStringView itemText, QStringView value) {
+            const auto item = cmd::Lead16(itemText.toString());
+            if (item) FilmParamFromWire(film, 100 * g + *item, value.toString());
+        });
     }
     FilmList[n] = film;
     return 0;

@@ -91,10 +91,11 @@ std::optional<QString> processWrite(int n, int item) {
 // " p,v" for each parameter of [first, last]; nullopt when a value does not fit.
 std::optional<QString> layerPairs(const LayerRecord& l, int first, int last) {
     QString s;
+    s.reserve(12 * (last - first + 1));
     for (int p = first; p <= last; ++p) {
         const auto v = LayerParamToWire(l, p);
         if (!v) return std::nullopt;
-        s += QLatin1Char(' ') + cmd::Num(p) + QLatin1Char(',') + cmd::Num(*v);
+        cmd::AppendPair(s, p, *v);
     }
     return s;
 }
@@ -206,13 +207,15 @@ int16_t WriteProcess(int n, int item) {
 
 int16_t ReadLayer(int n, int param) {
     if (!IsLayerNum(n) || param < 0 || param > NUM_LAYER_WIRE_PARAMS) return CMD_REFUSED;
-    QString list;
-    if (param == 0) {
-        for (int p = 1; p <= NUM_LAYER_WIRE_PARAMS; ++p) list += QLatin1Char(' ') + cmd::Num(p);
-    } else {
-        list = QLatin1Char(' ') + cmd::Num(param);
+    QString q = QStringLiteral("D");
+    q.reserve(4 + 3 * NUM_LAYER_WIRE_PARAMS);
+    cmd::AppendNum(q, n);
+    q += QLatin1Char('?');
+    for (int p = param == 0 ? 1 : param; p <= (param == 0 ? NUM_LAYER_WIRE_PARAMS : param); ++p) {
+        q += QLatin1Char(' ');
+        cmd::AppendNum(q, p);
     }
-    const cmd::Exchange e = cmd::Send(QStringLiteral("D") + cmd::Num(n) + QLatin1Char('?') + list);
+    const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     if (param != 0) {
@@ -220,11 +223,10 @@ int16_t ReadLayer(int n, int param) {
         return 0;
     }
     // The numbers in the reply decide which members change, whatever their order.
-    for (const QString& word : DelimitedWords(e.reply, QStringLiteral(" "))) {
-        const auto number = cmd::Lead16(GetDelimitedWord(word, 1, QStringLiteral(",")));
-        if (!number) continue;
-        SetLayerParam(n, *number, GetDelimitedWord(word, 2, QStringLiteral(",")));
-    }
+    cmd::ForEachPair(e.reply, [n](QStringView item, QStringView value) {
+        const auto number = cmd::Lead16(item.toString());
+        if (number) SetLayerParam(n, *number, value.toString());
+    });
     return 0;
 }
 

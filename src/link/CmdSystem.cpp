@@ -211,11 +211,10 @@ int16_t ReadSystem(int item) {
         SetSystemParam(item, GetDelimitedWord(e.reply, 2, kComma));
         return 0;
     }
-    for (const QString& word : DelimitedWords(e.reply, kBlank)) {
-        const auto number = cmd::Int16(GetDelimitedWord(word, 1, kComma));
-        if (!number) continue;
-        SetSystemParam(*number, GetDelimitedWord(word, 2, kComma));
-    }
+    cmd::ForEachPair(e.reply, [](QStringView item, QStringView value) {
+        const auto number = cmd::Int16(item.toString());
+        if (number) SetSystemParam(*number, value.toString());
+    });
     return 0;
 }
 

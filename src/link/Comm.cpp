@@ -5,42 +5,23 @@
 #include "link/LinkTransport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 
 LinkState CommLink;
 
-namespace {
-QPointer<LinkTransport> g_override;   // a test's transport may go before the link does
-uint64_t g_exchangeCount = 0;         // exchanges sent since program start
-uint64_t g_inProgress = 0;            // the exchange whose reply is awaited (innermost)
-uint64_t g_resentFor = 0;             // an interrupted exchange that a connect sent once more,
-uint64_t g_resentAs = 0;              // and the number of that second sending
-QString g_lastSent;                   // command text of the last exchange sent
-}  // namespace
-
 uint64_t ExchangeInProgress() {
-    return CommLink.CurrentCommand.isEmpty() ? 0 : g_inProgress;
+    return CommLink.CurrentCommand.isEmpty() ? 0 : CommLink.InProgress;
 }
 
 void NoteResend(uint64_t interrupted, const QString& command) {
-    if (interrupted == 0 || g_lastSent != command) return;   // the second sending did not go out
-    g_resentFor = interrupted;
-    g_resentAs = g_exchangeCount;
-}
-
-LinkWaker& LinkWaker::instance() {
-    static LinkWaker* w = new LinkWaker;   // lives for the whole run
-    return *w;
-}
-
-void WakeReplyWaits() {
-    emit LinkWaker::instance().wake();
+    if (interrupted == 0 || CommLink.LastSent != command) return;   // the second sending did not go out
+    CommLink.ResentFor = interrupted;
+    CommLink.ResentAs = CommLink.ExchangeCount;
 }
 
 // ---- Receiver -------------------------------------------------------------------------------
@@ -99,7 +80,7 @@ void Comm_RxByte(uint8_t b) {
     }
     CommLink.Online = true;
     // The data is cut from the frame's own bytes: between the status letter and the checks.
-    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.mid(3, f.size() - 5)) : QString();
+    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
     const char letter = f.at(2);
     switch (letter) {
     case 'A': CommLink.CommStatus = COMM_OK; break;
@@ -120,62 +101,106 @@ void Comm_RxByte(uint8_t b) {
 // ---- Exchange -------------------------------------------------------------------------------
 
 void Comm_UseTransport(LinkTransport* transport) {
-    g_override = transport;
+    Installed().Override = transport;
 }
 
 LinkTransport* InstalledTransport() {
-    return g_override.data();
+    return Installed().Override.data();
 }
 
 LinkTransport* Comm_ActiveTransport() {
-    if (g_override) return g_override.data();
+    if (LinkTransport* t = Installed().Override.data()) return t;
     return TransportForCommType(CommSettings.CommType);
 }
 
 namespace {
 
-// An exchange counts as running from its lock to its end, whatever road it leaves by.
+// An exchange counts as running from its lock to its end, whatever road it leaves by. A link
+// reset inside the wait has already brought the count back to 0.
 struct RunningExchange {
     RunningExchange() { ++CommLink.ExchangesRunning; }
-    ~RunningExchange() { --CommLink.ExchangesRunning; }
+    ~RunningExchange() {
+        if (CommLink.ExchangesRunning > 0) --CommLink.ExchangesRunning;
+    }
     RunningExchange(const RunningExchange&) = delete;
     RunningExchange& operator=(const RunningExchange&) = delete;
 };
 
 // At most this many bytes are taken in one go, so a flood of noise cannot hold the wait.
 constexpr qsizetype kTakeAtOnce = 4096;
+// Window events run at least this often inside waits, also when every reply is already there
+// when its wait begins (an instrument that answers within the send).
+constexpr qint64 kEventGapMs = 10;
 
-// Lets window events run and hands every byte the transport delivers to `take`, until `settled`
-// holds (true) or the deadline passes (false). It sleeps until bytes arrive, a window event needs
-// handling, another exchange ends or the deadline is due, so it never spins a core. What has
-// arrived is always taken before the deadline is looked at: a window event that ran past it (a
-// message box held open) does not make an answer that came in time count as missing.
-bool WaitOnTransport(const QDeadlineTimer& deadline, const std::function<bool()>& settled,
-                     const std::function<void(uint8_t)>& take) {
-    // While the program ends, nothing the user does may start anything new.
-    const QEventLoop::ProcessEventsFlags flags =
-        CommLink.ShuttingDown ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&LinkWaker::instance(), &LinkWaker::wake, &loop, &QEventLoop::quit);
-    QPointer<LinkTransport> wired;
-    const auto unwire = [&] {
-        if (wired) QObject::disconnect(wired.data(), &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
-    };
+// What the reply waits keep for the whole run instead of making it per exchange: the timer that
+// ends a sleep at the deadline, and when window events last ran inside a wait. Nested waits (a
+// connect, or the program's end, inside another exchange's wait) share it: every wait arms the
+// timer for no later than its own deadline before it sleeps, so an inner wait never leaves an
+// outer one without its wake-up, and a timer armed earlier than needed only wakes a wait that
+// then sleeps again. It belongs to the waits on the call stack, not to the link state, so a link
+// reset while a wait runs leaves it alone.
+class ReplyWaitClock {
+public:
+    static ReplyWaitClock& instance() {
+        static ReplyWaitClock* clock = new ReplyWaitClock;   // lives for the whole run
+        return *clock;
+    }
 
-    for (;;) {
-        // Window events run here: timers, clicks, repaints (and a connect that the user starts).
-        QCoreApplication::processEvents(flags);
-        if (settled()) break;
-        LinkTransport* t = Comm_ActiveTransport();
-        if (t != wired.data()) {
-            unwire();
-            wired = t;
-            if (t) QObject::connect(t, &LinkTransport::inputArrived, &loop, &QEventLoop::quit);
+    // Sleeps until at least one event has been handled: bytes that arrived (their notifier), a
+    // window event, a timer of the program (also one in which another exchange ran and ended),
+    // or the deadline. Never returns at once without something to handle, so it does not spin.
+    void sleep(const QDeadlineTimer& deadline, QEventLoop::ProcessEventsFlags flags) {
+        // Armed for a later deadline, or no more: (re)armed for this one. A timer that is still
+        // armed for an earlier one (an exchange that ended before it was due) is left as it is.
+        if (!timer_.isActive() || deadline < armedFor_) {
+            const qint64 ns = std::max<qint64>(deadline.remainingTimeNSecs(), 0);
+            const qint64 ms = std::min<qint64>((ns + 999999) / 1000000, std::numeric_limits<int>::max());
+            timer_.start(static_cast<int>(ms));
+            armedFor_ = deadline;
         }
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        sinceEvents_.start();
+    }
+
+    // Runs the events that are pending, without sleeping.
+    void eventPass(QEventLoop::ProcessEventsFlags flags) {
+        QCoreApplication::processEvents(flags);
+        sinceEvents_.start();
+    }
+
+    bool eventsDue() const { return sinceEvents_.hasExpired(kEventGapMs); }
+
+private:
+    ReplyWaitClock() {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        sinceEvents_.start();
+    }
+    QTimer timer_;   // its event alone ends a sleep: nothing needs to be connected to it
+    QDeadlineTimer armedFor_;
+    QElapsedTimer sinceEvents_;
+};
+
+// While the program ends, nothing the user does may start anything new.
+QEventLoop::ProcessEventsFlags WaitFlags() {
+    return CommLink.ShuttingDown ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+
+// Hands every byte the transport delivers to `take` until `settled` holds (true) or the deadline
+// passes (false), letting window events run meanwhile. Bytes the transport already holds are
+// taken at once, without an event pass first; otherwise it sleeps until something happens (see
+// ReplyWaitClock::sleep) and looks again, so it never spins a core. Nothing that arrived is left
+// when the deadline is looked at: a window event that ran past it (a message box held open) does
+// not make an answer that came in time count as missing, and one last event pass lets the
+// transport take in what reached the system but not yet the transport.
+template <typename Settled, typename Take>
+bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take) {
+    ReplyWaitClock& clock = ReplyWaitClock::instance();
+    bool lastLook = false;
+    for (;;) {
+        // A handler that ran meanwhile may have decided it (a connect sent the command again).
+        if (settled()) return true;
+        LinkTransport* t = Comm_ActiveTransport();
         qsizetype taken = 0;
         while (t && taken < kTakeAtOnce && t->hasInput()) {
             const QByteArray bytes = t->poll();
@@ -185,25 +210,20 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, const std::function<bool()>
                 take(static_cast<uint8_t>(c));
                 // The rest of this read is left over once the answer is decided; the next send
                 // drops it.
-                if (settled()) break;
+                if (settled()) return true;
             }
-            if (settled()) break;
         }
-        if (settled()) break;
+        if (lastLook) return false;
+        const QEventLoop::ProcessEventsFlags flags = WaitFlags();
         if (deadline.hasExpired()) {
-            unwire();
-            return false;
-        }
-        if (taken >= kTakeAtOnce) continue;   // more is waiting: take it before sleeping
-        const qint64 left = deadline.remainingTime();
-        if (left > 0) {
-            timeout.start(static_cast<int>(std::min<qint64>(left, std::numeric_limits<int>::max())));
-            loop.exec(flags);
-            timeout.stop();
+            clock.eventPass(flags);
+            lastLook = true;
+        } else if (taken >= kTakeAtOnce || clock.eventsDue()) {
+            clock.eventPass(flags);   // more is waiting, or the window's turn: no sleep
+        } else {
+            clock.sleep(deadline, flags);
         }
     }
-    unwire();
-    return true;
 }
 
 // After a time-out the instrument may still send the answer it owes. Until that answer has come
@@ -222,13 +242,16 @@ void LetLateReplyGoBy() {
     CommLink.LateReplyUntil = QDeadlineTimer();
 }
 
-bool g_shutdownSend = false;   // the shutdown's own "XSTOP" may go out
+bool AwaitReply() {
+    return WaitOnTransport(
+        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; }, [](uint8_t b) { Comm_RxByte(b); });
+}
 
 }  // namespace
 
 QString Comm_SendCommand(const QString& command) {
     if (CommLink.CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
-    if (CommLink.ShuttingDown && !g_shutdownSend) {
+    if (CommLink.ShuttingDown && !CommLink.ShutdownSend) {
         // The program is ending: nothing more goes to the instrument.
         CommLink.CommStatus = COMM_BUSY;
         return QString();
@@ -255,10 +278,10 @@ QString Comm_SendCommand(const QString& command) {
         CommLink.CommStatus = COMM_BUSY;   // a connect the user started meanwhile left its own outcome
     }
     CommLink.CurrentCommand = command;
-    const uint64_t mine = ++g_exchangeCount;
-    const uint64_t outer = g_inProgress;   // an exchange this one runs inside (during a connect)
-    g_inProgress = mine;
-    g_lastSent = command;
+    const uint64_t mine = ++CommLink.ExchangeCount;
+    const uint64_t outer = CommLink.InProgress;   // an exchange this one runs inside (during a connect)
+    CommLink.InProgress = mine;
+    CommLink.LastSent = command;
     const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
     CommLink.LastFrame = BytesToText(frame);
     CommLink.ReplyText.clear();
@@ -273,7 +296,10 @@ QString Comm_SendCommand(const QString& command) {
         t->send(frame);
     }
     QString reply = Comm_GetReply();
-    if (g_exchangeCount != mine && !(g_resentFor == mine && g_resentAs == g_exchangeCount)) {
+    // Exchanges run during this wait belong to a connect (nested exchanges are refused
+    // otherwise); a link reset during it leaves another exchange in progress, or none.
+    const bool resent = CommLink.ResentFor == mine && CommLink.ResentAs == CommLink.ExchangeCount;
+    if (CommLink.InProgress != mine || (CommLink.ExchangeCount != mine && !resent)) {
         // A connect ran during this wait and did not send this command again (it went off line,
         // or the command was "@"): the reply and outcome left are the connect's own. Taking them
         // would hand the identification or the channel count to this command's caller as its
@@ -282,15 +308,12 @@ QString Comm_SendCommand(const QString& command) {
         reply.clear();
     }
     CommLink.CurrentCommand.clear();
-    g_inProgress = outer;
-    WakeReplyWaits();   // an exchange this one interrupted looks at the status again
+    CommLink.InProgress = outer;
     return reply;
 }
 
 QString Comm_GetReply() {
-    const bool answered = WaitOnTransport(
-        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; }, [](uint8_t b) { Comm_RxByte(b); });
-    if (!answered) {
+    if (!AwaitReply()) {
         CommLink.CommStatus = COMM_TIMEOUT;
         // The answer may still come: the next exchange lets it go by for one reply time-out.
         CommLink.LateReplyUntil = QDeadlineTimer(CommLink.ReplyTimeoutMs, Qt::PreciseTimer);
@@ -307,30 +330,24 @@ void Comm_Shutdown() {
     // The exchange whose reply is awaited (somewhere below on the stack) is finished here: the
     // wait it runs in may never get control back before the program ends.
     if (CommLink.CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
-        const bool answered = WaitOnTransport(
-            CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; },
-            [](uint8_t b) { Comm_RxByte(b); });
-        if (!answered) CommLink.CommStatus = COMM_TIMEOUT;
+        if (!AwaitReply()) CommLink.CommStatus = COMM_TIMEOUT;
     }
     // A lock held while a late answer goes by, or while a connect opens the transport, is let go.
     if (CommLink.CommStatus == COMM_BUSY || CommLink.CommStatus == COMM_IDENTIFYING) CommLink.CommStatus = COMM_TIMEOUT;
     if (CommLink.BatchOpen) {
         // The instrument is not left locked by a batch that the end cut short.
-        g_shutdownSend = true;
+        CommLink.ShutdownSend = true;
         Comm_SendCommand(QStringLiteral("XSTOP"));
-        g_shutdownSend = false;
+        CommLink.ShutdownSend = false;
     }
-    WakeReplyWaits();
 }
 
 // ---- Status and state accessors -------------------------------------------------------------
 
 int16_t Comm_GetStatus() { return CommLink.CommStatus; }
 
-void Comm_SetStatus(int16_t code) {
-    CommLink.CommStatus = code;
-    WakeReplyWaits();
-}
+// A wait on the stack looks at the status again as soon as the handler that set it returns.
+void Comm_SetStatus(int16_t code) { CommLink.CommStatus = code; }
 
 QString Comm_ErrorText(int code) {
     switch (code) {

@@ -39,6 +39,7 @@ enum CommStatusCode : int16_t {
 };
 
 inline constexpr int kReplyTimeoutMs = 2000;   // the reply wait ends with status 1 after more than this
+inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect waits this long for the socket
 
 // ---- Link state (one instance for the program) ---------------------------------------------
 
@@ -73,9 +74,19 @@ struct LinkState {
     int16_t USBDeviceCount = 0;  // 0 to 8
     int32_t USBStatus = 0;       // status of the last bridge call, 0 = success
 
-    // How long a reply wait lasts before status 1. The program never changes it; a test of a
-    // silent instrument may shorten it (a reset brings back the program's 2.0 s).
+    // How long a reply wait lasts before status 1, and how long the Ethernet connect waits after
+    // its connect request. The program never changes them; a test may shorten them (a reset
+    // brings back the program's 2.0 s and 1 s).
     int ReplyTimeoutMs = kReplyTimeoutMs;
+    int EthernetConnectWaitMs = kEthernetConnectWaitMs;
+
+    // Exchange numbers: every Comm_SendCommand that sends takes the next one, so that an exchange
+    // whose wait a connect interrupted can tell whose reply it finds when its wait resumes.
+    uint64_t ExchangeCount = 0;  // exchanges sent since the link began
+    uint64_t InProgress = 0;     // the exchange whose reply is awaited (the innermost)
+    uint64_t ResentFor = 0;      // an interrupted exchange that a connect sent once more,
+    uint64_t ResentAs = 0;       // and the number of that second sending
+    QString LastSent;            // command text of the last exchange sent
 
     // The exchange in progress: when its reply wait ends in a time-out.
     QDeadlineTimer ReplyDeadline;
@@ -88,8 +99,10 @@ struct LinkState {
     int ExchangesRunning = 0;
     // "XSTART" went out and no "XSTOP" since: a batch holds the instrument.
     bool BatchOpen = false;
-    // The program is ending (Comm_Shutdown): no exchange starts any more.
+    // The program is ending (Comm_Shutdown): no exchange starts any more,
     bool ShuttingDown = false;
+    // but the shutdown's own "XSTOP" for an open batch.
+    bool ShutdownSend = false;
     // Why the serial port last failed to open, in the user's words; "" once it opened.
     QString PortFailure;
 };

@@ -46,7 +46,7 @@ bool OpenEthernet() {
     const uint port = CommSettings.EPort.trimmed().toUInt(&ok);
     if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
     s->connectToRemote();
-    Wait(1);
+    Wait(static_cast<float>(CommLink.EthernetConnectWaitMs) / 1000.0f);
     return s->state() == SocketControl::sckConnected;
 }
 
@@ -134,7 +134,6 @@ bool Comm_Connect() {
     CommLink.OnlineWarningShown = CommLink.Online;
     CommLink.SavedCommand.clear();
     CommLink.Connecting = false;
-    WakeReplyWaits();
     return CommLink.Online;
 }
 

@@ -1,11 +1,25 @@
 #pragma once
-// Inside the link only: the transport CommType selects and the signal that wakes reply waits.
-#include <QObject>
+// Inside the link only: what the link is given to work with, the transport CommType selects, and
+// the exchange numbers a connect uses when it interrupts an exchange.
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 
 class LinkTransport;
+class SerialPortControl;
+class SocketControl;
+
+// What the link is lent, as opposed to what it knows (LinkState) and what the user chose
+// (LinkSettings): the main window's serial-port and socket controls, and a transport put in
+// place of CommType's. A link reset keeps them; each goes when its owner takes it back or
+// deletes it.
+struct LinkInstallation {
+    QPointer<SerialPortControl> Serial;
+    QPointer<SocketControl> Socket;
+    QPointer<LinkTransport> Override;
+};
+LinkInstallation& Installed();
 
 // The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value.
 LinkTransport* TransportForCommType(int16_t commType);
@@ -19,14 +33,3 @@ LinkTransport* InstalledTransport();
 uint64_t ExchangeInProgress();   // number of the exchange whose reply is awaited, 0 between
 // The exchange just ended sent `command`, the command of exchange `interrupted`, once more.
 void NoteResend(uint64_t interrupted, const QString& command);
-
-// Wakes every reply wait so that it looks at the status again (an interrupting exchange ended,
-// or the status was set from outside).
-class LinkWaker : public QObject {
-    Q_OBJECT
-public:
-    static LinkWaker& instance();
-signals:
-    void wake();
-};
-void WakeReplyWaits();

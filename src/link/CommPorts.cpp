@@ -10,10 +10,8 @@
 #include "support/ErrHandler.h"
 #include "support/Faults.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <unistd.h>
 
@@ -25,10 +23,10 @@ void Comm_ResetSettings() {
     CommSettings = LinkSettings{};
 }
 
-namespace {
-QPointer<SerialPortControl> g_serial;
-QPointer<SocketControl> g_socket;
-}  // namespace
+LinkInstallation& Installed() {
+    static LinkInstallation installed;
+    return installed;
+}
 
 void FillBaudRates() {
     CommSettings.BaudRates[0] = QStringLiteral("19200");
@@ -37,15 +35,15 @@ void FillBaudRates() {
     CommSettings.BaudRates[3] = QStringLiteral("115200");
 }
 
-void Comm_SetSerialControl(SerialPortControl* control) { g_serial = control; }
-void Comm_SetSocketControl(SocketControl* control) { g_socket = control; }
-SerialPortControl* Comm_SerialControl() { return g_serial.data(); }
-SocketControl* Comm_SocketControl() { return g_socket.data(); }
+void Comm_SetSerialControl(SerialPortControl* control) { Installed().Serial = control; }
+void Comm_SetSocketControl(SocketControl* control) { Installed().Socket = control; }
+SerialPortControl* Comm_SerialControl() { return Installed().Serial.data(); }
+SocketControl* Comm_SocketControl() { return Installed().Socket.data(); }
 
 // ---- RS-232 ---------------------------------------------------------------------------------
 
 bool Comm_ClosePort() {
-    SerialPortControl* s = g_serial.data();
+    SerialPortControl* s = Comm_SerialControl();
     if (!s) return false;
     if (s->portOpen()) return s->setPortOpen(false);
     // Closed: opening it once tells whether the port exists.
@@ -119,7 +117,7 @@ void NotePortFailure(int16_t port, const SerialPortControl& control) {
 
 bool Comm_OpenPort(int16_t port) {
     if (port < 1 || port > 9) return true;
-    SerialPortControl* s = g_serial.data();
+    SerialPortControl* s = Comm_SerialControl();
     if (!s) return false;
     Comm_ClosePort();   // reports its own outcome only; the steps below decide
     s->setCommPort(port);
@@ -213,8 +211,6 @@ namespace {
 // RS-232: the receive buffer is emptied before the frame goes out; one byte per poll.
 class SerialTransport final : public LinkTransport {
 public:
-    bool open() override { return Comm_OpenPort(CommSettings.RS232Port) && isOpen(); }
-    bool isOpen() const override { return control() && control()->portOpen(); }
     void discardInput() override {
         if (auto* c = control()) c->clearInBuffer();
     }
@@ -228,35 +224,21 @@ public:
     }
 
 private:
-    SerialPortControl* control() const {
-        SerialPortControl* c = g_serial.data();
-        if (c != wired_.data()) {
-            auto* self = const_cast<SerialTransport*>(this);
-            if (wired_) QObject::disconnect(wired_.data(), nullptr, self, nullptr);
-            self->wired_ = c;
-            if (c) QObject::connect(c, &SerialPortControl::dataReceived, self, &LinkTransport::inputArrived);
-        }
-        return c;
-    }
-    QPointer<SerialPortControl> wired_;
+    static SerialPortControl* control() { return Comm_SerialControl(); }
 };
 
 // USB: the write flushes the bridge's buffers first; a failed write closes the handle, so the
 // following exchanges time out until the next connect. Up to 252 bytes per poll.
 class UsbTransport final : public LinkTransport {
 public:
-    bool open() override { return CommLink.USBHandle > 0 && UsbBridge::Notifier(CommLink.USBHandle) != nullptr; }
-    bool isOpen() const override { return UsbBridge::Notifier(CommLink.USBHandle) != nullptr; }
     void discardInput() override {}   // USB_Write flushes both buffers before it writes
     void send(const QByteArray& frame) override {
-        wire();
         if (USB_Write(CommLink.USBHandle, frame) != 0) {
             USB_Close(CommLink.USBHandle);
             CommLink.USBHandle = 0;
         }
     }
     bool hasInput() const override {
-        const_cast<UsbTransport*>(this)->wire();
         uint32_t inQueue = 0, queue = 0;
         return UsbBridge::CheckRXQueue(CommLink.USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
     }
@@ -268,24 +250,12 @@ public:
         while (n > 0 && buffer.at(n - 1) == '\0') --n;
         return buffer.left(n);
     }
-
-private:
-    void wire() {
-        QObject* n = UsbBridge::Notifier(CommLink.USBHandle);
-        if (n == wired_.data()) return;
-        if (wired_) QObject::disconnect(wired_.data(), nullptr, this, nullptr);
-        wired_ = n;
-        if (n) QObject::connect(n, SIGNAL(readyRead()), this, SIGNAL(inputArrived()));
-    }
-    QPointer<QObject> wired_;
 };
 
 // Ethernet: a frame is sent only while the socket is connected; each poll takes everything that
 // arrived. Bytes left from an earlier exchange are dropped before every send.
 class SocketTransport final : public LinkTransport {
 public:
-    bool open() override { return isOpen(); }
-    bool isOpen() const override { return control() && control()->state() == SocketControl::sckConnected; }
     void discardInput() override {
         if (auto* c = control()) c->discardReceived();
     }
@@ -299,17 +269,7 @@ public:
     }
 
 private:
-    SocketControl* control() const {
-        SocketControl* c = g_socket.data();
-        if (c != wired_.data()) {
-            auto* self = const_cast<SocketTransport*>(this);
-            if (wired_) QObject::disconnect(wired_.data(), nullptr, self, nullptr);
-            self->wired_ = c;
-            if (c) QObject::connect(c, &SocketControl::dataArrival, self, &LinkTransport::inputArrived);
-        }
-        return c;
-    }
-    QPointer<SocketControl> wired_;
+    static SocketControl* control() { return Comm_SocketControl(); }
 };
 
 }  // namespace

@@ -7,7 +7,6 @@ InProcessTransport::InProcessTransport(QObject* parent) : LinkTransport(parent) 
 void InProcessTransport::deliver(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     pending_.append(bytes);
-    emit inputArrived();
 }
 
 void InProcessTransport::send(const QByteArray& frame) {

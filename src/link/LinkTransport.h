@@ -1,6 +1,8 @@
 #pragma once
 // What the exchange needs of a transport: open, drop stale input, write a frame, take what has
-// arrived, and a signal that wakes the reply wait when bytes arrive. One transport each for
+// arrived. Bytes reach a transport through the event loop (a notifier, or a timer of the far end),
+// and every event handled ends a sleep of the reply wait, so a transport needs no signal of its
+// own to wake it. One transport each for
 // RS-232, USB and Ethernet over the controls the main window lends; an in-process one lets tests
 // run the real exchange against an instrument that lives in the same program.
 #include <QByteArray>
@@ -16,9 +18,9 @@ public:
     using QObject::QObject;
     ~LinkTransport() override = default;
 
-    // Used by the connect when this transport stands in for CommType's; true when usable.
-    virtual bool open() = 0;
-    virtual bool isOpen() const = 0;
+    // Used by the connect when this transport stands in for CommType's; true when usable. The
+    // transports of CommType are opened by the connect's own steps, never through this.
+    virtual bool open() { return false; }
     // Drops every byte received so far and not yet taken (called before every send).
     virtual void discardInput() = 0;
     // Writes a whole frame; faults are the transport's own business (they end in a time-out).
@@ -27,10 +29,6 @@ public:
     virtual bool hasInput() const = 0;
     // One poll's worth of received bytes (serial: one byte, USB: up to 252, Ethernet: all).
     virtual QByteArray poll() = 0;
-
-signals:
-    // Bytes arrived, or the transport failed or closed: the reply wait looks again.
-    void inputArrived();
 };
 
 // A transport whose far end is a function in the same program: every frame the link writes goes
@@ -56,8 +54,7 @@ public:
     void clearLog() { frames_.clear(); commands_.clear(); }
     QByteArray pending() const { return pending_; }
 
-    bool open() override { opened_ = openable_; return opened_; }
-    bool isOpen() const override { return opened_; }
+    bool open() override { return openable_; }
     void discardInput() override { pending_.clear(); }
     void send(const QByteArray& frame) override;
     bool hasInput() const override { return !pending_.isEmpty(); }
@@ -70,5 +67,4 @@ private:
     QStringList commands_;
     int chunk_ = 0;
     bool openable_ = true;
-    bool opened_ = true;
 };

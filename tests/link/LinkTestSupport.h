@@ -19,11 +19,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+#include <sys/ioctl.h>
 
 // What the link told the main window, in order.
 class FakeMainWindow final : public MainWindowHooks {
@@ -73,6 +76,25 @@ inline const char* CarrierName(Carrier c) {
 // Lets events run until the condition holds or the time is up (never hangs a test).
 inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000) {
     return test_common::RunEventsUntil(condition, ms);
+}
+
+// Waits until the condition holds or the time is up without letting any event run (for bytes
+// that must stay below the program's buffers, which take bytes in only when events run).
+inline bool HoldsWithoutEvents(const std::function<bool()>& condition, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+// Bytes in the system's receive queue of a descriptor (a socket or a terminal), 0 for none.
+inline int QueuedAt(qintptr fd) {
+    int queued = 0;
+    if (fd < 0 || ::ioctl(static_cast<int>(fd), FIONREAD, &queued) != 0) return 0;
+    return queued;
 }
 
 class LinkTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "LinkTestSupport.h"
 
 #include <QTcpServer>
+#include <QTimer>
 
 namespace {
 const QString kNotFound = QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate.");
@@ -133,12 +134,21 @@ INSTANTIATE_TEST_SUITE_P(Link, ConnectTest, ::testing::Values(Carrier::InProcess
 
 class PortTest : public LinkTest {};
 
-TEST_F(PortTest, EthernetWaitsOneSecondAfterTheConnectRequest) {
+TEST_F(PortTest, EthernetWaitsItsTimeAfterTheConnectRequest) {
     serve(Carrier::Tcp);
-    QElapsedTimer t;
-    t.start();
+    // The program waits 1 s; here a shorter wait, which a timer set to half of it always
+    // falls into: no "@" has gone out by then, although the socket connects at once.
+    EXPECT_EQ(CommLink.EthernetConnectWaitMs, 1000);
+    CommLink.EthernetConnectWaitMs = 200;
+    bool probed = false;
+    qsizetype sentAtHalfTime = -1;
+    QTimer::singleShot(CommLink.EthernetConnectWaitMs / 2, [&] {
+        probed = true;
+        sentAtHalfTime = sim->commandLog().size();
+    });
     EXPECT_TRUE(Comm_Connect());
-    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_TRUE(probed);
+    EXPECT_EQ(sentAtHalfTime, 0);
     // A second connect finds the socket connected to the same instrument and keeps it.
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J", "@", "J"}));

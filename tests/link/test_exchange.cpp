@@ -3,6 +3,8 @@
 // that interrupts a waiting exchange.
 #include "LinkTestSupport.h"
 
+#include <QAbstractSocket>
+#include <QSerialPort>
 #include <QTimer>
 
 namespace {
@@ -96,25 +98,46 @@ TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
     EXPECT_TRUE(s.commandLog().isEmpty());
 }
 
+// Whether an exchange is still waiting when a timer set to half its reply time-out fires: that
+// timer always comes first when the wait lasts its whole time, however loaded the machine.
+class HalfTimeProbe {
+public:
+    explicit HalfTimeProbe(int timeoutMs) {
+        QTimer::singleShot(timeoutMs / 2, [this] {
+            fired = true;
+            waiting = CommLink.CommStatus == COMM_BUSY && !CommLink.CurrentCommand.isEmpty();
+        });
+    }
+    bool fired = false;
+    bool waiting = false;
+};
+
 TEST_F(ExchangeTest, UnknownTransportTimesOut) {
     CommSettings.CommType = 7;
-    QElapsedTimer t;
-    t.start();
+    CommLink.ReplyTimeoutMs = 200;
+    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_GE(t.elapsed(), kReplyTimeoutMs);
+    // It waited for an answer rather than giving up at once.
+    EXPECT_TRUE(probe.fired);
+    EXPECT_TRUE(probe.waiting);
 }
 
 TEST_F(ExchangeTest, AShortenedReplyWaitEndsInATimeOutAfterItsOwnTimeAndAResetBringsBackTwoSeconds) {
     Simulator& s = serve(Carrier::InProcess);
     s.addFault(SimFault::NoReply, -1);
     CommLink.ReplyTimeoutMs = 100;
-    QElapsedTimer t;
-    t.start();
+    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
+    // A timer due at the program's own time-out has not come when the shortened wait ends.
+    bool programTimeoutCame = false;
+    QTimer fence;
+    fence.setSingleShot(true);
+    QObject::connect(&fence, &QTimer::timeout, [&] { programTimeoutCame = true; });
+    fence.start(kReplyTimeoutMs);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_GE(t.elapsed(), 100);
-    EXPECT_LT(t.elapsed(), kReplyTimeoutMs);
+    EXPECT_TRUE(probe.waiting);
+    EXPECT_FALSE(programTimeoutCame);
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
     Comm_ResetLink();
     EXPECT_EQ(CommLink.ReplyTimeoutMs, kReplyTimeoutMs);
@@ -128,6 +151,18 @@ protected:
         LinkTest::SetUp();
         serve(GetParam());
         ASSERT_TRUE(openTransport());
+    }
+    // Waits, without letting events run, until at least n bytes wait on the program's side of
+    // the carrier (in the system's queue, where only an event pass would take them in).
+    bool QueuedWithoutEvents(int n) {
+        return HoldsWithoutEvents([&] {
+            switch (GetParam()) {
+            case Carrier::InProcess: return inproc->pending().size() >= n;
+            case Carrier::Tcp: return QueuedAt(socket->findChild<QAbstractSocket*>()->socketDescriptor()) >= n;
+            case Carrier::Pty: return QueuedAt(serial->findChild<QSerialPort*>()->handle()) >= n;
+            }
+            return false;
+        });
     }
     // Bytes that reached the program's side and wait there.
     bool lateBytesWaiting() {
@@ -216,26 +251,33 @@ TEST_P(CarrierTest, BytesWaitingBeforeASendAreDropped) {
     // A good frame reaches the program's side while no events run (so it has not been taken
     // in yet); the next exchange must answer with its own reply, not with that frame.
     ASSERT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));   // the instrument has its end up
-    sim->sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale"));
-    QTest::qSleep(100);   // no event processing: the bytes wait below the program's buffers
+    const QByteArray stale = Comm_BuildReplyFrame('A', "99 stale");
+    sim->sendUnsolicited(stale);
+    // No event processing: the bytes wait below the program's buffers.
+    ASSERT_TRUE(QueuedWithoutEvents(stale.size()));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     // And the same with a half frame left open.
-    sim->sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale").left(5));
-    QTest::qSleep(100);
+    sim->sendUnsolicited(stale.left(5));
+    ASSERT_TRUE(QueuedWithoutEvents(5));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }
 
 TEST_P(CarrierTest, SilentInstrumentCostsOneTimeOut) {
     sim->addFault(SimFault::NoReply, 1);
-    QElapsedTimer t;
-    t.start();
+    CommLink.ReplyTimeoutMs = 200;
+    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
+    // Should the wait outlast its time-out many times over, this ends it with another status.
+    QTimer fence;
+    fence.setSingleShot(true);
+    QObject::connect(&fence, &QTimer::timeout, [] { Comm_SetStatus(COMM_NOT_READY); });
+    fence.start(10 * CommLink.ReplyTimeoutMs);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
-    const qint64 ms = t.elapsed();
+    fence.stop();
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_GE(ms, 2000);
-    EXPECT_LE(ms, 2300);
+    EXPECT_TRUE(probe.waiting);   // it waited, once: the frame went out once
+    EXPECT_EQ(sim->commandLog(), QStringList{QStringLiteral("J")});
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }

@@ -1,8 +1,9 @@
 // The link state and the link settings each come back whole with their own reset, and neither
-// reset touches the other.
-#include "link/Comm.h"
+// reset touches the other; a reset after (or in the middle of) an exchange that a connect
+// interrupted leaves nothing of it behind.
+#include "LinkTestSupport.h"
 
-#include <gtest/gtest.h>
+#include <QTimer>
 
 namespace {
 
@@ -26,11 +27,18 @@ void DirtyLinkState() {
     CommLink.USBDeviceCount = 8;
     CommLink.USBStatus = 4;
     CommLink.ReplyTimeoutMs = 50;
+    CommLink.EthernetConnectWaitMs = 20;
+    CommLink.ExchangeCount = 12;
+    CommLink.InProgress = 11;
+    CommLink.ResentFor = 10;
+    CommLink.ResentAs = 12;
+    CommLink.LastSent = QStringLiteral("K1");
     CommLink.ReplyDeadline = QDeadlineTimer(60000);
     CommLink.LateReplyUntil = QDeadlineTimer(60000);
     CommLink.ExchangesRunning = 2;
     CommLink.BatchOpen = true;
     CommLink.ShuttingDown = true;
+    CommLink.ShutdownSend = true;
     CommLink.PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
 }
 
@@ -67,12 +75,19 @@ void ExpectFreshLink() {
     EXPECT_EQ(CommLink.USBStatus, 0);
     // The program's reply wait: more than 2.0 s.
     EXPECT_EQ(CommLink.ReplyTimeoutMs, 2000);
+    EXPECT_EQ(CommLink.EthernetConnectWaitMs, 1000);
+    EXPECT_EQ(CommLink.ExchangeCount, 0u);
+    EXPECT_EQ(CommLink.InProgress, 0u);
+    EXPECT_EQ(CommLink.ResentFor, 0u);
+    EXPECT_EQ(CommLink.ResentAs, 0u);
+    EXPECT_TRUE(CommLink.LastSent.isEmpty());
     EXPECT_TRUE(CommLink.ReplyDeadline.hasExpired());
     EXPECT_TRUE(CommLink.LateReplyUntil.hasExpired());   // no late answer owed
     EXPECT_EQ(CommLink.ExchangesRunning, 0);
     EXPECT_FALSE(Comm_ExchangeRunning());
     EXPECT_FALSE(CommLink.BatchOpen);
     EXPECT_FALSE(CommLink.ShuttingDown);
+    EXPECT_FALSE(CommLink.ShutdownSend);
     EXPECT_TRUE(CommLink.PortFailure.isEmpty());
     EXPECT_EQ(Comm_GetStatus(), 0);
     EXPECT_FALSE(Comm_IsOnline());
@@ -117,4 +132,61 @@ TEST(LinkState, ResetSettingsBringsBackTheDefaultsAndKeepsTheLinkState) {
     EXPECT_EQ(CommLink.ReplyTimeoutMs, 50);
     Comm_ResetLink();
     ExpectFreshLink();
+}
+
+// ---- A reset after a connect that interrupted an exchange ------------------------------------
+
+class LinkStateReset : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        serve(Carrier::InProcess);
+        sim->setHandler(QStringLiteral("Q"), [](const QString& c) { return SimReply{'A', c.mid(1)}; });
+    }
+};
+
+TEST_F(LinkStateReset, AfterAnInterruptedAndResentExchangeNothingIsLeft) {
+    // A connect runs inside the wait for "Q hello" and sends it again; the second answer is
+    // the waiting exchange's.
+    sim->setLateDelayMs(1800);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q"));
+    QTimer::singleShot(50, [] { Comm_Connect(); });
+    ASSERT_EQ(Comm_SendCommand(QStringLiteral("Q hello")), QStringLiteral("hello"));
+    ASSERT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
+    EXPECT_EQ(CommLink.ResentFor, 1u);   // the record of it, which a reset must take away
+    EXPECT_EQ(CommLink.ResentAs, 4u);
+    Comm_ResetLink();
+    ExpectFreshLink();
+    // The numbers begin again: the next exchange is number 1, the one that was resent before the
+    // reset, and takes its own answer as nothing else.
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q again")), QStringLiteral("again"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(CommLink.ExchangeCount, 1u);
+    EXPECT_FALSE(Comm_ExchangeRunning());
+}
+
+TEST_F(LinkStateReset, DuringAWaitTheWaitingExchangeTakesNothingAndTheLinkGoesOn) {
+    // The reset comes while "Q first" waits for its late answer; right after it, from the same
+    // handler, an exchange that takes number 1 again, as the waiting one has.
+    sim->setLateDelayMs(1800);
+    sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q first"));
+    QString inner = QStringLiteral("unset");
+    QTimer::singleShot(50, [&] {
+        Comm_ResetLink();
+        inner = Comm_SendCommand(QStringLiteral("Q inner"));
+    });
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q first")), QString());
+    EXPECT_EQ(inner, QStringLiteral("inner"));
+    EXPECT_NE(Comm_GetStatus(), COMM_BUSY);
+    EXPECT_FALSE(Comm_ExchangeRunning());
+    EXPECT_EQ(CommLink.InProgress, 0u);
+    EXPECT_TRUE(CommLink.CurrentCommand.isEmpty());
+    // The wait's own machinery went on working through the reset.
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q next")), QStringLiteral("next"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    CommLink.ReplyTimeoutMs = 100;
+    sim->addFault(SimFault::NoReply, 1);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q silent")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_EQ(sim->commandLog(), (QStringList{"Q first", "Q inner", "Q next", "Q silent"}));
 }

@@ -3,6 +3,8 @@
 // exchange run for real.
 #include "LinkTestSupport.h"
 
+#include <QSerialPort>
+
 #include <vector>
 
 namespace {
@@ -87,8 +89,11 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     // A frame that reached the bridge unasked while no events ran is flushed with the rest.
-    b.sendUnsolicited(Comm_BuildReplyFrame('A', "99 stale"));
-    QTest::qSleep(100);
+    const QByteArray stale = Comm_BuildReplyFrame('A', "99 stale");
+    b.sendUnsolicited(stale);
+    auto* device = qobject_cast<QSerialPort*>(UsbBridge::Notifier(CommLink.USBHandle));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(HoldsWithoutEvents([&] { return QueuedAt(device->handle()) >= stale.size(); }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }
