@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -129,8 +130,12 @@ int main(int argc, char** argv) {
                 "  the database save to the groups.\n");
     std::printf("  The window's batches carry exchanges the command set alone does not: a \"XSTART\"/\"XSTOP\" pair\n"
                 "  per group and, before the relays, the pin clearing (see the exchange counts above).\n");
-    bench::Target("upload: window within 1.1 x the command set alone", up.ratio(), 1.1);
-    bench::Target("download: window within 1.1 x the command set alone", down.ratio(), 1.1);
+    // A batch that stopped early (a refused value, a failed exchange) is quicker than the whole
+    // work: with any failed run a ratio proves nothing, and no target counts as met.
+    const double failed = failures > 0 ? std::numeric_limits<double>::infinity() : 0;
+    if (failures > 0) std::printf("  %d runs failed: the targets below are not met whatever the ratios\n", failures);
+    bench::Target("upload: window within 1.1 x the command set alone", up.ratio() + failed, 1.1);
+    bench::Target("download: window within 1.1 x the command set alone", down.ratio() + failed, 1.1);
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 

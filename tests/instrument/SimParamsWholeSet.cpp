@@ -102,8 +102,9 @@ void FillWholeParameterSet() {
         f.Tooling = static_cast<int16_t>(90 + n % 20);
         f.Quality_Dev = static_cast<int16_t>(n % 10);
         f.Quality_Cts = static_cast<int16_t>(n % 5);
-        f.Stability_Single = static_cast<int16_t>(n % 50);
-        f.Stability_Total = static_cast<int16_t>(n % 300);
+        // Stability limits are off (0 or 1) or 24 counts and more.
+        f.Stability_Single = static_cast<int16_t>(n % 5 == 0 ? n % 2 : 24 + n % 50);
+        f.Stability_Total = static_cast<int16_t>(n % 7 == 0 ? n % 2 : 24 + n % 300);
         f.Crystal_Fail = 3;  // never travels
         f.Ramp1_Power = (50 + n) * 0.1;
         f.Ramp1_Time = 10 + n;

@@ -4,6 +4,7 @@
 #include "test_cmd_fixture.h"
 
 #include "instrument/SimParamsWholeSet.h"
+#include "params/ParamChecks.h"
 #include "platform/SocketControl.h"
 
 #include <QTemporaryDir>
@@ -91,6 +92,10 @@ TEST_F(CmdRoundTrip, WholeSetDownUpOverLoopback) {
         for (const ChainStep& s : w.steps) codepSlots += s.member > 0;
     }
     EXPECT_GT(codepSlots, 30);
+    // The set stands for a real one: the program's own download checks take every value of it,
+    // so the editors' batches and the benchmarks send it rather than stopping at a finding.
+    const ParamFindings findings = CheckDownloadGroups(WholeDownloadGroups(), 4);
+    EXPECT_TRUE(findings.empty()) << str(FindingsList(findings, 40));
 
     sim->clearLog();
     const WholeSetTransfer down = DownloadWholeSet();
