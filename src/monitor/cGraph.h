@@ -105,7 +105,6 @@ public:
 
     // ---- Chart data of the one chart group. Points are numbered from 0.
     static double HoleValue() { return std::numeric_limits<double>::quiet_NaN(); }
-    int NumSeries() const { return kSeries; }
     int ArrayCapacity(int series) const;        // series 1..4
     void ArrayCapacity(int series, int count);
     int PointCount(int series) const;

@@ -51,7 +51,6 @@ public:
     ~frmMain() override;
 
     // ---- The window's operations used by other parts.
-    void GetReadings();
     void UpdateButtons();
     void UpdateReadings();
     void LoadProcesses();
@@ -210,8 +209,12 @@ private:
 // The main window while it exists (nullptr before and after), for the parts that reach into it.
 frmMain* MainForm();
 
-// Transfer selection of the process editor's check boxes, kept in section [CommSettings].
-extern int16_t UpDnAll;
-extern int16_t UpDnProcesses;
-extern int16_t UpDnSystem;     // the "Films" check box
-extern int16_t UpDnMaterials;
+// Transfer selection of the process editor's check boxes, kept in section [CommSettings]. All 0
+// before the settings file is read; `TransferChoice = TransferSelection{}` brings that back.
+struct TransferSelection {
+    int16_t UpDnAll = 0;
+    int16_t UpDnProcesses = 0;
+    int16_t UpDnSystem = 0;     // the "Films" check box
+    int16_t UpDnMaterials = 0;
+};
+extern TransferSelection TransferChoice;
