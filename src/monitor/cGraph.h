@@ -148,7 +148,9 @@ private:
     std::array<std::vector<double>, kSeries> ys_;
     int batched_ = 0;
     bool pendingData_ = false;
-    bool fullSync_ = true;
+    bool fullSync_ = true;      // the chart's data is rebuilt from the points at the next sync
+    int mirrored_ = 0;          // points the chart held after the last sync (the first ones here)
+    int frontDrop_ = 0;         // of those, how many the chart drops from its front at the next sync
     class ShowWatcher;
     QPointer<ShowWatcher> watcher_;
 };

@@ -116,6 +116,10 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     return l;
 }
 
+void setTextIfChanged(QLineEdit* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
 QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& text, const QString& tip,
                        const QColor& colour) {
     auto* e = new QLineEdit(text, parent);
@@ -765,14 +769,22 @@ void frmMain::UpdateReadings() {
         colourRows();
     }
 
-    // 5. The readings and the manual-power sliders the operator is not holding.
+    // 5. The readings and the manual-power sliders the operator is not holding. A row is
+    // formatted again only when one of its readings changed, and a box is given only a text that
+    // differs from the one it shows: a box given a text lays it out and repaints, same or not.
     QWidget* active = focusWidget();
     for (int i = 0; i < 4; ++i) {
-        const OutputRowTexts r = OutputRow(Readings.OutRate[i], Readings.OutDev[i], Readings.OutThick[i], Readings.OutPower[i]);
-        txtOutRate[i]->setText(r.rate);
-        txtOutDev[i]->setText(r.dev);
-        txtOutThick[i]->setText(r.thick);
-        txtOutPower[i]->setText(r.power);
+        const std::array<double, 4> row = {Readings.OutRate[i], Readings.OutDev[i], Readings.OutThick[i],
+                                           Readings.OutPower[i]};
+        std::array<double, 4>& shown = shownRows_[static_cast<size_t>(i)];
+        if (row != shown) {
+            shown = row;
+            const OutputRowTexts r = OutputRow(row[0], row[1], row[2], row[3]);
+            setTextIfChanged(txtOutRate[i], r.rate);
+            setTextIfChanged(txtOutDev[i], r.dev);
+            setTextIfChanged(txtOutThick[i], r.thick);
+            setTextIfChanged(txtOutPower[i], r.power);
+        }
         QSlider* s = sldManPwr[static_cast<size_t>(i)];
         if (!s->isHidden() && s != active && !s->isSliderDown()) {
             const auto v = RoundToInt32(Readings.OutPower[i]);

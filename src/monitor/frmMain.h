@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,13 @@ private:
     bool loading_ = false;
     bool closing_ = false;
     int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one
+    // The readings each output row shows (rate, deviation, thickness, power); NaN before the
+    // first display, so that it formats every row.
+    std::array<std::array<double, 4>, 4> shownRows_ = [] {
+        std::array<std::array<double, 4>, 4> rows{};
+        for (auto& r : rows) r.fill(std::numeric_limits<double>::quiet_NaN());
+        return rows;
+    }();
     bool fillingList_ = false;
 };
 

@@ -36,6 +36,39 @@ TEST_F(GraphTest, FirstPollPlotsNothingSecondPlotsTheFirstSample) {
     EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[0][2][2], 2.5);      // stored, drawn at the next poll
 }
 
+// What the chart control draws is always the wrapper's points, in their order: through the
+// rollovers of full charts (one point dropped and one added per poll, every point inside the
+// window), a ring wrap, gaps, a clock that steps back, a restart and a hidden chart shown again.
+TEST_F(GraphTest, TheChartsDrawExactlyTheWrappersPointsThroughRolloversAndRestarts) {
+    for (int n = 1; n <= 4; ++n) Graphs(n).XWide(400);
+    auto drawsItsPoints = [](int n) {
+        const cGraph& g = Graphs(n);
+        for (int k = 1; k <= 4; ++k) {
+            const QSharedPointer<QCPGraphDataContainer> d = GraphChart(n)->graph(k - 1)->data();
+            if (d->size() != g.PointCount(1)) return ::testing::AssertionFailure() << "chart " << n << " size " << d->size();
+            for (int p = 0; p < d->size(); ++p) {
+                const double y = g.Y(k, p), v = d->at(p)->value;
+                if (d->at(p)->key != g.X(p) || (std::isnan(y) ? !std::isnan(v) : v != y))
+                    return ::testing::AssertionFailure() << "chart " << n << " series " << k << " point " << p;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    for (int i = 0; i < 1300; ++i) {
+        SetReadings(0, std::fmod(i * 0.37, 9.0), i % 7 - 3, 0.01 * i, i % 50 == 0 ? -1 : 40);
+        SetSensor(1, std::fmod(i * 0.11, 5.0), 0.01 * i, 5.9e6 - i);
+        if (i == 700) SetDisplay(2);
+        if (i == 900) advance(-3.0);   // the clock steps back: earlier times follow later ones
+        if (i == 1100) SetDisplay(0);
+        if (i == 1200) restart();
+        poll();
+        if (i % 97 == 0 || i >= 1295) {
+            for (int n = 1; n <= 4; ++n) ASSERT_TRUE(drawsItsPoints(n)) << "poll " << i;
+        }
+    }
+    EXPECT_EQ(Graphs(1).PointCount(1), 99);
+}
+
 TEST_F(GraphTest, EachChartPlotsItsQuantityAndTheRingHoldsAllOfThem) {
     for (int i = 0; i < 4; ++i) {
         SetReadings(i, 1.0 + i, -2.0 - i, 0.1 * (i + 1), 20.0 + i);
