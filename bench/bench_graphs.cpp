@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     bench::PrintPaired("UpdateGraph / bare replot of the visible chart", vsReplot);
     bench::PrintPaired("UpdateGraph / same data change on 4 charts + replot", vsUpdate);
     bench::PrintPaired("UpdateGraph / bare replot of all four charts", vsAll);
-    bench::Target("chart update within 1.5 x the bare replot", vsReplot.ratio(), 1.5);
+    bench::Target("chart update within 1.1 x the bare replot", vsReplot.ratio(), 1.1);
 
     // Data log: one row with its flush to disk, and the bare append of the same text.
     QTemporaryDir dir;

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         f.polls = sim.polls() - polls0;
         return f;
     };
-    auto measure = [&](const char* label, int ms) {
+    auto measure = [&](const char* label, int ms, const char* target, double limitPercent) {
         tickCpu.clear();
         tickWall.clear();
         std::vector<double> prog, simulator, process, period;
@@ -195,16 +195,16 @@ int main(int argc, char** argv) {
                     1e6 * cpuSum / n, 1e6 * bench::Quantile(tickCpu, 0.5), 1e6 * bench::Quantile(tickCpu, 0.95),
                     1e6 * bench::Quantile(tickCpu, 1.0));
         std::printf("  one tick wall time incl. reply waits: mean %.2f ms\n", 1e3 * wallSum / n);
-        bench::Target("polling: program (UI thread) CPU, median window", bench::Median(prog), 2.0, " %");
+        bench::Target(target, bench::Median(prog), limitPercent, " %");
     };
 
     const int half = static_cast<int>(seconds * 500);
     std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s%s\n", seconds, smoke ? " (short form)" : "");
-    measure("instrument stopped", half);
+    measure("instrument stopped", half, "polling stopped: program (UI thread) CPU, median window", 0.5);
     // Then a deposition that runs on: readings move, graphs take a sample at every poll.
     w->cmdStart->click();
     if (!waitFor([&] { return w->Phase() == 13; }, 10000)) std::printf("the simulated run did not reach Deposit\n");
-    measure("deposition running", half);
+    measure("deposition running", half, "polling in a run: program (UI thread) CPU, median window", 1.0);
 
     w->tmrUpdate->stop();
     delete w;
