@@ -120,7 +120,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(GraphArea());
         host->show();
-        LiveGraph.FirstSampleIdx = 1;
+        ResetLiveGraphs();
         SetDisplay(0);
         restart();
     }
