@@ -32,13 +32,13 @@ QDateTime clockNow;
 void readingsAt(int i) {
     for (size_t k = 0; k < 4; ++k) {
         const double s = std::sin(i * 0.1 + static_cast<double>(k));
-        OutRate[k] = 2.0 * (static_cast<double>(k) + 1) + 0.2 * s;
-        OutDev[k] = 3.0 * s;
-        OutThick[k] = i * 0.001;
-        OutPower[k] = k == 3 ? -1 : 30 + 5 * s;
-        SensRate[k] = OutRate[k];
-        SensThick[k] = OutThick[k];
-        SensFreq[k] = 5.98e6 - i;
+        Readings.OutRate[k] = 2.0 * (static_cast<double>(k) + 1) + 0.2 * s;
+        Readings.OutDev[k] = 3.0 * s;
+        Readings.OutThick[k] = i * 0.001;
+        Readings.OutPower[k] = k == 3 ? -1 : 30 + 5 * s;
+        Readings.SensRate[k] = Readings.OutRate[k];
+        Readings.SensThick[k] = Readings.OutThick[k];
+        Readings.SensFreq[k] = 5.98e6 - i;
     }
 }
 
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
         Graphs(n).XDiv(30);
     }
     SetDisplay(0);
-    FirstSampleIdx = 1;
+    LiveGraph.FirstSampleIdx = 1;
     InitGraph();
-    GraphStartTime = TimeOfDay();
+    LiveGraph.GraphStartTime = TimeOfDay();
 
     auto poll = [](int i) {
         clockNow = clockNow.addMSecs(500);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
                 for (int s = 0; s < 4; ++s) {
                     QSharedPointer<QCPGraphDataContainer> d = p->graph(s)->data();
                     d->removeBefore(d->constBegin()->key + 1e-9);
-                    d->add(QCPGraphData(key, s == 3 ? qQNaN() : OutRate[static_cast<size_t>(s)]));
+                    d->add(QCPGraphData(key, s == 3 ? qQNaN() : Readings.OutRate[static_cast<size_t>(s)]));
                 }
                 p->xAxis->setRange(lower + step * 0.5, upper + step * 0.5);
             }
@@ -128,14 +128,14 @@ int main(int argc, char** argv) {
     bench::PrintPaired("UpdateGraph / bare replot of the visible chart", vsReplot);
     bench::PrintPaired("UpdateGraph / same data change on 4 charts + replot", vsUpdate);
     bench::PrintPaired("UpdateGraph / bare replot of all four charts", vsAll);
-    bench::Target("chart update within 1.5 x the bare replot", vsReplot.ratio(), 1.5);
+    bench::Target("chart update within 1.1 x the bare replot", vsReplot.ratio(), 1.1);
 
     // Data log: one row with its flush to disk, and the bare append of the same text.
     QTemporaryDir dir;
-    LogFile = dir.filePath(QStringLiteral("bench log.txt"));
-    LogType = 2;
-    LogInterval = 0;
-    LogStart = LogEnd = 0;
+    DataLog.LogFile = dir.filePath(QStringLiteral("bench log.txt"));
+    DataLog.LogType = 2;
+    DataLog.LogInterval = 0;
+    DataLog.LogStart = DataLog.LogEnd = 0;
     InitDataLog(nullptr);
     const QString text = LogRowText(12.5, QStringLiteral("Deposit"));
     const QString bareFile = dir.filePath(QStringLiteral("bare.txt"));

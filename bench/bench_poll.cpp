@@ -2,12 +2,15 @@
 // the first argument, default 60; the first half with the instrument stopped, the second during a
 // deposition): CPU time of the program (the user-interface thread) and of the simulator (its own
 // thread) side by side, and the CPU time one tick takes apart from waiting. Each half is measured
-// in windows of a few seconds; the verdict comes from the median window.
+// in windows of a few seconds; the verdict comes from the median window. Each window of the
+// program is paired with one of the bare exchanges of a tick ("V", "K2", "K1" on the same period,
+// nothing shown), so that the CPU of the program's own work stands apart from that of the link.
 //
 //   bench_bench_poll [--smoke] [seconds]
 #include "BenchSupport.h"
 #include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
+#include "link/CmdRuntime.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
 #include "platform/AppInfo.h"
@@ -168,19 +171,45 @@ int main(int argc, char** argv) {
         f.polls = sim.polls() - polls0;
         return f;
     };
-    auto measure = [&](const char* label, int ms) {
+    // The bare exchanges of a tick on the polling period, in place of the program's polling.
+    QTimer bare;
+    bool bareBusy = false;
+    QObject::connect(&bare, &QTimer::timeout, [&] {
+        if (bareBusy) return;
+        bareBusy = true;
+        GetRunStatus();
+        GetSensorReadings();
+        GetOutputReadings();
+        bareBusy = false;
+    });
+    auto bareWindow = [&](int ms) {
+        w->tmrUpdate->stop();
+        bare.setInterval(w->tmrUpdate->interval());
+        bare.start();
+        const Window f = window(ms);
+        bare.stop();
+        w->tmrUpdate->start();
+        return 100.0 * f.progCpu / f.elapsed;
+    };
+    auto measure = [&](const char* label, int ms, const char* target, double limitPercent) {
         tickCpu.clear();
         tickWall.clear();
         std::vector<double> prog, simulator, process, period;
-        measuring = true;
+        bench::Paired vsBare;
         for (int done = 0; done < ms; done += windowMs) {
-            const Window f = window(std::min(windowMs, ms - done));
+            const int len = std::min(windowMs, ms - done);
+            const bool programFirst = vsBare.programFirst();
+            const double bareFirst = programFirst ? 0 : bareWindow(len);
+            measuring = true;
+            const Window f = window(len);
+            measuring = false;
+            const double bareCpu = programFirst ? bareWindow(len) : bareFirst;
             prog.push_back(100.0 * f.progCpu / f.elapsed);
             simulator.push_back(100.0 * f.simCpu / f.elapsed);
             process.push_back(100.0 * f.procCpu / f.elapsed);
             if (f.polls > 0) period.push_back(f.elapsed * 1000.0 / static_cast<double>(f.polls));
+            vsBare.add(prog.back(), bareCpu);
         }
-        measuring = false;
         double cpuSum = 0, wallSum = 0;
         for (double v : tickCpu) cpuSum += v;
         for (double v : tickWall) wallSum += v;
@@ -195,16 +224,21 @@ int main(int argc, char** argv) {
                     1e6 * cpuSum / n, 1e6 * bench::Quantile(tickCpu, 0.5), 1e6 * bench::Quantile(tickCpu, 0.95),
                     1e6 * bench::Quantile(tickCpu, 1.0));
         std::printf("  one tick wall time incl. reply waits: mean %.2f ms\n", 1e3 * wallSum / n);
-        bench::Target("polling: program (UI thread) CPU, median window", bench::Median(prog), 2.0, " %");
+        std::printf("  paired with the bare exchanges of a tick: program %.3f %%, bare exchanges %.3f %%, the program's "
+                    "own work %.3f %% of one core (medians)\n",
+                    vsBare.programMs(), vsBare.baselineMs(), vsBare.difference());
+        bench::Target(target, bench::Median(prog), limitPercent, " %");
     };
 
     const int half = static_cast<int>(seconds * 500);
-    std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s%s\n", seconds, smoke ? " (short form)" : "");
-    measure("instrument stopped", half);
+    std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s (and as long again for the bare "
+                "exchanges)%s\n",
+                seconds, smoke ? " (short form)" : "");
+    measure("instrument stopped", half, "polling stopped: program (UI thread) CPU, median window", 0.5);
     // Then a deposition that runs on: readings move, graphs take a sample at every poll.
     w->cmdStart->click();
     if (!waitFor([&] { return w->Phase() == 13; }, 10000)) std::printf("the simulated run did not reach Deposit\n");
-    measure("deposition running", half);
+    measure("deposition running", half, "polling in a run: program (UI thread) CPU, median window", 1.0);
 
     w->tmrUpdate->stop();
     delete w;

@@ -117,9 +117,9 @@ private:
                  };
              }},
             {[] { return GetOutputReadings(); },
-             [] { return Both(Both(Keeps(OutRate), Keeps(OutDev)), Both(Keeps(OutThick), Keeps(OutPower))); }},
+             [] { return Both(Both(Keeps(Readings.OutRate), Keeps(Readings.OutDev)), Both(Keeps(Readings.OutThick), Keeps(Readings.OutPower))); }},
             {[] { return GetSensorReadings(); },
-             [] { return Both(Keeps(SensRate), Both(Keeps(SensThick), Keeps(SensFreq))); }},
+             [] { return Both(Keeps(Readings.SensRate), Both(Keeps(Readings.SensThick), Keeps(Readings.SensFreq))); }},
         };
         for (const auto& read : reads) {
             const std::function<bool()> kept = read.watch();

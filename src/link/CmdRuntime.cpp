@@ -6,37 +6,13 @@
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
-std::array<double, 4> OutRate{};
-std::array<double, 4> OutDev{};
-std::array<double, 4> OutThick{};
-std::array<double, 5> OutPower{};
-std::array<double, 4> SensRate{};
-std::array<double, 4> SensThick{};
-std::array<double, 4> SensFreq{};
+RunReadings Readings;
 
 namespace {
-double g_runTime = 0;
-int16_t g_runProcess = 0;
-int16_t g_runLayer = 0;
 const QString kBlank = QStringLiteral(" ");
 }  // namespace
 
-double RunTime() { return g_runTime; }
-int16_t RunProcessNum() { return g_runProcess; }
-int16_t RunLayerNum() { return g_runLayer; }
-
-void ResetRunReadings() {
-    OutRate = {};
-    OutDev = {};
-    OutThick = {};
-    OutPower = {};
-    SensRate = {};
-    SensThick = {};
-    SensFreq = {};
-    g_runTime = 0;
-    g_runProcess = 0;
-    g_runLayer = 0;
-}
+void ResetRunReadings() { Readings = RunReadings{}; }
 
 int16_t GetRunStatus() {
     const cmd::Exchange e = cmd::Send(QStringLiteral("V"));
@@ -51,13 +27,13 @@ int16_t GetRunStatus() {
     if (!phase) return -1;
     // A number too large for a Double keeps the run time as it was.
     if (fields >= 2) {
-        if (const auto t = cmd::LeadReal(GetDelimitedWord(e.reply, 2, kBlank))) g_runTime = *t;
+        if (const auto t = cmd::LeadReal(GetDelimitedWord(e.reply, 2, kBlank))) Readings.RunTime = *t;
     }
     if (fields >= 3) {
-        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 3, kBlank))) g_runProcess = *v;
+        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 3, kBlank))) Readings.RunProcessNum = *v;
     }
     if (fields >= 4) {
-        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 4, kBlank))) g_runLayer = *v;
+        if (const auto v = cmd::Lead16(GetDelimitedWord(e.reply, 4, kBlank))) Readings.RunLayerNum = *v;
     }
     return *phase;
 }
@@ -75,10 +51,10 @@ int16_t GetOutputReadings() {
         const double v = *number;
         const int k = (i - 2) / 4;
         switch ((i - 2) % 4) {
-        case 0: OutRate[k] = v; break;
-        case 1: OutDev[k] = v; break;
-        case 2: OutThick[k] = v; break;
-        default: OutPower[k] = v; break;
+        case 0: Readings.OutRate[k] = v; break;
+        case 1: Readings.OutDev[k] = v; break;
+        case 2: Readings.OutThick[k] = v; break;
+        default: Readings.OutPower[k] = v; break;
         }
     }
     return 0;
@@ -96,9 +72,9 @@ int16_t GetSensorReadings() {
         const double v = *number;
         const int k = (i - 2) / 3;
         switch ((i - 2) % 3) {
-        case 0: SensRate[k] = v; break;
-        case 1: SensThick[k] = v; break;
-        default: SensFreq[k] = v; break;
+        case 0: Readings.SensRate[k] = v; break;
+        case 1: Readings.SensThick[k] = v; break;
+        default: Readings.SensFreq[k] = v; break;
         }
     }
     return 0;

@@ -1,20 +1,29 @@
 #pragma once
 // Run-time commands and readings: the run status ("V"), the output and sensor readings ("K1",
 // "K2"), process selection ("T"), the operator keys ("U") and manual power ("S"). The readings
-// and the run status stay here for the main window's display, graphs and data log; a failed
-// query leaves them as they were.
+// and the run status stay in `Readings` (one RunReadings) for the main window's display, graphs
+// and data log; a failed query leaves them as they were.
 #include <array>
 #include <cstdint>
 
-// Per output 1..4 at index 0..3 (OutPower has a fifth element that nothing fills).
-extern std::array<double, 4> OutRate;
-extern std::array<double, 4> OutDev;
-extern std::array<double, 4> OutThick;
-extern std::array<double, 5> OutPower;   // negative = output inactive
-// Per sensor 1..4 at index 0..3.
-extern std::array<double, 4> SensRate;
-extern std::array<double, 4> SensThick;
-extern std::array<double, 4> SensFreq;   // Hz; 0 = failed crystal
+// The latest readings and run status. Everything starts at 0; a fresh set is
+// `Readings = RunReadings{}` (ResetRunReadings).
+struct RunReadings {
+    // Per output 1..4 at index 0..3 (OutPower has a fifth element that nothing fills).
+    std::array<double, 4> OutRate{};
+    std::array<double, 4> OutDev{};
+    std::array<double, 4> OutThick{};
+    std::array<double, 5> OutPower{};   // negative = output inactive
+    // Per sensor 1..4 at index 0..3.
+    std::array<double, 4> SensRate{};
+    std::array<double, 4> SensThick{};
+    std::array<double, 4> SensFreq{};   // Hz; 0 = failed crystal
+    // Fields 2..4 of the last successful "V".
+    double RunTime = 0;                 // elapsed run time, seconds
+    int16_t RunProcessNum = 0;          // the process that runs
+    int16_t RunLayerNum = 0;            // the layer that runs
+};
+extern RunReadings Readings;
 
 // Operator keys of "U".
 enum RunKey : int16_t {
@@ -38,8 +47,8 @@ int16_t SendKey(int code);
 int16_t SetManualPower(int channel, double percent);
 
 // Values of the last successful "V".
-double RunTime();
-int16_t RunProcessNum();
-int16_t RunLayerNum();
+inline double RunTime() { return Readings.RunTime; }
+inline int16_t RunProcessNum() { return Readings.RunProcessNum; }
+inline int16_t RunLayerNum() { return Readings.RunLayerNum; }
 // Back to the values at program start (readings and run status 0), for tests.
 void ResetRunReadings();

@@ -16,13 +16,9 @@
 #include <cmath>
 #include <unistd.h>
 
-QString LogFile = QStringLiteral("KDX740.txt");
-int16_t LogType = 0;
-int16_t LogStart = 0;
-int16_t LogEnd = 300;
-int16_t LogInterval = 1;
-float LogStartTime = 0;
-float LogLastTime = 0;
+DataLogState DataLog;
+
+void ResetDataLog() { DataLog = DataLogState{}; }
 
 namespace {
 
@@ -39,19 +35,13 @@ void syncToDisk(const QString& path) {
 }
 
 void appendLine(const QString& text) {
-    if (AppendToTextFile(LogFile, text)) syncToDisk(LogFile);
+    if (AppendToTextFile(DataLog.LogFile, text)) syncToDisk(DataLog.LogFile);
 }
 
-// The large-file question waits for the user while the polling loop goes on ticking. A tick in
-// that time sees the run's start again and would ask again (a new box every poll) and write rows
-// and an end block ahead of the start block. While the start block is on its way, a second start
-// is passed over, rows are not written, and an end block follows the start block.
-bool startInProgress = false;
-bool endAfterStart = false;
-
+// Marks the start block on its way (see DataLogState::StartInProgress).
 struct StartScope {
-    StartScope() { startInProgress = true; }
-    ~StartScope() { startInProgress = false; }
+    StartScope() { DataLog.StartInProgress = true; }
+    ~StartScope() { DataLog.StartInProgress = false; }
 };
 
 }  // namespace
@@ -71,13 +61,13 @@ QString FormatThick(double angstrom) {
 QString LogRowText(double runTime, const QString& phaseName) {
     QString row = FixedText(runTime, 1) + QStringLiteral(", ") + phaseName;
     for (size_t i = 0; i < 4; ++i) {
-        row += QStringLiteral(", ") + FixedText(OutRate[i], 2) + QLatin1Char(',') + FixedText(OutDev[i], 1) +
-               QLatin1Char(',') + FormatThick(OutThick[i] * 1000) + QLatin1Char(',') + FixedText(OutPower[i], 1);
+        row += QStringLiteral(", ") + FixedText(Readings.OutRate[i], 2) + QLatin1Char(',') + FixedText(Readings.OutDev[i], 1) +
+               QLatin1Char(',') + FormatThick(Readings.OutThick[i] * 1000) + QLatin1Char(',') + FixedText(Readings.OutPower[i], 1);
     }
     row += QStringLiteral(", Sensors:");
     for (size_t i = 0; i < 4; ++i) {
-        row += QStringLiteral(", ") + FixedText(SensRate[i], 2) + QLatin1Char(',') +
-               FormatThick(SensThick[i] * 1000) + QLatin1Char(',') + FixedText(SensFreq[i], 3);
+        row += QStringLiteral(", ") + FixedText(Readings.SensRate[i], 2) + QLatin1Char(',') +
+               FormatThick(Readings.SensThick[i] * 1000) + QLatin1Char(',') + FixedText(Readings.SensFreq[i], 3);
     }
     return row;
 }
@@ -85,19 +75,19 @@ QString LogRowText(double runTime, const QString& phaseName) {
 namespace {
 
 void writeStartBlock(int* periodMs) {
-    if (LogType == 1) KillFile(LogFile);
-    const int32_t size = GetFileSize(LogFile);
+    if (DataLog.LogType == 1) KillFile(DataLog.LogFile);
+    const int32_t size = GetFileSize(DataLog.LogFile);
     if (size > 1000000) {
         QCoreApplication::processEvents();
         if (MsgBox(QStringLiteral("Log file size is ") + QString::number(size) + QStringLiteral(". Delete?"), vbYesNo) ==
             vbYes)
-            KillFile(LogFile);
+            KillFile(DataLog.LogFile);
     }
     appendLine(QStringLiteral("Start:   Date: ") + LogDateText() + QStringLiteral("   Time: ") + LogTimeText() + kCrLf);
     appendLine(QStringLiteral("Time,Phase,Out1Rate,Out1Dev,Out1Thk,Out1Pwr,Out2Rate........"
                               "Sens1Rate,Sens1Thk,Sens1Freq,Sens2rate.........") +
                kCrLf);
-    if (LogInterval == 0 && periodMs) {
+    if (DataLog.LogInterval == 0 && periodMs) {
         if (ReadSystem(1) == 0) {
             const double ms = std::nearbyint(SystemParams.Period * 1000);
             // A period the instrument reports as (nearly) zero or below would leave a timer that
@@ -105,54 +95,54 @@ void writeStartBlock(int* periodMs) {
             if (ms < *periodMs && ms >= 1) *periodMs = static_cast<int>(ms);
         }
     }
-    LogStartTime = static_cast<float>(TimeOfDay());
-    LogLastTime = LogStartTime;
+    DataLog.LogStartTime = static_cast<float>(TimeOfDay());
+    DataLog.LogLastTime = DataLog.LogStartTime;
 }
 
 }  // namespace
 
 void InitDataLog(int* periodMs) {
-    if (startInProgress) return;
-    endAfterStart = false;
+    if (DataLog.StartInProgress) return;
+    DataLog.EndAfterStart = false;
     {
         const StartScope scope;
         writeStartBlock(periodMs);
     }
-    if (endAfterStart) {
-        endAfterStart = false;
+    if (DataLog.EndAfterStart) {
+        DataLog.EndAfterStart = false;
         WriteLogEnd();
     }
 }
 
 void WriteLogRow(int16_t phase) {
-    if (LogType <= 0 || startInProgress) return;
+    if (DataLog.LogType <= 0 || DataLog.StartInProgress) return;
     const float now = static_cast<float>(TimeOfDay());
     // Midnight: the clock starts again from 0; both marks move back a day.
-    if (now < LogLastTime) LogLastTime -= 86400;
-    if (now < LogStartTime) LogStartTime -= 86400;
-    const float runTime = now - LogStartTime;
+    if (now < DataLog.LogLastTime) DataLog.LogLastTime -= 86400;
+    if (now < DataLog.LogStartTime) DataLog.LogStartTime -= 86400;
+    const float runTime = now - DataLog.LogStartTime;
     // The poll that ends an interval comes a hair early as often as late (a timer's own jitter,
     // and the clock marks kept in single precision): it counts as due, or every such row would
     // wait a whole extra poll.
-    const float interval = static_cast<float>(LogInterval);
-    const float due = LogLastTime + interval;
+    const float interval = static_cast<float>(DataLog.LogInterval);
+    const float due = DataLog.LogLastTime + interval;
     if (now < due - kDueTolerance) return;
     // The logged part of the run: from "Start Time" to "End Time" of run time; equal values log
     // the whole run.
-    if (LogStart != LogEnd) {
-        if (runTime < static_cast<float>(LogStart) || runTime > static_cast<float>(LogEnd)) return;
+    if (DataLog.LogStart != DataLog.LogEnd) {
+        if (runTime < static_cast<float>(DataLog.LogStart) || runTime > static_cast<float>(DataLog.LogEnd)) return;
     }
     // The next row is due one interval after this one was due, so a late poll does not push every
     // later row back; a row more than an interval late (polling stalled) starts the beat afresh,
     // and the mark never lies ahead of the clock.
-    LogLastTime = (now >= due && now - due < interval) ? due : now;
+    DataLog.LogLastTime = (now >= due && now - due < interval) ? due : now;
     appendLine(LogRowText(static_cast<double>(runTime), PhaseName(phase)));
 }
 
 void WriteLogEnd() {
-    if (LogType <= 0) return;
-    if (startInProgress) {
-        endAfterStart = true;
+    if (DataLog.LogType <= 0) return;
+    if (DataLog.StartInProgress) {
+        DataLog.EndAfterStart = true;
         return;
     }
     appendLine(kCrLf + QStringLiteral("End:     Date: ") + LogDateText() + QStringLiteral("   Time: ") + LogTimeText() +

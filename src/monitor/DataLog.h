@@ -8,16 +8,33 @@
 
 class QWidget;
 
-// Settings of section [DataLog], loaded and saved by the settings reader and writer.
-extern QString LogFile;        // path of the log file (default "KDX740.txt")
-extern int16_t LogType;        // 0 None, 1 Overwrite, 2 Append; every value above 0 logs
-extern int16_t LogStart;       // start of the logged part of a run, seconds of run time
-extern int16_t LogEnd;         // end of the logged part; equal to LogStart = the whole run
-extern int16_t LogInterval;    // least seconds between two rows, 0 = a row at every reading
+// Everything the data log keeps: its settings and the marks of the run being logged. The values
+// are those the program has before it reads the settings file; `DataLog = DataLogState{}`
+// brings them back (ResetDataLog).
+struct DataLogState {
+    // Settings of section [DataLog], loaded and saved by the settings reader and writer.
+    QString LogFile = QStringLiteral("KDX740.txt");   // path of the log file
+    int16_t LogType = 0;        // 0 None, 1 Overwrite, 2 Append; every value above 0 logs
+    int16_t LogStart = 0;       // start of the logged part of a run, seconds of run time
+    int16_t LogEnd = 300;       // end of the logged part; equal to LogStart = the whole run
+    int16_t LogInterval = 1;    // least seconds between two rows, 0 = a row at every reading
 
-// Clock marks, seconds since midnight (see TimeOfDay in LiveGraphs.h).
-extern float LogStartTime;
-extern float LogLastTime;
+    // Clock marks, seconds since midnight (see TimeOfDay in LiveGraphs.h).
+    float LogStartTime = 0;     // start of the logged run
+    float LogLastTime = 0;      // when the last row was due (the run start before the first)
+
+    // The large-file question waits for the user while the polling loop goes on ticking. A tick
+    // in that time sees the run's start again and would ask again (a new box every poll) and
+    // write rows and an end block ahead of the start block. While the start block is on its way
+    // (StartInProgress), a second start is passed over, rows are not written, and an end block
+    // asked for meanwhile (EndAfterStart) follows the start block.
+    bool StartInProgress = false;
+    bool EndAfterStart = false;
+};
+extern DataLogState DataLog;
+
+// Back to the state at program start (settings at their defaults, no run marks).
+void ResetDataLog();
 
 // Start block (start line, empty line, column header, empty line). Deletes the file first in
 // Overwrite mode, asks before keeping a file above 1,000,000 bytes, and with LogInterval 0

@@ -16,12 +16,9 @@
 #include <cmath>
 #include <memory>
 
-double OutSamples[4][6][kSampleSlots + 1];
-double SensSamples[4][4][kSampleSlots + 1];
-double SampleIdx = 1;
-double FirstSampleIdx = 1;
-double NextPlotIdx = 1;
-double GraphStartTime = 0;
+LiveGraphState LiveGraph;
+
+void ResetLiveGraphs() { LiveGraph = LiveGraphState{}; }
 
 namespace {
 
@@ -42,13 +39,8 @@ GraphSet& graphSet() {
     return set;
 }
 
-int16_t displayValue = 0;
+// The View menu's chart entries, given by the main window.
 std::array<QPointer<QAction>, 4> viewEntries;
-std::array<bool, 4> viewChecked{};
-
-// Midnight: the time of the last sample and the origin it was measured from.
-double lastSampleNow = -1;
-double lastSampleOrigin = std::numeric_limits<double>::quiet_NaN();
 
 const char* const kChartNames[4] = {"AverageGraph", "DevGraph", "PowerGraph", "ChannelGraph"};
 const char* const kAppearanceFiles[4] = {"AVG_DEP.OC2", "DEV_DEP.OC2", "PWR_DEP.OC2", "CH_DEP.OC2"};
@@ -90,9 +82,9 @@ int16_t wholeOf(double v) {
 
 void applyDisplayToCharts() {
     GraphSet& set = graphSet();
-    if (displayValue < 0 || displayValue > 3) return;
+    if (LiveGraph.Display < 0 || LiveGraph.Display > 3) return;
     for (int i = 0; i < 4; ++i) {
-        if (set.wrappers[static_cast<size_t>(i)]) set.wrappers[static_cast<size_t>(i)]->Visible(i == displayValue);
+        if (set.wrappers[static_cast<size_t>(i)]) set.wrappers[static_cast<size_t>(i)]->Visible(i == LiveGraph.Display);
     }
 }
 
@@ -100,7 +92,7 @@ void applyDisplayToEntries() {
     for (int i = 0; i < 4; ++i) {
         if (QAction* a = viewEntries[static_cast<size_t>(i)]) {
             a->setCheckable(true);
-            a->setChecked(viewChecked[static_cast<size_t>(i)]);
+            a->setChecked(LiveGraph.ViewChecked[static_cast<size_t>(i)]);
         }
     }
 }
@@ -237,16 +229,14 @@ void SaveGraphSetups() {
 // ---- Live graph operations.
 
 void InitGraph() {
-    for (auto& out : OutSamples)
-        for (auto& q : out) std::fill(std::begin(q), std::end(q), 0.0);
-    for (auto& sens : SensSamples)
-        for (auto& q : sens) std::fill(std::begin(q), std::end(q), 0.0);
-    SampleIdx = 1;
+    LiveGraph.OutSamples = {};
+    LiveGraph.SensSamples = {};
+    LiveGraph.SampleIdx = 1;
     for (int g = 1; g <= 4; ++g) {
         Graphs(g).Init();
         Graphs(g).ReInit();
     }
-    NextPlotIdx = FirstSampleIdx;
+    LiveGraph.NextPlotIdx = LiveGraph.FirstSampleIdx;
     UpdateGraph();
 }
 
@@ -260,27 +250,27 @@ void UpdateGraph() {
     // times keep rising. A midnight shows as the clock falling back by more than half a day since
     // the previous sample, or, for the first sample after a new origin, since the origin (a small
     // correction of the clock is no midnight).
-    const bool sameOrigin = GraphStartTime == lastSampleOrigin && lastSampleNow >= 0;
-    if (now < (sameOrigin ? lastSampleNow : GraphStartTime) - 43200) GraphStartTime -= 86400;
-    lastSampleNow = now;
-    lastSampleOrigin = GraphStartTime;
+    const bool sameOrigin = LiveGraph.GraphStartTime == LiveGraph.LastSampleOrigin && LiveGraph.LastSampleNow >= 0;
+    if (now < (sameOrigin ? LiveGraph.LastSampleNow : LiveGraph.GraphStartTime) - 43200) LiveGraph.GraphStartTime -= 86400;
+    LiveGraph.LastSampleNow = now;
+    LiveGraph.LastSampleOrigin = LiveGraph.GraphStartTime;
 
-    const double t = now - GraphStartTime;
-    const int s = slotOf(SampleIdx);
+    const double t = now - LiveGraph.GraphStartTime;
+    const int s = slotOf(LiveGraph.SampleIdx);
     for (size_t i = 0; i < 4; ++i) {
-        OutSamples[i][1][s] = t;
-        OutSamples[i][2][s] = OutRate[i];
-        OutSamples[i][3][s] = OutDev[i];
-        OutSamples[i][4][s] = OutThick[i];
-        OutSamples[i][5][s] = OutPower[i];
-        SensSamples[i][1][s] = SensRate[i];
-        SensSamples[i][2][s] = SensThick[i];
-        SensSamples[i][3][s] = SensFreq[i];
+        LiveGraph.OutSamples[i][1][s] = t;
+        LiveGraph.OutSamples[i][2][s] = Readings.OutRate[i];
+        LiveGraph.OutSamples[i][3][s] = Readings.OutDev[i];
+        LiveGraph.OutSamples[i][4][s] = Readings.OutThick[i];
+        LiveGraph.OutSamples[i][5][s] = Readings.OutPower[i];
+        LiveGraph.SensSamples[i][1][s] = Readings.SensRate[i];
+        LiveGraph.SensSamples[i][2][s] = Readings.SensThick[i];
+        LiveGraph.SensSamples[i][3][s] = Readings.SensFreq[i];
     }
 
-    const int sample = slotOf(SampleIdx);
-    const int next = slotOf(NextPlotIdx);
-    const int first = slotOf(FirstSampleIdx);
+    const int sample = slotOf(LiveGraph.SampleIdx);
+    const int next = slotOf(LiveGraph.NextPlotIdx);
+    const int first = slotOf(LiveGraph.FirstSampleIdx);
     if (sample == next) return;
     if (sample > next) {
         PlotData(static_cast<int16_t>(sample - next), static_cast<int16_t>(next));
@@ -288,7 +278,7 @@ void UpdateGraph() {
         PlotData(static_cast<int16_t>(kSampleSlots - next + 1), static_cast<int16_t>(next));
         if (sample > first) PlotData(static_cast<int16_t>(sample - first), static_cast<int16_t>(first));
     }
-    NextPlotIdx = SampleIdx;
+    LiveGraph.NextPlotIdx = LiveGraph.SampleIdx;
 }
 
 void PlotData(int16_t count16, int16_t start16) {
@@ -324,21 +314,21 @@ void PlotData(int16_t count16, int16_t start16) {
         const int s = start + (p - L);
         for (int gi = 1; gi <= 4; ++gi) {
             cGraph& g = Graphs(gi);
-            g.X(p, OutSamples[0][1][s]);
+            g.X(p, LiveGraph.OutSamples[0][1][s]);
             const double yMax = g.YMax();
             const double yMin = g.YMin();
             for (int k = 1; k <= 4; ++k) {
                 const size_t out = static_cast<size_t>(k - 1);
                 double v;
                 if (gi <= 3) {
-                    if (OutPower[out] < 0) {
+                    if (Readings.OutPower[out] < 0) {
                         g.Y(k, p, cGraph::HoleValue());
                         continue;
                     }
                     static constexpr int kQuantity[4] = {0, 2, 3, 5};   // rate, deviation, power
-                    v = OutSamples[out][kQuantity[gi]][s];
+                    v = LiveGraph.OutSamples[out][kQuantity[gi]][s];
                 } else {
-                    v = SensSamples[out][1][s];
+                    v = LiveGraph.SensSamples[out][1][s];
                 }
                 const double y = v > yMax ? yMax : (v >= yMin ? v : yMin);
                 g.Y(k, p, y);
@@ -349,7 +339,7 @@ void PlotData(int16_t count16, int16_t start16) {
         for (int g = 1; g <= 4; ++g) Graphs(g).DrawNewPoints(1, count);
     }
 
-    const double tn = OutSamples[0][1][start + count - 1];
+    const double tn = LiveGraph.OutSamples[0][1][start + count - 1];
     for (int gi = 1; gi <= 4; ++gi) {
         cGraph& g = Graphs(gi);
         if (tn >= g.XAxisMax()) {
@@ -386,18 +376,18 @@ void GraphRollover() {
 }
 
 void AdvanceSampleIdx() {
-    SampleIdx += 1;
-    if (SampleIdx > kSampleSlots) SampleIdx = FirstSampleIdx;
+    LiveGraph.SampleIdx += 1;
+    if (LiveGraph.SampleIdx > kSampleSlots) LiveGraph.SampleIdx = LiveGraph.FirstSampleIdx;
 }
 
 // ---- Visible chart and View menu.
 
-int16_t GetDisplay() { return displayValue; }
+int16_t GetDisplay() { return LiveGraph.Display; }
 
 void SetDisplay(int16_t v) {
-    displayValue = v;
+    LiveGraph.Display = v;
     if (v < 0 || v > 3) return;
-    for (int i = 0; i < 4; ++i) viewChecked[static_cast<size_t>(i)] = i == v;
+    for (int i = 0; i < 4; ++i) LiveGraph.ViewChecked[static_cast<size_t>(i)] = i == v;
     applyDisplayToEntries();
     applyDisplayToCharts();
 }
@@ -409,6 +399,6 @@ void SetViewGraphEntries(const std::array<QAction*, 4>& entries) {
 
 void mnuViewGraph_Click(int index) {
     if (index < 0 || index > 3) return;
-    if (!viewChecked[static_cast<size_t>(index)]) SetDisplay(static_cast<int16_t>(index));
+    if (!LiveGraph.ViewChecked[static_cast<size_t>(index)]) SetDisplay(static_cast<int16_t>(index));
     applyDisplayToEntries();   // the click's own toggle of the check mark is undone
 }

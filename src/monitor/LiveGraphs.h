@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 class QAction;
 class QCustomPlot;
@@ -16,15 +17,33 @@ class QWidget;
 
 inline constexpr int kSampleSlots = 500;
 
-// Sample rings, indexed as the program numbers them: [output 0..3][quantity 1..5][slot 1..500]
-// (1 time since GraphStartTime, 2 rate, 3 deviation, 4 thickness, 5 power) and
-// [sensor 0..3][quantity 1..3][slot 1..500] (1 rate, 2 thickness, 3 frequency). Index 0 unused.
-extern double OutSamples[4][6][kSampleSlots + 1];
-extern double SensSamples[4][4][kSampleSlots + 1];
-extern double SampleIdx;        // slot of the current sample, 1..500
-extern double FirstSampleIdx;   // first slot of the ring, always 1 (set by the settings reader)
-extern double NextPlotIdx;      // slot of the first sample not yet plotted
-extern double GraphStartTime;   // seconds since midnight at which the current graph run started
+// Everything the live graphs keep besides the charts themselves: the sample rings with their
+// positions, the start of the graph run, the visible chart and the View menu's check marks.
+// Everything starts as at program start; `LiveGraph = LiveGraphState{}` brings that back
+// (ResetLiveGraphs; the charts and their wrappers stay).
+struct LiveGraphState {
+    using Ring = std::array<double, kSampleSlots + 1>;   // slots 1..500, index 0 unused
+    // Sample rings, indexed as the program numbers them: [output 0..3][quantity 1..5][slot]
+    // (1 time since GraphStartTime, 2 rate, 3 deviation, 4 thickness, 5 power) and
+    // [sensor 0..3][quantity 1..3][slot] (1 rate, 2 thickness, 3 frequency). Index 0 unused.
+    std::array<std::array<Ring, 6>, 4> OutSamples{};
+    std::array<std::array<Ring, 4>, 4> SensSamples{};
+    double SampleIdx = 1;        // slot of the current sample, 1..500
+    double FirstSampleIdx = 1;   // first slot of the ring, always 1 (set by the settings reader)
+    double NextPlotIdx = 1;      // slot of the first sample not yet plotted
+    double GraphStartTime = 0;   // seconds since midnight at which the current graph run started
+
+    int16_t Display = 0;                  // the visible chart, 0..3 (others are kept, not shown)
+    std::array<bool, 4> ViewChecked{};    // check marks of the View menu's chart entries
+
+    // Midnight: the clock value of the last sample and the origin it was measured from.
+    double LastSampleNow = -1;
+    double LastSampleOrigin = std::numeric_limits<double>::quiet_NaN();
+};
+extern LiveGraphState LiveGraph;
+
+// Back to the state at program start (empty rings, chart 1 chosen); the charts are not touched.
+void ResetLiveGraphs();
 
 // The clock of the graphs and the data log: the local date and time, and the time of day as
 // seconds since midnight with fractions. Tests may replace the clock; an empty function restores

@@ -8,6 +8,7 @@
 #include "monitor/LiveGraphs.h"
 #include "monitor/PhaseNames.h"
 #include "params/Model.h"
+#include "support/ErrHandler.h"
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
@@ -26,6 +27,15 @@ namespace {
 int wholeOf(const QString& text) {
     const auto v = RoundToInt32(LeadingNumber(text));
     return v ? *v : 0;
+}
+
+// In a catch block: the program fault (not an instrument failure: those are status codes and the
+// loop shows none) goes to the error log and, one box at a time, to the user, named as the
+// procedure it happened in. The name is on the handler's stack only while the report is made, so
+// a tick that never returns (the program ends inside its reply wait) leaves none behind.
+void reportFault(const char* procedure) {
+    ProcTrace trace(QString::fromLatin1(procedure));
+    trace.HandleCurrentFault();
 }
 }  // namespace
 
@@ -48,6 +58,8 @@ void PollingController::setPendingCommand(int16_t code) {
         try {
             InitGraph();
         } catch (...) {
+            // The command is stored all the same; the restart's fault is reported.
+            reportFault("frmMain_PendingCommand_Let");
         }
     }
 }
@@ -59,8 +71,8 @@ void PollingController::setPhase(int16_t p) {
         if (((q >= 0 && q <= 5) || q == 25) && p > 5) {
             // A run starts: new graph run, and with logging on the log's start block.
             InitGraph();
-            GraphStartTime = TimeOfDay();
-            if (LogType > 0) {
+            LiveGraph.GraphStartTime = TimeOfDay();
+            if (DataLog.LogType > 0) {
                 // A run logged at every reading polls at the instrument's measurement period; a
                 // period the instrument reports as zero or less must not leave a timer that never
                 // rests, so the last good period stays.
@@ -71,17 +83,20 @@ void PollingController::setPhase(int16_t p) {
             }
         }
     } catch (...) {
+        // The new phase is stored all the same, or every tick would take this change again.
+        reportFault("frmMain_Phase_Let");
     }
     phase_ = p;
     try {
         if (p == 0) {
-            if (LogType > 0) WriteLogEnd();
+            if (DataLog.LogType > 0) WriteLogEnd();
         } else if (p == 13) {
             // Entering Deposit restarts the graphs at the start of deposition.
             InitGraph();
-            GraphStartTime = TimeOfDay();
+            LiveGraph.GraphStartTime = TimeOfDay();
         }
     } catch (...) {
+        reportFault("frmMain_Phase_Let");
     }
 }
 
@@ -129,7 +144,9 @@ void PollingController::tick() {
         }
         getReadings();
     } catch (...) {
-        // The loop shows nothing; the next tick tries again.
+        // Instrument failures never get here (they are status codes); a program fault ends this
+        // tick, is reported, and the next tick tries again.
+        reportFault("frmMain_tmrUpdate_Timer");
     }
 }
 
@@ -163,7 +180,7 @@ void PollingController::getReadings() {
     if (IsRunningPhase(phase_)) {
         UpdateGraph();
         AdvanceSampleIdx();
-        if (LogType > 0) WriteLogRow(phase_);
+        if (DataLog.LogType > 0) WriteLogRow(phase_);
     } else if (clock_->period() != defaultPeriodMs_) {
         clock_->setPeriod(defaultPeriodMs_);
     }

@@ -295,7 +295,9 @@ void cGraph::PointCount(int series, int count) {
     if (!validSeries(series)) return;
     count = std::clamp(count, 0, capacity_[0]);
     for (auto& c : count_) c = count;
-    pendingData_ = fullSync_ = true;
+    // Fewer points than the chart holds: rebuilt. More: the points beyond are added at the sync.
+    if (count < mirrored_ - frontDrop_) fullSync_ = true;
+    pendingData_ = true;
     changed();
 }
 
@@ -307,7 +309,8 @@ void cGraph::X(int point, double value) {
     if (point < 0 || point >= capacity_[0] || static_cast<size_t>(point) >= xs_.size()) return;
     xs_[static_cast<size_t>(point)] = value;
     if (point < count_[0]) {
-        pendingData_ = fullSync_ = true;
+        if (point < mirrored_ - frontDrop_) fullSync_ = true;
+        pendingData_ = true;
         changed();
     }
 }
@@ -325,7 +328,8 @@ void cGraph::Y(int series, int point, double value) {
         return;
     ys[static_cast<size_t>(point)] = value;
     if (point < count_[0]) {
-        pendingData_ = fullSync_ = true;
+        if (point < mirrored_ - frontDrop_) fullSync_ = true;
+        pendingData_ = true;
         changed();
     }
 }
@@ -349,7 +353,15 @@ void cGraph::MoveBlock(int /*toSeries*/, int count, int toPoint, int start) {
     };
     move(xs_);
     for (auto& ys : ys_) move(ys);
-    pendingData_ = fullSync_ = true;
+    // The rollover's move, the kept newest points to the front, is for the chart the loss of
+    // its oldest points: they are dropped from it at the sync, nothing is rebuilt. Any other
+    // move rebuilds the chart's data.
+    if (toPoint == 0 && start <= mirrored_ - frontDrop_ && count >= mirrored_ - frontDrop_ - start) {
+        frontDrop_ += start;
+    } else {
+        fullSync_ = true;
+    }
+    pendingData_ = true;
     changed();
 }
 
@@ -365,20 +377,37 @@ void cGraph::BatchedUpdate(bool on) {
 void cGraph::applyData() {
     if (!chart_) return;
     const int n = count_[0];
+    const int kept = mirrored_ - frontDrop_;   // points the chart holds that stay
     for (int s = 0; s < kSeries && s < chart_->graphCount(); ++s) {
         QCPGraph* g = chart_->graph(s);
         const auto& ys = ys_[static_cast<size_t>(s)];
         QSharedPointer<QCPGraphDataContainer> data = g->data();
-        const int synced = data->size();
-        // One point appended per poll is the common case: append it instead of rebuilding.
-        bool append = !fullSync_ && synced <= n;
-        if (append && synced > 0) {
-            const auto last = data->constEnd() - 1;
-            append = last->key == xs_[static_cast<size_t>(synced - 1)];
+        // The common case, one point more per poll and (with the chart full) the oldest one
+        // less: the chart's data follows by dropping and appending, not by a rebuild. The chart
+        // keeps its points in the order of their times; what it holds is checked against the
+        // points here, and anything else is rebuilt.
+        bool follow = !fullSync_ && data->size() == mirrored_ && kept >= 0 && kept <= n;
+        if (follow && frontDrop_ > 0) {
+            if (kept == 0) {
+                data->clear();
+            } else {
+                // Removes the points before the first one kept, which are exactly the dropped
+                // ones when the times rise; the count tells.
+                data->removeBefore((data->constBegin() + frontDrop_)->key);
+                follow = data->size() == kept;
+            }
         }
-        if (append) {
-            for (int p = synced; p < n; ++p) data->add(QCPGraphData(xs_[static_cast<size_t>(p)], ys[static_cast<size_t>(p)]));
-        } else {
+        if (follow && kept > 0) {
+            follow = data->constBegin()->key == xs_[0] &&
+                     (data->constEnd() - 1)->key == xs_[static_cast<size_t>(kept - 1)];
+        }
+        // Appended points go to the end only when no earlier time follows them.
+        for (int p = kept; follow && p < n; ++p) {
+            const double key = xs_[static_cast<size_t>(p)];
+            if (!data->isEmpty() && key < (data->constEnd() - 1)->key) follow = false;
+            else data->add(QCPGraphData(key, ys[static_cast<size_t>(p)]));
+        }
+        if (!follow) {
             QVector<QCPGraphData> points(n);
             for (int p = 0; p < n; ++p)
                 points[p] = QCPGraphData(xs_[static_cast<size_t>(p)], ys[static_cast<size_t>(p)]);
@@ -386,6 +415,8 @@ void cGraph::applyData() {
         }
     }
     fullSync_ = false;
+    frontDrop_ = 0;
+    mirrored_ = n;
 }
 
 void cGraph::changed() {

@@ -105,7 +105,6 @@ public:
 
     // ---- Chart data of the one chart group. Points are numbered from 0.
     static double HoleValue() { return std::numeric_limits<double>::quiet_NaN(); }
-    int NumSeries() const { return kSeries; }
     int ArrayCapacity(int series) const;        // series 1..4
     void ArrayCapacity(int series, int count);
     int PointCount(int series) const;
@@ -149,7 +148,9 @@ private:
     std::array<std::vector<double>, kSeries> ys_;
     int batched_ = 0;
     bool pendingData_ = false;
-    bool fullSync_ = true;
+    bool fullSync_ = true;      // the chart's data is rebuilt from the points at the next sync
+    int mirrored_ = 0;          // points the chart held after the last sync (the first ones here)
+    int frontDrop_ = 0;         // of those, how many the chart drops from its front at the next sync
     class ShowWatcher;
     QPointer<ShowWatcher> watcher_;
 };

@@ -197,7 +197,7 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
     connect(spnStartSec, &UpDown::valueChanged, this, &frmDataLog::startChanged);
     connect(spnEndMin, &UpDown::valueChanged, this, &frmDataLog::endChanged);
     connect(spnEndSec, &UpDown::valueChanged, this, &frmDataLog::endChanged);
-    connect(spnInterval, &UpDown::valueChanged, this, [](int v) { LogInterval = static_cast<int16_t>(v); });
+    connect(spnInterval, &UpDown::valueChanged, this, [](int v) { DataLog.LogInterval = static_cast<int16_t>(v); });
 
     Form_Load();
 }
@@ -206,13 +206,13 @@ void frmDataLog::Form_Load() {
     loading_ = true;
     setProperty("HelpContextID", kHelpContextID);
     // A mode outside 0..2 (only by editing the settings file) checks no button.
-    if (LogType >= 0 && LogType <= 2) optLog[static_cast<size_t>(LogType)]->setChecked(true);
-    spnEndSec->setValue(LogEnd % 60);
-    spnEndMin->setValue(LogEnd / 60);
-    spnStartSec->setValue(LogStart % 60);
-    spnStartMin->setValue(LogStart / 60);
-    spnInterval->setValue(LogInterval);
-    setWindowTitle(QStringLiteral("Data Log - [ ") + GetNamePart(LogFile) + QStringLiteral(" ]"));
+    if (DataLog.LogType >= 0 && DataLog.LogType <= 2) optLog[static_cast<size_t>(DataLog.LogType)]->setChecked(true);
+    spnEndSec->setValue(DataLog.LogEnd % 60);
+    spnEndMin->setValue(DataLog.LogEnd / 60);
+    spnStartSec->setValue(DataLog.LogStart % 60);
+    spnStartMin->setValue(DataLog.LogStart / 60);
+    spnInterval->setValue(DataLog.LogInterval);
+    setWindowTitle(QStringLiteral("Data Log - [ ") + GetNamePart(DataLog.LogFile) + QStringLiteral(" ]"));
     loading_ = false;
 }
 
@@ -228,31 +228,31 @@ int16_t secondsOf(const UpDown* minutes, const UpDown* seconds) {
 
 void frmDataLog::startChanged() {
     if (coupling_) return;
-    if (!loading_) LogStart = secondsOf(spnStartMin, spnStartSec);
-    if (LogStart >= LogEnd) {
-        LogEnd = LogStart;
+    if (!loading_) DataLog.LogStart = secondsOf(spnStartMin, spnStartSec);
+    if (DataLog.LogStart >= DataLog.LogEnd) {
+        DataLog.LogEnd = DataLog.LogStart;
         coupling_ = true;
-        spnEndMin->setValue(LogEnd / 60);
-        spnEndSec->setValue(LogEnd % 60);
+        spnEndMin->setValue(DataLog.LogEnd / 60);
+        spnEndSec->setValue(DataLog.LogEnd % 60);
         coupling_ = false;
     }
 }
 
 void frmDataLog::endChanged() {
     if (coupling_) return;
-    if (!loading_) LogEnd = secondsOf(spnEndMin, spnEndSec);
-    if (LogStart >= LogEnd) {
-        LogStart = LogEnd;
+    if (!loading_) DataLog.LogEnd = secondsOf(spnEndMin, spnEndSec);
+    if (DataLog.LogStart >= DataLog.LogEnd) {
+        DataLog.LogStart = DataLog.LogEnd;
         coupling_ = true;
-        spnStartMin->setValue(LogStart / 60);
-        spnStartSec->setValue(LogStart % 60);
+        spnStartMin->setValue(DataLog.LogStart / 60);
+        spnStartSec->setValue(DataLog.LogStart % 60);
         coupling_ = false;
     }
 }
 
 void frmDataLog::optLog_Click(int index) {
     if (index >= 0 && index <= 2) optLog[static_cast<size_t>(index)]->setChecked(true);
-    LogType = static_cast<int16_t>(index);
+    DataLog.LogType = static_cast<int16_t>(index);
 }
 
 void frmDataLog::lostFocus(QLineEdit* box, UpDown* spin, int low, int high, const QString& message) {
@@ -307,12 +307,12 @@ void frmDataLog::cmdNew_Click() {
     dlg.setFilterIndex(1);
     dlg.setFlags(cFileDialog::ofnOverwritePrompt | cFileDialog::ofnHideReadOnly);
     dlg.sethWndParent(this);
-    QString name = LogFile;
+    QString name = DataLog.LogFile;
     if (!name.isEmpty() && !name.contains(QLatin1Char('.'))) name += QStringLiteral(".txt");
     dlg.setFileName(name);
     if (dlg.Show(true)) {
-        LogFile = dlg.FileName();
-        setWindowTitle(QStringLiteral("Data Log - [") + GetNamePart(LogFile) + QStringLiteral("]"));
+        DataLog.LogFile = dlg.FileName();
+        setWindowTitle(QStringLiteral("Data Log - [") + GetNamePart(DataLog.LogFile) + QStringLiteral("]"));
     }
 }
 
@@ -321,8 +321,10 @@ void frmDataLog::cmdView_Click() {
     // name. Its result is not examined and the window shows no message of its own.
     try {
         cShellExecute shell;
-        shell.LaunchDocument(this, LogFile, QString(), 10);
+        shell.LaunchDocument(this, DataLog.LogFile, QString(), 10);
     } catch (...) {
+        // View passes over every fault and shows nothing of its own; the desktop's viewer may
+        // report a missing file itself.
     }
 }
 

@@ -47,10 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-int16_t UpDnAll = 0;
-int16_t UpDnProcesses = 0;
-int16_t UpDnSystem = 0;
-int16_t UpDnMaterials = 0;
+TransferSelection TransferChoice;
 
 namespace {
 
@@ -68,6 +65,7 @@ void defaultExit(int code) {
     try {
         ErrHandler().Terminate();
     } catch (...) {
+        // The check is the program's last report; whatever it met, the program ends now.
     }
     std::fflush(nullptr);
     std::_Exit(code);
@@ -116,6 +114,10 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     if (!tip.isEmpty()) l->setToolTip(tip);
     setTextColour(l, kWhite);
     return l;
+}
+
+void setTextIfChanged(QLineEdit* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
 }
 
 QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& text, const QString& tip,
@@ -348,12 +350,8 @@ void frmMain::buildMenus() {
         a->setObjectName(QStringLiteral("mnuViewGraph%1").arg(i));
         a->setCheckable(true);
         mnuViewGraph[static_cast<size_t>(i)] = a;
-        connect(a, &QAction::triggered, this, [i] {
-            try {
-                mnuViewGraph_Click(i);
-            } catch (...) {
-            }
-        });
+        connect(a, &QAction::triggered, this,
+                [i] { Traced(QStringLiteral("frmMain_mnuViewGraph_Click"), [i](int32_t&) { mnuViewGraph_Click(i); }); });
     }
     mnuView->addSeparator();
     mnuViewSensorRdg = action(mnuView, "mnuViewSensorRdg", QStringLiteral("Se&nsor Readings"));
@@ -373,22 +371,13 @@ void frmMain::buildMenus() {
     // The data-log window, the graph settings dialog and the sensor readings window, each shown
     // without blocking.
     connect(mnuFileLog, &QAction::triggered, this, [this] {
-        try {
-            ShowDataLogWindow(this);
-        } catch (...) {
-        }
+        Traced(QStringLiteral("frmMain_mnuFileLog_Click"), [this](int32_t&) { ShowDataLogWindow(this); });
     });
     connect(mnuEditGraph, &QAction::triggered, this, [this] {
-        try {
-            ShowGraphSetWindow(this);
-        } catch (...) {
-        }
+        Traced(QStringLiteral("frmMain_mnuEditGraph_Click"), [this](int32_t&) { ShowGraphSetWindow(this); });
     });
     connect(mnuViewSensorRdg, &QAction::triggered, this, [this] {
-        try {
-            ShowReadingsWindow(this);
-        } catch (...) {
-        }
+        Traced(QStringLiteral("frmMain_mnuViewSensorRdg_Click"), [this](int32_t&) { ShowReadingsWindow(this); });
     });
 }
 
@@ -459,14 +448,13 @@ void frmMain::placeControls() {
 
 void frmMain::Form_Resize() {
     if (loading_) return;
-    try {
+    Traced(QStringLiteral("frmMain_Form_Resize"), [this](int32_t&) {
         if (!GraphsCreated()) return;
         // The charts take their place inside the area from its layout; settle it first so the
         // wrappers get the rectangle the rate chart has now.
         if (graphArea_ && graphArea_->layout()) graphArea_->layout()->activate();
         CopyRateChartRectangle();
-    } catch (...) {
-    }
+    });
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -487,14 +475,16 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::saveAndEnd() {
-    try {
+    // A fault in one of the two is reported (on the road from outside the box answers itself and
+    // its text goes to standard error) and the other is still saved; the program ends either way.
+    Traced(QStringLiteral("frmMain_Form_Unload"), [this](int32_t& line) {
+        line = 1;
         SaveFormPosition(this);
-    } catch (...) {
-    }
-    try {
+    });
+    Traced(QStringLiteral("frmMain_Form_Unload"), [this](int32_t& line) {
+        line = 2;
         WriteINI();
-    } catch (...) {
-    }
+    });
     g_exit(0);
 }
 
@@ -526,21 +516,23 @@ void frmMain::mnuFileExit_Click() { close(); }
 
 void frmMain::openProcessEditor(int16_t source) {
     if (!g_processEditor) return;  // no editor in this build: leave the window as it is
-    try {
-        polling_->clock().stop();
+    polling_->clock().stop();
+    setEnabled(false);
+    // Chosen while a poll waits for its reply, the editor opens once that poll is over: its
+    // upload would otherwise run inside the poll's wait and find the link busy.
+    whenLinkIdle([this, source] {
         setEnabled(false);
-        // Chosen while a poll waits for its reply, the editor opens once that poll is over: its
-        // upload would otherwise run inside the poll's wait and find the link busy.
-        whenLinkIdle([this, source] {
-            try {
-                setEnabled(false);
-                SetEditSource(source);
-                g_processEditor();
-            } catch (...) {
-            }
+        const bool shown = Traced(QStringLiteral("frmMain_mnuEdit_Click"), [source](int32_t&) {
+            SetEditSource(source);
+            g_processEditor();
         });
-    } catch (...) {
-    }
+        // An editor that could not be shown cannot give the window back: it comes back now, as
+        // after the editor's close.
+        if (!shown) {
+            setEnabled(true);
+            setUpdateTimerEnabled(Comm_IsOnline());
+        }
+    });
 }
 
 void frmMain::mnuEditInstrument_Click() { openProcessEditor(1); }
@@ -552,6 +544,8 @@ void frmMain::mnuEditComm_Click() {
         try {
             ShowCommSetup();
         } catch (...) {
+            // The setup window's loading passes over its faults (the link's convention); the
+            // window shows what it could load.
         }
     });
 }
@@ -599,6 +593,7 @@ void frmMain::EndProgram() {
     try {
         Comm_Shutdown();
     } catch (...) {
+        // The link passes over its own faults; nothing may keep the settings from being saved.
     }
     saveAndEnd();
 }
@@ -614,6 +609,7 @@ void frmMain::mnuHelpHelp_Click() {
         result = shell.LaunchDocument(QApplication::activeWindow() ? QApplication::activeWindow() : this, file,
                                       QString(), 10);
     } catch (...) {
+        // Launching passes over its faults; the user is told below that no viewer opened it.
         result = 0;
     }
     unsetCursor();
@@ -625,12 +621,11 @@ void frmMain::mnuHelpHelp_Click() {
 }
 
 void frmMain::mnuHelpAbout_Click() {
-    try {
+    Traced(QStringLiteral("frmMain_mnuHelpAbout_Click"), [this](int32_t&) {
         auto* about = new frmAbout(this);
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
-    } catch (...) {
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,8 +719,6 @@ void frmMain::UpdateButtons() {
 
 void frmMain::tmrUpdate_Timer() { polling_->tick(); }
 
-void frmMain::GetReadings() { polling_->getReadings(); }
-
 // ---- PollingView
 
 bool frmMain::pollingClosing() const { return closing_; }
@@ -742,7 +735,7 @@ void frmMain::updateReadings() { UpdateReadings(); }
 
 void frmMain::colourRows() {
     for (int i = 0; i < 4; ++i) {
-        const QColor c = OutPower[i] >= 0 ? kRowColours[static_cast<size_t>(i)] : kWhite;
+        const QColor c = Readings.OutPower[i] >= 0 ? kRowColours[static_cast<size_t>(i)] : kWhite;
         for (QWidget* w : {static_cast<QWidget*>(LblOutput[i]), static_cast<QWidget*>(txtOutRate[i]),
                            static_cast<QWidget*>(txtOutDev[i]), static_cast<QWidget*>(txtOutThick[i]),
                            static_cast<QWidget*>(txtOutPower[i])})
@@ -776,17 +769,25 @@ void frmMain::UpdateReadings() {
         colourRows();
     }
 
-    // 5. The readings and the manual-power sliders the operator is not holding.
+    // 5. The readings and the manual-power sliders the operator is not holding. A row is
+    // formatted again only when one of its readings changed, and a box is given only a text that
+    // differs from the one it shows: a box given a text lays it out and repaints, same or not.
     QWidget* active = focusWidget();
     for (int i = 0; i < 4; ++i) {
-        const OutputRowTexts r = OutputRow(OutRate[i], OutDev[i], OutThick[i], OutPower[i]);
-        txtOutRate[i]->setText(r.rate);
-        txtOutDev[i]->setText(r.dev);
-        txtOutThick[i]->setText(r.thick);
-        txtOutPower[i]->setText(r.power);
+        const std::array<double, 4> row = {Readings.OutRate[i], Readings.OutDev[i], Readings.OutThick[i],
+                                           Readings.OutPower[i]};
+        std::array<double, 4>& shown = shownRows_[static_cast<size_t>(i)];
+        if (row != shown) {
+            shown = row;
+            const OutputRowTexts r = OutputRow(row[0], row[1], row[2], row[3]);
+            setTextIfChanged(txtOutRate[i], r.rate);
+            setTextIfChanged(txtOutDev[i], r.dev);
+            setTextIfChanged(txtOutThick[i], r.thick);
+            setTextIfChanged(txtOutPower[i], r.power);
+        }
         QSlider* s = sldManPwr[static_cast<size_t>(i)];
         if (!s->isHidden() && s != active && !s->isSliderDown()) {
-            const auto v = RoundToInt32(OutPower[i]);
+            const auto v = RoundToInt32(Readings.OutPower[i]);
             if (v) s->setValue(std::clamp<int>(*v, s->minimum(), s->maximum()));
         }
     }
@@ -832,6 +833,9 @@ void frmMain::LoadProcesses() {
     } catch (...) {
         fillingList_ = false;
         Splash().unload();
+        // The list keeps what was read so far; the fault is the program's, the user is told.
+        ProcTrace trace(QStringLiteral("frmMain_LoadProcesses"));
+        trace.HandleCurrentFault();
     }
     setEnabled(true);
 }

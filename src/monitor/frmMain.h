@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,6 @@ public:
     ~frmMain() override;
 
     // ---- The window's operations used by other parts.
-    void GetReadings();
     void UpdateButtons();
     void UpdateReadings();
     void LoadProcesses();
@@ -204,14 +204,25 @@ private:
     bool loading_ = false;
     bool closing_ = false;
     int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one
+    // The readings each output row shows (rate, deviation, thickness, power); NaN before the
+    // first display, so that it formats every row.
+    std::array<std::array<double, 4>, 4> shownRows_ = [] {
+        std::array<std::array<double, 4>, 4> rows{};
+        for (auto& r : rows) r.fill(std::numeric_limits<double>::quiet_NaN());
+        return rows;
+    }();
     bool fillingList_ = false;
 };
 
 // The main window while it exists (nullptr before and after), for the parts that reach into it.
 frmMain* MainForm();
 
-// Transfer selection of the process editor's check boxes, kept in section [CommSettings].
-extern int16_t UpDnAll;
-extern int16_t UpDnProcesses;
-extern int16_t UpDnSystem;     // the "Films" check box
-extern int16_t UpDnMaterials;
+// Transfer selection of the process editor's check boxes, kept in section [CommSettings]. All 0
+// before the settings file is read; `TransferChoice = TransferSelection{}` brings that back.
+struct TransferSelection {
+    int16_t UpDnAll = 0;
+    int16_t UpDnProcesses = 0;
+    int16_t UpDnSystem = 0;     // the "Films" check box
+    int16_t UpDnMaterials = 0;
+};
+extern TransferSelection TransferChoice;

@@ -87,18 +87,18 @@ void frmMain::ReadINI() {
     CommSettings.SearchAtStart = readWhole(kComm, QStringLiteral("Start"), 1);
 
     // 7. and 8. The data log; a log file that is gone is made afresh in the current folder.
-    LogFile = readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt"));
-    if (!FileExists(LogFile)) LogFile = GetNamePart(LogFile);
-    LogType = readWhole(kDataLog, QStringLiteral("Type"), 0);
-    LogStart = readWholeViaSingle(kDataLog, QStringLiteral("Start"), 0);
-    LogEnd = readWholeViaSingle(kDataLog, QStringLiteral("End"), 300);
-    LogInterval = readWhole(kDataLog, QStringLiteral("Interval"), 1);
+    DataLog.LogFile = readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt"));
+    if (!FileExists(DataLog.LogFile)) DataLog.LogFile = GetNamePart(DataLog.LogFile);
+    DataLog.LogType = readWhole(kDataLog, QStringLiteral("Type"), 0);
+    DataLog.LogStart = readWholeViaSingle(kDataLog, QStringLiteral("Start"), 0);
+    DataLog.LogEnd = readWholeViaSingle(kDataLog, QStringLiteral("End"), 300);
+    DataLog.LogInterval = readWhole(kDataLog, QStringLiteral("Interval"), 1);
 
     // 9. The process editor's transfer selection.
-    UpDnAll = readWhole(kComm, QStringLiteral("UpDnAll"), 0);
-    UpDnProcesses = readWhole(kComm, QStringLiteral("UpDnProcesses"), 0);
-    UpDnSystem = readWhole(kComm, QStringLiteral("UpDnSystem"), 0);
-    UpDnMaterials = readWhole(kComm, QStringLiteral("UpDnMaterials"), 0);
+    TransferChoice.UpDnAll = readWhole(kComm, QStringLiteral("UpDnAll"), 0);
+    TransferChoice.UpDnProcesses = readWhole(kComm, QStringLiteral("UpDnProcesses"), 0);
+    TransferChoice.UpDnSystem = readWhole(kComm, QStringLiteral("UpDnSystem"), 0);
+    TransferChoice.UpDnMaterials = readWhole(kComm, QStringLiteral("UpDnMaterials"), 0);
 
     // 10. and 11. The four charts with their stored axis settings, the View menu's entries and
     // the visible chart.
@@ -114,7 +114,7 @@ void frmMain::ReadINI() {
     SetDisplay(display);
 
     // 12. The sample ring starts at slot 1; the charts start empty.
-    FirstSampleIdx = 1;
+    LiveGraph.FirstSampleIdx = 1;
     InitGraph();
 }
 
@@ -143,23 +143,23 @@ void frmMain::WriteINI() {
 
     // 3. A log file in the program folder is kept by its bare name only when its folder matches
     // the program folder exactly.
-    const QString logFolder = GetPathPart(ConvertPathToUNC(GetShortFileName(LogFile)));
+    const QString logFolder = GetPathPart(ConvertPathToUNC(GetShortFileName(DataLog.LogFile)));
     writeText(kDataLog, QStringLiteral("File"),
-              (!logFolder.isEmpty() && logFolder == ConvertPathToUNC(programFolder)) ? GetNamePart(LogFile) : LogFile);
+              (!logFolder.isEmpty() && logFolder == ConvertPathToUNC(programFolder)) ? GetNamePart(DataLog.LogFile) : DataLog.LogFile);
 
     // 4. The data log's settings.
-    writeWhole(kDataLog, QStringLiteral("Type"), LogType);
-    writeWhole(kDataLog, QStringLiteral("Start"), LogStart);
-    writeWhole(kDataLog, QStringLiteral("End"), LogEnd);
-    writeWhole(kDataLog, QStringLiteral("Interval"), LogInterval);
+    writeWhole(kDataLog, QStringLiteral("Type"), DataLog.LogType);
+    writeWhole(kDataLog, QStringLiteral("Start"), DataLog.LogStart);
+    writeWhole(kDataLog, QStringLiteral("End"), DataLog.LogEnd);
+    writeWhole(kDataLog, QStringLiteral("Interval"), DataLog.LogInterval);
 
     // 5. and 6. The visible chart, and each chart's axis settings in the per-user store.
     writeWhole(kGraph, QStringLiteral("Display"), GetDisplay());
     SaveGraphSetups();
 
     // 7. The transfer selection.
-    writeWhole(kComm, QStringLiteral("UpDnAll"), UpDnAll);
-    writeWhole(kComm, QStringLiteral("UpDnProcesses"), UpDnProcesses);
-    writeWhole(kComm, QStringLiteral("UpDnSystem"), UpDnSystem);
-    writeWhole(kComm, QStringLiteral("UpDnMaterials"), UpDnMaterials);
+    writeWhole(kComm, QStringLiteral("UpDnAll"), TransferChoice.UpDnAll);
+    writeWhole(kComm, QStringLiteral("UpDnProcesses"), TransferChoice.UpDnProcesses);
+    writeWhole(kComm, QStringLiteral("UpDnSystem"), TransferChoice.UpDnSystem);
+    writeWhole(kComm, QStringLiteral("UpDnMaterials"), TransferChoice.UpDnMaterials);
 }

@@ -159,9 +159,9 @@ void frmReadings::Timer1_Timer() {
             for (int c = 1; c < grdReading->columnCount(); ++c) {
                 QString text;
                 switch (c) {
-                    case 1: text = RateText(SensRate.at(s)); break;
-                    case 2: text = ThickText(SensThick.at(s)); break;
-                    default: text = FreqText(SensFreq.at(s)); break;
+                    case 1: text = RateText(Readings.SensRate.at(s)); break;
+                    case 2: text = ThickText(Readings.SensThick.at(s)); break;
+                    default: text = FreqText(Readings.SensFreq.at(s)); break;
                 }
                 QTableWidgetItem* item = grdReading->item(r, c);
                 if (!item) {

@@ -34,8 +34,6 @@ public:
     SplashWindow(const SplashWindow&) = delete;
     SplashWindow& operator=(const SplashWindow&) = delete;
 
-    void setOwner(QWidget* owner) { owner_ = owner; }
-
     void setCaption(const QString& caption) override;
     void setLabel1(const QString& text) override;
     void setLabel2(const QString& text) override;

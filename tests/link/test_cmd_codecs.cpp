@@ -610,15 +610,15 @@ TEST_F(CmdReplies, NumbersBeyondADoubleKeepTheirMembers) {
     EXPECT_EQ(RunProcessNum(), 8);
     answer(QStringLiteral("K"), 'A', QStringLiteral("0 1e400 2 3 -1e400 5"));
     EXPECT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutRate[0], 0.0);
-    EXPECT_EQ(OutDev[0], 2.0);
-    EXPECT_EQ(OutPower[0], 0.0);
-    EXPECT_EQ(OutRate[1], 5.0);
+    EXPECT_EQ(Readings.OutRate[0], 0.0);
+    EXPECT_EQ(Readings.OutDev[0], 2.0);
+    EXPECT_EQ(Readings.OutPower[0], 0.0);
+    EXPECT_EQ(Readings.OutRate[1], 5.0);
     answer(QStringLiteral("K"), 'A', QStringLiteral("0 1.5 1e400 6"));
     EXPECT_EQ(GetSensorReadings(), 0);
-    EXPECT_EQ(SensRate[0], 1.5);
-    EXPECT_EQ(SensThick[0], 0.0);
-    EXPECT_EQ(SensFreq[0], 6.0);
+    EXPECT_EQ(Readings.SensRate[0], 1.5);
+    EXPECT_EQ(Readings.SensThick[0], 0.0);
+    EXPECT_EQ(Readings.SensFreq[0], 6.0);
 }
 
 // ---- readings and run status ----
@@ -648,31 +648,31 @@ TEST_F(CmdReplies, RunStatusAndReadings) {
     for (int i = 1; i <= 16; ++i) k1 << QString::number(i);
     answer(QStringLiteral("K"), 'A', k1.join(QLatin1Char(' ')));
     EXPECT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutRate[0], 1.0);
-    EXPECT_EQ(OutDev[0], 2.0);
-    EXPECT_EQ(OutThick[0], 3.0);
-    EXPECT_EQ(OutPower[0], 4.0);
-    EXPECT_EQ(OutPower[3], 16.0);
-    EXPECT_EQ(OutPower[4], 0.0);
+    EXPECT_EQ(Readings.OutRate[0], 1.0);
+    EXPECT_EQ(Readings.OutDev[0], 2.0);
+    EXPECT_EQ(Readings.OutThick[0], 3.0);
+    EXPECT_EQ(Readings.OutPower[0], 4.0);
+    EXPECT_EQ(Readings.OutPower[3], 16.0);
+    EXPECT_EQ(Readings.OutPower[4], 0.0);
     answer(QStringLiteral("K"), 'A', QStringLiteral("0 -1 -2 -3 -4 -5 -6 -7 -8"));
     EXPECT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutRate[1], -5.0);
-    EXPECT_EQ(OutPower[1], -8.0);
-    EXPECT_EQ(OutRate[2], 9.0);  // outputs 3 and 4 unchanged
-    EXPECT_EQ(OutPower[3], 16.0);
+    EXPECT_EQ(Readings.OutRate[1], -5.0);
+    EXPECT_EQ(Readings.OutPower[1], -8.0);
+    EXPECT_EQ(Readings.OutRate[2], 9.0);  // outputs 3 and 4 unchanged
+    EXPECT_EQ(Readings.OutPower[3], 16.0);
     answer(QStringLiteral("K"), 'B', QString());
     EXPECT_EQ(GetOutputReadings(), 3);
-    EXPECT_EQ(OutRate[0], -1.0);
+    EXPECT_EQ(Readings.OutRate[0], -1.0);
 
     QStringList k2{QStringLiteral("55")};  // field 1 is not used
     for (int i = 1; i <= 12; ++i) k2 << QString::number(i * 1.5);
     answer(QStringLiteral("K"), 'A', k2.join(QLatin1Char(' ')));
     EXPECT_EQ(GetSensorReadings(), 0);
-    EXPECT_EQ(SensRate[0], 1.5);
-    EXPECT_EQ(SensThick[0], 3.0);
-    EXPECT_EQ(SensFreq[0], 4.5);
-    EXPECT_EQ(SensFreq[3], 18.0);
-    EXPECT_EQ(OutPower[4], 0.0);
+    EXPECT_EQ(Readings.SensRate[0], 1.5);
+    EXPECT_EQ(Readings.SensThick[0], 3.0);
+    EXPECT_EQ(Readings.SensFreq[0], 4.5);
+    EXPECT_EQ(Readings.SensFreq[3], 18.0);
+    EXPECT_EQ(Readings.OutPower[4], 0.0);
 }
 
 }  // namespace

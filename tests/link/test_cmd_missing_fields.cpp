@@ -14,9 +14,9 @@ struct ModelImage {
     double runTime = RunTime();
     int16_t runProcess = RunProcessNum();
     int16_t runLayer = RunLayerNum();
-    std::array<double, 4> outRate = OutRate, outDev = OutDev, outThick = OutThick;
-    std::array<double, 5> outPower = OutPower;
-    std::array<double, 4> sensRate = SensRate, sensThick = SensThick, sensFreq = SensFreq;
+    std::array<double, 4> outRate = Readings.OutRate, outDev = Readings.OutDev, outThick = Readings.OutThick;
+    std::array<double, 5> outPower = Readings.OutPower;
+    std::array<double, 4> sensRate = Readings.SensRate, sensThick = Readings.SensThick, sensFreq = Readings.SensFreq;
     bool operator==(const ModelImage&) const = default;
 };
 

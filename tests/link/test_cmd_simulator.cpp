@@ -204,7 +204,7 @@ TEST_F(CmdSimulator, TheRunMovesOnlyWithTheTestsClock) {
     EXPECT_EQ(RunTime(), 1.5);
     SimAdvance(*sim, 10);
     ASSERT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutThick[0], 0.2);    // 20 A/s for exactly 10 s
+    EXPECT_EQ(Readings.OutThick[0], 0.2);    // 20 A/s for exactly 10 s
 }
 
 TEST_F(CmdSimulator, OperatorKeysDriveARunWithMovingReadings) {
@@ -238,23 +238,23 @@ TEST_F(CmdSimulator, OperatorKeysDriveARunWithMovingReadings) {
     SimAdvance(*sim, 10);
     ASSERT_EQ(GetOutputReadings(), 0);
     ASSERT_EQ(GetSensorReadings(), 0);
-    EXPECT_NEAR(OutRate[0], 20.0, 0.5);
-    EXPECT_NEAR(OutThick[0], 0.2, 0.01);
-    EXPECT_GT(OutPower[0], 0.0);
-    EXPECT_LT(OutPower[1], 0.0);     // output 2 inactive
-    EXPECT_NEAR(SensThick[0], 0.2, 0.01);
-    EXPECT_GT(SensFreq[0], 5.0e6);
-    const double thick = OutThick[0];
+    EXPECT_NEAR(Readings.OutRate[0], 20.0, 0.5);
+    EXPECT_NEAR(Readings.OutThick[0], 0.2, 0.01);
+    EXPECT_GT(Readings.OutPower[0], 0.0);
+    EXPECT_LT(Readings.OutPower[1], 0.0);     // output 2 inactive
+    EXPECT_NEAR(Readings.SensThick[0], 0.2, 0.01);
+    EXPECT_GT(Readings.SensFreq[0], 5.0e6);
+    const double thick = Readings.OutThick[0];
     SimAdvance(*sim, 5);
     ASSERT_EQ(GetOutputReadings(), 0);
-    EXPECT_GT(OutThick[0], thick);   // the readings move
+    EXPECT_GT(Readings.OutThick[0], thick);   // the readings move
     EXPECT_EQ(GetRunStatus(), 13);
     EXPECT_GT(RunTime(), 10.0);
     // Manual power and back.
     EXPECT_EQ(SetManualPower(1, 45.5), 0);
     EXPECT_EQ(GetRunStatus(), 26);
     ASSERT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutPower[0], 45.5);
+    EXPECT_EQ(Readings.OutPower[0], 45.5);
     EXPECT_EQ(SetManualPower(0, 0), 0);
     EXPECT_EQ(GetRunStatus(), 13);
     // The first layer reaches its final thickness: the second waits for a manual start.
@@ -269,7 +269,7 @@ TEST_F(CmdSimulator, OperatorKeysDriveARunWithMovingReadings) {
     EXPECT_EQ(GetRunStatus(), 25);
     EXPECT_EQ(SendKey(KEY_ZERO_THICKNESS), 0);
     ASSERT_EQ(GetOutputReadings(), 0);
-    EXPECT_EQ(OutThick[1], 0.0);
+    EXPECT_EQ(Readings.OutThick[1], 0.0);
     EXPECT_EQ(SendKey(KEY_NEXT_LAYER), 0);  // past the last layer: the process ends
     EXPECT_EQ(GetRunStatus(), 0);
     EXPECT_EQ(SendKey(KEY_START_PROCESS), 0);

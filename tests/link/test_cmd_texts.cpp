@@ -431,9 +431,9 @@ struct Stored {
     FilmTable films = FilmList;
     MaterialTable materials = MaterialList;
     SystemBlock system = SystemParams;
-    std::array<double, 4> outRate = OutRate;
-    std::array<double, 5> outPower = OutPower;
-    std::array<double, 4> sensFreq = SensFreq;
+    std::array<double, 4> outRate = Readings.OutRate;
+    std::array<double, 5> outPower = Readings.OutPower;
+    std::array<double, 4> sensFreq = Readings.SensFreq;
     double runTime = RunTime();
     int16_t runProcess = RunProcessNum(), runLayer = RunLayerNum();
     bool operator==(const Stored&) const = default;

@@ -25,25 +25,18 @@ class DataLogTest : public ClockedTest {
 protected:
     void SetUp() override {
         ClockedTest::SetUp();
-        LogFile = workDir.filePath(QStringLiteral("run log.txt"));
-        LogType = 2;
-        LogStart = 0;
-        LogEnd = 0;
-        LogInterval = 1;
-        LogStartTime = LogLastTime = 0;
+        ResetDataLog();
+        DataLog.LogFile = workDir.filePath(QStringLiteral("run log.txt"));
+        DataLog.LogType = 2;
+        DataLog.LogEnd = 0;
     }
     void TearDown() override {
-        LogFile = QStringLiteral("KDX740.txt");
-        LogType = 0;
-        LogStart = 0;
-        LogEnd = 300;
-        LogInterval = 1;
-        LogStartTime = LogLastTime = 0;
+        ResetDataLog();
         QLocale::setDefault(QLocale::c());
         ClockedTest::TearDown();
     }
     QString content() const {
-        QFile f(LogFile);
+        QFile f(DataLog.LogFile);
         if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
         return QString::fromUtf8(f.readAll());
     }
@@ -118,13 +111,13 @@ TEST_F(DataLogTest, ModesOverwriteAppendAndNone) {
     for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{5, true, true}, Case{0, true, false}}) {
         SCOPED_TRACE(c.type);
         {
-            QFile f(LogFile);
+            QFile f(DataLog.LogFile);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("previous run\r\n");
         }
-        LogType = c.type;
+        DataLog.LogType = c.type;
         // The polling loop starts the log only when logging is on.
-        if (LogType > 0) InitDataLog(nullptr);
+        if (DataLog.LogType > 0) InitDataLog(nullptr);
         run(2.0);
         WriteLogEnd();
         const QString text = content();
@@ -150,13 +143,13 @@ TEST_F(DataLogTest, AppendAsksBeforeKeepingAFileAboveAMillionBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.size << " " << c.answer);
         {
-            QFile f(LogFile);
+            QFile f(DataLog.LogFile);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(static_cast<int>(c.size), 'x'));
         }
         dialogs.boxes.clear();
         if (c.asks) dialogs.boxAnswers << c.answer;
-        LogType = c.type;
+        DataLog.LogType = c.type;
         InitDataLog(nullptr);
         ASSERT_EQ(dialogs.boxes.size(), c.asks ? 1 : 0);
         if (c.asks) {
@@ -164,7 +157,7 @@ TEST_F(DataLogTest, AppendAsksBeforeKeepingAFileAboveAMillionBytes) {
             EXPECT_EQ(dialogs.boxes[0].buttons, vbYesNo);
             EXPECT_EQ(dialogs.boxes[0].icon, 0);
         }
-        EXPECT_EQ(QFileInfo(LogFile).size() > c.size, c.oldKept);
+        EXPECT_EQ(QFileInfo(DataLog.LogFile).size() > c.size, c.oldKept);
         EXPECT_TRUE(content().contains(QStringLiteral("Start:   Date: ")));
     }
 }
@@ -175,7 +168,7 @@ TEST_F(DataLogTest, TicksWhileTheQuestionIsOpenAskNoSecondTimeAndKeepTheBlocksIn
     for (bool endsMeanwhile : {false, true}) {
         SCOPED_TRACE(endsMeanwhile);
         {
-            QFile f(LogFile);
+            QFile f(DataLog.LogFile);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(1000001, 'x'));
         }
@@ -213,11 +206,11 @@ TEST_F(DataLogTest, TicksWhileTheQuestionIsOpenAskNoSecondTimeAndKeepTheBlocksIn
 }
 
 TEST_F(DataLogTest, IntervalZeroWritesARowAtEveryPoll) {
-    LogInterval = 0;
+    DataLog.LogInterval = 0;
     InitDataLog(nullptr);
     run(3.0);
     EXPECT_EQ(rowTimes(), (QStringList{"0.5", "1.0", "1.5", "2.0", "2.5", "3.0"}));
-    LogInterval = 2;
+    DataLog.LogInterval = 2;
     InitDataLog(nullptr);
     run(5.0);
     EXPECT_EQ(rowTimes().mid(6), (QStringList{"2.0", "4.0"}));
@@ -227,7 +220,7 @@ TEST_F(DataLogTest, IntervalOneGivesARowEverySecondOverALongRunOfUnevenPolls) {
     // Ten minutes of 500 ms polls as a timer delivers them: each one a few milliseconds early or
     // late, never drifting (the timer keeps its own beat). With interval 1 every second poll
     // writes a row; one a hair early still counts, or that row would wait a whole extra poll.
-    LogInterval = 1;
+    DataLog.LogInterval = 1;
     InitDataLog(nullptr);
     const QDateTime start = now;
     const int jitterMs[] = {0, -7, 12, -3, 20, -15, 5, 9, -1, 14, -20, 2};
@@ -257,14 +250,14 @@ TEST_F(DataLogTest, IntervalOneGivesARowEverySecondOverALongRunOfUnevenPolls) {
 }
 
 TEST_F(DataLogTest, LoggingWindowRunsFromStartTimeToEndTime) {
-    LogInterval = 0;
-    LogStart = 3;
-    LogEnd = 5;
+    DataLog.LogInterval = 0;
+    DataLog.LogStart = 3;
+    DataLog.LogEnd = 5;
     InitDataLog(nullptr);
     run(8.0);
     EXPECT_EQ(rowTimes(), (QStringList{"3.0", "3.5", "4.0", "4.5", "5.0"}));
     // Equal start and end: the whole run, whatever the run time.
-    LogStart = LogEnd = 4;
+    DataLog.LogStart = DataLog.LogEnd = 4;
     InitDataLog(nullptr);
     run(2.0);
     EXPECT_EQ(rowTimes().mid(5), (QStringList{"0.5", "1.0", "1.5", "2.0"}));
@@ -288,7 +281,7 @@ TEST_F(DataLogTest, RowsWithoutAStartBlockCountFromTheLastStart) {
 }
 
 TEST_F(DataLogTest, UnwritableFileReportsEachLostLineAndLoggingGoesOn) {
-    LogFile = workDir.filePath(QStringLiteral("no such folder/log.txt"));
+    DataLog.LogFile = workDir.filePath(QStringLiteral("no such folder/log.txt"));
     InitDataLog(nullptr);
     const int afterStart = static_cast<int>(dialogs.boxes.size());
     EXPECT_EQ(afterStart, 2);   // start line and header
@@ -297,8 +290,8 @@ TEST_F(DataLogTest, UnwritableFileReportsEachLostLineAndLoggingGoesOn) {
     ASSERT_FALSE(dialogs.boxes.isEmpty());
     EXPECT_EQ(dialogs.boxes.last().title, QStringLiteral("AppendToTextFile"));
     EXPECT_TRUE(dialogs.boxes.last().text.startsWith(QStringLiteral("Error: ")));
-    EXPECT_FLOAT_EQ(LogLastTime, static_cast<float>(10 * 3600 + 3));
-    EXPECT_FALSE(QFile::exists(LogFile));
+    EXPECT_FLOAT_EQ(DataLog.LogLastTime, static_cast<float>(10 * 3600 + 3));
+    EXPECT_FALSE(QFile::exists(DataLog.LogFile));
 }
 
 // ---- The measurement period: a run logged at every reading polls at the instrument's period.
@@ -326,7 +319,7 @@ TEST_F(DataLogPeriodTest, EveryReadingShortensTheTimerToAShorterMeasurementPerio
         SimParamsOf(instrument.sim).system[1] = c.periodHundredths;
         if (c.readFails) instrument.sim.setStatusFor(QStringLiteral("B"), 'D');
         Comm_SetStatus(0);
-        LogInterval = c.interval;
+        DataLog.LogInterval = c.interval;
         InitDataLog(&period);
         EXPECT_EQ(period, c.timerMs);
         EXPECT_EQ(instrument.sim.commandLog().size(), c.interval == 0 ? 1 : 0);

@@ -23,20 +23,13 @@ class DataLogWindowTest : public graph_test::ClockedTest {
 protected:
     void SetUp() override {
         ClockedTest::SetUp();
-        LogFile = QStringLiteral("KDX740.txt");
-        LogType = 2;
-        LogStart = 0;
-        LogEnd = 300;
-        LogInterval = 1;
+        ResetDataLog();
+        DataLog.LogType = 2;
     }
     void TearDown() override {
         if (window) delete window.data();
         SetOpenDocumentResponder({});
-        LogFile = QStringLiteral("KDX740.txt");
-        LogType = 0;
-        LogStart = 0;
-        LogEnd = 300;
-        LogInterval = 1;
+        ResetDataLog();
         ClockedTest::TearDown();
     }
     frmDataLog& open() {
@@ -52,11 +45,11 @@ protected:
 };
 
 TEST_F(DataLogWindowTest, LoadShowsTheSettings) {
-    LogType = 1;
-    LogStart = 125;
-    LogEnd = 3599;
-    LogInterval = 7;
-    LogFile = QStringLiteral("/data/runs/Monday.txt");
+    DataLog.LogType = 1;
+    DataLog.LogStart = 125;
+    DataLog.LogEnd = 3599;
+    DataLog.LogInterval = 7;
+    DataLog.LogFile = QStringLiteral("/data/runs/Monday.txt");
     frmDataLog& w = open();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Data Log - [ Monday.txt ]"));
     EXPECT_EQ(w.property("HelpContextID").toInt(), 50);
@@ -70,8 +63,8 @@ TEST_F(DataLogWindowTest, LoadShowsTheSettings) {
     EXPECT_EQ(w.spnEndMin->maximum(), 500);
     EXPECT_EQ(w.spnStartSec->maximum(), 60);
     // Loading changes no setting.
-    EXPECT_EQ(LogStart, 125);
-    EXPECT_EQ(LogEnd, 3599);
+    EXPECT_EQ(DataLog.LogStart, 125);
+    EXPECT_EQ(DataLog.LogEnd, 3599);
     EXPECT_EQ(w.optLog[2]->toolTip(), QStringLiteral("Append each run to the log file."));
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtInterval"))->toolTip(),
               QStringLiteral("Time between log entries in seconds, 0 for every reading."));
@@ -81,33 +74,33 @@ TEST_F(DataLogWindowTest, LoadShowsTheSettings) {
 TEST_F(DataLogWindowTest, OptionButtonsSetTheModeAtOnce) {
     frmDataLog& w = open();
     QTest::mouseClick(w.optLog[0], Qt::LeftButton);
-    EXPECT_EQ(LogType, 0);
+    EXPECT_EQ(DataLog.LogType, 0);
     QTest::mouseClick(w.optLog[1], Qt::LeftButton);
-    EXPECT_EQ(LogType, 1);
+    EXPECT_EQ(DataLog.LogType, 1);
     EXPECT_FALSE(w.optLog[0]->isChecked());
 }
 
 TEST_F(DataLogWindowTest, RaisingTheStartDragsTheEndAndLoweringTheEndDragsTheStart) {
-    LogStart = 0;
-    LogEnd = 300;   // 5:00
+    DataLog.LogStart = 0;
+    DataLog.LogEnd = 300;   // 5:00
     frmDataLog& w = open();
     w.spnStartMin->setValue(6);
-    EXPECT_EQ(LogStart, 360);
-    EXPECT_EQ(LogEnd, 360);
+    EXPECT_EQ(DataLog.LogStart, 360);
+    EXPECT_EQ(DataLog.LogEnd, 360);
     EXPECT_EQ(w.txtEndMin->text(), QStringLiteral("6"));
     EXPECT_EQ(w.txtEndSec->text(), QStringLiteral("0"));
     w.spnStartMin->setValue(2);   // start 2:00, end stays 6:00
-    EXPECT_EQ(LogStart, 120);
-    EXPECT_EQ(LogEnd, 360);
+    EXPECT_EQ(DataLog.LogStart, 120);
+    EXPECT_EQ(DataLog.LogEnd, 360);
     w.spnEndMin->setValue(1);
-    EXPECT_EQ(LogEnd, 60);
-    EXPECT_EQ(LogStart, 60);
+    EXPECT_EQ(DataLog.LogEnd, 60);
+    EXPECT_EQ(DataLog.LogStart, 60);
     EXPECT_EQ(w.txtStartMin->text(), QStringLiteral("1"));
     w.spnEndSec->stepUp();
-    EXPECT_EQ(LogEnd, 61);
-    EXPECT_EQ(LogStart, 60);
+    EXPECT_EQ(DataLog.LogEnd, 61);
+    EXPECT_EQ(DataLog.LogStart, 60);
     w.spnInterval->setValue(0);
-    EXPECT_EQ(LogInterval, 0);
+    EXPECT_EQ(DataLog.LogInterval, 0);
 }
 
 TEST_F(DataLogWindowTest, TypedValuesAreCheckedRoundedAndPutBack) {
@@ -143,9 +136,9 @@ TEST_F(DataLogWindowTest, TypedValuesAreCheckedRoundedAndPutBack) {
             EXPECT_EQ(dialogs.boxes[0].icon, 0);
         }
     }
-    EXPECT_EQ(LogStart, 180);
-    EXPECT_EQ(LogEnd, 540);       // 8:60 (the first entry dragged the end to 8:00)
-    EXPECT_EQ(LogInterval, 12);
+    EXPECT_EQ(DataLog.LogStart, 180);
+    EXPECT_EQ(DataLog.LogEnd, 540);       // 8:60 (the first entry dragged the end to 8:00)
+    EXPECT_EQ(DataLog.LogInterval, 12);
 }
 
 TEST_F(DataLogWindowTest, LeavingATextBoxChecksIt) {
@@ -157,16 +150,16 @@ TEST_F(DataLogWindowTest, LeavingATextBoxChecksIt) {
     w.txtStartMin->setText(QStringLiteral("4"));
     w.txtInterval->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(LogStart, 240);
+    EXPECT_EQ(DataLog.LogStart, 240);
 }
 
 TEST_F(DataLogWindowTest, NewAsksForAFileAndChangesOnlyTheName) {
-    LogFile = QStringLiteral("KDX740");
+    DataLog.LogFile = QStringLiteral("KDX740");
     frmDataLog& w = open();
     const QString chosen = workDir.filePath(QStringLiteral("Tuesday run.txt"));
     dialogs.fileAnswers << std::nullopt << chosen;
     w.cmdNew_Click();   // cancelled
-    EXPECT_EQ(LogFile, QStringLiteral("KDX740"));
+    EXPECT_EQ(DataLog.LogFile, QStringLiteral("KDX740"));
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     const FileDialogCall& call = dialogs.fileDialogs[0];
     EXPECT_EQ(call.kind, FileDialogCall::Open);
@@ -175,7 +168,7 @@ TEST_F(DataLogWindowTest, NewAsksForAFileAndChangesOnlyTheName) {
     EXPECT_EQ(call.filter, QStringLiteral("Data Files (*.txt)|*.txt"));
     EXPECT_EQ(call.filterIndex, 1);
     QTest::mouseClick(w.cmdNew, Qt::LeftButton);
-    EXPECT_EQ(LogFile, chosen);
+    EXPECT_EQ(DataLog.LogFile, chosen);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Data Log - [Tuesday run.txt]"));
     EXPECT_FALSE(QFile::exists(chosen));   // made by the first row only
 }
@@ -186,55 +179,55 @@ TEST_F(DataLogWindowTest, ViewOpensTheFileByUrlNeverThroughAShell) {
         opened << url;
         return false;   // nothing to open it with: no message of the program's own
     });
-    LogFile = workDir.filePath(QStringLiteral("run; rm -rf x $(id) 'q'.txt"));
+    DataLog.LogFile = workDir.filePath(QStringLiteral("run; rm -rf x $(id) 'q'.txt"));
     {
-        QFile f(LogFile);
+        QFile f(DataLog.LogFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     frmDataLog& w = open();
     QTest::mouseClick(w.cmdView, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(LogFile));
-    EXPECT_EQ(opened[0].toLocalFile(), LogFile);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(DataLog.LogFile));
+    EXPECT_EQ(opened[0].toLocalFile(), DataLog.LogFile);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     // A bare name is the file in the current folder; a missing file is opened by nothing and
     // the window says nothing either.
-    LogFile = QStringLiteral("no such log.txt");
+    DataLog.LogFile = QStringLiteral("no such log.txt");
     QTest::mouseClick(w.cmdView, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 TEST_F(DataLogWindowTest, StoredValuesOutsideTheSpinnerRangesAreShownAndKept) {
-    LogStart = 31000;   // 516:40, above the 500 minutes of the spinner
-    LogEnd = 32000;
-    LogInterval = 90;
-    LogType = 5;        // no option button for it
+    DataLog.LogStart = 31000;   // 516:40, above the 500 minutes of the spinner
+    DataLog.LogEnd = 32000;
+    DataLog.LogInterval = 90;
+    DataLog.LogType = 5;        // no option button for it
     frmDataLog& w = open();
     EXPECT_EQ(w.txtStartMin->text(), QStringLiteral("516"));
     EXPECT_EQ(w.txtEndMin->text(), QStringLiteral("533"));
     EXPECT_EQ(w.txtInterval->text(), QStringLiteral("90"));
     for (QRadioButton* b : w.optLog) EXPECT_FALSE(b->isChecked());
     w.cmdForm_Click();
-    EXPECT_EQ(LogStart, 31000);
-    EXPECT_EQ(LogEnd, 32000);
-    EXPECT_EQ(LogInterval, 90);
-    EXPECT_EQ(LogType, 5);
+    EXPECT_EQ(DataLog.LogStart, 31000);
+    EXPECT_EQ(DataLog.LogEnd, 32000);
+    EXPECT_EQ(DataLog.LogInterval, 90);
+    EXPECT_EQ(DataLog.LogType, 5);
 }
 
 TEST_F(DataLogWindowTest, AStepBeyondTheLongestStoredTimeStopsThere) {
-    LogStart = 0;
-    LogEnd = 32767;   // 546:07, the longest time the setting holds
+    DataLog.LogStart = 0;
+    DataLog.LogEnd = 32767;   // 546:07, the longest time the setting holds
     frmDataLog& w = open();
     EXPECT_EQ(w.txtEndMin->text(), QStringLiteral("546"));
     for (int i = 0; i < 60; ++i) w.spnEndSec->stepUp();
     EXPECT_EQ(w.spnEndSec->value(), 60);
-    EXPECT_EQ(LogEnd, 32767);
-    EXPECT_EQ(LogStart, 0);
+    EXPECT_EQ(DataLog.LogEnd, 32767);
+    EXPECT_EQ(DataLog.LogStart, 0);
     w.spnEndSec->stepDown();
-    EXPECT_EQ(LogEnd, 32767);   // 546:59 is still beyond it
+    EXPECT_EQ(DataLog.LogEnd, 32767);   // 546:59 is still beyond it
     w.spnEndMin->stepDown();    // into the spinner's range: 500:59
-    EXPECT_EQ(LogEnd, 500 * 60 + 59);
+    EXPECT_EQ(DataLog.LogEnd, 500 * 60 + 59);
 }
 
 TEST_F(DataLogWindowTest, OkAndEscCloseTheWindow) {

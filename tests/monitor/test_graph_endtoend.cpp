@@ -71,11 +71,7 @@ protected:
         instrument.reset();
         MainWindowTest::TearDown();
         SetClockSource({});
-        LogFile = QStringLiteral("KDX740.txt");
-        LogType = 0;
-        LogStart = 0;
-        LogEnd = 300;
-        LogInterval = 1;
+        ResetDataLog();
     }
     // byHand: the polling ticks, the simulated run and the time of day move with the hand-turned
     // clock; otherwise with the window's timer and the wall clock.
@@ -109,7 +105,7 @@ protected:
 
 TEST_F(GraphRunTest, SimulatedRunFillsTheChartsAndWritesTheDataLog) {
     frmMain& w = start(0);
-    ASSERT_EQ(LogFile, logPath);
+    ASSERT_EQ(DataLog.LogFile, logPath);
     // The first status read of a stopped instrument already ends a (never started) run.
     EXPECT_TRUE(QString::fromUtf8(monitor_test::ReadAll(logPath)).contains(QStringLiteral("End:     Date: ")));
 
@@ -282,7 +278,7 @@ TEST_F(GraphRunTest, AppendModeAddsEachRunAndNoneWritesNothing) {
     EXPECT_TRUE(log->optLog[2]->isChecked());
     QTest::mouseClick(log->optLog[0], Qt::LeftButton);
     log->cmdForm_Click();
-    EXPECT_EQ(LogType, 0);
+    EXPECT_EQ(DataLog.LogType, 0);
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
     ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13 && Graphs(1).PointCount(1) >= 6; }, 20000));
     QTest::mouseClick(w.cmdAbort, Qt::LeftButton);
@@ -309,7 +305,7 @@ TEST_F(GraphRunTest, MenuEntriesOpenTheirWindows) {
 
     // The sensor readings window shows what the polling loop last read from the instrument.
     QTest::mouseClick(w.cmdStart, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13 && SensRate[2] > 5.0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return w.Phase() == 13 && Readings.SensRate[2] > 5.0; }, 10000));
     w.mnuViewSensorRdg->trigger();
     frmReadings* readings = openWindow<frmReadings>();
     ASSERT_NE(readings, nullptr);

@@ -73,16 +73,16 @@ inline int PixelsNear(const QImage& img, const QColor& c) {
 }
 
 inline void SetReadings(int i, double rate, double dev, double thick, double power) {
-    OutRate[static_cast<size_t>(i)] = rate;
-    OutDev[static_cast<size_t>(i)] = dev;
-    OutThick[static_cast<size_t>(i)] = thick;
-    OutPower[static_cast<size_t>(i)] = power;
+    Readings.OutRate[static_cast<size_t>(i)] = rate;
+    Readings.OutDev[static_cast<size_t>(i)] = dev;
+    Readings.OutThick[static_cast<size_t>(i)] = thick;
+    Readings.OutPower[static_cast<size_t>(i)] = power;
 }
 
 inline void SetSensor(int i, double rate, double thick, double freq) {
-    SensRate[static_cast<size_t>(i)] = rate;
-    SensThick[static_cast<size_t>(i)] = thick;
-    SensFreq[static_cast<size_t>(i)] = freq;
+    Readings.SensRate[static_cast<size_t>(i)] = rate;
+    Readings.SensThick[static_cast<size_t>(i)] = thick;
+    Readings.SensFreq[static_cast<size_t>(i)] = freq;
 }
 
 class ClockedTest : public ::testing::Test {
@@ -120,7 +120,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(GraphArea());
         host->show();
-        FirstSampleIdx = 1;
+        ResetLiveGraphs();
         SetDisplay(0);
         restart();
     }
@@ -132,7 +132,7 @@ protected:
     // A graph restart as the polling loop makes it on entering a running phase.
     void restart() {
         InitGraph();
-        GraphStartTime = TimeOfDay();
+        LiveGraph.GraphStartTime = TimeOfDay();
     }
     // One running poll: time passes, the sample is stored and the previous one plotted.
     void poll(double seconds = 0.5) {

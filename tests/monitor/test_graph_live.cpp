@@ -26,14 +26,47 @@ TEST_F(GraphTest, FirstPollPlotsNothingSecondPlotsTheFirstSample) {
     SetReadings(0, 1.25, 0, 0, 10);
     poll();
     EXPECT_EQ(Graphs(1).PointCount(1), 0);
-    EXPECT_EQ(SampleIdx, 2);
+    EXPECT_EQ(LiveGraph.SampleIdx, 2);
     SetReadings(0, 2.5, 0, 0, 10);
     poll();
     ASSERT_EQ(Graphs(1).PointCount(1), 1);
     EXPECT_DOUBLE_EQ(Graphs(1).X(0), 0.5);          // the first poll's sample
     EXPECT_DOUBLE_EQ(Graphs(1).Y(1, 0), 1.25);
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(Graphs(n).PointCount(1), 1);
-    EXPECT_DOUBLE_EQ(OutSamples[0][2][2], 2.5);      // stored, drawn at the next poll
+    EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[0][2][2], 2.5);      // stored, drawn at the next poll
+}
+
+// What the chart control draws is always the wrapper's points, in their order: through the
+// rollovers of full charts (one point dropped and one added per poll, every point inside the
+// window), a ring wrap, gaps, a clock that steps back, a restart and a hidden chart shown again.
+TEST_F(GraphTest, TheChartsDrawExactlyTheWrappersPointsThroughRolloversAndRestarts) {
+    for (int n = 1; n <= 4; ++n) Graphs(n).XWide(400);
+    auto drawsItsPoints = [](int n) {
+        const cGraph& g = Graphs(n);
+        for (int k = 1; k <= 4; ++k) {
+            const QSharedPointer<QCPGraphDataContainer> d = GraphChart(n)->graph(k - 1)->data();
+            if (d->size() != g.PointCount(1)) return ::testing::AssertionFailure() << "chart " << n << " size " << d->size();
+            for (int p = 0; p < d->size(); ++p) {
+                const double y = g.Y(k, p), v = d->at(p)->value;
+                if (d->at(p)->key != g.X(p) || (std::isnan(y) ? !std::isnan(v) : v != y))
+                    return ::testing::AssertionFailure() << "chart " << n << " series " << k << " point " << p;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    for (int i = 0; i < 1300; ++i) {
+        SetReadings(0, std::fmod(i * 0.37, 9.0), i % 7 - 3, 0.01 * i, i % 50 == 0 ? -1 : 40);
+        SetSensor(1, std::fmod(i * 0.11, 5.0), 0.01 * i, 5.9e6 - i);
+        if (i == 700) SetDisplay(2);
+        if (i == 900) advance(-3.0);   // the clock steps back: earlier times follow later ones
+        if (i == 1100) SetDisplay(0);
+        if (i == 1200) restart();
+        poll();
+        if (i % 97 == 0 || i >= 1295) {
+            for (int n = 1; n <= 4; ++n) ASSERT_TRUE(drawsItsPoints(n)) << "poll " << i;
+        }
+    }
+    EXPECT_EQ(Graphs(1).PointCount(1), 99);
 }
 
 TEST_F(GraphTest, EachChartPlotsItsQuantityAndTheRingHoldsAllOfThem) {
@@ -48,12 +81,12 @@ TEST_F(GraphTest, EachChartPlotsItsQuantityAndTheRingHoldsAllOfThem) {
         EXPECT_DOUBLE_EQ(Graphs(2).Y(k, 0), -2.0 - (k - 1));
         EXPECT_DOUBLE_EQ(Graphs(3).Y(k, 0), 20.0 + (k - 1));
         EXPECT_DOUBLE_EQ(Graphs(4).Y(k, 0), 3.0 + (k - 1));
-        EXPECT_DOUBLE_EQ(OutSamples[k - 1][4][1], 0.1 * k);
-        EXPECT_DOUBLE_EQ(SensSamples[k - 1][2][1], 0.2 * k);
-        EXPECT_DOUBLE_EQ(SensSamples[k - 1][3][1], 5.9e6 + (k - 1));
+        EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[k - 1][4][1], 0.1 * k);
+        EXPECT_DOUBLE_EQ(LiveGraph.SensSamples[k - 1][2][1], 0.2 * k);
+        EXPECT_DOUBLE_EQ(LiveGraph.SensSamples[k - 1][3][1], 5.9e6 + (k - 1));
     }
     // The same time in every output row, and the chart data reaches the chart control.
-    EXPECT_DOUBLE_EQ(OutSamples[3][1][1], OutSamples[0][1][1]);
+    EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[3][1][1], LiveGraph.OutSamples[0][1][1]);
     EXPECT_EQ(GraphChart(3)->graph(2)->data()->size(), 1);
     EXPECT_DOUBLE_EQ(GraphChart(3)->graph(2)->data()->at(0)->value, 22.0);
 }
@@ -114,11 +147,11 @@ TEST_F(GraphTest, NewestPointAtTheRightEdgeScrollsToThreeQuarters) {
 TEST_F(GraphTest, RingWrapPlotsSlot500ThenSlot1AndNoSampleTwice) {
     for (int n = 1; n <= 4; ++n) Graphs(n).XWide(1000000);   // nothing scrolls out of sight
     for (int i = 0; i < 500; ++i) poll();
-    EXPECT_EQ(SampleIdx, 1);                 // slot 500 filled, the next goes to slot 1
+    EXPECT_EQ(LiveGraph.SampleIdx, 1);                 // slot 500 filled, the next goes to slot 1
     EXPECT_EQ(Graphs(1).PointCount(1), 499); // slots 1..499 drawn
     poll();                                   // stores slot 1, plots slot 500 alone
     EXPECT_EQ(Graphs(1).PointCount(1), 500);
-    EXPECT_DOUBLE_EQ(Graphs(1).X(499), OutSamples[0][1][500]);
+    EXPECT_DOUBLE_EQ(Graphs(1).X(499), LiveGraph.OutSamples[0][1][500]);
     poll();                                   // plots slot 1
     const auto xs = chartTimes(1);
     ASSERT_EQ(xs.size(), 500u);
@@ -144,8 +177,8 @@ TEST_F(GraphTest, RunLongerThanTheRingKeepsTheNewest500SamplesInOrder) {
     EXPECT_DOUBLE_EQ(Graphs(1).Y(1, 499), (polls - 1) * 0.01);
     // The ring: read from the slot after the current one, the newest 500 samples in order.
     std::vector<double> ring;
-    const int current = static_cast<int>(SampleIdx);
-    for (int k = 0; k < 500; ++k) ring.push_back(OutSamples[0][1][(current - 1 + k) % 500 + 1]);
+    const int current = static_cast<int>(LiveGraph.SampleIdx);
+    for (int k = 0; k < 500; ++k) ring.push_back(LiveGraph.OutSamples[0][1][(current - 1 + k) % 500 + 1]);
     for (size_t k = 0; k < ring.size(); ++k) ASSERT_DOUBLE_EQ(ring[k], (polls - 499 + static_cast<int>(k)) * 0.5);
 }
 
@@ -182,19 +215,19 @@ TEST_F(GraphTest, SampleTimesKeepRisingAcrossMidnight) {
     ASSERT_EQ(xs.size(), 239u);
     EXPECT_TRUE(std::adjacent_find(xs.begin(), xs.end(), std::greater_equal<double>()) == xs.end());
     EXPECT_NEAR(xs.back(), 119.5, 1e-6);
-    EXPECT_NEAR(OutSamples[0][1][240], 120.0, 1e-6);
+    EXPECT_NEAR(LiveGraph.OutSamples[0][1][240], 120.0, 1e-6);
     // A small step back of the clock is no midnight.
     advance(-1.0);
     UpdateGraph();
-    EXPECT_NEAR(OutSamples[0][1][static_cast<int>(SampleIdx)], 119.0, 1e-6);
+    EXPECT_NEAR(LiveGraph.OutSamples[0][1][static_cast<int>(LiveGraph.SampleIdx)], 119.0, 1e-6);
     // Nor is one just after a new origin: the first sample of the run lies just before it.
     restart();
     advance(-0.75);
     poll();   // 0.25 s before the origin
-    EXPECT_NEAR(OutSamples[0][1][1], -0.25, 1e-6);
+    EXPECT_NEAR(LiveGraph.OutSamples[0][1][1], -0.25, 1e-6);
     poll();
     EXPECT_NEAR(Graphs(1).X(0), -0.25, 1e-6);
-    EXPECT_NEAR(OutSamples[0][1][2], 0.25, 1e-6);
+    EXPECT_NEAR(LiveGraph.OutSamples[0][1][2], 0.25, 1e-6);
 }
 
 TEST_F(GraphTest, ARestartLetsNoTimerTickOrClickInBeforeItEnds) {
@@ -205,7 +238,7 @@ TEST_F(GraphTest, ARestartLetsNoTimerTickOrClickInBeforeItEnds) {
     due.setSingleShot(true);
     QObject::connect(&due, &QTimer::timeout, [&] { ++ticks; });
     due.start(0);
-    QTest::qSleep(5);
+    ASSERT_EQ(due.remainingTime(), 0);   // due at once: a restart that let timers run would run it
     InitGraph();
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(Graphs(1).PointCount(1), 0);
@@ -227,10 +260,10 @@ TEST_F(GraphTest, RestartEmptiesRingsAndChartsButKeepsAxisSettings) {
         EXPECT_DOUBLE_EQ(Graphs(n).XAxisMax(), 40);
         EXPECT_FLOAT_EQ(Graphs(n).YMax(), 20);
     }
-    EXPECT_EQ(SampleIdx, 1);
-    EXPECT_EQ(NextPlotIdx, 1);
-    EXPECT_DOUBLE_EQ(OutSamples[0][2][150], 0);
-    EXPECT_DOUBLE_EQ(OutSamples[0][2][1], 5);   // InitGraph stores the current readings in slot 1
+    EXPECT_EQ(LiveGraph.SampleIdx, 1);
+    EXPECT_EQ(LiveGraph.NextPlotIdx, 1);
+    EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[0][2][150], 0);
+    EXPECT_DOUBLE_EQ(LiveGraph.OutSamples[0][2][1], 5);   // InitGraph stores the current readings in slot 1
 }
 
 TEST_F(GraphTest, DisplayShowsOneChartAndChecksItsViewEntry) {
@@ -315,8 +348,8 @@ TEST_F(SimulatedRunTest, RunFillsTheFourChartsAndTheirPicturesShowTracesAxesAndG
         }
     }
     ASSERT_GT(running, 250);
-    EXPECT_GT(OutRate[0], 1.5);
-    EXPECT_LT(OutPower[3], 0);   // output 4 idle: its lines are gaps
+    EXPECT_GT(Readings.OutRate[0], 1.5);
+    EXPECT_LT(Readings.OutPower[3], 0);   // output 4 idle: its lines are gaps
     const QString dir = graph_test::ArtefactDir();
     const auto& traces = graph_test::kTraceColours;
     using graph_test::PixelsNear;

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -244,11 +245,10 @@ TEST_F(MainWindowStart, FocusResizeAndTheViewMenuFollowTheirRules) {
     // Every chart wrapper takes the rate chart's rectangle when the window is resized.
     w.mnuViewGraph[0]->trigger();
     w.resize(900, 700);
-    QTest::qWait(20);
     ASSERT_TRUE(GraphsCreated());
     QCustomPlot* rate = GraphChart(1);
     ASSERT_NE(rate, nullptr);
-    EXPECT_GT(rate->width(), 400);
+    EXPECT_TRUE(WaitFor([&] { return rate->width() > 400; }, 5000)) << rate->width();
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(Graphs(n).GraphWidth(), rate->width()) << n;
         EXPECT_EQ(Graphs(n).GraphHeight(), rate->height()) << n;
@@ -316,8 +316,9 @@ TEST_F(MainWindowStart, CommunicationsOpensOneSetupWindowAndAboutShowsTheBox) {
     w.mnuEditComm->trigger();
     EXPECT_EQ(CommSetupFormIfLoaded(), form);
     EXPECT_EQ(QApplication::topLevelWidgets().count(form), 1);
+    const QPointer<frmComm> closed(form);
     form->cmdOK_Click();
-    QTest::qWait(10);
+    EXPECT_TRUE(WaitFor([&] { return closed.isNull(); }, 5000));   // the closed window is gone
 
     w.mnuHelpAbout->trigger();
     frmAbout* about = w.findChild<frmAbout*>();
@@ -795,8 +796,8 @@ TEST_F(PollingTick, OffLineAfterAnIdentificationNeverConnectsByItself) {
 TEST_F(PollingTick, PhaseChangesMarkTheRunBoundariesOfTheDataLog) {
     writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nType=2\r\nInterval=1\r\n"));
     frmMain& w = open();
-    LogFile = programDir.filePath(QStringLiteral("runs.txt"));
-    auto count = [&](const char* what) { return ReadAll(LogFile).count(what); };
+    DataLog.LogFile = programDir.filePath(QStringLiteral("runs.txt"));
+    auto count = [&](const char* what) { return ReadAll(DataLog.LogFile).count(what); };
     // The first status read of a stopped instrument already ends a (never started) run.
     w.setPhase(0);
     EXPECT_EQ(count("End:"), 1);
@@ -826,7 +827,7 @@ TEST_F(PollingTick, ARunLoggedAtEveryReadingPollsAtTheMeasurementPeriodButNeverA
     // The system query ("B") answers from the simulator's own parameter set.
     writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nType=1\r\nInterval=0\r\n"));
     frmMain& w = open();
-    LogFile = programDir.filePath(QStringLiteral("log.txt"));   // a log not yet made: set by hand
+    DataLog.LogFile = programDir.filePath(QStringLiteral("log.txt"));   // a log not yet made: set by hand
     ASSERT_EQ(GetRunStatus(), 0);
     struct Case {
         double periodHundredths;
@@ -852,15 +853,15 @@ TEST_F(PollingTick, RunCommandsAndRunBoundariesRestartTheGraphs) {
     frmMain& w = open();
     // A graph run in progress: SampleIdx past slot 1, an origin no restart would leave.
     auto midRun = [] {
-        SampleIdx = 7;
-        GraphStartTime = -1;
+        LiveGraph.SampleIdx = 7;
+        LiveGraph.GraphStartTime = -1;
     };
-    auto restarted = [] { return SampleIdx == 1 && GraphStartTime >= 0; };
+    auto restarted = [] { return LiveGraph.SampleIdx == 1 && LiveGraph.GraphStartTime >= 0; };
     // Storing Start Process (0) or a layer start (2) restarts at once; no other code does.
     for (const int code : {0, 1, 2, 3, 4, 32, 35, 90, 91, 94, 95, -1}) {
         midRun();
         w.setPendingCommand(static_cast<int16_t>(code));
-        EXPECT_EQ(SampleIdx == 1, code == 0 || code == 2) << code;
+        EXPECT_EQ(LiveGraph.SampleIdx == 1, code == 0 || code == 2) << code;
     }
     w.setPendingCommand(-1);
     // Phase changes: a run starts from 0..5 or 25 into any phase above 5; entering Deposit
@@ -909,11 +910,15 @@ TEST_F(PollingTick, TicksDuringTheLogStartsQuestionDoNothingAndAskNoSecondTime) 
     WriteFile(log, QByteArray(1000001, 'x'));
     writeIni(QStringLiteral("[CommSettings]\r\nStart=0\r\n[DataLog]\r\nFile=%1\r\nType=2\r\nInterval=1\r\n").arg(log));
     frmMain& w = open();
-    ASSERT_EQ(LogFile, log);
+    ASSERT_EQ(DataLog.LogFile, log);
     ASSERT_EQ(GetRunStatus(), 0);
     w.setPhase(0);
     // The operator takes a while to answer "Delete?" while the timer runs: the waiting tick holds
     // the timer, so no second tick takes the same phase change and stacks a second question.
+    // "A while" is three periods of the polling timer, counted by a timer of the same period
+    // (short, so that the test need not sit through three real half-seconds).
+    constexpr int kPeriodMs = 10;
+    w.tmrUpdate->setInterval(kPeriodMs);
     int boxes = 0;
     int commandsAtBox = -1, commandsAfterBox = -1;
     const MsgBoxResponder old = SetMsgBoxResponder([&](const MsgBoxCall& c) {
@@ -921,7 +926,11 @@ TEST_F(PollingTick, TicksDuringTheLogStartsQuestionDoNothingAndAskNoSecondTime) 
         EXPECT_TRUE(c.text.startsWith(QLatin1String("Log file size is "))) << c.text.toStdString();
         if (boxes == 1) {
             commandsAtBox = static_cast<int>(inst.log().size());
-            QTest::qWait(1600);
+            int periods = 0;
+            QTimer witness;
+            QObject::connect(&witness, &QTimer::timeout, [&] { ++periods; });
+            witness.start(kPeriodMs);
+            EXPECT_TRUE(WaitFor([&] { return periods >= 3; }, 10000));
             commandsAfterBox = static_cast<int>(inst.log().size());
         }
         return static_cast<int>(vbNo);

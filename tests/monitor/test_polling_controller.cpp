@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         Comm_ResetLink();
         ResetRunReadings();
-        LogType = 0;
+        ResetDataLog();
         inst = std::make_unique<ScriptedInstrument>();
         // On line with an identified instrument, the last exchange good.
         CommLink.Online = true;

@@ -179,10 +179,10 @@ TEST_F(PollingWithSimulator, RunButtonsSlidersAndSelectionDriveTheSimulatedRun) 
     EXPECT_FALSE(w.cmdAutoMan->isHidden());
     EXPECT_FALSE(w.cboProcess->isEnabled());
     // Readings: output 1 deposits near 5 A/s, the others are inactive.
-    ASSERT_TRUE(turnUntil([&] { return OutPower[0] > 0 && w.txtOutRate[0]->text() != "0.00"; }, 5000));
-    EXPECT_EQ(w.txtOutRate[0]->text(), FixedText(OutRate[0], 2));
-    EXPECT_EQ(w.txtOutPower[0]->text(), FixedText(OutPower[0], 1));
-    EXPECT_NEAR(OutRate[0], 5.0, 0.2);
+    ASSERT_TRUE(turnUntil([&] { return Readings.OutPower[0] > 0 && w.txtOutRate[0]->text() != "0.00"; }, 5000));
+    EXPECT_EQ(w.txtOutRate[0]->text(), FixedText(Readings.OutRate[0], 2));
+    EXPECT_EQ(w.txtOutPower[0]->text(), FixedText(Readings.OutPower[0], 1));
+    EXPECT_NEAR(Readings.OutRate[0], 5.0, 0.2);
     EXPECT_EQ(w.txtOutRate[1]->text(), "0.00");
     EXPECT_EQ(w.txtOutPower[1]->text(), "0.0");
     EXPECT_EQ(w.txtLayerNum->text(), "1");
@@ -298,15 +298,18 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     CommLink.ReplyTimeoutMs = 500;
     sim.addFault(SimFault::NoReply, -1);
     // While the instrument is silent the window keeps handling the operator's clicks, also while
-    // an exchange waits for its reply.
+    // an exchange waits for its reply: the click comes when the instrument has taken a command it
+    // will not answer.
     bool clicked = false, clickedDuringWait = false;
-    QTimer::singleShot(100, &w, [&] {
+    const QMetaObject::Connection clicker = QObject::connect(&sim, &Simulator::commandReceived, &w, [&] {
+        if (clicked) return;
         clickedDuringWait = !CommLink.CurrentCommand.isEmpty();
         w.cmdZero->click();
         clicked = true;
     });
     ASSERT_TRUE(turnUntil([&] { return w.windowTitle() == "KDX-740 Comm - [Off Line]"; }, 20000))
         << w.windowTitle().toStdString();
+    QObject::disconnect(clicker);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(clickedDuringWait);
     EXPECT_EQ(w.PendingCommand(), PendingZeroThickness);

@@ -96,9 +96,9 @@ TEST_F(SensorsWindowTest, LayoutHeadersAndTopMostPlacement) {
 // Every caption and a long reading fit their cells in this desktop's font (the design's twips
 // alone cut "Rate (A/s)", "Thick (kA)" and "Sensor 1" to "Sensor 4" off).
 TEST_F(SensorsWindowTest, EveryCaptionFitsItsCell) {
-    SensFreq = {5987654.32, 0, 6000000, 5500000.5};
-    SensThick = {-123.456, 0, 1, 2};
-    SensRate = {-999.9, 0.5, 1, 2};
+    Readings.SensFreq = {5987654.32, 0, 6000000, 5500000.5};
+    Readings.SensThick = {-123.456, 0, 1, 2};
+    Readings.SensRate = {-999.9, 0.5, 1, 2};
     frmReadings& w = open();
     w.Timer1_Timer();
     QTableWidget* g = w.grdReading;
@@ -140,19 +140,21 @@ TEST_F(SensorsWindowSimTest, ShowsTheSimulatorsSensorReadingsAndFollowsThem) {
     ASSERT_EQ(SendKey(KEY_START_PROCESS), 0);
     SimAdvance(instrument.sim, 5.0);   // depositing
     ASSERT_EQ(GetSensorReadings(), 0);
-    ASSERT_GT(SensRate[1], 3.0);
-    const QString rate2 = frmReadings::RateText(SensRate[1]);
+    ASSERT_GT(Readings.SensRate[1], 3.0);
+    const QString rate2 = frmReadings::RateText(Readings.SensRate[1]);
     ASSERT_TRUE(WaitFor([&] { return cell(2, 1) == rate2; }, 3000)) << cell(2, 1).toStdString();
-    EXPECT_EQ(cell(1, 2), FixedText(SensThick[0], 3));
-    EXPECT_EQ(cell(3, 3), FixedText(SensFreq[2], 2));
+    EXPECT_EQ(cell(1, 2), FixedText(Readings.SensThick[0], 3));
+    EXPECT_EQ(cell(3, 3), FixedText(Readings.SensFreq[2], 2));
     EXPECT_NE(cell(3, 3), QStringLiteral("Fail"));
     // The window never asks the instrument itself: only the next poll changes what it shows.
     const int commands = static_cast<int>(instrument.sim.commandLog().size());
-    QTest::qWait(600);
+    int redraws = 0;
+    QObject::connect(w.Timer1, &QTimer::timeout, &w, [&] { ++redraws; });
+    ASSERT_TRUE(WaitFor([&] { return redraws >= 2; }, 5000));
     EXPECT_EQ(instrument.sim.commandLog().size(), commands);
     SimAdvance(instrument.sim, 20.0);
     ASSERT_EQ(GetSensorReadings(), 0);
-    const QString thick1 = FixedText(SensThick[0], 3);
+    const QString thick1 = FixedText(Readings.SensThick[0], 3);
     ASSERT_NE(thick1, cell(1, 2));
     EXPECT_TRUE(WaitFor([&] { return cell(1, 2) == thick1; }, 3000)) << cell(1, 2).toStdString();
     EXPECT_TRUE(w.isVisible());

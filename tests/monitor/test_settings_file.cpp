@@ -26,9 +26,9 @@ void scramble() {
     DbDebugFlag = 77;
     CommSettings.CommType = CommSettings.RS232Port = CommSettings.RS232Baud = CommSettings.CheckSum = CommSettings.SearchAtStart = 77;
     CommSettings.USBDevice = CommSettings.EPort = CommSettings.EAddress = QStringLiteral("junk");
-    LogFile = QStringLiteral("junk");
-    LogType = LogStart = LogEnd = LogInterval = 77;
-    UpDnAll = UpDnProcesses = UpDnSystem = UpDnMaterials = 77;
+    DataLog.LogFile = QStringLiteral("junk");
+    DataLog.LogType = DataLog.LogStart = DataLog.LogEnd = DataLog.LogInterval = 77;
+    TransferChoice.UpDnAll = TransferChoice.UpDnProcesses = TransferChoice.UpDnSystem = TransferChoice.UpDnMaterials = 77;
 }
 
 bool isPrivateIPv4(const QString& text) {
@@ -57,15 +57,15 @@ TEST_F(SettingsFile, WithoutAFileEveryKeyTakesItsDefaultAndNoFileIsCreated) {
     EXPECT_TRUE(isPrivateIPv4(CommSettings.EAddress)) << CommSettings.EAddress.toStdString();
     EXPECT_EQ(CommSettings.CheckSum, 1);
     EXPECT_EQ(CommSettings.SearchAtStart, 1);
-    EXPECT_EQ(LogFile, "KDX740.txt");
-    EXPECT_EQ(LogType, 0);
-    EXPECT_EQ(LogStart, 0);
-    EXPECT_EQ(LogEnd, 300);
-    EXPECT_EQ(LogInterval, 1);
-    EXPECT_EQ(UpDnAll, 0);
-    EXPECT_EQ(UpDnProcesses, 0);
-    EXPECT_EQ(UpDnSystem, 0);
-    EXPECT_EQ(UpDnMaterials, 0);
+    EXPECT_EQ(DataLog.LogFile, "KDX740.txt");
+    EXPECT_EQ(DataLog.LogType, 0);
+    EXPECT_EQ(DataLog.LogStart, 0);
+    EXPECT_EQ(DataLog.LogEnd, 300);
+    EXPECT_EQ(DataLog.LogInterval, 1);
+    EXPECT_EQ(TransferChoice.UpDnAll, 0);
+    EXPECT_EQ(TransferChoice.UpDnProcesses, 0);
+    EXPECT_EQ(TransferChoice.UpDnSystem, 0);
+    EXPECT_EQ(TransferChoice.UpDnMaterials, 0);
     EXPECT_EQ(GetDisplay(), 0);
     const QString rates[4] = {"19200", "38400", "57600", "115200"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(CommSettings.BaudRates[i], rates[i]);
@@ -104,15 +104,15 @@ TEST_F(SettingsFile, EveryKeyIsReadIntoItsVariable) {
     EXPECT_EQ(CommSettings.EAddress, "127.0.0.1");
     EXPECT_EQ(CommSettings.CheckSum, 0);
     EXPECT_EQ(CommSettings.SearchAtStart, 0);
-    EXPECT_EQ(LogFile, log);
-    EXPECT_EQ(LogType, 2);
-    EXPECT_EQ(LogStart, 13);   // single precision, then rounded
-    EXPECT_EQ(LogEnd, 2);      // a half goes to the even neighbour
-    EXPECT_EQ(LogInterval, 0);
-    EXPECT_EQ(UpDnAll, 1);
-    EXPECT_EQ(UpDnProcesses, 1);
-    EXPECT_EQ(UpDnSystem, 1);
-    EXPECT_EQ(UpDnMaterials, 1);
+    EXPECT_EQ(DataLog.LogFile, log);
+    EXPECT_EQ(DataLog.LogType, 2);
+    EXPECT_EQ(DataLog.LogStart, 13);   // single precision, then rounded
+    EXPECT_EQ(DataLog.LogEnd, 2);      // a half goes to the even neighbour
+    EXPECT_EQ(DataLog.LogInterval, 0);
+    EXPECT_EQ(TransferChoice.UpDnAll, 1);
+    EXPECT_EQ(TransferChoice.UpDnProcesses, 1);
+    EXPECT_EQ(TransferChoice.UpDnSystem, 1);
+    EXPECT_EQ(TransferChoice.UpDnMaterials, 1);
     EXPECT_EQ(GetDisplay(), 5);   // kept as read, written back as read
 }
 
@@ -125,10 +125,10 @@ TEST_F(SettingsFile, ValuesThatAreNoNumberTakeTheirDefaultsAndStartUpCarriesOn) 
     EXPECT_EQ(CommSettings.RS232Port, 1);      // empty value: the default
     EXPECT_EQ(CommSettings.RS232Baud, 0);      // outside 16 bits
     EXPECT_EQ(CommSettings.CheckSum, 1);
-    EXPECT_EQ(LogType, 0);
-    EXPECT_EQ(LogStart, 0);
-    EXPECT_EQ(LogEnd, 300);
-    EXPECT_EQ(LogInterval, 7);    // blanks around a number are fine
+    EXPECT_EQ(DataLog.LogType, 0);
+    EXPECT_EQ(DataLog.LogStart, 0);
+    EXPECT_EQ(DataLog.LogEnd, 300);
+    EXPECT_EQ(DataLog.LogInterval, 7);    // blanks around a number are fine
     EXPECT_EQ(GetDisplay(), 0);
     // The rest of the start-up ran: off line as the file asks, no fault reported.
     EXPECT_FALSE(w.Loading());
@@ -151,7 +151,7 @@ TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
     open();
     EXPECT_EQ(CurrentDbPath, "/nowhere/at/all/Gone.mdb");
     // A missing log file keeps only its name, so a new log is made in the current folder.
-    EXPECT_EQ(LogFile, "old.txt");
+    EXPECT_EQ(DataLog.LogFile, "old.txt");
     window.reset();
     // With a KDX740.mdb in the current folder, that one is taken.
     WriteFile(current.filePath(QStringLiteral("KDX740.mdb")), "x");
@@ -180,9 +180,9 @@ TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {
     frmMain& w2 = open();
     CommSettings.CommType = 2;
     CommSettings.EPort = QStringLiteral("2300");
-    LogType = 2;
-    LogInterval = 0;
-    UpDnMaterials = 1;
+    DataLog.LogType = 2;
+    DataLog.LogInterval = 0;
+    TransferChoice.UpDnMaterials = 1;
     DbDebugFlag = 0;   // never written
     SetDisplay(2);
     w2.close();
@@ -227,7 +227,7 @@ TEST_F(SettingsFile, DatabaseAndLogPathsInTheProgramFolderAreWrittenAsBareNames)
     for (const Case& c : cases) {
         frmMain& w = open();
         CurrentDbPath = c.db;
-        LogFile = c.log;
+        DataLog.LogFile = c.log;
         w.WriteINI();
         const QString text = QString::fromUtf8(ReadAll(iniPath()));
         EXPECT_TRUE(text.contains(QStringLiteral("[Database]\r\nFile=") + c.dbWritten + QStringLiteral("\r\n")))
@@ -258,11 +258,11 @@ TEST_F(SettingsFile, FoldersWhoseNamesDifferOnlyInCaseAreNotTheProgramFolder) {
     for (const Case& c : {Case{prog, true}, Case{other, false}}) {
         frmMain& w = open();
         CurrentDbPath = c.folder + QStringLiteral("/Lab.mdb");
-        LogFile = c.folder + QStringLiteral("/Run.txt");
+        DataLog.LogFile = c.folder + QStringLiteral("/Run.txt");
         w.WriteINI();
         const QString text = QString::fromUtf8(ReadAll(ini));
         const QString db = c.bare ? QStringLiteral("Lab.mdb") : CurrentDbPath;
-        const QString logText = c.bare ? QStringLiteral("Run.txt") : LogFile;
+        const QString logText = c.bare ? QStringLiteral("Run.txt") : DataLog.LogFile;
         EXPECT_TRUE(text.contains(QStringLiteral("[Database]\r\nFile=") + db + QStringLiteral("\r\n")))
             << c.folder.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("[DataLog]\r\nFile=") + logText + QStringLiteral("\r\n")))

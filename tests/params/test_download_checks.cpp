@@ -65,8 +65,8 @@ TEST_F(DownloadChecks, TheDownloadButtonAsksNothingAndSendsNothing) {
     CurrentDbPath = openHostile(c);
     for (int whole : {1, 0}) {
         SCOPED_TRACE(whole);
-        UpDnAll = static_cast<int16_t>(whole);
-        UpDnProcesses = 1;
+        TransferChoice.UpDnAll = static_cast<int16_t>(whole);
+        TransferChoice.UpDnProcesses = 1;
         frmProcess& f = newForm();
         f.show();
         f.Form_Load();
@@ -83,9 +83,9 @@ TEST_F(DownloadChecks, TheDownloadButtonAsksNothingAndSendsNothing) {
     }
 
     // Materials only: the layers are not written, so their values do not stop it.
-    UpDnAll = 0;
-    UpDnProcesses = UpDnSystem = 0;
-    UpDnMaterials = 1;
+    TransferChoice.UpDnAll = 0;
+    TransferChoice.UpDnProcesses = TransferChoice.UpDnSystem = 0;
+    TransferChoice.UpDnMaterials = 1;
     frmProcess& f = newForm();
     f.show();
     f.Form_Load();

@@ -318,12 +318,12 @@ void frmProcess::Form_Load() {
         InsertLayerArmed = InsertCoDepArmed = DeleteLayerArmed = false;
 
         line = 2;
-        if (UpDnAll == 1) {
+        if (TransferChoice.UpDnAll == 1) {
             chkAll->setChecked(true);
         } else {
-            chkProcesses->setChecked(UpDnProcesses == 1);
-            chkFilms->setChecked(UpDnSystem == 1);
-            chkMaterials->setChecked(UpDnMaterials == 1);
+            chkProcesses->setChecked(TransferChoice.UpDnProcesses == 1);
+            chkFilms->setChecked(TransferChoice.UpDnSystem == 1);
+            chkMaterials->setChecked(TransferChoice.UpDnMaterials == 1);
         }
 
         line = 3;
@@ -408,7 +408,7 @@ void frmProcess::cmdCancel_Click() {
 
 void frmProcess::chkAll_Click() {
     const bool on = chkAll->isChecked();
-    UpDnAll = on ? 1 : 0;
+    TransferChoice.UpDnAll = on ? 1 : 0;
     if (on) {
         chkProcesses->setChecked(true);
         chkFilms->setChecked(true);
@@ -419,9 +419,9 @@ void frmProcess::chkAll_Click() {
     chkMaterials->setEnabled(!on);
 }
 
-void frmProcess::chkProcesses_Click() { UpDnProcesses = chkProcesses->isChecked() ? 1 : 0; }
-void frmProcess::chkFilms_Click() { UpDnSystem = chkFilms->isChecked() ? 1 : 0; }
-void frmProcess::chkMaterials_Click() { UpDnMaterials = chkMaterials->isChecked() ? 1 : 0; }
+void frmProcess::chkProcesses_Click() { TransferChoice.UpDnProcesses = chkProcesses->isChecked() ? 1 : 0; }
+void frmProcess::chkFilms_Click() { TransferChoice.UpDnSystem = chkFilms->isChecked() ? 1 : 0; }
+void frmProcess::chkMaterials_Click() { TransferChoice.UpDnMaterials = chkMaterials->isChecked() ? 1 : 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Batch transfers
@@ -448,7 +448,9 @@ bool frmProcess::DownloadAll() {
 
 void frmProcess::transferSelectedGroups(bool upload) {
     Transfer busy(*this);
-    BatchRunner(InstrumentDataUnsaved).TransferChosen(upload, UpDnProcesses != 0, UpDnSystem != 0, UpDnMaterials != 0);
+    BatchRunner(InstrumentDataUnsaved)
+        .TransferChosen(upload, TransferChoice.UpDnProcesses != 0, TransferChoice.UpDnSystem != 0,
+                        TransferChoice.UpDnMaterials != 0);
 }
 
 void frmProcess::cmdUpLoad_Click() {
@@ -457,7 +459,7 @@ void frmProcess::cmdUpLoad_Click() {
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdUpLoad_Click"), [&](int32_t& line) {
         line = 1;
-        if (UpDnAll != 0) {
+        if (TransferChoice.UpDnAll != 0) {
             UploadAll();
         } else {
             transferSelectedGroups(true);
@@ -474,10 +476,11 @@ void frmProcess::cmdDownLoad_Click() {
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdDownLoad_Click"), [&](int32_t& line) {
         line = 1;
-        if (!DownloadValuesAccepted(ChosenDownloadGroups(UpDnAll != 0, UpDnProcesses != 0, UpDnSystem != 0, UpDnMaterials != 0),
+        if (!DownloadValuesAccepted(ChosenDownloadGroups(TransferChoice.UpDnAll != 0, TransferChoice.UpDnProcesses != 0,
+                                                         TransferChoice.UpDnSystem != 0, TransferChoice.UpDnMaterials != 0),
                                     Comm_GetChannels()))
             return;
-        if (UpDnAll != 0) {
+        if (TransferChoice.UpDnAll != 0) {
             const int answer = MsgBox(QStringLiteral("This will completely overwrite KDX-740 data.") + kCrLf +
                                           QStringLiteral("Save the current KDX-740 setup before download?"),
                                       vbExclamation | vbYesNoCancel);

@@ -107,7 +107,7 @@ protected:
         RegisterMainWindowHooks(&main);
         socket = std::make_unique<SocketControl>();
         Comm_SetSocketControl(socket.get());
-        UpDnAll = UpDnProcesses = UpDnSystem = UpDnMaterials = 0;
+        TransferChoice = TransferSelection{};
         SetEditSource(0);
         CurrentDbPath.clear();
         DbDebugFlag = 0;

@@ -191,7 +191,7 @@ TEST_F(BatchTransfer, ATwoChannelInstrumentRefusesAProcessThatUsesOutputThree) {
     // From the Download button with "ALL": the question, the refusal, the end of the download.
     dialogs.boxes.clear();
     s.clearLog();
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     dialogs.boxAnswers << vbNo;
     f.cmdDownLoad_Click();
     ASSERT_EQ(dialogs.boxTexts().size(), 3);

@@ -292,7 +292,7 @@ TEST_F(ProcessWindow, SaveAsFromTheCloseQuestionSavesAndCloses) {
 }
 
 TEST_F(ProcessWindow, TheTransferBoxesKeepTheSelection) {
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
     f.Form_Load();
@@ -301,25 +301,25 @@ TEST_F(ProcessWindow, TheTransferBoxesKeepTheSelection) {
         EXPECT_TRUE(c->isChecked());
         EXPECT_FALSE(c->isEnabled());
     }
-    EXPECT_EQ(UpDnProcesses, 1);
-    EXPECT_EQ(UpDnSystem, 1);
-    EXPECT_EQ(UpDnMaterials, 1);
+    EXPECT_EQ(TransferChoice.UpDnProcesses, 1);
+    EXPECT_EQ(TransferChoice.UpDnSystem, 1);
+    EXPECT_EQ(TransferChoice.UpDnMaterials, 1);
     f.chkAll->click();
-    EXPECT_EQ(UpDnAll, 0);
+    EXPECT_EQ(TransferChoice.UpDnAll, 0);
     for (QCheckBox* c : {f.chkProcesses, f.chkFilms, f.chkMaterials}) {
         EXPECT_TRUE(c->isChecked());
         EXPECT_TRUE(c->isEnabled());
     }
     f.chkFilms->click();
-    EXPECT_EQ(UpDnSystem, 0);
-    EXPECT_EQ(UpDnProcesses, 1);
+    EXPECT_EQ(TransferChoice.UpDnSystem, 0);
+    EXPECT_EQ(TransferChoice.UpDnProcesses, 1);
 }
 
 TEST_F(ProcessWindow, GroupTransfersFollowTheBoxes) {
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnMaterials = 1;
+    TransferChoice.UpDnMaterials = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     s.clearLog();
@@ -331,7 +331,7 @@ TEST_F(ProcessWindow, GroupTransfersFollowTheBoxes) {
     EXPECT_TRUE(f.cmdUpload->isEnabled());
 
     s.clearLog();
-    UpDnMaterials = 0;
+    TransferChoice.UpDnMaterials = 0;
     f.cmdDownload->click();  // nothing selected: no question, no transfer
     EXPECT_TRUE(s.commandLog().isEmpty());
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -340,7 +340,7 @@ TEST_F(ProcessWindow, GroupTransfersFollowTheBoxes) {
 TEST_F(ProcessWindow, DownloadWithSavingStopsQuietlyWhenTheFileDialogIsCancelled) {
     Simulator& s = serve();
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     ProcessList[6].Name = "To download";
@@ -366,7 +366,7 @@ TEST_F(ProcessWindow, DownloadWithSavingKeepsTheInstrumentsSetupThenWritesThePro
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     const QString kept = workDir.filePath(QStringLiteral("Instrument.mdb"));
@@ -390,7 +390,7 @@ TEST_F(ProcessWindow, DownloadWithSavingKeepsTheInstrumentsSetupThenWritesThePro
 TEST_F(ProcessWindow, AFailedUploadOfThePresentSetupWritesNothingAndKeepsTheSetToDownload) {
     Simulator& s = serve();
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     const auto before = ParameterSnapshot::Take();
@@ -413,7 +413,7 @@ TEST_F(ProcessWindow, AFailedUploadOfThePresentSetupWritesNothingAndKeepsTheSetT
 TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheSetCannotBeParked) {
     Simulator& s = serve();
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     ASSERT_TRUE(QDir(workDir.path()).mkdir(QStringLiteral("TempDB")));  // no file can go there
@@ -435,7 +435,7 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenThePresentSetupCannotBe
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     const auto before = ParameterSnapshot::Take();
@@ -458,7 +458,7 @@ TEST_F(ProcessWindow, DownloadWithSavingWritesNothingWhenTheParkedSetCannotBeReo
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.Form_Load();
     const QString caption = f.windowTitle();
@@ -496,7 +496,7 @@ TEST_F(ProcessWindow, WhileATransferRunsTheWindowRefusesToCloseOrStartAnother) {
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
     CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
-    UpDnAll = 1;
+    TransferChoice.UpDnAll = 1;
     frmProcess& f = newForm();
     f.show();
     f.Form_Load();
