@@ -313,11 +313,18 @@ std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
     return db;
 }
 
-void DbWorkspaceClose() {
+void DbWorkspaceClose(const DbDatabase* kept) {
     auto& ws = workspace();
-    for (auto& w : ws)
-        if (auto db = w.lock()) db->close();
-    ws.clear();
+    std::vector<std::weak_ptr<DbDatabase>> stays;
+    for (auto& w : ws) {
+        auto db = w.lock();
+        if (!db) continue;
+        if (db.get() == kept)
+            stays.push_back(w);
+        else
+            db->close();
+    }
+    ws = std::move(stays);
 }
 
 void DbCompactDatabase(const QString& source, const QString& target) {
@@ -464,7 +471,9 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
                                                       "sure it exists and that its name is spelled correctly.")
                                            .arg(table));
     }
+    static uint64_t layouts = 0;
     auto info = std::make_shared<TableInfo>();
+    info->layout = ++layouts;
     info->name = sqliteText(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
 
@@ -912,11 +921,15 @@ int DbRecordset::column(const QString& name) const {
     return c;
 }
 
-void DbRecordset::addNew() {
+void DbRecordset::addNew() { addNew(0); }
+
+void DbRecordset::addNew(int64_t position) {
     db();
     const int n = static_cast<int>(info_->columns.size());
-    buffer_ = QVector<QVariant>(n);
-    changed_ = QVector<bool>(n, false);
+    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    for (QVariant& v : buffer_) v = QVariant();
+    changed_.fill(false, n);
+    position_ = position;
     mode_ = Mode::Add;
 }
 
@@ -934,7 +947,15 @@ void DbRecordset::cancelUpdate() { mode_ = Mode::None; }
 
 QVariant DbRecordset::field(const QString& name) {
     db();
-    const int c = column(name);
+    return fieldAt(column(name));
+}
+
+const QVariant& DbRecordset::fieldAt(int c) {
+    db();
+    if (c < 0 || c >= static_cast<int>(info_->columns.size()))
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
+                                          .arg(c)
+                                          .arg(info_->name));
     if (mode_ == Mode::Add) return buffer_[c];
     if (mode_ == Mode::Edit && changed_[c]) return buffer_[c];
     return current().values[c];
@@ -955,12 +976,14 @@ void DbRecordset::update() {
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
     QVector<int> set;
-    QByteArray mask(changed_.size(), '0');
+    const bool positioned = mode_ == Mode::Add && position_ > 0;
+    QByteArray mask(changed_.size() + 1, '0');
     for (int c = 0; c < changed_.size(); ++c)
         if (changed_[c]) {
             set.push_back(c);
             mask[c] = '1';
         }
+    if (positioned) mask[changed_.size()] = '1';
     if (mode_ == Mode::Edit && set.isEmpty()) {
         mode_ = Mode::None;
         return;
@@ -977,13 +1000,17 @@ void DbRecordset::update() {
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                       .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
                       .arg(set.size() + 1);
-        } else if (set.isEmpty()) {
+        } else if (set.isEmpty() && !positioned) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
         } else {
             QStringList names, marks;
             for (int i = 0; i < set.size(); ++i) {
                 names << quoteIdent(cols[set[i]].name);
                 marks << QStringLiteral("?%1").arg(i + 1);
+            }
+            if (positioned) {
+                names << QStringLiteral("rowid");
+                marks << QStringLiteral("?%1").arg(set.size() + 1);
             }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -994,6 +1021,7 @@ void DbRecordset::update() {
     for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
     if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);
+    if (positioned) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, position_);
     d.step(st);
     sqlite3_reset(st);
     // A changed row shows its new values at once; an added row shows after the next requery.

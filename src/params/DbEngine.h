@@ -140,6 +140,7 @@ private:
     DbDatabase() = default;
 
     struct TableInfo {
+        uint64_t layout = 0;  // unique to this description among all that were made
         QString name;  // as the file spells it
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
@@ -176,9 +177,9 @@ private:
 std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
 // Creates a new, empty file (the template generator and tests); 3204 when it exists.
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
-// Closes every database the default workspace holds; their recordsets and queries are released
-// (using them afterwards raises 3420). The files may then be replaced.
-void DbWorkspaceClose();
+// Closes every database the default workspace holds but the one given as kept; their recordsets
+// and queries are released (using them afterwards raises 3420). The files may then be replaced.
+void DbWorkspaceClose(const DbDatabase* kept = nullptr);
 // Writes a compacted copy of source at target (3204 when target exists).
 void DbCompactDatabase(const QString& source, const QString& target);
 
@@ -228,6 +229,10 @@ public:
     void moveNext();
 
     void addNew();
+    // The same for a row that is to stand as the table's row of that position: a caller that
+    // fills an empty table in another order than its rows' keeps them in the order of their
+    // numbers.
+    void addNew(int64_t position);
     void edit();    // 3021 without a current row
     void update();  // stores the new or changed row; 3020 without AddNew or Edit
     void cancelUpdate();
@@ -236,6 +241,13 @@ public:
     // The field of the current row (or of the row being added or edited); 3265 for an unknown
     // name, 3021 without a current row. A column without a value gives a null QVariant.
     QVariant field(const QString& name);
+    // The same by position: for a caller that reads the same fields of many rows, the position
+    // of a field (3265 for an unknown name) holds for every row of the same layout().
+    int fieldIndex(const QString& name) const { return column(name); }
+    const QVariant& fieldAt(int index);
+    // The description of the rows this recordset holds, told apart from every other one made
+    // (another table or another file's); 0 before the first run.
+    uint64_t layout() const { return info_ ? info_->layout : 0; }
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
     void setField(const QString& name, const QVariant& value);
@@ -273,6 +285,7 @@ private:
     int count_ = 0;
     int pos_ = 0;
     Mode mode_ = Mode::None;
+    int64_t position_ = 0;  // of the row being added; 0: after the last
     QVector<QVariant> buffer_;
     QVector<bool> changed_;
 };
