@@ -760,7 +760,9 @@ std::shared_ptr<DbRecordset> DbQueryDef::openRecordset() {
     if (!db_ || !db_->isOpen()) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     std::shared_ptr<DbRecordset> rs(new DbRecordset());
     rs->db_ = db_;
-    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_);
+    // Opened once per file and then run again with other keys, mostly by a load that reads what
+    // it finds: the values come with the rows from the start.
+    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true);
     return rs;
 }
 
@@ -817,13 +819,21 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         }
         runSql_ = sql;
         runValuesSql_ = valuesSql;
+        runStmt_ = nullptr;
+        runValuesStmt_ = nullptr;
         table_ = table;
         keyColumn_ = keyColumn;
         keyed_ = keyed;
     }
     key_ = key;
     const bool values = withValues && keyed;
-    sqlite3_stmt* st = d.statement(values ? runValuesSql_ : runSql_);
+    sqlite3_stmt*& st = values ? runValuesStmt_ : runStmt_;
+    if (!st) {
+        st = d.statement(values ? runValuesSql_ : runSql_);
+    } else {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
     if (keyed) sqlite3_bind_int(st, 1, key);
     const DbDatabase::TableInfo& info = *info_;
     const int ncols = static_cast<int>(info.columns.size());
@@ -950,7 +960,7 @@ QVariant DbRecordset::field(const QString& name) {
     return fieldAt(column(name));
 }
 
-const QVariant& DbRecordset::fieldAt(int c) {
+const QVariant& DbRecordset::fieldAtSlow(int c) {
     db();
     if (c < 0 || c >= static_cast<int>(info_->columns.size()))
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")

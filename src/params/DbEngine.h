@@ -212,9 +212,10 @@ private:
     int16_t value_ = 0;
 };
 
-// The rows of a query or a table, with a current row. Running the query finds the rows; the
-// values of a row are read when it is first used, so a row that is only counted or only
-// written is never read. Field names ignore letter case.
+// The rows of a query or a table, with a current row. Running the query again finds the rows;
+// the values of a row are read when it is first used, so a row that is only counted or only
+// written is never read (a recordset opened on a keyed query, and one run again with
+// requeryWithValues, read them with the rows). Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the query again (with its current parameter value), or the given one.
@@ -244,7 +245,15 @@ public:
     // The same by position: for a caller that reads the same fields of many rows, the position
     // of a field (3265 for an unknown name) holds for every row of the same layout().
     int fieldIndex(const QString& name) const { return column(name); }
-    const QVariant& fieldAt(int index);
+    const QVariant& fieldAt(int index) {
+        // The common case in one step: a row whose values have been read, neither added nor
+        // edited, of a database still open.
+        if (mode_ == Mode::None && pos_ < count_ && index >= 0 && db_ && db_->isOpen()) {
+            const Row& row = rows_[static_cast<size_t>(pos_)];
+            if (row.loaded && index < row.values.size()) return row.values[index];
+        }
+        return fieldAtSlow(index);
+    }
     // The description of the rows this recordset holds, told apart from every other one made
     // (another table or another file's); 0 before the first run.
     uint64_t layout() const { return info_ ? info_->layout : 0; }
@@ -269,12 +278,17 @@ private:
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
     Row& current();          // the current row with its values read
+    const QVariant& fieldAtSlow(int index);
 
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
     QString runSql_;        // the statement text for table_ and keyColumn_
     QString runValuesSql_;  // the same, with every column after the rowid
+    // Their statements once fetched from the database's cache (which keeps them while it is
+    // open): a recordset run again and again is spared the look-up of its text.
+    sqlite3_stmt* runStmt_ = nullptr;
+    sqlite3_stmt* runValuesStmt_ = nullptr;
     bool keyed_ = false;
     int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;

@@ -50,16 +50,20 @@ namespace {
 
 // A stored value as a number before any rounding: a column without a value or a text that is
 // not a number cannot be read as one.
+// The engine's values are null exactly when they are invalid (a column without a value), and
+// hold a number as a qlonglong or a double.
 double storedNumber(const QVariant& v, const QString& column) {
-    if (!v.isValid() || v.isNull()) valueFault(94, column);
     switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        valueFault(94, column);
     case QMetaType::Bool:
         return v.toBool() ? -1.0 : 0.0;
     case QMetaType::Int:
-    case QMetaType::LongLong:
         return static_cast<double>(v.toLongLong());
+    case QMetaType::LongLong:
+        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
     case QMetaType::Double:
-        return v.toDouble();
+        return *static_cast<const double*>(v.constData());
     case QMetaType::QString: {
         const auto d = StrictDouble(v.toString());
         if (!d) valueFault(errTypeMismatch, column);

@@ -71,6 +71,7 @@ bool Accepted::holds(double v) const {
     // A value read from the instrument is its wire number times a scale (61 tenths are
     // 6.1000000000000005): the ends take what lies within rounding of them.
     for (const Interval& r : ranges) {
+        if (v >= r.lo && v <= r.hi) return true;
         const double slack = 1e-9 * std::max({1.0, std::fabs(r.lo), std::fabs(r.hi)});
         if (v >= r.lo - slack && v <= r.hi + slack) return true;  // NaN lies in none
     }
