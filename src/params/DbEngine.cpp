@@ -408,6 +408,14 @@ void DbDatabase::step(sqlite3_stmt* st, const QString& what) {
     }
 }
 
+bool DbDatabase::nextRow(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(st);
+    raiseSqlite(rc);
+}
+
 void DbDatabase::runInternal(const QString& sql) {
     checkOpen();
     char* err = nullptr;
@@ -480,13 +488,7 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     sqlite3_stmt* cols = statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
     const QByteArray n = info->name.toUtf8();
     sqlite3_bind_text(cols, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-    for (;;) {
-        const int rc = sqlite3_step(cols);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(cols);
-            raiseSqlite(rc);
-        }
+    while (nextRow(cols)) {
         DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)),
                                              sqliteText(sqlite3_column_text(cols, 1)));
         c.notNull = sqlite3_column_int(cols, 2) != 0;
@@ -547,15 +549,7 @@ QStringList DbDatabase::queryDefNames() {
     QStringList names;
     if (!hasTable(kQueryTable)) return names;
     sqlite3_stmt* st = statement(QStringLiteral("SELECT Name FROM %1 ORDER BY rowid").arg(quoteIdent(kQueryTable)));
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(st);
-            raiseSqlite(rc);
-        }
-        names << sqliteText(sqlite3_column_text(st, 0));
-    }
+    while (nextRow(st)) names << sqliteText(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
     return names;
 }
@@ -574,9 +568,9 @@ std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {
     }
     std::shared_ptr<DbQueryDef> q(new DbQueryDef());
     q->name_ = sqliteText(sqlite3_column_text(st, 0));
-    q->sql_ = sqliteText(sqlite3_column_text(st, 1));
+    const QString sql = sqliteText(sqlite3_column_text(st, 1));
     sqlite3_reset(st);
-    if (!DbQueryDef::parse(q->sql_, q->table_, q->keyColumn_, q->paramName_))
+    if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
         RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
                                                      "is not run.")
                                           .arg(q->name_));
@@ -606,7 +600,6 @@ std::shared_ptr<DbQueryDef> DbDatabase::createQueryDef(const QString& name, cons
     step(st);
     sqlite3_reset(st);
     q->name_ = name;
-    q->sql_ = sql;
     q->db_ = shared_from_this();
     return q;
 }
@@ -825,7 +818,6 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         keyColumn_ = keyColumn;
         keyed_ = keyed;
     }
-    key_ = key;
     const bool values = withValues && keyed;
     sqlite3_stmt*& st = values ? runValuesStmt_ : runStmt_;
     if (!st) {
@@ -838,13 +830,7 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     const DbDatabase::TableInfo& info = *info_;
     const int ncols = static_cast<int>(info.columns.size());
     int count = 0;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(st);
-            d.raiseSqlite(rc);
-        }
+    while (d.nextRow(st)) {
         if (count == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count++)];
         row.rowid = sqlite3_column_int64(st, 0);
@@ -883,8 +869,6 @@ DbRecordset::Row& DbRecordset::current() {
     row.loaded = true;
     return row;
 }
-
-void DbRecordset::requery() { run(table_, keyColumn_, keyed_, key_); }
 
 void DbRecordset::requery(const DbQueryDef& query) {
     if (query.db_.get() != db_.get())

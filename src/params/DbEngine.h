@@ -161,6 +161,9 @@ private:
     [[noreturn]] void raiseSqlite(int rc, const QString& what = QString()) const;
     sqlite3_stmt* statement(const QString& sql);  // cached, reset, bindings cleared
     void step(sqlite3_stmt* st, const QString& what = QString());
+    // Steps a statement that returns rows: true for a row, false at the end; a failure resets
+    // the statement and raises the engine's error.
+    bool nextRow(sqlite3_stmt* st);
     TableInfo& tableInfo(const QString& table);
     void forgetSchema();
     void ensureQueryTable();
@@ -187,16 +190,13 @@ void DbCompactDatabase(const QString& source, const QString& target);
 class DbQueryDef {
 public:
     const QString& name() const { return name_; }
-    const QString& sql() const { return sql_; }
     const QString& table() const { return table_; }
-    const QString& keyColumn() const { return keyColumn_; }      // empty for a whole table
     const QString& parameterName() const { return paramName_; }  // empty for a whole table
     int parameterCount() const { return paramName_.isEmpty() ? 0 : 1; }
     // 3265 for a name the query does not declare.
     void setParameter(const QString& name, int16_t value);
     int16_t parameter(const QString& name) const;
     std::shared_ptr<DbRecordset> openRecordset();
-    std::shared_ptr<DbDatabase> database() const { return db_; }
 
     // Parses a query text of the accepted forms; false (and nothing else) otherwise. A query
     // over the engine's own tables (stored queries, properties, SQLite's catalogue) is no such
@@ -208,7 +208,7 @@ private:
     friend class DbRecordset;
     DbQueryDef() = default;
     std::shared_ptr<DbDatabase> db_;
-    QString name_, sql_, table_, keyColumn_, paramName_;
+    QString name_, table_, keyColumn_, paramName_;
     int16_t value_ = 0;
 };
 
@@ -218,8 +218,7 @@ private:
 // requeryWithValues, read them with the rows). Field names ignore letter case.
 class DbRecordset {
 public:
-    // Runs the query again (with its current parameter value), or the given one.
-    void requery();
+    // Runs the given query again (with its current parameter value).
     void requery(const DbQueryDef& query);
     // The same, reading the values of the rows found in the same step: for a caller that reads
     // every row it finds (the load), one statement a row instead of two.
@@ -237,7 +236,6 @@ public:
     void edit();    // 3021 without a current row
     void update();  // stores the new or changed row; 3020 without AddNew or Edit
     void cancelUpdate();
-    bool editing() const { return mode_ != Mode::None; }
 
     // The field of the current row (or of the row being added or edited); 3265 for an unknown
     // name, 3021 without a current row. A column without a value gives a null QVariant.
@@ -260,7 +258,6 @@ public:
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
     void setField(const QString& name, const QVariant& value);
-    const QString& table() const { return table_; }
 
 private:
     friend class DbDatabase;
@@ -290,7 +287,6 @@ private:
     sqlite3_stmt* runStmt_ = nullptr;
     sqlite3_stmt* runValuesStmt_ = nullptr;
     bool keyed_ = false;
-    int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;
     // Names already looked up, by the address of their characters: the copy kept here holds the
     // characters, so an equal address means the very same text.

@@ -452,24 +452,3 @@ const RecordTable<RelayRecord>& RelayColumns() {
     }};
     return t;
 }
-
-namespace {
-template <class Rec>
-const Accepted* findIn(const RecordTable<Rec>& t, const QString& table, const QString& member) {
-    if (table.compare(QLatin1String(t.table), Qt::CaseInsensitive) != 0) return nullptr;
-    for (const auto& c : t.columns)
-        if (member.compare(QLatin1String(c.member), Qt::CaseInsensitive) == 0) return &c.accepted;
-    return nullptr;
-}
-}  // namespace
-
-const Accepted* AcceptedValues(const QString& table, const QString& member) {
-    for (const Accepted* a :
-         {findIn(ProcessColumns(), table, member), findIn(LayerColumns(), table, member), findIn(FilmColumns(), table, member),
-          findIn(MaterialColumns(), table, member), findIn(SystemColumns(), table, member),
-          findIn(LogicColumns(), table, member), findIn(SensorColumns(), table, member),
-          findIn(SourceColumns(), table, member), findIn(InputColumns(), table, member),
-          findIn(RelayColumns(), table, member)})
-        if (a) return a;
-    return nullptr;
-}
