@@ -55,7 +55,8 @@ bool DBOpen(const QString& path) {
     std::shared_ptr<DbDatabase> db;
     try {
         trace.line = 1;
-        if (UpgradeDB(path) != path) {
+        // The handle the version was read through serves the load as well.
+        if (UpgradeDB(path, db) != path) {
             CurrentDbPath.clear();
             return false;
         }
@@ -68,14 +69,19 @@ bool DBOpen(const QString& path) {
         w.show();
         DbLetEventsRun();
         trace.line = 3;
-        CloseParameterDatabase();
+        CloseParameterDatabase(db.get());
         trace.line = 4;
-        if (IsAttrSet(path, vbReadOnly)) SetAttr(path, vbNormal);
+        if (IsAttrSet(path, vbReadOnly)) {
+            SetAttr(path, vbNormal);
+            // A handle opened while the file was read-only cannot write to it.
+            if (db) db->close();
+            db.reset();
+        }
         trace.line = 5;
         InitDefaults();
         // One handle and one transaction around the whole load; rows it adds (and queries it
         // creates) are kept even when it fails later.
-        db = DbOpenDatabase(path);
+        if (!db) db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
         trace.line = 6;
@@ -167,7 +173,7 @@ bool DBSave(const QString& path) {
         // stay in memory.
         db->runInternal(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         db->beginTrans();
-        FillDBTables(*db);
+        BeginSaveTables(*db);
         trace.line = 7;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBSave.txt"));
         trace.line = 8;
@@ -189,6 +195,7 @@ bool DBSave(const QString& path) {
         SaveInputTable();
         SaveRelayTable();
         ClearDbItemLabel();
+        EndSaveTables(*db);
         trace.line = 13;
         db->commitTrans();
         CloseParameterDatabase();

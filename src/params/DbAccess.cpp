@@ -54,12 +54,12 @@ void ReleaseDataControls() {
     for (DataControl* c : controls()) c->Recordset.reset();
 }
 
-void CloseParameterDatabase() {
+void CloseParameterDatabase(const DbDatabase* kept) {
     ReleaseDataControls();
     Module& m = module();
     for (auto& q : m.queries) q.reset();
     m.handle.reset();
-    DbWorkspaceClose();
+    DbWorkspaceClose(kept);
 }
 
 namespace {
@@ -116,16 +116,12 @@ void InitDBPointers(const std::shared_ptr<DbDatabase>& db) {
     });
 }
 
-namespace {
-void fillTables(DbDatabase& db);
-}
-
 void FillDBTables(DbDatabase& db) {
     // Many small inserts: one transaction of their own unless the caller holds one.
     const bool own = !db.inTransaction();
     if (own) db.beginTrans();
     try {
-        fillTables(db);
+        for (const DbTableDef& t : ParameterTables()) FillDBTable(db, t);
     } catch (...) {
         // Any failure undoes the top-up's own transaction and goes on to the caller unchanged.
         if (own) db.rollback();
@@ -134,27 +130,27 @@ void FillDBTables(DbDatabase& db) {
     if (own) db.commitTrans();
 }
 
-namespace {
-void fillTables(DbDatabase& db) {
-    for (const DbTableDef& t : ParameterTables()) {
-        auto rs = db.openTable(t.name);
-        const int have = rs->recordCount();
-        for (int n = have + 1; n <= t.rows; ++n) {
-            rs->addNew();
-            if (!t.keyColumn.isEmpty()) rs->setField(t.keyColumn, n);
-            if (t.name == QLatin1String("Processes"))
-                rs->setField(QStringLiteral("First_Layer"), -1);
-            else if (t.name == QLatin1String("Materials"))
-                rs->setField(QStringLiteral("Material"), QStringLiteral("Material ") + QString::number(n));
-            else if (t.name == QLatin1String("InputsV9"))
-                rs->setField(QStringLiteral("Name"), QStringLiteral("Input ") + QString::number(n));
-            else if (t.name == QLatin1String("RelaysV9"))
-                rs->setField(QStringLiteral("Name"), QStringLiteral("Relay ") + QString::number(n));
-            rs->update();
-        }
+void FillDBTable(DbDatabase& db, const DbTableDef& t) {
+    auto rs = db.openTable(t.name);
+    const int have = rs->recordCount();
+    for (int n = have + 1; n <= t.rows; ++n) {
+        rs->addNew();
+        SetTopUpColumns(*rs, t, n);
+        rs->update();
     }
 }
-}  // namespace
+
+void SetTopUpColumns(DbRecordset& rs, const DbTableDef& t, int n) {
+    if (!t.keyColumn.isEmpty()) rs.setField(t.keyColumn, n);
+    if (t.name == QLatin1String("Processes"))
+        rs.setField(QStringLiteral("First_Layer"), -1);
+    else if (t.name == QLatin1String("Materials"))
+        rs.setField(QStringLiteral("Material"), QStringLiteral("Material ") + QString::number(n));
+    else if (t.name == QLatin1String("InputsV9"))
+        rs.setField(QStringLiteral("Name"), QStringLiteral("Input ") + QString::number(n));
+    else if (t.name == QLatin1String("RelaysV9"))
+        rs.setField(QStringLiteral("Name"), QStringLiteral("Relay ") + QString::number(n));
+}
 
 QString GetDBProperty(const QString& path, const QString& name) {
     const QVector<DbError> kept = DbErrors();

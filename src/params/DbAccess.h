@@ -4,6 +4,7 @@
 // handle with the twelve stored queries bound to them, the top-up of a file to its fixed row
 // counts and the reading of a user-defined property.
 #include "params/DbEngine.h"
+#include "params/DbSchema.h"
 
 #include <QString>
 
@@ -45,8 +46,8 @@ std::shared_ptr<DbDatabase> CurrentDbHandle();
 // Takes the recordsets away from the twelve data controls, in their order.
 void ReleaseDataControls();
 // Releases the data controls, the query references and the handle, and closes the default
-// workspace, so the file may be replaced.
-void CloseParameterDatabase();
+// workspace, so the file may be replaced; only the handle given as kept stays open.
+void CloseParameterDatabase(const DbDatabase* kept = nullptr);
 
 // Opens the file, creates the stored queries it lacks and gives each data control the recordset
 // of its query with parameter 1. Failures are reported through the error handler only.
@@ -56,6 +57,11 @@ void InitDBPointers(const std::shared_ptr<DbDatabase>& db);
 
 // Tops every table up to its fixed number of rows; raises the engine's error.
 void FillDBTables(DbDatabase& db);
+// The same for one table (in the caller's transaction).
+void FillDBTable(DbDatabase& db, const DbTableDef& table);
+// The columns the top-up gives row n of the table being added on rs: its key and the few columns
+// with a value of their own (a process without layers, the names of materials, inputs and relays).
+void SetTopUpColumns(DbRecordset& rs, const DbTableDef& table, int n);
 
 // The user-defined property of the file as text; empty when the file cannot be opened or the
 // property is missing. Never fails, and leaves the engine's error list as it found it.

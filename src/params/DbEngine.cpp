@@ -313,11 +313,18 @@ std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
     return db;
 }
 
-void DbWorkspaceClose() {
+void DbWorkspaceClose(const DbDatabase* kept) {
     auto& ws = workspace();
-    for (auto& w : ws)
-        if (auto db = w.lock()) db->close();
-    ws.clear();
+    std::vector<std::weak_ptr<DbDatabase>> stays;
+    for (auto& w : ws) {
+        auto db = w.lock();
+        if (!db) continue;
+        if (db.get() == kept)
+            stays.push_back(w);
+        else
+            db->close();
+    }
+    ws = std::move(stays);
 }
 
 void DbCompactDatabase(const QString& source, const QString& target) {
@@ -401,6 +408,14 @@ void DbDatabase::step(sqlite3_stmt* st, const QString& what) {
     }
 }
 
+bool DbDatabase::nextRow(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(st);
+    raiseSqlite(rc);
+}
+
 void DbDatabase::runInternal(const QString& sql) {
     checkOpen();
     char* err = nullptr;
@@ -464,20 +479,16 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
                                                       "sure it exists and that its name is spelled correctly.")
                                            .arg(table));
     }
+    static uint64_t layouts = 0;
     auto info = std::make_shared<TableInfo>();
+    info->layout = ++layouts;
     info->name = sqliteText(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
 
     sqlite3_stmt* cols = statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
     const QByteArray n = info->name.toUtf8();
     sqlite3_bind_text(cols, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-    for (;;) {
-        const int rc = sqlite3_step(cols);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(cols);
-            raiseSqlite(rc);
-        }
+    while (nextRow(cols)) {
         DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)),
                                              sqliteText(sqlite3_column_text(cols, 1)));
         c.notNull = sqlite3_column_int(cols, 2) != 0;
@@ -538,15 +549,7 @@ QStringList DbDatabase::queryDefNames() {
     QStringList names;
     if (!hasTable(kQueryTable)) return names;
     sqlite3_stmt* st = statement(QStringLiteral("SELECT Name FROM %1 ORDER BY rowid").arg(quoteIdent(kQueryTable)));
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(st);
-            raiseSqlite(rc);
-        }
-        names << sqliteText(sqlite3_column_text(st, 0));
-    }
+    while (nextRow(st)) names << sqliteText(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
     return names;
 }
@@ -565,9 +568,9 @@ std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {
     }
     std::shared_ptr<DbQueryDef> q(new DbQueryDef());
     q->name_ = sqliteText(sqlite3_column_text(st, 0));
-    q->sql_ = sqliteText(sqlite3_column_text(st, 1));
+    const QString sql = sqliteText(sqlite3_column_text(st, 1));
     sqlite3_reset(st);
-    if (!DbQueryDef::parse(q->sql_, q->table_, q->keyColumn_, q->paramName_))
+    if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
         RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
                                                      "is not run.")
                                           .arg(q->name_));
@@ -597,7 +600,6 @@ std::shared_ptr<DbQueryDef> DbDatabase::createQueryDef(const QString& name, cons
     step(st);
     sqlite3_reset(st);
     q->name_ = name;
-    q->sql_ = sql;
     q->db_ = shared_from_this();
     return q;
 }
@@ -751,7 +753,9 @@ std::shared_ptr<DbRecordset> DbQueryDef::openRecordset() {
     if (!db_ || !db_->isOpen()) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     std::shared_ptr<DbRecordset> rs(new DbRecordset());
     rs->db_ = db_;
-    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_);
+    // Opened once per file and then run again with other keys, mostly by a load that reads what
+    // it finds: the values come with the rows from the start.
+    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true);
     return rs;
 }
 
@@ -808,24 +812,25 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         }
         runSql_ = sql;
         runValuesSql_ = valuesSql;
+        runStmt_ = nullptr;
+        runValuesStmt_ = nullptr;
         table_ = table;
         keyColumn_ = keyColumn;
         keyed_ = keyed;
     }
-    key_ = key;
     const bool values = withValues && keyed;
-    sqlite3_stmt* st = d.statement(values ? runValuesSql_ : runSql_);
+    sqlite3_stmt*& st = values ? runValuesStmt_ : runStmt_;
+    if (!st) {
+        st = d.statement(values ? runValuesSql_ : runSql_);
+    } else {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
     if (keyed) sqlite3_bind_int(st, 1, key);
     const DbDatabase::TableInfo& info = *info_;
     const int ncols = static_cast<int>(info.columns.size());
     int count = 0;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(st);
-            d.raiseSqlite(rc);
-        }
+    while (d.nextRow(st)) {
         if (count == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count++)];
         row.rowid = sqlite3_column_int64(st, 0);
@@ -864,8 +869,6 @@ DbRecordset::Row& DbRecordset::current() {
     row.loaded = true;
     return row;
 }
-
-void DbRecordset::requery() { run(table_, keyColumn_, keyed_, key_); }
 
 void DbRecordset::requery(const DbQueryDef& query) {
     if (query.db_.get() != db_.get())
@@ -912,11 +915,15 @@ int DbRecordset::column(const QString& name) const {
     return c;
 }
 
-void DbRecordset::addNew() {
+void DbRecordset::addNew() { addNew(0); }
+
+void DbRecordset::addNew(int64_t position) {
     db();
     const int n = static_cast<int>(info_->columns.size());
-    buffer_ = QVector<QVariant>(n);
-    changed_ = QVector<bool>(n, false);
+    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    for (QVariant& v : buffer_) v = QVariant();
+    changed_.fill(false, n);
+    position_ = position;
     mode_ = Mode::Add;
 }
 
@@ -934,7 +941,15 @@ void DbRecordset::cancelUpdate() { mode_ = Mode::None; }
 
 QVariant DbRecordset::field(const QString& name) {
     db();
-    const int c = column(name);
+    return fieldAt(column(name));
+}
+
+const QVariant& DbRecordset::fieldAtSlow(int c) {
+    db();
+    if (c < 0 || c >= static_cast<int>(info_->columns.size()))
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
+                                          .arg(c)
+                                          .arg(info_->name));
     if (mode_ == Mode::Add) return buffer_[c];
     if (mode_ == Mode::Edit && changed_[c]) return buffer_[c];
     return current().values[c];
@@ -955,12 +970,14 @@ void DbRecordset::update() {
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
     QVector<int> set;
-    QByteArray mask(changed_.size(), '0');
+    const bool positioned = mode_ == Mode::Add && position_ > 0;
+    QByteArray mask(changed_.size() + 1, '0');
     for (int c = 0; c < changed_.size(); ++c)
         if (changed_[c]) {
             set.push_back(c);
             mask[c] = '1';
         }
+    if (positioned) mask[changed_.size()] = '1';
     if (mode_ == Mode::Edit && set.isEmpty()) {
         mode_ = Mode::None;
         return;
@@ -977,13 +994,17 @@ void DbRecordset::update() {
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                       .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
                       .arg(set.size() + 1);
-        } else if (set.isEmpty()) {
+        } else if (set.isEmpty() && !positioned) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
         } else {
             QStringList names, marks;
             for (int i = 0; i < set.size(); ++i) {
                 names << quoteIdent(cols[set[i]].name);
                 marks << QStringLiteral("?%1").arg(i + 1);
+            }
+            if (positioned) {
+                names << QStringLiteral("rowid");
+                marks << QStringLiteral("?%1").arg(set.size() + 1);
             }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -994,6 +1015,7 @@ void DbRecordset::update() {
     for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
     if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);
+    if (positioned) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, position_);
     d.step(st);
     sqlite3_reset(st);
     // A changed row shows its new values at once; an added row shows after the next requery.

@@ -140,6 +140,7 @@ private:
     DbDatabase() = default;
 
     struct TableInfo {
+        uint64_t layout = 0;  // unique to this description among all that were made
         QString name;  // as the file spells it
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
@@ -160,6 +161,9 @@ private:
     [[noreturn]] void raiseSqlite(int rc, const QString& what = QString()) const;
     sqlite3_stmt* statement(const QString& sql);  // cached, reset, bindings cleared
     void step(sqlite3_stmt* st, const QString& what = QString());
+    // Steps a statement that returns rows: true for a row, false at the end; a failure resets
+    // the statement and raises the engine's error.
+    bool nextRow(sqlite3_stmt* st);
     TableInfo& tableInfo(const QString& table);
     void forgetSchema();
     void ensureQueryTable();
@@ -176,9 +180,9 @@ private:
 std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
 // Creates a new, empty file (the template generator and tests); 3204 when it exists.
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
-// Closes every database the default workspace holds; their recordsets and queries are released
-// (using them afterwards raises 3420). The files may then be replaced.
-void DbWorkspaceClose();
+// Closes every database the default workspace holds but the one given as kept; their recordsets
+// and queries are released (using them afterwards raises 3420). The files may then be replaced.
+void DbWorkspaceClose(const DbDatabase* kept = nullptr);
 // Writes a compacted copy of source at target (3204 when target exists).
 void DbCompactDatabase(const QString& source, const QString& target);
 
@@ -186,16 +190,13 @@ void DbCompactDatabase(const QString& source, const QString& target);
 class DbQueryDef {
 public:
     const QString& name() const { return name_; }
-    const QString& sql() const { return sql_; }
     const QString& table() const { return table_; }
-    const QString& keyColumn() const { return keyColumn_; }      // empty for a whole table
     const QString& parameterName() const { return paramName_; }  // empty for a whole table
     int parameterCount() const { return paramName_.isEmpty() ? 0 : 1; }
     // 3265 for a name the query does not declare.
     void setParameter(const QString& name, int16_t value);
     int16_t parameter(const QString& name) const;
     std::shared_ptr<DbRecordset> openRecordset();
-    std::shared_ptr<DbDatabase> database() const { return db_; }
 
     // Parses a query text of the accepted forms; false (and nothing else) otherwise. A query
     // over the engine's own tables (stored queries, properties, SQLite's catalogue) is no such
@@ -207,17 +208,17 @@ private:
     friend class DbRecordset;
     DbQueryDef() = default;
     std::shared_ptr<DbDatabase> db_;
-    QString name_, sql_, table_, keyColumn_, paramName_;
+    QString name_, table_, keyColumn_, paramName_;
     int16_t value_ = 0;
 };
 
-// The rows of a query or a table, with a current row. Running the query finds the rows; the
-// values of a row are read when it is first used, so a row that is only counted or only
-// written is never read. Field names ignore letter case.
+// The rows of a query or a table, with a current row. Running the query again finds the rows;
+// the values of a row are read when it is first used, so a row that is only counted or only
+// written is never read (a recordset opened on a keyed query, and one run again with
+// requeryWithValues, read them with the rows). Field names ignore letter case.
 class DbRecordset {
 public:
-    // Runs the query again (with its current parameter value), or the given one.
-    void requery();
+    // Runs the given query again (with its current parameter value).
     void requery(const DbQueryDef& query);
     // The same, reading the values of the rows found in the same step: for a caller that reads
     // every row it finds (the load), one statement a row instead of two.
@@ -228,18 +229,35 @@ public:
     void moveNext();
 
     void addNew();
+    // The same for a row that is to stand as the table's row of that position: a caller that
+    // fills an empty table in another order than its rows' keeps them in the order of their
+    // numbers.
+    void addNew(int64_t position);
     void edit();    // 3021 without a current row
     void update();  // stores the new or changed row; 3020 without AddNew or Edit
     void cancelUpdate();
-    bool editing() const { return mode_ != Mode::None; }
 
     // The field of the current row (or of the row being added or edited); 3265 for an unknown
     // name, 3021 without a current row. A column without a value gives a null QVariant.
     QVariant field(const QString& name);
+    // The same by position: for a caller that reads the same fields of many rows, the position
+    // of a field (3265 for an unknown name) holds for every row of the same layout().
+    int fieldIndex(const QString& name) const { return column(name); }
+    const QVariant& fieldAt(int index) {
+        // The common case in one step: a row whose values have been read, neither added nor
+        // edited, of a database still open.
+        if (mode_ == Mode::None && pos_ < count_ && index >= 0 && db_ && db_->isOpen()) {
+            const Row& row = rows_[static_cast<size_t>(pos_)];
+            if (row.loaded && index < row.values.size()) return row.values[index];
+        }
+        return fieldAtSlow(index);
+    }
+    // The description of the rows this recordset holds, told apart from every other one made
+    // (another table or another file's); 0 before the first run.
+    uint64_t layout() const { return info_ ? info_->layout : 0; }
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
     void setField(const QString& name, const QVariant& value);
-    const QString& table() const { return table_; }
 
 private:
     friend class DbDatabase;
@@ -257,14 +275,18 @@ private:
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
     Row& current();          // the current row with its values read
+    const QVariant& fieldAtSlow(int index);
 
     std::shared_ptr<DbDatabase> db_;
     QString table_;
     QString keyColumn_;
     QString runSql_;        // the statement text for table_ and keyColumn_
     QString runValuesSql_;  // the same, with every column after the rowid
+    // Their statements once fetched from the database's cache (which keeps them while it is
+    // open): a recordset run again and again is spared the look-up of its text.
+    sqlite3_stmt* runStmt_ = nullptr;
+    sqlite3_stmt* runValuesStmt_ = nullptr;
     bool keyed_ = false;
-    int16_t key_ = 0;
     std::shared_ptr<DbDatabase::TableInfo> info_;
     // Names already looked up, by the address of their characters: the copy kept here holds the
     // characters, so an equal address means the very same text.
@@ -273,6 +295,7 @@ private:
     int count_ = 0;
     int pos_ = 0;
     Mode mode_ = Mode::None;
+    int64_t position_ = 0;  // of the row being added; 0: after the last
     QVector<QVariant> buffer_;
     QVector<bool> changed_;
 };

@@ -13,7 +13,8 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 struct ItemLabel {
@@ -49,16 +50,20 @@ namespace {
 
 // A stored value as a number before any rounding: a column without a value or a text that is
 // not a number cannot be read as one.
+// The engine's values are null exactly when they are invalid (a column without a value), and
+// hold a number as a qlonglong or a double.
 double storedNumber(const QVariant& v, const QString& column) {
-    if (!v.isValid() || v.isNull()) valueFault(94, column);
     switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        valueFault(94, column);
     case QMetaType::Bool:
         return v.toBool() ? -1.0 : 0.0;
     case QMetaType::Int:
-    case QMetaType::LongLong:
         return static_cast<double>(v.toLongLong());
+    case QMetaType::LongLong:
+        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
     case QMetaType::Double:
-        return v.toDouble();
+        return *static_cast<const double*>(v.constData());
     case QMetaType::QString: {
         const auto d = StrictDouble(v.toString());
         if (!d) valueFault(errTypeMismatch, column);
@@ -69,54 +74,69 @@ double storedNumber(const QVariant& v, const QString& column) {
     }
 }
 
-struct Row {
-    DbRecordset& rs;
+// One stored value of the row being read, with its column's name for the messages.
+struct Cell {
+    const QVariant& v;
+    const QString& column;
 
-    QVariant raw(const QString& c) const { return rs.field(c); }
-    double number(const QString& c) const { return storedNumber(rs.field(c), c); }
-    int16_t integer(const QString& c) const {
-        const auto r = RoundToInt16(number(c));
-        if (!r) valueFault(errOverflow, c);
+    double number() const { return storedNumber(v, column); }
+    int16_t integer() const {
+        const auto r = RoundToInt16(number());
+        if (!r) valueFault(errOverflow, column);
         return *r;
     }
-    int32_t lng(const QString& c) const {
-        const auto r = RoundToInt32(number(c));
-        if (!r) valueFault(errOverflow, c);
+    int32_t lng() const {
+        const auto r = RoundToInt32(number());
+        if (!r) valueFault(errOverflow, column);
         return *r;
     }
-    double dbl(const QString& c) const {
-        const double d = number(c);
-        if (!std::isfinite(d)) valueFault(errOverflow, c);
+    double dbl() const {
+        const double d = number();
+        if (!std::isfinite(d)) valueFault(errOverflow, column);
         return d;
     }
-    QString text(const QString& c) const {
-        const QVariant v = rs.field(c);
-        if (!v.isValid() || v.isNull()) valueFault(94, c);
+    QString text() const {
+        if (!v.isValid() || v.isNull()) valueFault(94, column);
         switch (v.typeId()) {
         case QMetaType::Bool:
             return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         case QMetaType::Double:
             return NumberText(v.toDouble());
         case QMetaType::QByteArray:
-            valueFault(errTypeMismatch, c);
+            valueFault(errTypeMismatch, column);
         default:
             return v.toString();
         }
     }
     // A yes/no switch: a column without a value counts as no.
-    bool yesNo(const QString& c) const {
-        const QVariant v = rs.field(c);
+    bool yesNo() const {
         if (!v.isValid() || v.isNull()) return false;
         if (v.typeId() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
             if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
             if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
         }
-        return storedNumber(v, c) != 0.0;
+        return storedNumber(v, column) != 0.0;
     }
-
-    void set(const QString& c, const QVariant& v) { rs.setField(c, v); }
 };
+
+// Where the columns of a record's description stand in the rows of the table being read: found
+// when a column is first read from rows of that layout, so a column the file lacks fails where
+// the record reaches it, as a lookup by name does.
+template <class Rec>
+int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i) {
+    static const RecordTable<Rec>* described = nullptr;
+    static uint64_t layout = 0;
+    static std::vector<int> at;
+    if (described != &table || layout != rs.layout()) {
+        described = &table;
+        layout = rs.layout();
+        at.assign(table.columns.size(), -1);
+    }
+    int& p = at[i];
+    if (p < 0) p = rs.fieldIndex(table.columns[i].column);
+    return p;
+}
 
 // Lists of sensors and sources: blanks around removed.
 QString trimBlanks(const QString& stored) {
@@ -138,45 +158,46 @@ const QString kComma = QStringLiteral(",");
 
 // The stored columns of the row into the record, in the description's order.
 template <class Rec>
-void readRecord(Row r, const RecordTable<Rec>& table, Rec& rec) {
+void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
     bool hz = false;
     bool hzDecided = false;
-    for (const ParamColumn<Rec>& c : table.columns) {
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const ParamColumn<Rec>& c = table.columns[i];
         if (!c.loaded()) continue;
         const MemberRef m = c.ref(rec);
-        const QString& name = c.column;
+        const Cell r{rs.fieldAt(positionOf(rs, table, i)), c.column};
         switch (c.kind) {
         case ColumnKind::Integer:
-            m.setNumber(c.load == LoadRule::BelowOneIsOne && r.number(name) < 1 ? 1 : r.integer(name));
+            m.setNumber(c.load == LoadRule::BelowOneIsOne && r.number() < 1 ? 1 : r.integer());
             break;
         case ColumnKind::Long:
-            m.setNumber(r.lng(name));
+            m.setNumber(r.lng());
             break;
         case ColumnKind::Double:
-            if (c.load == LoadRule::ZeroIs25 && r.number(name) == 0) {
+            if (c.load == LoadRule::ZeroIs25 && r.number() == 0) {
                 m.setNumber(25.0);
             } else if (c.load == LoadRule::MegaHertz) {
                 // Files that hold MHz have a minimum below 10; the program itself stores Hz. The
                 // first frequency column (the minimum) decides for both.
                 if (!hzDecided) {
-                    hz = !(r.number(name) < 10);
+                    hz = !(r.number() < 10);
                     hzDecided = true;
                 }
-                m.setNumber(hz ? r.dbl(name) / 1000000.0 : r.dbl(name));
+                m.setNumber(hz ? r.dbl() / 1000000.0 : r.dbl());
             } else {
-                m.setNumber(r.dbl(name));
+                m.setNumber(r.dbl());
             }
             break;
         case ColumnKind::YesNo:
-            m.setNumber(r.yesNo(name) ? 1.0 : 0.0);
+            m.setNumber(r.yesNo() ? 1.0 : 0.0);
             break;
         case ColumnKind::Name: {
-            const QString t = r.text(name);
+            const QString t = r.text();
             m.setText(c.load == LoadRule::Underscores ? underscoreName(t) : StripChars(t, kComma));
             break;
         }
         case ColumnKind::Text:
-            m.setText(trimBlanks(r.text(name)));
+            m.setText(trimBlanks(r.text()));
             break;
         }
     }
@@ -184,7 +205,7 @@ void readRecord(Row r, const RecordTable<Rec>& table, Rec& rec) {
 
 // The record into every stored column of the row, in the description's order.
 template <class Rec>
-void writeRecord(Row r, const RecordTable<Rec>& table, const Rec& record) {
+void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& record) {
     Rec& rec = const_cast<Rec&>(record);  // the references are only read here
     for (const ParamColumn<Rec>& c : table.columns) {
         if (!c.stored()) continue;
@@ -193,19 +214,19 @@ void writeRecord(Row r, const RecordTable<Rec>& table, const Rec& record) {
         switch (c.kind) {
         case ColumnKind::Integer:
         case ColumnKind::Long:
-            r.set(name, static_cast<int>(m.number()));
+            r.setField(name, static_cast<int>(m.number()));
             break;
         case ColumnKind::Double:
-            r.set(name, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
+            r.setField(name, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
             break;
         case ColumnKind::YesNo:
-            r.set(name, m.number() != 0);
+            r.setField(name, m.number() != 0);
             break;
         case ColumnKind::Name:
-            r.set(name, m.text());
+            r.setField(name, m.text());
             break;
         case ColumnKind::Text:
-            r.set(name, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
+            r.setField(name, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
             break;
         }
     }
@@ -244,14 +265,6 @@ DbRecordset& lookupRow(int k, const QString& parameter, int key, Values values =
     return *c.Recordset;
 }
 
-// Adds a row with the given columns, stores it and runs the query again.
-void addRow(DbRecordset& rs, int k, std::initializer_list<std::pair<const char*, QVariant>> columns) {
-    rs.addNew();
-    for (const auto& [name, value] : columns) rs.setField(QString::fromLatin1(name), value);
-    rs.update();
-    rs.requery(*QueryRef(k));
-}
-
 QString num(int n) { return QString::number(n); }
 
 void progress(const QString& label1, const QString& label2, int value) {
@@ -261,216 +274,269 @@ void progress(const QString& label1, const QString& label2, int value) {
     w.setValue(value);
 }
 
-}  // namespace
+// ---- How the save reaches its rows -------------------------------------------------------------
 
-// ---- Processes and layers --------------------------------------------------------------------
+// One table of the file being saved. A table the new file holds no rows of (a blank template's)
+// gets the row of each record added once, with the record's values, as the row of its number;
+// the rows no record fills are added at the end. A table that holds rows already is topped up
+// first and its rows are changed through the stored query, as the load reads them.
+struct SaveTable {
+    const DbTableDef* def = nullptr;
+    bool adds = false;
+    std::vector<bool> written;  // rows 1..N that a record step added
+};
+std::vector<SaveTable> g_saveTables;
+std::array<SaveTable*, 12> g_saveTableOfQuery{};
 
-// The walk takes Number_Act_Layers steps at most, following the links of each slot as it is
-// reached (the load reads them just before); it stops at a link outside the pool and at a slot the
-// chain has already visited, so a damaged count or a looped chain costs no more than the pool.
-// What stopped it is told when the file has been read (ParamChecks).
-void LoadProcessTable() {
-    const RecordTable<ProcessRecord>& processes = ProcessColumns();
-    const RecordTable<LayerRecord>& layers = LayerColumns();
-    for (int n = 1; n <= NUM_PROCESSES; ++n) {
-        SetDbItemLabel("Process ", n);
-        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n, Values::Now);
-        if (rs.recordCount() == 0) addRow(rs, qryProcess, {{"Process_Number", n}, {"First_Layer", -1}});
-        ProcessRecord& p = ProcessList[n];
-        readRecord(Row{rs}, processes, p);
+SaveTable* saveTableOf(int k, const DbQueryDef& q) {
+    SaveTable*& t = g_saveTableOfQuery[static_cast<size_t>(k)];
+    if (!t)
+        for (SaveTable& s : g_saveTables)
+            if (q.table().compare(s.def->name, Qt::CaseInsensitive) == 0) t = &s;
+    return t;
+}
 
-        LayerChainCursor walk(p.First_Layer, p.Number_Act_Layers);
-        ChainStep step;
-        while (walk.next(step)) {
-            const int m = step.slot;
-            SetDbItemLabel("Process ", n, m);
-            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m, Values::Now);
-            if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", m}});
-            LayerRecord& l = LayerPool[m];
-            l.Free = 0;
-            readRecord(Row{ls}, layers, l);
+// The row of record n for the save to set the columns of; the caller stores it with update().
+DbRecordset& saveRow(int k, const QString& parameter, int n) {
+    auto q = QueryRef(k);
+    if (!q) RaiseFault(errObjectNotSet);
+    SaveTable* t = saveTableOf(k, *q);
+    if (!t || !t->adds) {
+        DbRecordset& rs = lookupRow(k, parameter, n);
+        rs.edit();
+        return rs;
+    }
+    DataControl& c = DataControlFor(k);
+    if (!c.Recordset) c.Recordset = q->openRecordset();
+    c.Recordset->addNew(n);
+    SetTopUpColumns(*c.Recordset, *t->def, n);
+    if (n >= 1 && n < static_cast<int>(t->written.size())) t->written[static_cast<size_t>(n)] = true;
+    return *c.Recordset;
+}
+
+// ---- One record, loaded or saved ---------------------------------------------------------------
+
+enum class Dir { Load, Save };
+
+// Makes the row of record n that a file lacks (the load only): the row is added and stored.
+using MakeRow = void (*)(DbRecordset&, int);
+
+template <class Rec>
+void recordStep(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, int n, Rec& rec,
+                MakeRow make) {
+    if (dir == Dir::Load) {
+        DbRecordset& rs = lookupRow(k, parameter, n, Values::Now);
+        if (rs.recordCount() == 0) {
+            make(rs, n);
+            rs.requery(*QueryRef(k));
         }
-
-        progress(QStringLiteral("Reading Process ") + num(n) + QLatin1Char(':'), p.Name.str(), n * 40 / 99);
-        DbLetEventsRun();
-    }
-}
-
-void LoadLayerRows() {
-    for (int n = 1; n <= NUM_LAYERS; ++n) {
-        SetDbItemLabel("Layer ", n);
-        DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, n);
-        if (ls.recordCount() == 0) addRow(ls, qryLayer, {{"Layer_Number", n}});
-    }
-}
-
-// The save walks the chains as the load does: a chain the load could not follow to its count is
-// saved as far as it goes, with the process's own counts, so the file says what memory holds.
-void SaveProcessTable() {
-    const RecordTable<ProcessRecord>& processes = ProcessColumns();
-    const RecordTable<LayerRecord>& layers = LayerColumns();
-    for (int n = 1; n <= NUM_PROCESSES; ++n) {
-        SetDbItemLabel("Process ", n);
-        const ProcessRecord& p = ProcessList[n];
-        DbRecordset& rs = lookupRow(qryProcess, p_intProcNum, n);
-        rs.edit();
-        writeRecord(Row{rs}, processes, p);
+        readRecord(rs, table, rec);
+    } else {
+        DbRecordset& rs = saveRow(k, parameter, n);
+        writeRecord(rs, table, rec);
         rs.update();
+    }
+}
 
-        LayerChainCursor walk(p.First_Layer, p.Number_Act_Layers);
-        ChainStep step;
-        while (walk.next(step)) {
-            const int m = step.slot;
-            SetDbItemLabel("Process ", n, m);
-            DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, m);
-            ls.edit();
-            writeRecord(Row{ls}, layers, LayerPool[m]);
-            ls.update();
+// Where a table's step stands in the progress window: from .. from + span over its records.
+struct Progress {
+    int from;
+    int span;
+};
+
+// Records 1..count of a keyed table, each followed by what belongs to it (a process's layers);
+// with progress, the window names each record and window events run after it.
+template <class Rec, size_t N, class After>
+void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, std::array<Rec, N>& records,
+                MakeRow make, const Progress* shown, After after) {
+    for (int n = 1; n <= table.count; ++n) {
+        SetDbItemLabel(table.label, n);
+        Rec& rec = records[static_cast<size_t>(n)];
+        recordStep(dir, table, k, parameter, n, rec, make);
+        after(n, rec);
+        // Only named records are shown (processes, films, materials).
+        if constexpr (requires { rec.Name.str(); }) {
+            if (!shown) continue;
+            progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) + num(n) +
+                         QLatin1Char(':'),
+                     rec.Name.str(), shown->from + n * shown->span / table.count);
+            DbLetEventsRun();
         }
-
-        progress(QStringLiteral("Saving Process ") + num(n) + QLatin1Char(':'), p.Name.str(), n * 40 / 99);
-        DbLetEventsRun();
     }
 }
 
-// ---- Films and materials ---------------------------------------------------------------------
-
-void LoadFilmTable() {
-    const RecordTable<FilmRecord>& films = FilmColumns();
-    for (int n = 1; n <= NUM_FILMS; ++n) {
-        SetDbItemLabel("Film ", n);
-        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n, Values::Now);
-        if (rs.recordCount() == 0)
-            addRow(rs, qryFilm, {{"Film_Number", n}, {"Film_Name", QStringLiteral("Film ") + num(n)}});
-        FilmRecord& f = FilmList[n];
-        readRecord(Row{rs}, films, f);
-        progress(QStringLiteral("Reading Film ") + num(n) + QLatin1Char(':'), f.Name.str(), 40 + n * 20 / 50);
-        DbLetEventsRun();
-    }
+template <class Rec, size_t N>
+void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, std::array<Rec, N>& records,
+                MakeRow make, const Progress* shown = nullptr) {
+    keyedTable(dir, table, k, parameter, records, make, shown, [](int, Rec&) {});
 }
 
-void LoadMaterialTable() {
-    const RecordTable<MaterialRecord>& materials = MaterialColumns();
-    for (int n = 1; n <= NUM_MATERIALS; ++n) {
-        SetDbItemLabel("Material ", n);
-        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n, Values::Now);
-        if (rs.recordCount() == 0) addRow(rs, qryMaterial, {{"MatNum", n}});
-        MaterialRecord& m = MaterialList[n];
-        readRecord(Row{rs}, materials, m);
-        progress(QStringLiteral("Reading Material ") + num(n) + QLatin1Char(':'), m.Name.str(), 60 + n * 20 / 100);
-        DbLetEventsRun();
-    }
+// The rows the load makes for a file that lacks them: the key and the columns given.
+template <const char* Key>
+void keyOnly(DbRecordset& rs, int n) {
+    rs.addNew();
+    rs.setField(QLatin1String(Key), n);
+    rs.update();
 }
-
-void SaveFilmTable() {
-    const RecordTable<FilmRecord>& films = FilmColumns();
-    for (int n = 1; n <= NUM_FILMS; ++n) {
-        SetDbItemLabel("Film ", n);
-        const FilmRecord& f = FilmList[n];
-        DbRecordset& rs = lookupRow(qryFilm, p_intFilmNum, n);
-        rs.edit();
-        writeRecord(Row{rs}, films, f);
-        rs.update();
-        progress(QStringLiteral("Saving Film ") + num(n) + QLatin1Char(':'), f.Name.str(), 40 + n * 20 / 50);
-        DbLetEventsRun();
-    }
+template <const char* Key, const char* NameColumn, const char* Prefix>
+void keyAndName(DbRecordset& rs, int n) {
+    rs.addNew();
+    rs.setField(QLatin1String(Key), n);
+    rs.setField(QLatin1String(NameColumn), QLatin1String(Prefix) + num(n));
+    rs.update();
 }
-
-void SaveMaterialTable() {
-    const RecordTable<MaterialRecord>& materials = MaterialColumns();
-    for (int n = 1; n <= NUM_MATERIALS; ++n) {
-        SetDbItemLabel("Material ", n);
-        const MaterialRecord& m = MaterialList[n];
-        DbRecordset& rs = lookupRow(qryMaterial, p_intMtrlNum, n);
-        rs.edit();
-        writeRecord(Row{rs}, materials, m);
-        rs.update();
-        progress(QStringLiteral("Saving Material ") + num(n) + QLatin1Char(':'), m.Name.str(), 60 + n * 20 / 100);
-        DbLetEventsRun();
-    }
+void noColumns(DbRecordset& rs, int) {
+    rs.addNew();
+    rs.update();
 }
-
-// ---- System and logic ------------------------------------------------------------------------
-
-void LoadSystemTable() {
-    SetDbItemLabelText("System");
-    DbRecordset& rs = lookupRow(qrySystem, QString(), 0);
-    if (rs.recordCount() == 0) addRow(rs, qrySystem, {});
-    readRecord(Row{rs}, SystemColumns(), SystemParams);
+void newProcess(DbRecordset& rs, int n) {
+    rs.addNew();
+    rs.setField(QStringLiteral("Process_Number"), n);
+    rs.setField(QStringLiteral("First_Layer"), -1);
+    rs.update();
 }
-
-void SaveSystemTable() {
-    SetDbItemLabelText("System");
-    DbRecordset& rs = lookupRow(qrySystem, QString(), 0);
-    rs.edit();
-    writeRecord(Row{rs}, SystemColumns(), SystemParams);
+// A created statement is named "<Empty>" and has no condition and no action; Defined keeps the
+// column's default.
+void newStatement(DbRecordset& rs, int n) {
+    rs.addNew();
+    rs.setField(QStringLiteral("Number"), n);
+    rs.setField(QStringLiteral("Name"), QStringLiteral("<Empty>"));
+    for (const ParamColumn<LogicRecord>& c : LogicColumns().columns)
+        if (c.kind == ColumnKind::Long) rs.setField(c.column, 0);
     rs.update();
 }
 
-namespace {
+constexpr char kLayerNumber[] = "Layer_Number";
+constexpr char kFilmNumber[] = "Film_Number";
+constexpr char kFilmName[] = "Film_Name";
+constexpr char kFilmPrefix[] = "Film ";
+constexpr char kMatNum[] = "MatNum";
+constexpr char kNumber[] = "Number";
+constexpr char kName[] = "Name";
+constexpr char kInputPrefix[] = "Input ";
+constexpr char kRelayPrefix[] = "Relay ";
 
-// Keyed tables whose records are read and written whole through their description: statements,
-// sensors, sources, inputs and relays.
-template <class Rec, size_t N>
-void loadKeyed(const RecordTable<Rec>& table, int query, const QString& parameter, std::array<Rec, N>& records,
-               const std::function<void(DbRecordset&, int)>& addMissing) {
-    for (int n = 1; n <= table.count; ++n) {
-        SetDbItemLabel(table.label, n);
-        DbRecordset& rs = lookupRow(query, parameter, n, Values::Now);
-        if (rs.recordCount() == 0) {
-            addMissing(rs, n);
-            rs.requery(*QueryRef(query));
-        }
-        readRecord(Row{rs}, table, records[static_cast<size_t>(n)]);
-    }
+// ---- The tables ----------------------------------------------------------------------------
+
+// The layer rows the chains of the load have found or made: the rows of the whole pool are then
+// made sure of only for the slots no chain reached, since the load's own transaction keeps the
+// others where they are.
+std::array<bool, NUM_LAYERS + 1> g_layerRowKnown{};
+
+// The walk takes Number_Act_Layers steps at most, following the links of each slot as it is
+// reached (the load reads them just before); it stops at a link outside the pool and at a slot
+// the chain has already visited, so a damaged count or a looped chain costs no more than the
+// pool. What stopped it is told when the file has been read (ParamChecks). The save walks the
+// chains as the load does: a chain the load could not follow to its count is saved as far as it
+// goes, with the process's own counts, so the file says what memory holds.
+void processTable(Dir dir) {
+    static const Progress shown{0, 40};
+    const RecordTable<LayerRecord>& layers = LayerColumns();
+    g_layerRowKnown.fill(false);
+    keyedTable(dir, ProcessColumns(), qryProcess, p_intProcNum, ProcessList, &newProcess, &shown,
+               [&](int n, ProcessRecord& p) {
+                   LayerChainCursor walk(p.First_Layer, p.Number_Act_Layers);
+                   ChainStep step;
+                   while (walk.next(step)) {
+                       const int m = step.slot;
+                       SetDbItemLabel("Process ", n, m);
+                       LayerRecord& l = LayerPool[static_cast<size_t>(m)];
+                       if (dir == Dir::Load) l.Free = 0;
+                       recordStep(dir, layers, qryLayer, p_intLayrNum, m, l, &keyOnly<kLayerNumber>);
+                       g_layerRowKnown[static_cast<size_t>(m)] = true;
+                   }
+               });
 }
 
-template <class Rec, size_t N>
-void saveKeyed(const RecordTable<Rec>& table, int query, const QString& parameter, const std::array<Rec, N>& records) {
-    for (int n = 1; n <= table.count; ++n) {
-        SetDbItemLabel(table.label, n);
-        DbRecordset& rs = lookupRow(query, parameter, n);
-        rs.edit();
-        writeRecord(Row{rs}, table, records[static_cast<size_t>(n)]);
-        rs.update();
-    }
+void filmTable(Dir dir) {
+    static const Progress shown{40, 20};
+    keyedTable(dir, FilmColumns(), qryFilm, p_intFilmNum, FilmList, &keyAndName<kFilmNumber, kFilmName, kFilmPrefix>,
+               &shown);
 }
 
-// A created row: the key and the columns given.
-std::function<void(DbRecordset&, int)> created(const char* nameColumn = nullptr, const char* namePrefix = nullptr) {
-    return [=](DbRecordset& rs, int n) {
-        rs.addNew();
-        rs.setField(QStringLiteral("Number"), n);
-        if (nameColumn) rs.setField(QString::fromLatin1(nameColumn), QString::fromLatin1(namePrefix) + num(n));
-        rs.update();
-    };
+void materialTable(Dir dir) {
+    static const Progress shown{60, 20};
+    keyedTable(dir, MaterialColumns(), qryMaterial, p_intMtrlNum, MaterialList, &keyOnly<kMatNum>, &shown);
+}
+
+void systemTable(Dir dir) {
+    SetDbItemLabelText("System");
+    recordStep(dir, SystemColumns(), qrySystem, QString(), 1, SystemParams, &noColumns);
 }
 
 }  // namespace
 
-void LoadLogicTable() {
-    // A created statement is named "<Empty>" and has no condition and no action; Defined keeps
-    // the column's default.
-    loadKeyed(LogicColumns(), qryLogic, p_intLogicNum, LogicList, [](DbRecordset& rs, int n) {
-        rs.addNew();
-        rs.setField(QStringLiteral("Number"), n);
-        rs.setField(QStringLiteral("Name"), QStringLiteral("<Empty>"));
-        for (const ParamColumn<LogicRecord>& c : LogicColumns().columns)
-            if (c.kind == ColumnKind::Long) rs.setField(c.column, 0);
-        rs.update();
-    });
+void LoadProcessTable() { processTable(Dir::Load); }
+void SaveProcessTable() { processTable(Dir::Save); }
+
+void LoadLayerRows() {
+    for (int n = 1; n <= NUM_LAYERS; ++n) {
+        if (g_layerRowKnown[static_cast<size_t>(n)]) continue;
+        SetDbItemLabel("Layer ", n);
+        DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, n);
+        if (ls.recordCount() == 0) {
+            keyOnly<kLayerNumber>(ls, n);
+            ls.requery(*QueryRef(qryLayer));
+        }
+    }
 }
 
-void SaveLogicTable() { saveKeyed(LogicColumns(), qryLogic, p_intLogicNum, LogicList); }
+void LoadFilmTable() { filmTable(Dir::Load); }
+void SaveFilmTable() { filmTable(Dir::Save); }
+void LoadMaterialTable() { materialTable(Dir::Load); }
+void SaveMaterialTable() { materialTable(Dir::Save); }
+void LoadSystemTable() { systemTable(Dir::Load); }
+void SaveSystemTable() { systemTable(Dir::Save); }
 
-// ---- Sensors, sources, inputs and relays -------------------------------------------------------
+void LoadLogicTable() { keyedTable(Dir::Load, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement); }
+void SaveLogicTable() { keyedTable(Dir::Save, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement); }
 
-void LoadSensorTable() { loadKeyed(SensorColumns(), qrySensors, p_intSensorNum, SensorList, created()); }
-void LoadSourceTable() { loadKeyed(SourceColumns(), qrySources, p_intSourceNum, SourceList, created()); }
-void LoadInputTable() { loadKeyed(InputColumns(), qryInputsV9, p_intInputNum, InputList, created("Name", "Input ")); }
-void LoadRelayTable() { loadKeyed(RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, created("Name", "Relay ")); }
+void LoadSensorTable() { keyedTable(Dir::Load, SensorColumns(), qrySensors, p_intSensorNum, SensorList, &keyOnly<kNumber>); }
+void SaveSensorTable() { keyedTable(Dir::Save, SensorColumns(), qrySensors, p_intSensorNum, SensorList, &keyOnly<kNumber>); }
+void LoadSourceTable() { keyedTable(Dir::Load, SourceColumns(), qrySources, p_intSourceNum, SourceList, &keyOnly<kNumber>); }
+void SaveSourceTable() { keyedTable(Dir::Save, SourceColumns(), qrySources, p_intSourceNum, SourceList, &keyOnly<kNumber>); }
+void LoadInputTable() {
+    keyedTable(Dir::Load, InputColumns(), qryInputsV9, p_intInputNum, InputList, &keyAndName<kNumber, kName, kInputPrefix>);
+}
+void SaveInputTable() {
+    keyedTable(Dir::Save, InputColumns(), qryInputsV9, p_intInputNum, InputList, &keyAndName<kNumber, kName, kInputPrefix>);
+}
+void LoadRelayTable() {
+    keyedTable(Dir::Load, RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, &keyAndName<kNumber, kName, kRelayPrefix>);
+}
+void SaveRelayTable() {
+    keyedTable(Dir::Save, RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, &keyAndName<kNumber, kName, kRelayPrefix>);
+}
 
-void SaveSensorTable() { saveKeyed(SensorColumns(), qrySensors, p_intSensorNum, SensorList); }
-void SaveSourceTable() { saveKeyed(SourceColumns(), qrySources, p_intSourceNum, SourceList); }
-void SaveInputTable() { saveKeyed(InputColumns(), qryInputsV9, p_intInputNum, InputList); }
-void SaveRelayTable() { saveKeyed(RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList); }
+void BeginSaveTables(DbDatabase& db) {
+    g_saveTables.clear();
+    g_saveTableOfQuery.fill(nullptr);
+    for (const DbTableDef& t : ParameterTables()) {
+        SaveTable s;
+        s.def = &t;
+        s.adds = !db.hasRows(t.name);
+        s.written.assign(static_cast<size_t>(t.rows) + 1, false);
+        if (!s.adds) FillDBTable(db, t);
+        g_saveTables.push_back(std::move(s));
+    }
+}
+
+void EndSaveTables(DbDatabase& db) {
+    for (SaveTable& t : g_saveTables) {
+        if (!t.adds) continue;
+        // The recordset the record steps added on, else one of the whole table (which then
+        // holds no rows yet).
+        std::shared_ptr<DbRecordset> rs;
+        for (size_t k = 0; k < g_saveTableOfQuery.size() && !rs; ++k)
+            if (g_saveTableOfQuery[k] == &t) rs = DataControlFor(static_cast<int>(k)).Recordset;
+        for (int n = 1; n <= t.def->rows; ++n) {
+            if (t.written[static_cast<size_t>(n)]) continue;
+            if (!rs) rs = db.openTable(t.def->name);
+            rs->addNew(n);
+            SetTopUpColumns(*rs, *t.def, n);
+            rs->update();
+        }
+    }
+    g_saveTables.clear();
+    g_saveTableOfQuery.fill(nullptr);
+}

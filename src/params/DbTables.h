@@ -28,6 +28,15 @@ void LoadSourceTable();
 void LoadInputTable();
 void LoadRelayTable();
 
+class DbDatabase;
+
+// Around the save's table steps, on the new file: how each table takes its records (a table
+// without rows gets each row added once, with its record's values, as the row of its number; a
+// table that holds rows is topped up first and its rows changed), and afterwards the rows no
+// record filled, so that every table holds its fixed number of rows. Raise the engine's error.
+void BeginSaveTables(DbDatabase& db);
+void EndSaveTables(DbDatabase& db);
+
 void SaveProcessTable();
 void SaveFilmTable();
 void SaveMaterialTable();

@@ -143,6 +143,14 @@ QString tableTheUpgradeWouldLose(DbDatabase& db, const QStringList& poured) {
 }  // namespace
 
 QString UpgradeDB(const QString& path) {
+    std::shared_ptr<DbDatabase> checked;
+    const QString result = UpgradeDB(path, checked);
+    if (checked) checked->close();
+    return result;
+}
+
+QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
+    checked.reset();
     ProcTrace trace(QStringLiteral("UpgradeDB"));
     ClearDbErrors();
     const QString programVersion = ProgramVersionText();
@@ -184,7 +192,7 @@ QString UpgradeDB(const QString& path) {
         const float programNumber = versionNumber(programVersion);
         trace.line = 5;
         if (fileNumber == programNumber) {
-            file->close();
+            checked = std::move(file);
             return path;
         }
         trace.line = 6;

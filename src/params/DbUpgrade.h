@@ -6,10 +6,17 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class DbDatabase;
 
 // path when the file may be loaded (its version is the program's or it was upgraded); the empty
 // text when it was refused or the upgrade failed (the user has been told).
 QString UpgradeDB(const QString& path);
+// The same; when the file passes as it is, the handle its version was read through stays open
+// and is handed to the caller (the load goes on through it instead of opening the file again).
+// After an upgrade or a refusal, checked is left empty.
+QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked);
 
 // The connected instrument's identification (empty when none has been identified). The link
 // registers its Comm_GetID here; until then the identification is empty.

@@ -71,6 +71,7 @@ bool Accepted::holds(double v) const {
     // A value read from the instrument is its wire number times a scale (61 tenths are
     // 6.1000000000000005): the ends take what lies within rounding of them.
     for (const Interval& r : ranges) {
+        if (v >= r.lo && v <= r.hi) return true;
         const double slack = 1e-9 * std::max({1.0, std::fabs(r.lo), std::fabs(r.hi)});
         if (v >= r.lo - slack && v <= r.hi + slack) return true;  // NaN lies in none
     }
@@ -450,25 +451,4 @@ const RecordTable<RelayRecord>& RelayColumns() {
         {Q("NameMode"), MEMBER(Y, NameMode), K::Long, kSwitch},
     }};
     return t;
-}
-
-namespace {
-template <class Rec>
-const Accepted* findIn(const RecordTable<Rec>& t, const QString& table, const QString& member) {
-    if (table.compare(QLatin1String(t.table), Qt::CaseInsensitive) != 0) return nullptr;
-    for (const auto& c : t.columns)
-        if (member.compare(QLatin1String(c.member), Qt::CaseInsensitive) == 0) return &c.accepted;
-    return nullptr;
-}
-}  // namespace
-
-const Accepted* AcceptedValues(const QString& table, const QString& member) {
-    for (const Accepted* a :
-         {findIn(ProcessColumns(), table, member), findIn(LayerColumns(), table, member), findIn(FilmColumns(), table, member),
-          findIn(MaterialColumns(), table, member), findIn(SystemColumns(), table, member),
-          findIn(LogicColumns(), table, member), findIn(SensorColumns(), table, member),
-          findIn(SourceColumns(), table, member), findIn(InputColumns(), table, member),
-          findIn(RelayColumns(), table, member)})
-        if (a) return a;
-    return nullptr;
 }

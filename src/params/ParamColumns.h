@@ -104,9 +104,5 @@ const RecordTable<SourceRecord>& SourceColumns();
 const RecordTable<InputRecord>& InputColumns();
 const RecordTable<RelayRecord>& RelayColumns();
 
-// The accepted values of a member, found by the table's and the member's names ("Layers",
-// "Rate"); nullptr for a name no description holds. For the editors' rows.
-const Accepted* AcceptedValues(const QString& table, const QString& member);
-
 // Sixteen zeros joined by ":", the list of a channel that uses no input or relay.
 extern const QString kZeroIOList;

@@ -539,6 +539,60 @@ TEST(DbLoadSave, SavingReplacesTheWholeFileAndRefusesTheTemplatesName) {
     EXPECT_FALSE(QFile::exists(env.path("sub/643_BLANK.MDB")));
 }
 
+namespace {
+// Every row of every table of a file, in the file's order, as text.
+QStringList fileRows(const QString& path) {
+    RawDb raw(path);
+    QStringList out;
+    for (const DbTableDef& t : ParameterTables()) {
+        QStringList cols;
+        for (const DbColumnDef& c : t.columns) cols << QString("quote(\"%1\")").arg(c.name);
+        for (const QVariant& row : raw.column(QString("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(cols.join(" || '|' || "), t.name)))
+            out << t.name + ": " + row.toString();
+    }
+    return out;
+}
+}  // namespace
+
+TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
+    // A chain that reaches slots against the order of their numbers, and slots no chain reaches.
+    auto fill = [] {
+        FillDistinct();
+        SetLayerValues(998);
+        SetLayerValues(900);
+        SetLayerValues(901);
+        LinkChain(2, {{998}, {900, 901}});
+    };
+    Env env;
+    fill();
+    const QString fromBlank = env.path("blank.mdb");
+    ASSERT_TRUE(DBSave(fromBlank));
+    {
+        RawDb raw(fromBlank);
+        for (const DbTableDef& t : ParameterTables()) {
+            EXPECT_EQ(raw.count(QString("SELECT count(*) FROM \"%1\"").arg(t.name)), t.rows) << t.name.toStdString();
+            if (t.keyColumn.isEmpty()) continue;
+            QVariantList numbers;
+            for (int n = 1; n <= t.rows; ++n) numbers << n;
+            EXPECT_EQ(raw.column(QString("SELECT \"%1\" FROM \"%2\" ORDER BY rowid").arg(t.keyColumn, t.name)), numbers)
+                << t.name.toStdString();
+        }
+        EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 998").toDouble(), LayerPool[998].Rate);
+        EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 997").toDouble(), 0.0);
+    }
+    // A template whose tables hold rows already gets them topped up and written over, and ends
+    // as the blank template's copy does.
+    {
+        RawDb templ(env.templatePath);
+        templ.exec("INSERT INTO Films (Film_Number, Film_Name, Pterm) VALUES (1, 'old', 9), (2, 'old', 9)");
+        templ.exec("INSERT INTO Layers (Layer_Number, Rate) VALUES (1, 77)");
+    }
+    fill();
+    const QString fromFilled = env.path("filled.mdb");
+    ASSERT_TRUE(DBSave(fromFilled));
+    EXPECT_EQ(fileRows(fromFilled), fileRows(fromBlank));
+}
+
 TEST(DbLoadSave, NoSecondLoadOrSaveStartsWhileOneRuns) {
     Env env;
     const QString p = savedFile(env, "busy.mdb");
