@@ -3,11 +3,35 @@
 // that leave their member as it was.
 #include "test_cmd_fixture.h"
 
+#include "link/CmdCommon.h"
+#include "support/TextHelpers.h"
+
 #include <cmath>
 #include <limits>
 #include <set>
 
 namespace {
+
+// The record reads take a reply's "item,value" words in one pass; what they take must be what
+// the delimited-word helpers give, word by word, also for replies a sound instrument never sends.
+TEST(CmdReplyWords, OnePassGivesWhatTheWordHelpersGive) {
+    const QStringList replies = {QString(), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("1,2"),
+                                 QStringLiteral("1,2 3,4"), QStringLiteral(",5"), QStringLiteral("7"),
+                                 QStringLiteral("1,2,3"), QStringLiteral(" 1,2"), QStringLiteral("1,2 "),
+                                 QStringLiteral("1,2  3,4"), QStringLiteral("1,,2"), QStringLiteral(","),
+                                 QStringLiteral("a,b c"), QStringLiteral("12,-5 13,+6 14,1e3")};
+    for (const QString& reply : replies) {
+        QStringList expected;
+        for (const QString& w : DelimitedWords(reply, QStringLiteral(" ")))
+            expected << GetDelimitedWord(w, 1, QStringLiteral(",")) + QLatin1Char('|') +
+                            GetDelimitedWord(w, 2, QStringLiteral(","));
+        QStringList taken;
+        cmd::ForEachPair(reply, [&](QStringView item, QStringView value) {
+            taken << item.toString() + QLatin1Char('|') + value.toString();
+        });
+        EXPECT_EQ(taken, expected) << '"' << reply.toStdString() << '"';
+    }
+}
 
 struct LayerCase {
     int param;
