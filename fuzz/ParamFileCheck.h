@@ -177,7 +177,7 @@ bool recordsHold(const RecordTable<Rec>& table, std::array<Rec, N>& records, con
                 ended = true;
                 continue;
             }
-            if (!c.accepted.holds(m) && !reported(findings, table.table, n, c.member)) return false;
+            if (!c.limit.holds(m) && !reported(findings, table.table, n, c.member)) return false;
         }
     }
     return true;
@@ -195,7 +195,7 @@ inline bool loadedSetHolds(const ParamFindings& findings) {
         return false;
     std::array<SystemBlock, 2> system{SystemBlock{}, SystemParams};
     for (const ParamColumn<SystemBlock>& c : SystemColumns().columns)
-        if (c.loaded() && !c.accepted.holds(c.ref(system[1])) && !reported(findings, "System", 0, c.member)) return false;
+        if (c.loaded() && !c.limit.holds(c.ref(system[1])) && !reported(findings, "System", 0, c.member)) return false;
     // A chain that could not be walked to its count is reported, by its link or by its count.
     for (int p = 1; p <= NUM_PROCESSES; ++p) {
         const ChainWalk walk = WalkProcessChain(p);

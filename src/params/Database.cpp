@@ -104,7 +104,7 @@ bool DBOpen(const QString& path) {
         Splash().unload();
         CurrentDbPath = path;
         // The file opens whatever it holds, so that the user can put it right in the editors;
-        // what the instrument would refuse is told now, and a download refuses it until then.
+        // what cannot be sent as it is is told now, and a download refuses it until then.
         SetLastOpenFindings(CheckLoadedSet());
         if (!LastOpenFindings().empty()) MsgBox(OpenFindingsText(path, LastOpenFindings()), vbExclamation);
         trace.line = 12;

@@ -43,13 +43,13 @@ public:
                     continue;
                 }
             }
-            if (c.accepted.holds(m)) continue;
+            if (c.limit.holds(m)) continue;
             ParamFinding f;
             f.table = table.table;
             f.label = table.label;
             f.record = table.count > 1 ? n : 0;
             f.member = c.member;
-            f.accepted = &c.accepted;
+            f.limit = &c.limit;
             f.isText = m.type == MemberRef::Type::Name || m.type == MemberRef::Type::Text;
             if (m.type == MemberRef::Type::Name) {
                 // Without the blanks that pad it to 16 characters.
@@ -127,7 +127,7 @@ QString ParamFinding::message() const {
     QString why;
     switch (kind) {
     case Kind::Value:
-        why = QStringLiteral("accepted: ") + (accepted ? accepted->text() : QString());
+        why = limit ? limit->why(text) : QString();
         break;
     case Kind::LinkOutsidePool:
         why = QStringLiteral("the chain of Process %1 counts %2 layers, but this link leads outside the layers 1 to %3")
@@ -202,7 +202,7 @@ QString FindingsList(const ParamFindings& findings, int shown) {
 }
 
 QString OpenFindingsText(const QString& path, const ParamFindings& findings) {
-    return QStringLiteral("The file ") + path + QStringLiteral(" holds values that the instrument does not accept:") +
+    return QStringLiteral("The file ") + path + QStringLiteral(" holds values that cannot be sent to the instrument:") +
            kCrLf + FindingsList(findings) + kCrLf + kCrLf +
            QStringLiteral("The file is open: correct them in the editors before a download.");
 }
@@ -235,7 +235,7 @@ bool DownloadValuesAccepted(const std::vector<int>& groups, int channels) {
 bool DownloadFindingsAccepted(const ParamFindings& findings) {
     if (findings.empty()) return true;
     MsgBox(QStringLiteral("Download stopped: nothing was written to the instrument.") + kCrLf +
-               QStringLiteral("These values are not accepted by the instrument:") + kCrLf + FindingsList(findings),
+               QStringLiteral("These values cannot be sent:") + kCrLf + FindingsList(findings),
            vbExclamation);
     return false;
 }

@@ -1,17 +1,20 @@
 #pragma once
-// The checks of the parameter set against the values the instrument accepts (ParamColumns):
-// when a file has been opened, over everything the file brought into memory, and before a
-// download, over the records of the groups it is about to write. Besides the members' values
-// they follow the layer chains: a link that leads outside the layer pool before the chain has
-// its count, and a chain that comes back to a slot it has visited, are findings too.
+// The checks of the parameter set against what the program can send as it is and what keeps the
+// set's structure whole (the members' wire limits, ParamColumns): when a file has been opened,
+// over everything the file brought into memory, and before a download, over the records of the
+// groups it is about to write. Every other value goes to the instrument, which judges it. Besides
+// the members' values they follow the layer chains: a link that leads outside the layer pool
+// before the chain has its count, and a chain that comes back to a slot it has visited, are
+// findings too.
 #include "params/ParamColumns.h"
 
 #include <QString>
 
 #include <vector>
 
-// One value the instrument does not accept. Kept as references to the descriptions, so that a
-// set with many findings costs no text until a message shows the first ones.
+// One value that cannot be sent, or that breaks the set's structure. Kept as references to the
+// descriptions, so that a set with many findings costs no text until a message shows the first
+// ones.
 struct ParamFinding {
     enum class Kind { Value, LinkOutsidePool, ChainLoops };
     Kind kind = Kind::Value;
@@ -22,11 +25,11 @@ struct ParamFinding {
     double number = 0;        // the value, for numeric members and links
     QString text;             // the value, for names and lists
     bool isText = false;
-    const Accepted* accepted = nullptr;
+    const WireLimit* limit = nullptr;
     int process = 0;          // chain findings: the process whose chain it is
     int count = 0;            // chain findings: its Number_Act_Layers
 
-    // "Layers, Layer 12: Film_Number = 5000 (accepted: 1 to 50)"
+    // "Layers, Layer 12: Film_Number = 5000 (no such film: the films are 1 to 50)"
     QString message() const;
     bool operator==(const ParamFinding& o) const;
 };
@@ -52,14 +55,14 @@ std::vector<int> ChosenDownloadGroups(bool whole, bool processes, bool films, bo
 // The first `shown` findings, one a line, and "and N more." for the rest.
 QString FindingsList(const ParamFindings& findings, int shown = 10);
 
-// The report of an opened file whose values the instrument would not take (file, then the list).
+// The report of an opened file that holds values which cannot be sent (file, then the list).
 QString OpenFindingsText(const QString& path, const ParamFindings& findings);
 // The findings of the file the last successful DBOpen read, as it reported them.
 const ParamFindings& LastOpenFindings();
 void SetLastOpenFindings(ParamFindings findings);
 
-// Before a download: true when the groups hold nothing the instrument refuses; otherwise one
-// message names the first findings and nothing may be sent.
+// Before a download: true when the groups hold nothing that cannot be sent; otherwise one message
+// names the first findings and why, and nothing may be sent.
 bool DownloadValuesAccepted(const std::vector<int>& groups, int channels);
 
 // The downloads of single records (one layer slot, the films of the film editor, the working

@@ -1,10 +1,11 @@
 #pragma once
 // One description per record of the parameter set: for each member, the column of the parameter
 // file that stores it (none for the members that live only in memory and in the instrument), the
-// kind of value, how the load and the save convert it, and the values the instrument accepts.
-// The load and the save of every table are each one loop over its description, so a column
-// cannot be spelt one way for reading and another for writing; the checks of a file at opening
-// and of the set before a download use the same accepted values.
+// kind of value, how the load and the save convert it, and what its wire field carries (the values
+// the program cannot send as they are, and the references that keep the set's structure). The
+// load and the save of every table are each one loop over its description, so a column cannot be
+// spelt one way for reading and another for writing; the checks of a file at opening and of the
+// set before a download use the same limits.
 #include "params/Model.h"
 
 #include <QString>
@@ -30,22 +31,41 @@ struct MemberRef {
     void setText(const QString& t) const;
 };
 
-// The values the instrument accepts for a member. Numbers: closed intervals. Names: no control
-// character (the instrument shows them; a zero character is the name nobody has set, which goes
-// out as blanks). Lists: empty (nothing read yet, sent as sixteen zeros) or sixteen whole numbers
-// joined by ":".
-struct Accepted {
-    enum class Rule { Any, Range, Name, List };
+// What the program can send of a member as it is, and what keeps the set's structure whole: the
+// only values the checks at opening and before a download refuse. Everything a member's wire
+// field carries goes to the instrument, which judges it (the editors' own ranges limit only what
+// a person types). The field follows the member's conversion to the wire in the command set:
+//   Never    the member never travels (kept in files only): any value
+//   Value    a whole member sent as its digits: every value it holds
+//   R16/R32  the value times the scale, rounded (halves to even), must fit 16 or 32 bits
+//   T32      the value times the scale, written as decimal text (15 digits), read back and
+//            rounded, must fit 32 bits
+//   TextR32  the value written as decimal text, read back, times the scale and rounded, must fit
+//            32 bits (the layer's rate deviation limits)
+//   Dec      the value times the scale as decimal text: any finite number
+//   Name     16 characters, each with a Latin-1 byte, no "!", no control character or zero
+//            (an input's or relay's name may end in zeros, the pad of a record nobody filled,
+//            which their downloads send as blanks)
+//   List     empty (nothing read yet, sent as sixteen zeros) or sixteen whole numbers joined by ":"
+//   Record   a reference to a record or a count of the pool: the set's structure (a layer's film,
+//            a film's material, the chain's first layer, links and counts), within `ranges`
+struct WireLimit {
+    enum class Rule { Never, Value, R16, R32, T32, TextR32, Dec, Name, List, Record };
     struct Interval {
         double lo, hi;
     };
-    Rule rule = Rule::Any;
-    std::vector<Interval> ranges;
-    const char* what = nullptr;  // how a message names a long set of ranges ("a condition code")
+    Rule rule = Rule::Never;
+    double scale = 1;
+    bool unsetName = false;          // Name: zeros at its end go out as blanks
+    std::vector<Interval> ranges;    // Record: the numbers that keep the structure
+    const char* what = nullptr;      // Record: why a number breaks it ("no such film: the films are 1 to 50")
+
     bool holds(const MemberRef& m) const;
-    bool holds(double v) const;
-    // "1 to 50", "-1, or 1 to 999", "a text without control characters", ...
-    QString text() const;
+    bool holds(double v) const;      // numeric rules
+    // Why a value the limit does not hold cannot be sent ("does not fit its field: tenths in 16
+    // bits, -3276.8 to 3276.7", "cannot be sent: it holds \"!\"", ...); `text` is a name's or a
+    // list's value.
+    QString why(const QString& text) const;
 };
 
 // How the load turns a stored value into the member.
@@ -69,7 +89,7 @@ struct ParamColumn {
     const char* member;  // the member's name, as messages give it
     MemberRef (*ref)(Rec&);
     ColumnKind kind;
-    Accepted accepted;
+    WireLimit limit;
     LoadRule load = LoadRule::AsStored;
     // Lists only: the save writes sixteen zeros when this holds for the record.
     bool (*zeroListWhen)(const Rec&) = nullptr;

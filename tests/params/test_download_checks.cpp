@@ -32,8 +32,8 @@ protected:
     }
     QString refusal(const dbtest::HostileCase& c) const {
         return QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
-                              "These values are not accepted by the instrument:\r\n") +
-               QString::fromLatin1(c.line);
+                              "These values cannot be sent:\r\n") +
+               QString::fromUtf8(c.line);
     }
 };
 

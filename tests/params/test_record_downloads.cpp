@@ -1,8 +1,9 @@
 // The downloads of single records (the layer editor's layer, the film editor's shown film and all
 // films, the sensor, source, digital I/O, logic and system editors) check what they would write:
-// a record holding a value the instrument refuses, as a file can bring it into memory, stops
+// a record holding a value its wire field cannot carry, as a file can bring it into memory, stops
 // the download before anything reaches the simulated instrument (on TCP 127.0.0.1), and the one
-// message of the batch download names it. The same window with the value put right sends.
+// message of the batch download names it and why. The same window with the value put right (to
+// one the editors never offer, but the field carries) sends.
 #include "editors/process/FilmEditorFixture.h"
 
 #include "editors/process/frmFilm.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace editor_test;
@@ -27,7 +29,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral(
     "Download stopped: nothing was written to the instrument.\r\n"
-    "These values are not accepted by the instrument:\r\n");
+    "These values cannot be sent:\r\n");
 
 // One window's download: how the record is made bad and put right again, how the window is
 // opened (on line) and which button downloads, and the line the message names first.
@@ -48,10 +50,14 @@ std::shared_ptr<QWidget> shown(std::shared_ptr<W> w) {
 }
 
 std::vector<RecordCase> Cases() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Put right, each record holds values the editors never offer but its fields carry: they go
+    // to the instrument as they are.
     return {
         {"the layer editor's layer", [](bool bad) {
              LayerPool[45].Film_Number = 3;  // a layer of a chain has its film
-             LayerPool[45].Power_Alarm_Time = bad ? 500 : 60;
+             LayerPool[45].Power_Alarm_Time = bad ? 1e10 : 500;
          },
          [](std::shared_ptr<QWidget>& keep) {
              CurrentLayerNum = 45;
@@ -59,8 +65,9 @@ std::vector<RecordCase> Cases() {
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "Layers, Layer 45: Power_Alarm_Time = 500 (accepted: 0 to 99)"},
-        {"the film editor's shown film", [](bool bad) { FilmList[7].Sens2_Fail = static_cast<int16_t>(bad ? 9 : 5); },
+         "Layers, Layer 45: Power_Alarm_Time = 10000000000 (does not fit its field: whole numbers in 32 bits, "
+         "-2147483648 to 2147483647)"},
+        {"the film editor's shown film", [](bool bad) { FilmList[7].Iterm = bad ? 4000 : 999; },
          [](std::shared_ptr<QWidget>& keep) {
              CurrentFilmNum = 7;
              auto f = std::make_shared<frmFilm>();
@@ -68,11 +75,11 @@ std::vector<RecordCase> Cases() {
              f->optSelect[1]->setChecked(true);
              return f->cmdDnLoad;
          },
-         "Films, Film 7: Sens2_Fail = 9 (accepted: 0 to 5)"},
+         "Films, Film 7: Iterm = 4000 (does not fit its field: tenths in 16 bits, -3276.8 to 3276.7)"},
         {"the film editor's all films, a film not shown",
          [](bool bad) {
-             FilmList[30].Pocket = static_cast<int16_t>(bad ? 40 : 15);
-             FilmList[31].Tooling = static_cast<int16_t>(bad ? 5 : 10);
+             FilmList[30].Capture = bad ? 1e6 : 150;
+             FilmList[31].Name = bad ? QStringLiteral("Bad!") : QStringLiteral("Good");
          },
          [](std::shared_ptr<QWidget>& keep) {
              CurrentFilmNum = 7;
@@ -81,46 +88,49 @@ std::vector<RecordCase> Cases() {
              f->optSelect[0]->setChecked(true);
              return f->cmdDnLoad;
          },
-         "Films, Film 30: Pocket = 40 (accepted: 0 to 15)\r\nFilms, Film 31: Tooling = 5 (accepted: 10 to 399)"},
-        {"the sensor editor's channels", [](bool bad) { SensorList[2].Drive_Type = bad ? 9 : 5; },
+         "Films, Film 30: Capture = 1000000 (does not fit its field: tenths in 16 bits, -3276.8 to 3276.7)\r\n"
+         "Films, Film 31: Name = \"Bad!\" (cannot be sent: it holds \"!\")"},
+        {"the sensor editor's channels", [inf](bool bad) { SensorList[2].Shutter_Delay = bad ? inf : 12; },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmChannels>(SensorTwin());
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "Sensors, Sensor 2: Drive_Type = 9 (accepted: 0 to 5)"},
+         "Sensors, Sensor 2: Shutter_Delay = Infinity (does not fit its field: decimal text of a finite number)"},
         {"the source editor's channels", [](bool bad) { SourceList[4].UseRelays = bad ? QStringLiteral("1:2") : kZeroIOList; },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmChannels>(SourceTwin());
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "Sources, Source 4: UseRelays = \"1:2\" (accepted: 16 whole numbers joined by \":\")"},
+         "Sources, Source 4: UseRelays = \"1:2\" (cannot be sent: not 16 whole numbers joined by \":\")"},
         {"the digital I/O editor's inputs and relays",
-         [](bool bad) {
-             InputList[3].Level = bad ? 7 : 1;
-             RelayList[16].Width = bad ? 3.5 : 0.1;
+         [nan](bool bad) {
+             InputList[3].Name = bad ? QStringLiteral("In") + QChar(1) : QStringLiteral("In_3");
+             RelayList[16].Width = bad ? nan : 5;
          },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmIO>();
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "InputsV9, Input 3: Level = 7 (accepted: 0 to 1)\r\nRelaysV9, Relay 16: Width = 3.5 (accepted: 0 to 3)"},
-        {"the logic editor's shown statement", [](bool bad) { LogicList[1].Then = bad ? 99 : 101; },
+         "InputsV9, Input 3: Name = \"In\\x01\" (cannot be sent: it holds a control character)\r\n"
+         "RelaysV9, Relay 16: Width = NaN (does not fit its field: decimal text of a finite number)"},
+        {"the logic editor's shown statement",
+         [](bool bad) { LogicList[1].Name = bad ? QStringLiteral("Heat!") : QStringLiteral("Heat"); },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmLogic>();
              keep = shown(f);
              return f->cmdDnLoad[0];
          },
-         "Logic, Statement 1: Then = 99 (accepted: 0 or an action code)"},
-        {"the system editor's block", [](bool bad) { SystemParams.Password = static_cast<int16_t>(bad ? 9999 : 4321); },
+         "Logic, Statement 1: Name = \"Heat!\" (cannot be sent: it holds \"!\")"},
+        {"the system editor's block", [](bool bad) { SystemParams.MinFreq = bad ? 4000 : 9; },
          [](std::shared_ptr<QWidget>& keep) {
              auto f = std::make_shared<frmSystem>();
              keep = shown(f);
              return f->cmdDnLoad;
          },
-         "System: Password = 9999 (accepted: 0, or 1111 to 6666)"},
+         "System: MinFreq = 4000 (does not fit its field: tenths in 16 bits, -3276.8 to 3276.7)"},
     };
 }
 
@@ -147,7 +157,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RecordDownloads, ARecordTheInstrumentRefusesStopsTheDownloadBeforeAnythingIsSent) {
+TEST_F(RecordDownloads, ARecordThatCannotBeSentStopsTheDownloadBeforeAnythingIsSent) {
     serve(4);
     for (const RecordCase& c : Cases()) {
         SCOPED_TRACE(c.what);
@@ -170,54 +180,3 @@ TEST_F(RecordDownloads, ARecordTheInstrumentRefusesStopsTheDownloadBeforeAnythin
     }
 }
 
-// The per-record checks follow the accepted values: the ends of a range pass, a step past them
-// does not, and a record left as the program's defaults set it passes.
-TEST_F(RecordDownloads, TheRecordChecksTakeTheEditorsRanges) {
-    struct Case {
-        const char* what;
-        std::function<void(FilmRecord&, LayerRecord&)> set;
-        int findings;
-    } cases[] = {
-        {"defaults (a layer with its film)", [](FilmRecord&, LayerRecord&) {}, 0},
-        {"ends of the lists", [](FilmRecord& f, LayerRecord&) {
-             f.Pocket = 15;
-             f.Control_Error = f.Sampling = 2;
-             f.Sens4_Fail = 5;
-             f.Sens4_Pos = f.Sens4_BkPos = 16;
-             f.Stability_Single = 1;
-             f.Stability_Total = 24;
-         }, 0},
-        {"past the lists", [](FilmRecord& f, LayerRecord&) {
-             f.Pocket = 16;
-             f.Control_Error = 3;
-             f.Sampling = -1;
-             f.Sens4_Fail = 6;
-             f.Sens4_Pos = 17;
-             f.Stability_Single = 2;
-             f.Stability_Total = 23;
-         }, 7},
-        {"film tooling", [](FilmRecord& f, LayerRecord&) { f.Tooling = 9; }, 1},
-        {"full scales and alarm time at their ends", [](FilmRecord&, LayerRecord& l) {
-             l.FS_Rate = 1;
-             l.FS_Thick = 0.1;
-             l.Power_Alarm_Time = 99;
-         }, 0},
-        {"full scales and alarm time past them", [](FilmRecord&, LayerRecord& l) {
-             l.FS_Rate = 0.9;
-             l.FS_Thick = 0.09;
-             l.Power_Alarm_Time = 99.5;
-         }, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ResetTables();
-        FilmRecord& f = FilmList[1];
-        LayerRecord& l = LayerPool[1];
-        l.Film_Number = 1;  // a free slot has none; a layer of a chain has its film
-        c.set(f, l);
-        ParamFindings out;
-        CheckRecord(out, f, 1);
-        CheckRecord(out, l, 1);
-        EXPECT_EQ(static_cast<int>(out.size()), c.findings) << FindingsList(out).toStdString();
-    }
-}

@@ -1,6 +1,7 @@
 #include "editors/process/BatchTransfer.h"
 
 #include "editors/process/CurrentRecords.h"
+#include "editors/setup/IoTransfer.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "link/CommFrame.h"
@@ -206,9 +207,29 @@ struct TransferGroup {
 const QString& ProcessName(int n) { return ProcessList[static_cast<size_t>(n)].Name.str(); }
 const QString& FilmName(int n) { return FilmList[static_cast<size_t>(n)].Name.str(); }
 const QString& MaterialName(int n) { return MaterialList[static_cast<size_t>(n)].Name.str(); }
-const QString& RelayName(int n) { return RelayList[static_cast<size_t>(n)].Name.str(); }
-const QString& InputName(int n) { return InputList[static_cast<size_t>(n)].Name.str(); }
+// The I/O names as their downloads send them (WithSentName).
+const QString& RelayName(int n) {
+    static QString sent;
+    sent = IoWireName(RelayList[static_cast<size_t>(n)].Name.str());
+    return sent;
+}
+const QString& InputName(int n) {
+    static QString sent;
+    sent = IoWireName(InputList[static_cast<size_t>(n)].Name.str());
+    return sent;
+}
 const QString& StatementName(int n) { return LogicList[static_cast<size_t>(n)].Name.str(); }
+
+// Input or relay n as the I/O downloads send it: the zeros that pad a name nobody filled go out as
+// blanks (a zero byte cannot be framed). The table itself keeps its name.
+template <class Table>
+const Table& WithSentName(const Table& table, int n) {
+    static Table sent{};
+    const size_t i = static_cast<size_t>(n);
+    sent[i] = table[i];
+    sent[i].Name = IoWireName(sent[i].Name.str());
+    return sent;
+}
 
 // The ten groups, by number; any other number is handled as group 1.
 const TransferGroup kGroups[] = {
@@ -220,9 +241,9 @@ const TransferGroup kGroups[] = {
     {"Reading Materials:", "Writing Materials:", Materials, [](int n) { return Status(ReadMaterial(n, 0)); },
      [](int n) { return Status(WriteMaterial(n, 0)); }, "Material ", "Material ", MaterialName, nullptr},
     {"Reading Relays:", "Writing Relays:", FourPerChannel, [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
-     [](int n) { return Status(WriteRelay(n, 0, RelayList)); }, "Relay ", "Relay ", RelayName, FreePins},
+     [](int n) { return Status(WriteRelay(n, 0, WithSentName(RelayList, n))); }, "Relay ", "Relay ", RelayName, FreePins},
     {"Reading Inputs:", "Writing Inputs:", FourPerChannel, [](int n) { return Status(ReadInput(n, 0, InputList)); },
-     [](int n) { return Status(WriteInput(n, 0, InputList)); }, "Input ", "Input ", InputName, nullptr},
+     [](int n) { return Status(WriteInput(n, 0, WithSentName(InputList, n))); }, "Input ", "Input ", InputName, nullptr},
     {"Reading Sensors:", "Writing Sensors:", OnePerChannel,
      [](int n) { return ThreeParts(n, SensorList, ReadSensor, ReadSensorInputs, ReadSensorRelays); },
      [](int n) { return ThreeParts(n, SensorList, WriteSensor, WriteSensorInputs, WriteSensorRelays); }, "Sensor ",

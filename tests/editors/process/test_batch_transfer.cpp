@@ -272,41 +272,45 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
 
 // A name the link cannot carry is not sent, and the message says so rather than reporting the
 // instrument's "Bad Command", which would read as the instrument's refusal.
-TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireIsNamedAsTheCause) {
+TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireStopsItsGroupBeforeAnythingIsSent) {
     struct Case {
         int group;
-        const char* label;
+        const char* line;
         std::function<void(const QString&)> name;
     };
     const QString bang = QStringLiteral("Bad!Name");
     const QString wide = QStringLiteral("Bad") + QChar(0x03A9);     // no Latin-1 byte
     const QString zero = QStringLiteral("Bad") + QChar(0) + QStringLiteral("x");
+    // Once such a name went out as far as the link, after "XSTART"; the check before the download
+    // now names it and sends nothing.
     const std::vector<std::pair<Case, QString>> cases = {
-        {{0, "Process 2", [](const QString& t) { ProcessList[2].Name = t; }}, bang},
-        {{2, "Film 2", [](const QString& t) { FilmList[2].Name = t; }}, wide},
-        {{3, "Material 2", [](const QString& t) { MaterialList[2].Name = t; }}, zero},
-        {{4, "Relay 2", [](const QString& t) { RelayList[2].Name = t; }}, bang},
-        {{5, "Input 2", [](const QString& t) { InputList[2].Name = t; }}, wide},
-        {{8, "Logic Statement 2", [](const QString& t) { LogicList[2].Name = t; }}, bang},
+        {{0, "Processes, Process 2: Name = \"Bad!Name\" (cannot be sent: it holds \"!\")",
+          [](const QString& t) { ProcessList[2].Name = t; }}, bang},
+        {{2, "Films, Film 2: Name = \"Bad\u03a9\" (cannot be sent: it holds a character without a Latin-1 byte)",
+          [](const QString& t) { FilmList[2].Name = t; }}, wide},
+        {{3, "Materials, Material 2: Name = \"Bad\\x00x\" (cannot be sent: it holds a control character)",
+          [](const QString& t) { MaterialList[2].Name = t; }}, zero},
+        {{4, "RelaysV9, Relay 2: Name = \"Bad!Name\" (cannot be sent: it holds \"!\")",
+          [](const QString& t) { RelayList[2].Name = t; }}, bang},
+        {{5, "InputsV9, Input 2: Name = \"Bad\u03a9\" (cannot be sent: it holds a character without a Latin-1 byte)",
+          [](const QString& t) { InputList[2].Name = t; }}, wide},
+        {{8, "Logic, Statement 2: Name = \"Bad!Name\" (cannot be sent: it holds \"!\")",
+          [](const QString& t) { LogicList[2].Name = t; }}, bang},
     };
     Simulator& s = serve();
     frmProcess& f = newForm();
     for (const auto& [c, text] : cases) {
-        SCOPED_TRACE(c.label);
+        SCOPED_TRACE(c.line);
         ResetTables();
         c.name(text);
         s.clearLog();
         dialogs.boxes.clear();
-        dialogs.boxAnswers.clear();
-        dialogs.boxAnswers << vbNo;   // the material's own "Retry?" question
-        EXPECT_EQ(f.DownloadGroup(c.group), COMM_BAD_COMMAND);
-        ASSERT_FALSE(dialogs.boxes.isEmpty());
-        const QString label = QString::fromLatin1(c.label);
-        EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Instrument Write Error: ") + label + QStringLiteral("\r\n") +
-                                                 QStringLiteral("The name of ") + label +
-                                                 QStringLiteral(" cannot be sent to the instrument."));
-        for (const QString& command : s.commandLog()) EXPECT_FALSE(command.contains(QStringLiteral("Bad"))) << command.toStdString();
-        EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+        EXPECT_EQ(f.DownloadGroup(c.group), COMM_BAD_DATA);
+        EXPECT_TRUE(s.commandLog().isEmpty()) << s.commandLog().join(" / ").toStdString();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("Download stopped: nothing was written to the instrument.\r\n"
+                                                            "These values cannot be sent:\r\n") +
+                                                 QString::fromUtf8(c.line));
     }
     // A refusal by the instrument itself still reads as one.
     ResetTables();
@@ -568,9 +572,9 @@ TEST_F(BatchTransfer, TheRunnerAloneSendsEachGroupInItsOwnBatchAndOrder) {
     EXPECT_EQ(log.last(), QStringLiteral("XSTOP"));
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
 
-    // A value the instrument would refuse stops the download before its "XSTART".
+    // A value its field cannot carry stops the download before its "XSTART".
     s.clearLog();
-    MaterialList[3].Density = -1;
+    MaterialList[3].Density = 3e7;
     EXPECT_EQ(run.DownloadGroup(3), COMM_BAD_DATA);
     EXPECT_TRUE(s.commandLog().isEmpty()) << s.commandLog().join(" / ").toStdString();
     ASSERT_EQ(dialogs.boxes.size(), 1);

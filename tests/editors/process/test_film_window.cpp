@@ -385,13 +385,15 @@ TEST_F(FilmWindow, TransferErrorBoxesNameTheCauseOfTheReturnedCode) {
         const char* box;
         const char* neverSent;  // a command prefix the instrument must not have received
     };
-    // A value the instrument cannot take is refused before anything is sent.
+    // A value its field cannot carry is refused before anything is sent.
     static const char kRefusedIterm3[] =
         "Download stopped: nothing was written to the instrument.\r\n"
-        "These values are not accepted by the instrument:\r\nFilms, Film 3: Iterm = 1000000000 (accepted: 0 to 99.9)";
+        "These values cannot be sent:\r\nFilms, Film 3: Iterm = 1000000000 (does not fit its field: tenths in 16 bits, "
+        "-3276.8 to 3276.7)";
     static const char kRefusedIterm2[] =
         "Download stopped: nothing was written to the instrument.\r\n"
-        "These values are not accepted by the instrument:\r\nFilms, Film 2: Iterm = 1000000000 (accepted: 0 to 99.9)";
+        "These values cannot be sent:\r\nFilms, Film 2: Iterm = 1000000000 (does not fit its field: tenths in 16 bits, "
+        "-3276.8 to 3276.7)";
     const Case cases[] = {
         {"shown film, a good frame without data", [](Simulator& s) { s.setEmptyReplyEvery(1); },
          [] { return UploadFilm(3); }, vbOK, "Film 3 Upload Error: Bad Data", nullptr},

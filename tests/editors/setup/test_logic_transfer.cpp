@@ -194,32 +194,39 @@ TEST_F(LogicTransfer, DnLoadAllStopsAtARefusedConditionAndWritesTheSavedStatemen
     }
 }
 
-// A code the instrument refuses (as a file can bring it) stops the download before anything
-// is sent; the check of the download names it.
-TEST_F(LogicTransfer, DnLoadAllWithACodeTheInstrumentRefusesSendsNothing) {
+// The codes go to the instrument as they are, those without a text in the editor's lists
+// included: the instrument judges the statement. The worked example's codes (IF 3:9:21, THEN 40)
+// were once refused by the download's own check, so the refusal and restore path could not be
+// reached; now the instrument's "D" brings it about.
+TEST_F(LogicTransfer, CodesWithoutATextGoToTheInstrumentWhichJudgesThem) {
     serveWithStatements();
-    fiveStatements(Statement(QStringLiteral("Five"), {101, 3, 117}, 1));
+    fiveStatements(Statement(QStringLiteral("Five"), {3, 9, 21}, 40));
+    const auto before = SimParamsOf(*sim).logic;
+    sim->setStatusFor(QStringLiteral("I5 1,"), 'D', 1);
     dialogs.boxes.clear();
     frmLogic& f = openLogic();
+    f.cboNames_Click(4);
+    EXPECT_EQ(f.lblIf->text(), QStringLiteral("AND < 21"));
+    EXPECT_EQ(f.lblThen->text(), QStringLiteral("40"));
     sim->clearLog();
     f.cmdDnLoad[1]->click();
     EXPECT_EQ(dialogs.boxTexts(),
-              QStringList{"Download stopped: nothing was written to the instrument.\r\n"
-                          "These values are not accepted by the instrument:\r\n"
-                          "Logic, Statement 5: IF3 = 117 (accepted: a condition code)"});
-    EXPECT_TRUE(sim->commandLog().isEmpty()) << sim->commandLog().join(" / ").toStdString();
+              (QStringList{"Statement 5: Error in name.", "Error in logic: Statement 5",
+                           "Logic statement 5 download error.\r\nRestoring original KDX-740 data."}));
+    EXPECT_TRUE(sim->commandLog().contains(QStringLiteral("I5 1,Five             2,3:9:21 3,40 6,1")))
+        << sim->commandLog().join(" / ").toStdString();
+    // Every saved statement went back: the instrument holds what it held before.
+    EXPECT_EQ(SimParamsOf(*sim).logic, before);
+    EXPECT_EQ(sim->commandLog().last(), QStringLiteral("XSTOP"));
 
-    // The single download of an action the instrument refuses: nothing sent either.
+    // The single download of an action without a text goes out too; here the instrument takes it.
     LogicWorkSet working, backup;
     working.statements[7] = Statement(QStringLiteral("Act"), {101}, 999);
     dialogs.boxes.clear();
     sim->clearLog();
-    EXPECT_EQ(LogicDownload(false, 7, working, backup), LogicDownloadResult::Refused);
-    EXPECT_EQ(dialogs.boxTexts(),
-              QStringList{"Download stopped: nothing was written to the instrument.\r\n"
-                          "These values are not accepted by the instrument:\r\n"
-                          "Logic, Statement 7: Then = 999 (accepted: 0 or an action code)"});
-    EXPECT_TRUE(sim->commandLog().isEmpty());
+    EXPECT_EQ(LogicDownload(false, 7, working, backup), LogicDownloadResult::Written)
+        << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(sim->commandLog().contains(QStringLiteral("I7 1,Act              2,101 3,999 6,1")));
 }
 
 TEST_F(LogicTransfer, AFailedUploadLeavesEveryWorkingCopyAsItWas) {
