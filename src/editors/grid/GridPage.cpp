@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -47,12 +46,5 @@ void SetUpPage(ParamGrid* grid, const PageLayout& layout, std::vector<PageRow> r
 }
 
 void LoadPage(ParamGrid* grid) {
-    for (int r = 0; r < grid->dataRows(); ++r) {
-        const CellRule& rule = grid->rule(r, 0);
-        if (rule.kind == CellKind::List && !rule.positionOf && rule.member) {
-            const double v = rule.member.get();
-            if (!(v >= 0 && v < rule.listItems().size() && v == std::floor(v))) continue;
-        }
-        grid->loadCell(r, 0);
-    }
+    for (int r = 0; r < grid->dataRows(); ++r) grid->loadCell(r, 0);
 }

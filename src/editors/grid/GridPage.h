@@ -35,6 +35,6 @@ struct PageLayout {
 // the header and every shown row.
 void SetUpPage(ParamGrid* grid, const PageLayout& layout, std::vector<PageRow> rows);
 
-// Writes every row from its member. A list row whose stored value names no item of its list keeps
-// the text it showed before (rows that map their values through positionOf show what it gives).
+// Writes every row from its member. A list row whose stored value names no item of its list shows
+// the value itself, never the text another record left in the cell.
 void LoadPage(ParamGrid* grid);

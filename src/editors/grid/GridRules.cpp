@@ -54,18 +54,8 @@ bool inRange(const CellRule& rule, double v) {
     return !rule.accept || rule.accept(v);
 }
 
-CommitResult commitNumber(const CellRule& rule, const QString& typed, bool untouched) {
+CommitResult commitNumber(const CellRule& rule, const QString& typed) {
     CommitResult r;
-    if (untouched) {
-        // Nobody typed here: the member keeps its exact value (the shown text may be rounded)
-        // unless that value itself fails the checks.
-        const double v = rule.member.get();
-        if (inRange(rule, v)) return r;
-        MsgBox(rule.message, vbOKOnly);
-        r.rejected = true;
-        r.cellText = CellNumberText(v, rule.restoreDecimals);
-        return r;
-    }
     QString text = typed;
     if (CellNumber(text) == 0) {
         text = rule.zeroText;
@@ -172,19 +162,23 @@ QString ShowText(const CellRule& rule) {
 }
 
 CommitResult Commit(const CellRule& rule, const QString& text, int listPosition, bool untouched) {
+    // Nobody typed here: the text is the program's own, and the member keeps exactly what it
+    // holds, also a value the cell's limits would not take (one from the instrument or a file:
+    // the instrument judges it).
+    if (untouched) return {};
     switch (rule.kind) {
     case CellKind::Empty:
         return {};
     case CellKind::Number:
         if (!rule.member) return {};
-        return commitNumber(rule, text, untouched);
+        return commitNumber(rule, text);
     case CellKind::Time: {
         if (!rule.member) return {};
         CommitResult r;
         const int32_t s = ParseTimeSeconds(text);
         if (s < 0) {
             r.rejected = true;
-        } else if (!(untouched && rule.member.get() == s)) {
+        } else {
             rule.member.set(s);
             r.stored = true;
         }

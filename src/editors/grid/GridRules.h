@@ -82,9 +82,11 @@ struct CellRule {
     int showDecimals = kPlainNumber;     // format when loading
     int restoreDecimals = kPlainNumber;  // format of the stored value put back after a rejection
     QString zeroText = QStringLiteral("0");  // written into the cell when the entry reads as 0
-    double minimum = 0;                  // both ends accepted
+    // What a person may type (both ends accepted); a value the cell shows from the instrument or
+    // a file is never held against them.
+    double minimum = 0;
     double maximum = 0;
-    QString message;                     // shown when the value is outside the range
+    QString message;                     // shown when a typed value is outside the range
     // Optional further condition a value in range must meet to be stored (the message is the same).
     std::function<bool(double)> accept;
 
@@ -120,8 +122,9 @@ QString ShowText(const CellRule& rule);
 
 // The commit of a finished entry. `text` is the cell's text (the editor's text when one was open),
 // `listPosition` the picked list position (-1 when nothing was picked). `untouched` says the text
-// is the one the program itself wrote (a focus-loss commit of a cell nobody typed into): a number
-// cell then keeps its member exactly as it is when that value passes the checks, and goes through
-// the rejection otherwise. Messages go through MsgBox (OK only, no icon, the application's title);
-// a time entry's message is shown by ParseTimeSeconds.
+// is the one the program itself wrote (a cell nobody typed into, committed on Enter or when the
+// focus leaves): nothing is stored, refused or reported, so a value from the instrument or a file
+// stays exactly as it is whatever the cell's limits; the limits judge only what a person types.
+// Messages go through MsgBox (OK only, no icon, the application's title); a time entry's message
+// is shown by ParseTimeSeconds.
 CommitResult Commit(const CellRule& rule, const QString& text, int listPosition, bool untouched = false);

@@ -40,11 +40,10 @@ MemberAccess layerMember(T LayerRecord::*member) {
 
 constexpr int kGridRows = 12;
 
-// The two-item lists whose second item stands for every non-zero value.
+// The two-item lists: 0 and 1 show their items, any other value (from the instrument or a file)
+// shows as its number.
 CellRule switchRule(MemberAccess member, const QString& off, const QString& on, const QString& tip) {
-    CellRule r = ListRule(std::move(member), {off, on}, tip);
-    r.positionOf = [](double v) { return v != 0 ? 1 : 0; };
-    return r;
+    return ListRule(std::move(member), {off, on}, tip);
 }
 
 QString rampCaption(int ramp, const char* what) {

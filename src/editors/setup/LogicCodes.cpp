@@ -145,6 +145,16 @@ int IfItemCount(const LogicRecord& statement) {
 QString IfExpressionText(const LogicRecord& statement) {
     QStringList texts;
     const int count = IfItemCount(statement);
-    for (int k = 1; k <= count; ++k) texts << IfText(statement.IfTerms[static_cast<size_t>(k)]);
+    for (int k = 1; k <= count; ++k) {
+        // A code without a text (from the instrument or a file) shows as its number.
+        const int32_t code = statement.IfTerms[static_cast<size_t>(k)];
+        const QString t = IfText(code);
+        texts << (t.isEmpty() ? N(code) : t);
+    }
     return texts.join(QLatin1Char(' '));
+}
+
+QString ThenShownText(int32_t code) {
+    const QString t = ThenText(code);
+    return t.isEmpty() && code != 0 ? N(code) : t;
 }

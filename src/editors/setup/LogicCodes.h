@@ -52,5 +52,8 @@ QStringList ThenCategoryItems(int32_t firstCode);
 // IF items of a statement: the codes from the first up to the first code of 0 or less, at most
 // 16.
 int IfItemCount(const LogicRecord& statement);
-// Their texts joined by single blanks ("" for no items).
+// Their texts joined by single blanks ("" for no items); a code without a text shows as its number.
 QString IfExpressionText(const LogicRecord& statement);
+// What the editor shows for a THEN code: its text, or its number for a code without one (0, no
+// action, shows nothing).
+QString ThenShownText(int32_t code);

@@ -84,11 +84,10 @@ CellRule nameRule(std::function<Name16Text&()> name, std::function<int32_t&()> n
     return r;
 }
 
-// A list whose items stand for two states: a non-zero member shows the second item.
+// A list whose items stand for two states: 0 and 1 show their items, any other value (from the
+// instrument or a file) shows as its number.
 CellRule twoStateRule(MemberAccess member, const QStringList& items, const QString& tip) {
-    CellRule r = ListRule(std::move(member), items, tip);
-    r.positionOf = [](double v) { return v != 0 ? 1 : 0; };
-    return r;
+    return ListRule(std::move(member), items, tip);
 }
 
 // The owner the instrument assigned: shown, never edited; a code outside the list shows as its
@@ -292,11 +291,11 @@ void frmIO::InitGridRelays() {
             g.setRule(row, ReType,
                       twoStateRule(Member(rec, &RelayRecord::Type), {QStringLiteral("NO"), QStringLiteral("NC")},
                                    QStringLiteral("Relay action, normally open or closed.")));
-            CellRule pulse = ListRule(Member(rec, &RelayRecord::Pulses),
-                                      {QStringLiteral("None"), QStringLiteral("One"), QStringLiteral("Two")},
-                                      QStringLiteral("Latched or pulsed action."));
-            pulse.positionOf = [](double v) { return v == 0 ? 0 : (v == 1 ? 1 : 2); };
-            g.setRule(row, RePulse, pulse);
+            // 0, 1 and 2 show their items, any other count as its number.
+            g.setRule(row, RePulse,
+                      ListRule(Member(rec, &RelayRecord::Pulses),
+                               {QStringLiteral("None"), QStringLiteral("One"), QStringLiteral("Two")},
+                               QStringLiteral("Latched or pulsed action.")));
             // The pulse width: picked from the list, shown in the pulse-width format whatever
             // value the instrument holds.
             CellRule time;

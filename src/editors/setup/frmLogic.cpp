@@ -448,7 +448,7 @@ void frmLogic::SetStatementNumber(int n) {
         cboNames->setEditText(s.Name.str());
     }
     lblIf->setText(IfString(n));
-    lblThen->setText(ThenText(s.Then));
+    lblThen->setText(ThenShownText(s.Then));
 }
 
 QString frmLogic::IfString(int n) {
@@ -531,7 +531,7 @@ void frmLogic::lstThenSelect_Click() {
     }
     LogicRecord& s = working.statements[static_cast<size_t>(current_)];
     s.Then = selectedFirstCode(lstThenCategory) + row;
-    lblThen->setText(ThenText(s.Then));
+    lblThen->setText(ThenShownText(s.Then));
     markChanged();
 }
 

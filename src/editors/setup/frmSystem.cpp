@@ -39,10 +39,9 @@ QString periodText(double seconds) {
     return s;
 }
 
+// 0 and 1 show "Off" and "On", any other value (from the instrument or a file) as its number.
 CellRule offOnRule(int16_t SystemBlock::*member, const QString& tip) {
-    CellRule r = ListRule(Member(systemBlock(), member), kOffOn, tip);
-    r.positionOf = [](double v) { return v != 0 ? 1 : 0; };
-    return r;
+    return ListRule(Member(systemBlock(), member), kOffOn, tip);
 }
 
 CellRule periodRule(const QString& tip) {

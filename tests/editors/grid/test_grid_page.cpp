@@ -86,14 +86,16 @@ TEST_F(GridPageTest, TheTableLaysThePageOut) {
     EXPECT_EQ(grid->height(), ParamGrid::kRowHeight * 5 + 2 * grid->frameWidth());
 }
 
-TEST_F(GridPageTest, AStoredValueWithoutAnItemKeepsTheCellsText) {
+// A code the list has no item for (from the instrument or a file) shows as its number; the text
+// the cell held before (another record's) would show a value the record does not hold.
+TEST_F(GridPageTest, AStoredValueWithoutAnItemShowsTheValueItself) {
     SetUpPage(grid, layout(0), Rows());
     LoadPage(grid);
     ASSERT_EQ(grid->cellText(2, 0), "Stop");
     for (int16_t stored : {3, -1, 9}) {
         g_rec.action = stored;
         LoadPage(grid);
-        EXPECT_EQ(grid->cellText(2, 0), "Stop") << stored;
+        EXPECT_EQ(grid->cellText(2, 0), QString::number(stored)) << stored;
     }
     g_rec.action = 2;
     g_rec.power = 100;

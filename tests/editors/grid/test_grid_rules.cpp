@@ -133,18 +133,29 @@ TEST(GridRules, AnExtraConditionRefusesWithTheRowMessage) {
     EXPECT_EQ(g_rec.whole, 25);
 }
 
-TEST(GridRules, AnUntouchedCellKeepsItsExactValueUnlessThatValueFails) {
+// The limits are what a person may type: a cell nobody typed into keeps its member exactly, also
+// one outside them (from the instrument or a file), with no message; typed, the same value is
+// refused.
+TEST(GridRules, AnUntouchedCellKeepsItsExactValueWhateverTheLimits) {
     ScriptedDialogs dialogs;
     const CellRule r = NumberRule(valueMember(), 1, 0, 99.9, QStringLiteral("bad"), kPlainNumber, QString());
-    g_rec.value = 12.345;  // shown as "12.3"
-    CommitResult res = Commit(r, QStringLiteral("12.3"), -1, true);
-    EXPECT_FALSE(res.stored);
-    EXPECT_FALSE(res.rejected);
-    EXPECT_EQ(g_rec.value, 12.345);
-    g_rec.value = 120;  // out of range, e.g. from a damaged file
-    res = Commit(r, QStringLiteral("120.0"), -1, true);
-    EXPECT_TRUE(res.rejected);
-    EXPECT_EQ(res.cellText.value_or(QString()), "120");
+    const CellRule t = TimeRule(valueMember(), QString());
+    for (const double stored : {12.345 /* shown as "12.3" */, 120.0, -4.0}) {
+        g_rec.value = stored;
+        const CommitResult res = Commit(r, ShowText(r), -1, true);
+        EXPECT_FALSE(res.stored) << stored;
+        EXPECT_FALSE(res.rejected) << stored;
+        EXPECT_FALSE(res.cellText.has_value()) << stored;
+        EXPECT_EQ(g_rec.value, stored);
+    }
+    g_rec.value = 7200;  // a time the cell would not take typed ("2:00:00")
+    EXPECT_FALSE(Commit(t, ShowText(t), -1, true).rejected);
+    EXPECT_EQ(g_rec.value, 7200);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    g_rec.value = 120;
+    const CommitResult typed = Commit(r, QStringLiteral("120.0"), -1);
+    EXPECT_TRUE(typed.rejected);
+    EXPECT_EQ(typed.cellText.value_or(QString()), "120");
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"bad"});
 }
 
@@ -201,10 +212,12 @@ TEST(GridRules, ListCellsMapPositionsAndShowUnknownCodesAsNumbers) {
     g_rec.whole = 9;
     EXPECT_EQ(ShowText(r), "9");
 
+    // A two-item list shows its items for 0 and 1, any other value as its number.
     CellRule onOff = ListRule(wholeMember(), {QStringLiteral("Off"), QStringLiteral("On")}, QString());
-    onOff.positionOf = [](double v) { return v != 0 ? 1 : 0; };
-    g_rec.whole = 2;
+    g_rec.whole = 1;
     EXPECT_EQ(ShowText(onOff), "On");
+    g_rec.whole = 2;
+    EXPECT_EQ(ShowText(onOff), "2");
     EXPECT_FALSE(Commit(onOff, QString(), 5).stored);  // a position outside the items
 }
 

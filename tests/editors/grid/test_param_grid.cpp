@@ -208,16 +208,29 @@ TEST_F(ParamGridTest, LeavingTheGridWithNoEditorOpenCommitsTheCurrentCellWithout
     EXPECT_DOUBLE_EQ(g_rec.rate, 12.345);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
-    // A stored value that fails its own row is refused when the grid is left on it.
+    // A stored value outside what the row lets a person type (from the instrument or a file) is
+    // neither refused nor changed when the grid is left on it, nor when its editor opens and
+    // closes untouched: the instrument judges it.
     g_rec.time = 7200;
+    g_rec.rate = 5000;
     dlg->grid->load();
     EXPECT_EQ(dlg->grid->cellText(1, 0), "2:00:00");
     dlg->grid->setCurrentCell(1, 1);
     dlg->grid->setFocus();
     dlg->other->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitFor([&] { return !dialogs.boxes.isEmpty(); }));
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Valid Time values"));
+    cell_input::RunPendingEvents();
+    dlg->grid->startEdit(0, 0);
+    ASSERT_TRUE(waitFor([&] { return dlg->grid->editing(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    cell_input::RunPendingEvents();
+    dlg->grid->setFocus();
+    dlg->other->setFocus(Qt::TabFocusReason);
+    cell_input::RunPendingEvents();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
     EXPECT_EQ(g_rec.time, 7200);
+    EXPECT_EQ(g_rec.rate, 5000);
+    EXPECT_EQ(dlg->grid->cellText(1, 0), "2:00:00");
+    EXPECT_EQ(dlg->grid->cellText(0, 0), "5000.0");
 }
 
 TEST_F(ParamGridTest, AListClosedWithoutAPickStoresNothingAndAPickStores) {

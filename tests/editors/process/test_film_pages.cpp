@@ -125,7 +125,7 @@ TEST_F(FilmPages, DepositListsStoreThePositionAndShowTheirTexts) {
     FilmList[2].Pocket = 3;
     FilmList[2].Control_Error = 2;
     FilmList[2].Sampling = 1;
-    FilmList[3].Sampling = 3;  // no such sampling: the cell keeps the text it had
+    FilmList[3].Sampling = 3;  // no such sampling: the cell shows the code
     FilmList[3].Control_Error = 7;
     openFilm(2);
     ParamGrid* g = film->grdFilm;
@@ -144,10 +144,12 @@ TEST_F(FilmPages, DepositListsStoreThePositionAndShowTheirTexts) {
     PickIn(g, 14, 2);
     EXPECT_EQ(FilmList[2].Sampling, 2);
 
+    // A mode without an item shows as its number, never as the text the previous film left.
     film->SetFilmNum(3);
-    EXPECT_EQ(g->cellText(14, 0), QStringLiteral("Time"));  // film 2's text stays
-    EXPECT_EQ(g->cellText(12, 0), QStringLiteral("Stop"));
+    EXPECT_EQ(g->cellText(14, 0), QStringLiteral("3"));
+    EXPECT_EQ(g->cellText(12, 0), QStringLiteral("7"));
     EXPECT_EQ(FilmList[3].Sampling, 3);
+    EXPECT_EQ(FilmList[3].Control_Error, 7);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
@@ -228,23 +230,25 @@ TEST_F(FilmPages, PrePostPowerAndTimeRows) {
     for (const Row& r : rows) run(film->grdA3, r.c, r.get, before);
 }
 
-TEST_F(FilmPages, AStoredTimeOutsideTheRangeShowsAndIsRefusedWhenTheGridIsLeft) {
+// A stored time the page would not take typed (from the instrument or a file) shows as it is and
+// stays: leaving the grid on it refuses, changes and reports nothing; the same time typed is
+// refused.
+TEST_F(FilmPages, AStoredTimeOutsideTheRangeShowsAndStaysWhenTheGridIsLeft) {
     FilmList[8].Ramp1_Time = 7200;
     openFilm(8);
     ParamGrid* a3 = film->grdA3;
     EXPECT_EQ(a3->cellText(1, 0), QStringLiteral("2:00:00"));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
-    // The cell is current, nobody typed: leaving the grid checks it again.
     a3->setCurrentCell(1, 1);
-    EXPECT_FALSE(a3->commitCurrent());
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_EQ(dialogs.boxes[0].text, kTimeMessage);
+    EXPECT_TRUE(a3->commitCurrent());
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(a3->cellText(1, 0), QStringLiteral("2:00:00"));
     EXPECT_EQ(FilmList[8].Ramp1_Time, 7200);
-    // A cell that reads as it is stored is stored again unchanged.
-    a3->setCurrentCell(0, 1);
-    EXPECT_TRUE(a3->commitCurrent());
-    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_FALSE(TypeInto(a3, 1, "2:00:00"));
+    DropCellEditor(a3);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, kTimeMessage);
+    EXPECT_EQ(FilmList[8].Ramp1_Time, 7200);
 }
 
 TEST_F(FilmPages, AnUnfilledFilmShowsZerosHaltAndZeroPositions) {
@@ -268,7 +272,7 @@ TEST_F(FilmPages, AnUnfilledFilmShowsZerosHaltAndZeroPositions) {
 }
 
 TEST_F(FilmPages, SensorListsStoreTheActionCodeOrThePickedNumber) {
-    FilmList[10].Sens2_Fail = 9;  // no such action: the cell keeps its text
+    FilmList[10].Sens2_Fail = 9;  // no such action: the cell shows the code
     openFilm(10);
     ParamGrid* a5 = film->grdA5;
     EXPECT_EQ(ListOf(a5, 8),
@@ -289,7 +293,7 @@ TEST_F(FilmPages, SensorListsStoreTheActionCodeOrThePickedNumber) {
     EXPECT_EQ(a5->cellText(8, 0), QStringLiteral("NextXtal"));
     EXPECT_EQ(a5->cellText(1, 0), QStringLiteral("12"));
     EXPECT_EQ(a5->cellText(14, 0), QStringLiteral("4"));
-    EXPECT_EQ(a5->cellText(4, 0), QStringLiteral("Halt"));  // film 11's, kept for the unknown code
+    EXPECT_EQ(a5->cellText(4, 0), QStringLiteral("9"));  // the unknown code, not film 11's text
     // A list closed without a pick stores nothing.
     a5->startEdit(0, 0);
     DropCellEditor(a5);

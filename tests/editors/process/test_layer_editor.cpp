@@ -150,14 +150,18 @@ TEST_F(LayerEditorTest, ListAndTimeRowsShowAndStoreTheirValues) {
     l.Ramp2_Enabled = 0.5;
     l.Time_Setpoint = 5999;
     const LayerRecord neighbour44 = LayerPool[44], neighbour46 = LayerPool[46];
+    l.Ramp3_Enabled = 1;
     frmLayer form;
     form.Form_Load();
-    EXPECT_EQ(form.grdLayer1->cellText(4, 0), "Auto");
+    // The switches show their items for 0 and 1; any other value (from the instrument or a file)
+    // shows as it is, not as the item that 1 stands for.
+    EXPECT_EQ(form.grdLayer1->cellText(4, 0), "2");
     EXPECT_EQ(form.grdLayer1->cellText(5, 0), "Off");
-    EXPECT_EQ(form.grdLayer1->cellText(6, 0), "On");
+    EXPECT_EQ(form.grdLayer1->cellText(6, 0), "2");
     EXPECT_EQ(form.grdLayer1->cellText(9, 0), "3");
     EXPECT_EQ(form.grdLayer1->cellText(2, 0), "1:39:59");
-    EXPECT_EQ(form.grdLayer3->cellText(4, 0), "Enable");
+    EXPECT_EQ(form.grdLayer3->cellText(4, 0), "0.5");
+    EXPECT_EQ(form.grdLayer3->cellText(8, 0), "Enable");
     EXPECT_EQ(form.grdLayer3->cellText(0, 0), "Disable");
     EXPECT_EQ(form.grdLayer3->caption(11), "Ramp3 Time");
     EXPECT_EQ(form.grdLayer2->caption(9), "");

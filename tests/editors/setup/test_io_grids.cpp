@@ -219,7 +219,8 @@ TEST_F(IoGrids, LoadingShowsNamesOwnersAndWidthsAsTheUserReadsThem) {
     EXPECT_EQ(in.cellText(0, frmIO::InLevel), QStringLiteral("Low"));
     EXPECT_EQ(re.cellText(0, frmIO::ReTime), QStringLiteral(".3"));
     EXPECT_EQ(re.cellText(1, frmIO::ReTime), QStringLiteral("3.0"));
-    EXPECT_EQ(re.cellText(2, frmIO::RePulse), QStringLiteral("Two"));
+    // A pulse count without an item (from the instrument) shows as its number.
+    EXPECT_EQ(re.cellText(2, frmIO::RePulse), QStringLiteral("7"));
     EXPECT_EQ(in.caption(15), QStringLiteral("16"));
     EXPECT_EQ(in.header(-1), QStringLiteral("Input"));
     EXPECT_EQ(re.header(-1), QStringLiteral("Relay"));
