@@ -152,7 +152,7 @@ QString ShowText(const CellRule& rule) {
             pos = static_cast<int>(v);
         }
         // A code outside the list shows as its number, never as another record's text.
-        if (pos < 0 || pos >= items.size()) return NumberText(v);
+        if (pos < 0 || pos >= items.size()) return rule.unlistedText ? rule.unlistedText(v) : NumberText(v);
         return items.at(pos);
     }
     case CellKind::Custom:

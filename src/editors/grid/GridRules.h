@@ -99,6 +99,9 @@ struct CellRule {
     std::function<int(double stored)> positionOf;
     // Whether the list opens on the item the cell shows (else with nothing selected).
     bool listOpensOnValue = true;
+    // The text of a stored value that names no item (from the instrument or a file): its number
+    // unless this says otherwise (a list that shows values from 0 counted from 1 counts it so too).
+    std::function<QString(double stored)> unlistedText;
 
     // Custom cells: what the cell shows, and the commit of a finished entry (text as typed; list
     // position or -1).

@@ -113,8 +113,10 @@ void frmFilm::InitGridFilm() {
         rows.push_back({QStringLiteral("Tooling"),
                         WholeRule(Member(film, &F::Tooling), 10, 399, QStringLiteral("Valid Tooling values are 10 to 399"),
                                   QStringLiteral("Compensates for QCM sensor location."), QStringLiteral("100"))});
-        rows.push_back({QStringLiteral("Pocket"), ListRule(Member(film, &F::Pocket), Numbers(16),
-                                                           QStringLiteral("Selects source indexer pocket for material."))});
+        // Pockets count from 0 and show from 1, a pocket beyond the list's 16 too.
+        CellRule pocket = ListRule(Member(film, &F::Pocket), Numbers(16), QStringLiteral("Selects source indexer pocket for material."));
+        pocket.unlistedText = [](double v) { return CellNumberText(v + 1, kPlainNumber); };
+        rows.push_back({QStringLiteral("Pocket"), pocket});
         rows.push_back({QStringLiteral("Quality % Dev."),
                         WholeRule(Member(film, &F::Quality_Dev), 0, 99,
                                   QStringLiteral("Valid Quality Deviation values are 0 (disable) to 99"),
