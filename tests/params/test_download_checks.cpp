@@ -109,3 +109,54 @@ TEST_F(DownloadChecks, ACleanSetGoesOut) {
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
     EXPECT_EQ(sim->countOf(QStringLiteral("XSTART")), 14);
 }
+
+// A file holding what the editors never offer but the wire fields carry (a maximum power of
+// 100 %, a time set point of 7200 s, full scales of 0, an output 5, a film tooling of 400 and a
+// P term of 1000, a relay of type 2 and 5 s, an input level of -1, a shutter delay of 10 s and 24
+// positions, a period of 2 s, a password switch of 2, a deviation graph of 100, the logic codes
+// of the worked example) opens without a report, and the whole download sends those values as
+// they are.
+TEST_F(DownloadChecks, AFileOfValuesTheEditorsNeverOfferOpensQuietlyAndGoesOutWhole) {
+    serve();
+    frmProcess& f = newForm();
+    dbtest::MakeHostileBaseSet();
+    CurrentDbPath = workDir.filePath(QStringLiteral("wide.mdb"));
+    ASSERT_TRUE(DBSave(CurrentDbPath));
+    dbtest::ApplyHostileChange(
+        CurrentDbPath,
+        "UPDATE Layers SET Max_Power1 = 100, Time_Setpoint = 7200, FS_Rate = 0, FS_Thick = 0, Output_Number = 5, "
+        "Slew_Rate1 = 100 WHERE Layer_Number = 1; "
+        "UPDATE Films SET Tooling = 400, Pterm = 1000, Stability_Single = 10 WHERE Film_Number = 1; "
+        "UPDATE RelaysV9 SET Type = 2, Width = 5 WHERE Number = 3; "
+        "UPDATE InputsV9 SET Level = -1 WHERE Number = 4; "
+        "UPDATE Sensors SET Shutter_Delay = 10, Num_Positions = 24 WHERE Number = 2; "
+        "UPDATE System SET Period = 2, \"Pass Enable\" = 2, \"Dev Graph\" = 100; "
+        "UPDATE Logic SET IF1 = 3, IF2 = 9, IF3 = 21, \"THEN\" = 40, Defined = 1 WHERE Number = 4");
+    ResetTables();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(DBOpen(CurrentDbPath));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(LastOpenFindings().empty());
+    sim->clearLog();
+    EXPECT_TRUE(f.DownloadAll());
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    const SimParamSet& inst = SimParamsOf(*sim);
+    EXPECT_EQ(inst.layers[1][7], 1000);
+    EXPECT_EQ(inst.layers[1][8], 1000);
+    EXPECT_EQ(inst.layers[1][3], 7200);
+    EXPECT_EQ(inst.layers[1][34], 0);
+    EXPECT_EQ(inst.layers[1][35], 0);
+    EXPECT_EQ(inst.layers[1][6], 5);
+    EXPECT_EQ(inst.films[1].v[2][6], 400);
+    EXPECT_EQ(inst.films[1].v[2][1], 1000);
+    EXPECT_EQ(inst.films[1].v[2][8], 10);
+    EXPECT_EQ(inst.relays[3].v[2], 2);
+    EXPECT_EQ(inst.relays[3].v[4], 5000);
+    EXPECT_EQ(inst.inputs[4].v[2], -1);
+    EXPECT_EQ(inst.sensors[2].v[4], 10000);
+    EXPECT_EQ(inst.sensors[2].v[2], 24);
+    EXPECT_EQ(inst.system[1], 200);
+    EXPECT_EQ(inst.system[18], 2);
+    EXPECT_EQ(inst.system[17], 100);
+    EXPECT_TRUE(sim->commandLog().contains(QStringLiteral("I4 1,<Empty>          2,3:9:21 3,40 6,1")));
+}
