@@ -125,6 +125,8 @@ const QString kPhaseName = QStringLiteral("Phase");
 const QString kTimeName = QStringLiteral("Elapsed Time");
 
 void showReading(QLabel* label, const QString& what, const QString& text) {
+    // The elapsed time is given at every poll, mostly unchanged.
+    if (label->text() == text && !label->accessibleName().isEmpty()) return;
     label->setText(text);
     label->setAccessibleName(ReadingName(what, text));
 }
