@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cmath>
 
 #include <initializer_list>
@@ -49,12 +48,12 @@ namespace {
 // A name the frame cannot carry or the instrument cannot show.
 enum class NameFault { None, TooLong, FrameStart, Control, NotLatin1 };
 
-NameFault nameFault(const QString& t, bool unsetName) {
+NameFault nameFault(const QString& t, bool zeroPad) {
     if (t.size() > 16) return NameFault::TooLong;
     // Zeros that end an input's or relay's name are the pad of a record nobody filled (all
     // sixteen of them: a name nobody has set): they go out as blanks.
     qsizetype n = t.size();
-    if (unsetName)
+    if (zeroPad)
         while (n > 0 && t.at(n - 1) == QChar(0)) --n;
     for (QChar c : QStringView(t).left(n)) {
         const char16_t u = c.unicode();
@@ -128,7 +127,7 @@ bool WireLimit::holds(const MemberRef& m) const {
     switch (rule) {
     case Rule::Never:
     case Rule::Value: return true;
-    case Rule::Name: return nameFault(m.text(), unsetName) == NameFault::None;
+    case Rule::Name: return nameFault(m.text(), zeroPad) == NameFault::None;
     case Rule::List: return isIOList(m.text());
     default: return holds(m.number());
     }
@@ -142,7 +141,7 @@ QString WireLimit::why(const QString& text) const {
     case Rule::TextR32: return fieldText(scale, false);
     case Rule::Dec: return QStringLiteral("does not fit its field: decimal text of a finite number");
     case Rule::Name:
-        switch (nameFault(text, unsetName)) {
+        switch (nameFault(text, zeroPad)) {
         case NameFault::TooLong: return QStringLiteral("cannot be sent: more than 16 characters");
         case NameFault::FrameStart: return QStringLiteral("cannot be sent: it holds \"!\"");
         case NameFault::Control: return QStringLiteral("cannot be sent: it holds a control character");

@@ -56,7 +56,7 @@ struct WireLimit {
     };
     Rule rule = Rule::Never;
     double scale = 1;
-    bool unsetName = false;          // Name: zeros at its end go out as blanks
+    bool zeroPad = false;            // Name: zeros at its end go out as blanks
     std::vector<Interval> ranges;    // Record: the numbers that keep the structure
     const char* what = nullptr;      // Record: why a number breaks it ("no such film: the films are 1 to 50")
 
