@@ -393,7 +393,7 @@ bool ioListOk(const QString& list) {
     const QStringList parts = list.split(QLatin1Char(':'));
     if (parts.size() != 16) return false;
     for (const QString& s : parts)
-        if (!wholeNumber(s)) return false;
+        if (!longNumber(s)) return false;
     return true;
 }
 
