@@ -13,8 +13,12 @@ namespace {
 QString lastTooWide;
 }  // namespace
 
-Exchange Send(const QString& command) {
+Exchange Query(const QString& command) {
     lastTooWide.clear();
+    return Send(command);
+}
+
+Exchange Send(const QString& command) {
     Exchange e;
     e.reply = Comm_SendCommand(command);
     e.status = Comm_GetStatus();
@@ -87,6 +91,11 @@ bool HasLeadingNumber(const QString& t) {
 }
 
 }  // namespace cmd
+
+QString Cmd_ReadFaultLine() {
+    const QString t = Cmd_ReadFaultText();
+    return t.isEmpty() ? t : QStringLiteral("\r\nThe reply's ") + t + QLatin1Char('.');
+}
 
 QString Cmd_ReadFaultText() {
     if (cmd::lastTooWide.isEmpty()) return QString();

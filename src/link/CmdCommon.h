@@ -29,12 +29,13 @@ struct Exchange {
                     // name of blanks stays a name and the blanks of a 16-character field count
     int16_t status = 0;
 };
-// One exchange through the link; the status is the link's after the exchange. It also forgets
-// the item the last failed read named (NoteTooWide).
+// One exchange through the link; the status is the link's after the exchange.
 Exchange Send(const QString& command);
+// The same for a query of a parameter read: it also forgets the item the last failed read named.
+Exchange Query(const QString& command);
 
-// A read that met a number too wide for its member names it here ("item 3: 40000"), until the
-// next exchange.
+// A read that met a number too wide for its member names it here ("item 3 = 40000"), until the
+// next parameter read asks anything: the caller's message may come after the batch's "XSTOP".
 void NoteTooWide(long long item, QStringView value);
 // True when t is a number that a conversion refused: too wide for its member (a text that is no
 // number at all is not).
@@ -114,3 +115,6 @@ bool HasLeadingNumber(const QString& t);
 // The item and value that made the last read fail as too wide, "" when the last read did not
 // fail so: "item 3 = 40000 does not fit the program's field".
 QString Cmd_ReadFaultText();
+// The same as a line to add to a read's failure message ("\r\nThe reply's item 3 = 40000 does not
+// fit the program's field."), "" when there is none.
+QString Cmd_ReadFaultLine();

@@ -131,7 +131,7 @@ QString query(const char* letters, int n, int items, int item) {
 
 int16_t ReadInput(int n, int item, InputTable& inputs) {
     if (!IsInputNum(n) || item < 0 || item > NUM_INPUT_ITEMS) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Send(query("GA", n, NUM_INPUT_ITEMS, item));
+    const cmd::Exchange e = cmd::Query(query("GA", n, NUM_INPUT_ITEMS, item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     InputRecord record = inputs[n];
@@ -142,7 +142,7 @@ int16_t ReadInput(int n, int item, InputTable& inputs) {
 
 int16_t ReadRelay(int n, int item, RelayTable& relays) {
     if (!IsRelayNum(n) || item < 0 || item > NUM_RELAY_ITEMS) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Send(query("GB", n, NUM_RELAY_ITEMS, item));
+    const cmd::Exchange e = cmd::Query(query("GB", n, NUM_RELAY_ITEMS, item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     RelayRecord record = relays[n];
@@ -214,7 +214,7 @@ int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
 
 int16_t ReadLogic(int n, LogicTable& statements) {
     if (!IsLogicNum(n)) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Send(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 1 2 3 4 5 6"));
+    const cmd::Exchange e = cmd::Query(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 1 2 3 4 5 6"));
     if (e.status != 0) return e.status;
     // A good frame without the statement would blank its name and conditions: nothing is stored.
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;

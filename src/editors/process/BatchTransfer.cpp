@@ -98,7 +98,7 @@ ItemOutcome ReadProcessItem(int n) {
             // No half-read chain stays behind.
             EmptyProcess(process);
             return {lr, "",
-                    QStringLiteral("Upload error. ") + Comm_ErrorText(Comm_GetStatus()) + QStringLiteral(".") + kCrLf +
+                    QStringLiteral("Upload error. ") + Comm_ErrorText(lr) + QStringLiteral(".") + kCrLf +
                         QStringLiteral("Process: ") + N(n) + QStringLiteral("  Layer: ") + N(step.slot)};
         }
         LayerPool[static_cast<size_t>(step.slot)].Free = 0;
@@ -271,12 +271,12 @@ QString ItemLabel(const TransferGroup& group, int n, const char* part) {
 // The message of a failed item. A read that failed on a number too wide for its member also
 // names the item and the value, so the user sees what the instrument holds that cannot be kept.
 QString FailureText(const TransferGroup& group, int n, const ItemOutcome& outcome, bool upload) {
-    const QString tooWide = upload ? Cmd_ReadFaultText() : QString();
+    const QString tooWide = upload ? Cmd_ReadFaultLine() : QString();
     if (!tooWide.isEmpty()) {
         const QString base = outcome.message.isEmpty()
                                  ? kReadError + ItemLabel(group, n, outcome.part) + kCrLf + Comm_ErrorText(outcome.status)
                                  : outcome.message;
-        return base + kCrLf + QStringLiteral("The reply's ") + tooWide + QStringLiteral(".");
+        return base + tooWide;
     }
     if (!outcome.message.isEmpty()) return outcome.message;
     const QString label = ItemLabel(group, n, outcome.part);

@@ -1,5 +1,6 @@
 #include "editors/process/FilmTransfer.h"
 
+#include "link/CmdCommon.h"
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
 #include "params/Model.h"
@@ -42,7 +43,8 @@ int16_t UploadFilm(int n) {
     if (!IsFilmNum(n)) return 0;
     const int16_t status = ReadFilm(n, 0);
     if (status == 0) return 0;
-    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status), vbOKOnly);
+    MsgBox(QStringLiteral("Film ") + N(n) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) + Cmd_ReadFaultLine(),
+           vbOKOnly);
     return status;
 }
 
@@ -70,8 +72,9 @@ int16_t UploadAllFilms() {
         }
         last = status;
         HideProgress();
-        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status),
-                                  vbOKCancel);
+        const int answer = MsgBox(
+            QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) + Cmd_ReadFaultLine(),
+            vbOKCancel);
         if (answer == vbCancel) break;
         Splash().show();
     }

@@ -5,6 +5,7 @@
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/FilmCombo.h"
 #include "editors/process/frmProcess.h"
+#include "link/CmdCommon.h"
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
@@ -355,7 +356,7 @@ void frmLayer::cmdUpLoad_Click() {
     if (Busy()) return;
     Transfer transfer(*this, true);
     const int n = CurrentLayerNum;
-    if (UploadLayer(n) != 0) MsgBox(QStringLiteral("Layer Upload Error"), vbOKOnly);
+    if (UploadLayer(n) != 0) MsgBox(QStringLiteral("Layer Upload Error") + Cmd_ReadFaultLine(), vbOKOnly);
     LoadGridLayer1();
     LoadGridLayer2();
     LoadGridLayer3();

@@ -1,6 +1,7 @@
 #include "editors/setup/ChannelTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
@@ -200,7 +201,8 @@ bool ChannelUpload(ChannelBook& book, const ChannelTwin& twin, const ChannelSele
     const int failed = book.UpLoad(ChannelBook::Copies::Working, checked);
     if (failed != 0) {
         book.RestoreFormData();
-        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored."), vbOKOnly);
+        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine(),
+               vbOKOnly);
     }
     if (twin.uploadBracket) bracket("XSTOP");
     return failed == 0;

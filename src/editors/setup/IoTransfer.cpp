@@ -1,6 +1,7 @@
 #include "editors/setup/IoTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "link/CmdCommon.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
@@ -73,7 +74,7 @@ IoTransferResult UploadIOTables(IoTables& working, IoTables& saved) {
     bracket("XSTART");
     if (const int n = UpLoadIO(working.inputs, working.relays); n != 0) {
         working = saved;
-        MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored."));
+        MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine());
         result = IoTransferResult::UploadFailed;
     }
     bracket("XSTOP");

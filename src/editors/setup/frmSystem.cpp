@@ -1,6 +1,7 @@
 #include "editors/setup/frmSystem.h"
 
 #include "editors/grid/ParamGrid.h"
+#include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
@@ -97,7 +98,7 @@ void bracket(const char* command) { Comm_SendCommand(QLatin1String(command)); }
 bool SystemUpload() {
     bracket("XSTART");
     const bool ok = ReadSystem(0) == 0;
-    if (!ok) MsgBox(QStringLiteral("System Upload Error"), vbOKOnly);
+    if (!ok) MsgBox(QStringLiteral("System Upload Error") + Cmd_ReadFaultLine(), vbOKOnly);
     bracket("XSTOP");
     return ok;
 }

@@ -270,6 +270,26 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
     EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
 }
 
+// A number the instrument holds beyond what its member takes fails that read like any failed read,
+// and the message names the item and its value.
+TEST_F(BatchTransfer, ANumberTooWideForItsMemberFailsTheReadAndIsNamed) {
+    Simulator& s = serve();
+    FillInstrument(SimParamsOf(s));
+    SimParamsOf(s).layers[12][16] = 40000;  // a ramp time, read as a 16-bit whole number
+    SimParamsOf(s).system[2] = 70000;
+    frmProcess& f = newForm();
+    EXPECT_EQ(f.UploadGroup(0), 5);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Upload error. Bad Data.\r\nProcess: 1  Layer: 12\r\n"
+                                              "The reply's item 16 = 40000 does not fit the program's field."});
+    EXPECT_EQ(ProcessList[1].Number_Act_Layers, 0);
+    dialogs.boxes.clear();
+    const SystemBlock kept = SystemParams;
+    EXPECT_EQ(f.UploadGroup(9), 5);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: System Setup\r\nBad Data\r\n"
+                                              "The reply's item 2 = 70000 does not fit the program's field."});
+    EXPECT_TRUE(SystemParams == kept);
+}
+
 // A name the link cannot carry is not sent, and the message says so rather than reporting the
 // instrument's "Bad Command", which would read as the instrument's refusal.
 TEST_F(BatchTransfer, ANameThatCannotGoOnTheWireStopsItsGroupBeforeAnythingIsSent) {
