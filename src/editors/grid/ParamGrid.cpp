@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -165,6 +166,7 @@ ParamGrid::ParamGrid(QWidget* parent, const QString& name) : QTableWidget(parent
     setMouseTracking(true);
     // A click on a cell opens it, as the instrument's editors have always done.
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (clickBlocked()) return;
         if (state() != QAbstractItemView::EditingState) startEdit(row, column - 1);
     });
 }
@@ -466,11 +468,48 @@ QString ParamGrid::traceName(const QString& event) const {
     return (owner.isEmpty() ? QString() : owner + QLatin1Char('_')) + objectName() + event;
 }
 
+namespace {
+// The grid whose rejected entry opens again at the next event pass. The click that took the focus
+// away (on another cell of this grid or on another grid) must not move the current cell or open
+// a cell of its own: the cell drawn current is then the one that opens, and the keys typed next
+// go there.
+QPointer<ParamGrid> g_reopening;
+}  // namespace
+
+bool ParamGrid::clickBlocked() const { return g_reopening && g_reopening->window() == window(); }
+
+void ParamGrid::mousePressEvent(QMouseEvent* event) {
+    if (clickBlocked()) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void ParamGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (clickBlocked()) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+void ParamGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (clickBlocked()) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
 void ParamGrid::reopenLater(int row, int column) {
     QPointer<ParamGrid> self(this);
+    g_reopening = this;
     QTimer::singleShot(0, this, [self, row, column] {
+        if (g_reopening == self) g_reopening = nullptr;
         if (!self || !self->isVisible()) return;
         if (self->state() == QAbstractItemView::EditingState) return;
+        self->setFocus(Qt::OtherFocusReason);
         self->startEdit(row, column);
     });
 }

@@ -104,6 +104,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // While a rejected entry waits to open again, a click on a grid of its window moves nothing.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -137,5 +141,7 @@ private:
     bool captionTips_ = true;
     int committing_ = 0;
     bool lastRejected_ = false;
+    // True while a grid of this window has a rejected entry still to open again.
+    bool clickBlocked() const;
     ParamGridDelegate* delegate_ = nullptr;
 };

@@ -351,3 +351,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Sent>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A refused entry, then a click on a cell of another grid: the refused cell opens again and is the
+// one drawn current, the clicked grid keeps its current cell, and the keys typed next go into the
+// refused cell.
+TEST_F(ByHand, AfterARefusalTheCellThatOpensIsTheCurrentOneAndTakesTheKeys) {
+    frmLayer& f = openLayer();
+    LayerPool[kLayer].Rate_Dev_Attn = 5;
+    f.grdLayer2->load();
+    const int otherRow = f.grdLayer2->currentDataRow();
+    ClickCell(f.grdLayer1, 0);  // Initial Rate
+    TypeKeys(QStringLiteral("5000"));
+    ClickCell(f.grdLayer2, 4);  // Dev. Attn.
+    test_common::RunEventsUntil([&] { return !dialogs.boxes.isEmpty() && f.grdLayer1->editing(); }, 1500);
+    RunPendingEvents();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Valid Rate values are 0.0 to 999.9"});
+    ASSERT_TRUE(f.grdLayer1->editing());
+    EXPECT_EQ(f.grdLayer1->currentDataRow(), 0);
+    EXPECT_FALSE(f.grdLayer2->editing());
+    EXPECT_EQ(f.grdLayer2->currentDataRow(), otherRow);
+    for (QWidget* w = QApplication::focusWidget(); ; w = w->parentWidget()) {
+        ASSERT_NE(w, nullptr) << "the focus is not in the refused cell's grid";
+        if (w == f.grdLayer1) break;
+    }
+    TypeKeys(QStringLiteral("8"));
+    PressKey(Qt::Key_Return);
+    RunPendingEvents();
+    EXPECT_EQ(LayerPool[kLayer].Rate, 8.0);
+    EXPECT_EQ(LayerPool[kLayer].Rate_Dev_Attn, 5.0);
+}
