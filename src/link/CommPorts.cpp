@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -76,6 +78,20 @@ bool DeniedByItsBits(const QString& device) {
     return (fi.permissions() & need) != need;
 }
 
+// A folder, a plain file or a device that is no terminal (/dev/null) is not a serial port,
+// whatever the serial port library made of it ("No error").
+bool NotATerminal(const QString& device) {
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return false;
+    if (!S_ISCHR(st.st_mode)) return true;
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;  // cannot tell
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return !terminal;
+}
+
 // Tells once why the serial port could not be opened: in the link state (the setup form shows
 // it) and in the error log. The same reason again (every poll of an instrument that was never
 // found retries the port) is not logged again until the port has opened in between.
@@ -92,6 +108,9 @@ void NotePortFailure(int16_t port, const SerialPortControl& control) {
         text = head + QStringLiteral("permission denied. The user needs read and write access to ") + device +
                QStringLiteral(" (on Debian, membership of the dialout group; log in again after joining it).");
         number = errPermissionDenied;
+    } else if (NotATerminal(device)) {
+        text = head + QStringLiteral("it is not a serial port.");
+        number = errDeviceUnavailable;
     } else if (system.contains(QLatin1String("busy"), Qt::CaseInsensitive) ||
                system.contains(QLatin1String("in use"), Qt::CaseInsensitive) ||
                system.contains(QLatin1String("locking"), Qt::CaseInsensitive)) {

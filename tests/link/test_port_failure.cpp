@@ -44,6 +44,14 @@ protected:
 TEST_F(PortFailureTest, TheReasonNamesTheDeviceAndWhatTheSystemSaid) {
     const QString missing = dir.filePath(QStringLiteral("ttyNONE"));
     const QString locked = lockedDevice();
+    const QString plain = dir.filePath(QStringLiteral("ttyPLAIN"));
+    {
+        QFile f(plain);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto notSerial = [](const QString& device) {
+        return QStringLiteral("COM2 (%1) cannot be opened: it is not a serial port.").arg(device);
+    };
     const struct {
         const char* name;
         QString device;
@@ -54,6 +62,9 @@ TEST_F(PortFailureTest, TheReasonNamesTheDeviceAndWhatTheSystemSaid) {
          QStringLiteral("COM2 (%1) cannot be opened: permission denied. The user needs read and write access to %1 "
                         "(on Debian, membership of the dialout group; log in again after joining it).")
              .arg(locked)},
+        {"a device that is no terminal", QStringLiteral("/dev/null"), notSerial(QStringLiteral("/dev/null"))},
+        {"a folder", dir.path(), notSerial(dir.path())},
+        {"a plain file", plain, notSerial(plain)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
