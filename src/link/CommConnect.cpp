@@ -26,7 +26,6 @@ void GoOffline() {
 bool OpenEthernet() {
     SocketControl* s = Comm_SocketControl();
     if (!s) return false;
-    const bool wasConnected = s->state() == SocketControl::sckConnected;
     s->setLocalPort(0);
     s->setRemoteHost(CommSettings.EAddress);
     // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
@@ -36,10 +35,7 @@ bool OpenEthernet() {
     if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
     s->connectToRemote();
     Wait(static_cast<float>(CommLink.EthernetConnectWaitMs) / 1000.0f);
-    const bool connected = s->state() == SocketControl::sckConnected;
-    // A new connection carries nothing that was on its way over the old one.
-    if (connected && !wasConnected) ForgetOwedReplies();
-    return connected;
+    return s->state() == SocketControl::sckConnected;
 }
 
 bool OpenUsb() {

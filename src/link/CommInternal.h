@@ -35,8 +35,9 @@ double FirmwareVersion(const QString& id);
 // The line the link talks on now: the transport and its port or address. A reply owed on one
 // line cannot come on another.
 QString CurrentLine();
-// The link forgets the replies it owed: a fresh connection, another line, or an instrument it
-// has given up on carries none of them.
+// The link forgets the replies it owed: another line, or an instrument it has given up on,
+// carries none of them. (A new TCP connection to the same address may: the instrument behind it
+// answers what it was sent before.)
 void ForgetOwedReplies();
 // An instrument that owes answers and went quiet less than kBusyGraceTimeouts reply time-outs ago.
 bool InstrumentBusy();

@@ -135,6 +135,17 @@ bool Simulator::takeFault(const QString& command, SimFault& fault, int& lateDela
     return false;
 }
 
+bool Simulator::takeLoss(const QString& command) {
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        FaultEntry& f = faults_[i];
+        if (!command.startsWith(f.prefix)) continue;
+        if (f.fault != SimFault::Lost) return false;   // the fault this command takes is another
+        if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
 int Simulator::countOf(const QString& command) const {
     return static_cast<int>(log_.count(command));
 }
@@ -174,7 +185,7 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
     const auto parsed = Comm_ParseCommandFrame(frame);
     if (!parsed) return;
     const QString command = parsed->text;
-    if (loseEvery_ > 0 && ++loseCount_ % loseEvery_ == 0) {
+    if (takeLoss(command) || (loseEvery_ > 0 && ++loseCount_ % loseEvery_ == 0)) {
         lost_.append(command);   // lost on the line: the instrument never sees it
         return;
     }
@@ -190,6 +201,7 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
         sendReply(Comm_BuildReplyFrame('F', QByteArray()), nullptr, 0, reply);
         return;
     }
+    // A fault added by a handler of commandReceived applies to this very command.
     SimFault fault{};
     int lateDelay = lateDelayMs_;
     const bool faulty = takeFault(command, fault, lateDelay);
@@ -235,6 +247,7 @@ void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, int lateDe
         break;
     case SimFault::NoReply:
     case SimFault::HangUp:
+    case SimFault::Lost:
         break;
     }
 }

@@ -47,6 +47,7 @@ enum class SimFault {
     TrailingByte,   // one extra byte (not "!") right after the reply
     HangUp,         // the connection is dropped in place of an answer (TCP client closed,
                     // pseudo-terminal closed: reopen it with openPty)
+    Lost,           // the frame is lost on the line: not taken, not logged, not answered
 };
 
 class Simulator : public QObject {
@@ -99,6 +100,8 @@ public:
     // place of its answer, as an instrument does that drops a reply's fields.
     void setEmptyReplyEvery(int n);
     int emptyRepliesSent() const { return emptySent_; }
+    // Replies held back (late ones and those queued behind them) that have not gone out yet.
+    int repliesHeldBack() const { return static_cast<int>(out_.size()); }
     // Every k-th command frame that reaches the instrument from now on (k 0 = off) is lost on the
     // line: not taken, not logged, not answered. lostCommands() lists them.
     void setLoseEvery(int k);
@@ -170,6 +173,7 @@ private:
     void sendDue();
     void newConnection();
     bool takeFault(const QString& command, SimFault& fault, int& lateDelayMs);
+    bool takeLoss(const QString& command);   // the first fault that matches is Lost: taken
     void onPtyReadable();
     void onTcpConnection();
     void dropClient();
