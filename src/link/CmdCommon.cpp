@@ -9,11 +9,46 @@
 
 namespace cmd {
 
+namespace {
+QString lastTooWide;
+}  // namespace
+
 Exchange Send(const QString& command) {
+    lastTooWide.clear();
     Exchange e;
     e.reply = Comm_SendCommand(command);
     e.status = Comm_GetStatus();
+    if (e.status == 0 || e.status == 5) e.data = CommLink.ReplyText;
     return e;
+}
+
+void NoteTooWide(long long item, QStringView value) {
+    lastTooWide = QStringLiteral("item ") + QString::number(item) + QStringLiteral(" = ") + value.trimmed().toString();
+}
+
+bool IsNumberText(QStringView t) {
+    // The form of a number whatever its size: a text whose value overflows even a Double is still
+    // a number the instrument sent, not a field without one.
+    t = t.trimmed();
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        return i - from;
+    };
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+    qsizetype mantissa = digits();
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == t.size();
 }
 
 std::optional<int16_t> R16(double x) { return RoundToInt16(x); }
@@ -52,3 +87,8 @@ bool HasLeadingNumber(const QString& t) {
 }
 
 }  // namespace cmd
+
+QString Cmd_ReadFaultText() {
+    if (cmd::lastTooWide.isEmpty()) return QString();
+    return cmd::lastTooWide + QStringLiteral(" does not fit the program's field");
+}

@@ -15,15 +15,30 @@ inline constexpr int16_t CMD_REFUSED = 5;
 // Returned by a read whose reply (a good frame) lacks the field it stores, or holds no value
 // there: nothing is stored. It shows as "Bad Data".
 inline constexpr int16_t CMD_NO_FIELD = 5;
+// Returned by a read whose reply holds a number that the member's field cannot hold (a 16-bit
+// item of 40000): nothing of the record is stored, since a member that kept its old value would
+// later be saved and sent as the instrument's. It shows as "Bad Data"; Cmd_ReadFaultText() names
+// the item.
+inline constexpr int16_t CMD_TOO_WIDE = 5;
 
 namespace cmd {
 
 struct Exchange {
-    QString reply;
+    QString reply;  // without surrounding blanks, as Comm_SendCommand gives it
+    QString data;   // the frame's data as it came (status 0 or 5): names are read from it, so a
+                    // name of blanks stays a name and the blanks of a 16-character field count
     int16_t status = 0;
 };
-// One exchange through the link; the status is the link's after the exchange.
+// One exchange through the link; the status is the link's after the exchange. It also forgets
+// the item the last failed read named (NoteTooWide).
 Exchange Send(const QString& command);
+
+// A read that met a number too wide for its member names it here ("item 3: 40000"), until the
+// next exchange.
+void NoteTooWide(long long item, QStringView value);
+// True when t is a number that a conversion refused: too wide for its member (a text that is no
+// number at all is not).
+bool IsNumberText(QStringView t);
 
 // A whole number as the wire writes it: decimal, "-" when negative, no blanks or leading zeros.
 inline QString Num(long long v) { return QString::number(v); }
@@ -95,3 +110,7 @@ std::optional<double> LeadReal(const QString& t);
 bool HasLeadingNumber(const QString& t);
 
 }  // namespace cmd
+
+// The item and value that made the last read fail as too wide, "" when the last read did not
+// fail so: "item 3 = 40000 does not fit the program's field".
+QString Cmd_ReadFaultText();

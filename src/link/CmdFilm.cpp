@@ -135,7 +135,11 @@ int16_t ReadFilm(int n, int code) {
         const cmd::Exchange e = cmd::Send(groupHead(g, n) + QStringLiteral("? ") + cmd::Num(item));
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-        SetFilmParam(n, code, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
+        const QString value = GetDelimitedWord(e.reply, 2, QStringLiteral(","));
+        if (!FilmParamFromWire(FilmList[n], code, value) && filmRow(code) && cmd::IsNumberText(value)) {
+            cmd::NoteTooWide(code, value);
+            return CMD_TOO_WIDE;
+        }
         return 0;
     }
     // The film is read into a copy and stored whole: a film whose read fails part way keeps what
@@ -143,9 +147,10 @@ int16_t ReadFilm(int n, int code) {
     FilmRecord film = FilmList[n];
     const cmd::Exchange name = cmd::Send(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'));
     if (name.status != 0) return name.status;
-    // A good frame without the name stores nothing (an empty name would overwrite the film's).
-    if (name.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    film.Name = name.reply.trimmed();
+    // A good frame without the name stores nothing (an empty name would overwrite the film's);
+    // a name of blanks is the film's blank name.
+    if (name.data.isEmpty()) return CMD_NO_FIELD;
+    film.Name = name.data.trimmed();
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
         for (int item : groupItems(g, false)) {
@@ -155,10 +160,19 @@ int16_t ReadFilm(int n, int code) {
         const cmd::Exchange e = cmd::Send(q);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-        cmd::ForEachPair(e.reply, [&film, g](QStringView itemText, QStringView value) {
+        // A value text that is no number leaves its member as it was; a number too wide for its
+        // member fails the read, and the film keeps what it held.
+        bool fits = true;
+        cmd::ForEachPair(e.reply, [&film, &fits, g](QStringView itemText, QStringView value) {
             const auto item = cmd::Lead16(itemText.toString());
-            if (item) FilmParamFromWire(film, 100 * g + *item, value.toString());
+            if (!fits || !item) return;
+            const int code = 100 * g + *item;
+            const QString t = value.toString();
+            if (FilmParamFromWire(film, code, t) || !filmRow(code) || !cmd::IsNumberText(t)) return;
+            cmd::NoteTooWide(code, value);
+            fits = false;
         });
+        if (!fits) return CMD_TOO_WIDE;
     }
     FilmList[n] = film;
     return 0;
@@ -210,7 +224,8 @@ int16_t ReadMaterial(int n, int item) {
         const QString word = GetDelimitedWord(e.reply, 1, QStringLiteral(" "));
         QString question;
         if (item == 1) {
-            if (!word.isEmpty()) {
+            // A reply of blanks is a blank name; only a frame without data has no name.
+            if (!word.isEmpty() || !e.data.isEmpty()) {
                 m.Name = word;
                 return 0;
             }

@@ -14,37 +14,51 @@ const QString kColon = QStringLiteral(":");
 
 QString pair(int item, const QString& value) { return kBlank + cmd::Num(item) + kComma + value; }
 
-// A name item: the text up to the next blank, trimmed, fitted to 16 characters.
-void storeName(Name16Text& name, const QString& t) { name = t.trimmed(); }
-void storeLead(int32_t& member, const QString& t) {
-    if (const auto v = cmd::Lead32(t)) member = *v;
+// A name item, trimmed and fitted to 16 characters.
+bool storeName(Name16Text& name, const QString& t) {
+    name = t.trimmed();
+    return true;
+}
+// False when the number is too wide for a Long.
+bool storeLead(int32_t& member, const QString& t) {
+    const auto v = cmd::Lead32(t);
+    if (!v) return false;
+    member = *v;
+    return true;
 }
 
+// Each returns false when the value is a number too wide for its member; an item outside the
+// table is not looked at (parsePairs skips it).
 bool inputFromWire(InputRecord& r, int item, const QString& t) {
     switch (item) {
-    case 1: storeName(r.Name, t); return true;
-    case 2: storeLead(r.Level, t); return true;
-    case 3: storeLead(r.Pin, t); return true;
-    case 4: storeLead(r.UsedBy, t); return true;
+    case 1: return storeName(r.Name, t);
+    case 2: return storeLead(r.Level, t);
+    case 3: return storeLead(r.Pin, t);
+    case 4: return storeLead(r.UsedBy, t);
     case 5:
+        // strict(t): a text that is no number leaves the mode as it was.
         if (const auto v = cmd::Int32(t)) r.NameMode = *v;
+        else return !cmd::IsNumberText(t);
         return true;
-    default: return false;
+    default: return true;
     }
 }
 
 bool relayFromWire(RelayRecord& r, int item, const QString& t) {
     switch (item) {
-    case 1: storeName(r.Name, t); return true;
-    case 2: storeLead(r.Type, t); return true;
-    case 3: storeLead(r.Pulses, t); return true;
-    case 4:  // milliseconds
-        if (const auto v = cmd::LeadReal(t)) r.Width = *v / 1000;
+    case 1: return storeName(r.Name, t);
+    case 2: return storeLead(r.Type, t);
+    case 3: return storeLead(r.Pulses, t);
+    case 4: {  // milliseconds
+        const auto v = cmd::LeadReal(t);
+        if (!v) return false;
+        r.Width = *v / 1000;
         return true;
-    case 5: storeLead(r.Pin, t); return true;
-    case 6: storeLead(r.UsedBy, t); return true;
-    case 7: storeLead(r.NameMode, t); return true;
-    default: return false;
+    }
+    case 5: return storeLead(r.Pin, t);
+    case 6: return storeLead(r.UsedBy, t);
+    case 7: return storeLead(r.NameMode, t);
+    default: return true;
     }
 }
 
@@ -71,17 +85,36 @@ std::optional<QString> relayToWire(const RelayRecord& r, int item) {
     }
 }
 
+// The name pair of an input or relay reply: "1," and the name in its 16 characters, pad blanks
+// included, then a blank or the end. Read at its width, a blank name stays a blank name and the
+// pair after it stays the next pair; a reply that does not hold the name at its width is read by
+// the pair rule below. Returns the name and leaves the rest of the reply in rest.
+std::optional<QString> wideName(const QString& data, QString& rest) {
+    const QStringView d(data);
+    qsizetype at = 0;
+    while (at < d.size() && d[at] == u' ') ++at;
+    if (!d.mid(at).startsWith(u"1,") || d.size() < at + 18) return std::nullopt;
+    if (d.size() > at + 18 && d[at + 18] != u' ') return std::nullopt;
+    rest = d.mid(at + 18).trimmed().toString();
+    return d.mid(at + 2, 16).toString();
+}
+
 // Cuts "item,value ..." pair by pair; an item outside the table takes nothing more, so its value
-// joins the next item number.
+// joins the next item number. False (the item noted) at a number too wide for its member.
 template <typename Rec, typename Store>
-void parsePairs(Rec& r, const QString& reply, int items, Store store) {
-    QString rest = reply;
-    for (int guard = 0; !rest.isEmpty() && guard <= reply.size(); ++guard) {
+bool parsePairs(Rec& r, const cmd::Exchange& e, int items, Store store) {
+    QString rest = e.reply;
+    if (const auto name = wideName(e.data, rest)) store(r, 1, *name);
+    for (int guard = 0; !rest.isEmpty() && guard <= e.reply.size(); ++guard) {
         const auto item = cmd::Lead32(GetFirstWord(rest, rest, kComma));
         if (!item || *item < 1 || *item > items) continue;
         const QString value = GetFirstWord(rest, rest, kBlank);
-        store(r, *item, value);
+        if (!store(r, *item, value)) {
+            cmd::NoteTooWide(*item, value);
+            return false;
+        }
     }
+    return true;
 }
 
 QString query(const char* letters, int n, int items, int item) {
@@ -101,7 +134,9 @@ int16_t ReadInput(int n, int item, InputTable& inputs) {
     const cmd::Exchange e = cmd::Send(query("GA", n, NUM_INPUT_ITEMS, item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    parsePairs(inputs[n], e.reply, NUM_INPUT_ITEMS, inputFromWire);
+    InputRecord record = inputs[n];
+    if (!parsePairs(record, e, NUM_INPUT_ITEMS, inputFromWire)) return CMD_TOO_WIDE;
+    inputs[n] = record;
     return 0;
 }
 
@@ -110,7 +145,9 @@ int16_t ReadRelay(int n, int item, RelayTable& relays) {
     const cmd::Exchange e = cmd::Send(query("GB", n, NUM_RELAY_ITEMS, item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    parsePairs(relays[n], e.reply, NUM_RELAY_ITEMS, relayFromWire);
+    RelayRecord record = relays[n];
+    if (!parsePairs(record, e, NUM_RELAY_ITEMS, relayFromWire)) return CMD_TOO_WIDE;
+    relays[n] = record;
     return 0;
 }
 
@@ -181,29 +218,50 @@ int16_t ReadLogic(int n, LogicTable& statements) {
     if (e.status != 0) return e.status;
     // A good frame without the statement would blank its name and conditions: nothing is stored.
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    LogicRecord& s = statements[n];
+    // Read into a copy and stored whole: a code too wide for a Long fails the read.
+    LogicRecord s = statements[n];
     QString r = e.reply;
     GetFirstWord(r, r, kComma);  // "1"
-    s.Name = r.left(16);
+    // The name is the 16 characters after "1," as they came, pad blanks included, when a blank
+    // or the end follows them: cut from the trimmed rest, a blank name would take the pairs after
+    // it. A reply without the name at its width is read as the first 16 characters of the rest.
+    const qsizetype nameAt = e.data.indexOf(kComma);
+    const qsizetype nameEnd = nameAt + 1 + 16;
+    if (nameAt >= 0 && e.data.size() >= nameEnd && (e.data.size() == nameEnd || e.data.at(nameEnd) == QLatin1Char(' '))) {
+        s.Name = e.data.mid(nameAt + 1, 16);
+        r = e.data.mid(nameEnd).trimmed();
+    } else {
+        s.Name = r.left(16);
+    }
+    GetFirstWord(r, r, kComma);  // what is left of the name field, and "2"
     s.IfTerms.fill(0);
-    GetFirstWord(r, r, kComma);  // the rest of the name field and "2"
     int k = 1;
-    const auto storeTerm = [&](const QString& t) {
-        if (k <= NUM_IFTERMS) {
-            if (const auto v = cmd::Lead32(t)) s.IfTerms[k] = *v;
+    bool fits = true;
+    // lead rounded to a Long; a number too wide for it fails the read.
+    const auto lead = [&fits](int item, const QString& t, int32_t& member) {
+        if (const auto v = cmd::Lead32(t)) {
+            member = *v;
+            return;
         }
+        if (fits) cmd::NoteTooWide(item, t);
+        fits = false;
+    };
+    const auto storeTerm = [&](const QString& t) {
+        if (k <= NUM_IFTERMS) lead(2, t, s.IfTerms[k]);
         ++k;
     };
     for (int guard = 0; r.contains(kColon) && guard <= e.reply.size(); ++guard) storeTerm(GetFirstWord(r, r, kColon));
     storeTerm(GetFirstWord(r, r, kBlank));
     GetFirstWord(r, r, kComma);  // "3"
-    if (const auto v = cmd::Lead32(GetFirstWord(r, r, kBlank))) s.Then = *v;
+    lead(3, GetFirstWord(r, r, kBlank), s.Then);
+    if (!fits) return CMD_TOO_WIDE;
     GetFirstWord(r, r, kComma);  // "4"
     GetFirstWord(r, r, kBlank);
     GetFirstWord(r, r, kComma);  // "5"
     GetFirstWord(r, r, kBlank);
     GetFirstWord(r, r, kComma);  // "6"
     if (const auto v = cmd::Int16(GetDelimitedWord(r, 1, kComma))) s.Defined = *v;
+    statements[n] = s;
     return 0;
 }
 

@@ -175,21 +175,22 @@ int16_t ReadProcess(int n, int item) {
     const cmd::Exchange e = cmd::Send(processQuery(n, item));
     if (e.status != 0) return e.status;
     ProcessRecord& p = ProcessList[n];
-    // A good frame without the item (no name, no number) stores nothing and fails the read.
+    // A good frame without the item (no name, no number) stores nothing and fails the read. A
+    // name of blanks is the instrument's name all the same: it stores a blank name.
     if (item == 1) {
-        const QString name = e.reply.trimmed();
-        if (name.isEmpty()) return CMD_NO_FIELD;
-        p.Name = name;
+        if (e.data.isEmpty()) return CMD_NO_FIELD;
+        p.Name = e.data.trimmed();
         return 0;
     }
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    // A number that does not fit 16 bits leaves the member as it was.
     const auto v = cmd::Lead16(e.reply);
-    if (v) {
-        if (item == 2) p.Number_Layers = *v;
-        else if (item == 3) p.First_Layer = *v;
-        else p.Number_Act_Layers = *v;
+    if (!v) {
+        cmd::NoteTooWide(item, e.reply);
+        return CMD_TOO_WIDE;
     }
+    if (item == 2) p.Number_Layers = *v;
+    else if (item == 3) p.First_Layer = *v;
+    else p.Number_Act_Layers = *v;
     return 0;
 }
 
@@ -218,15 +219,29 @@ int16_t ReadLayer(int n, int param) {
     const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
+    // The slot is read into a copy and stored whole. A value text that is no number leaves its
+    // member as it was; a number too wide for its member fails the read and stores nothing.
+    LayerRecord layer = LayerPool[n];
+    const auto take = [&layer](long long p, QStringView value) {
+        if (p < 1 || p > NUM_LAYER_PARAMS) return true;
+        const QString t = value.toString();
+        if (LayerParamFromWire(layer, static_cast<int>(p), t) || !cmd::IsNumberText(t)) return true;
+        cmd::NoteTooWide(p, value);
+        return false;
+    };
     if (param != 0) {
-        SetLayerParam(n, param, GetDelimitedWord(e.reply, 2, QStringLiteral(",")));
-        return 0;
+        if (!take(param, GetDelimitedWord(e.reply, 2, QStringLiteral(",")))) return CMD_TOO_WIDE;
+    } else {
+        // The numbers in the reply decide which members change, whatever their order.
+        bool fits = true;
+        cmd::ForEachPair(e.reply, [&](QStringView item, QStringView value) {
+            if (!fits) return;
+            const auto number = cmd::Lead16(item.toString());
+            if (number) fits = take(*number, value);
+        });
+        if (!fits) return CMD_TOO_WIDE;
     }
-    // The numbers in the reply decide which members change, whatever their order.
-    cmd::ForEachPair(e.reply, [n](QStringView item, QStringView value) {
-        const auto number = cmd::Lead16(item.toString());
-        if (number) SetLayerParam(n, *number, value.toString());
-    });
+    LayerPool[n] = layer;
     return 0;
 }
 

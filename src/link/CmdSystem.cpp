@@ -92,28 +92,39 @@ std::optional<QString> channelToWire(const Rec& r, int item) {
     return cmd::Num(r.*channelMember<Rec>(item));
 }
 
+// False when the value is a number too wide for its member (the leading-number rule reads
+// every other text, one without a number as 0).
 template <typename Rec>
-void channelFromWire(Rec& r, int item, const QString& t) {
-    if (item == 1) {
-        channelStore(r, t);
-    } else if (item == 4) {
-        if (const auto v = cmd::LeadReal(t)) r.Shutter_Delay = *v / 1000;
-    } else if (const auto v = cmd::Lead32(t)) {
-        r.*channelMember<Rec>(item) = *v;
+bool channelFromWire(Rec& r, int item, const QString& t) {
+    if (item == 1) return channelStore(r, t);
+    if (item == 4) {
+        const auto v = cmd::LeadReal(t);
+        if (!v) return false;
+        r.Shutter_Delay = *v / 1000;
+        return true;
     }
+    const auto v = cmd::Lead32(t);
+    if (!v) return false;
+    r.*channelMember<Rec>(item) = *v;
+    return true;
 }
 
 // Cuts "item,value item,value ..." pair by pair. An item number outside 1..9 takes nothing
-// more: its value then joins the next item number, as the instrument's own parser does.
+// more: its value then joins the next item number, as the instrument's own parser does. False
+// (and the item noted) at a number too wide for its member.
 template <typename Rec>
-void parseChannelReply(Rec& r, const QString& reply) {
+bool parseChannelReply(Rec& r, const QString& reply) {
     QString rest = reply;
     for (int guard = 0; !rest.isEmpty() && guard <= reply.size(); ++guard) {
         const auto item = cmd::Lead32(GetFirstWord(rest, rest, kComma));
         if (!item || *item < 1 || *item > NUM_CHANNEL_ITEMS) continue;
         const QString value = GetFirstWord(rest, rest, kBlank);
-        channelFromWire(r, *item, value);
+        if (!channelFromWire(r, *item, value)) {
+            cmd::NoteTooWide(*item, value);
+            return false;
+        }
     }
+    return true;
 }
 
 template <typename Table>
@@ -128,7 +139,9 @@ int16_t readChannel(const char* letters, int n, int item, Table& table) {
     const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    parseChannelReply(table[n], e.reply);
+    auto record = table[n];
+    if (!parseChannelReply(record, e.reply)) return CMD_TOO_WIDE;
+    table[n] = record;
     return 0;
 }
 
@@ -180,17 +193,30 @@ std::optional<int32_t> SystemParamToWire(const SystemBlock& sys, int item) {
     return static_cast<int32_t>(*w);
 }
 
-void SetSystemParam(int item, const QString& text) {
-    if (item < 1 || item > NUM_SYSTEM_ITEMS) return;
+namespace {
+
+// Stores one item's wire text into sys; false when the text is not a number or too wide for its
+// member (the member is then unchanged).
+bool systemFromWire(SystemBlock& sys, int item, const QString& text) {
     const SystemRow& r = kSystemRows[item - 1];
     if (r.from == FromWire::RealScaled) {
-        if (const auto v = cmd::Real(text)) SystemParams.*r.d = *v * r.fromScale;
-        return;
+        const auto v = cmd::Real(text);
+        if (!v) return false;
+        sys.*r.d = *v * r.fromScale;
+        return true;
     }
     const auto v = cmd::Int16(text);
-    if (!v) return;
-    if (r.i) SystemParams.*r.i = *v;
-    else SystemParams.*r.d = static_cast<double>(*v) * r.fromScale;
+    if (!v) return false;
+    if (r.i) sys.*r.i = *v;
+    else sys.*r.d = static_cast<double>(*v) * r.fromScale;
+    return true;
+}
+
+}  // namespace
+
+void SetSystemParam(int item, const QString& text) {
+    if (item < 1 || item > NUM_SYSTEM_ITEMS) return;
+    systemFromWire(SystemParams, item, text);
 }
 
 int32_t GetSystemParam(int item) { return SystemParamToWire(SystemParams, item).value_or(0); }
@@ -206,15 +232,26 @@ int16_t ReadSystem(int item) {
     const cmd::Exchange e = cmd::Send(q);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
+    // The block is read into a copy and stored whole: a number too wide for its member fails the
+    // read and stores nothing; a value text that is no number leaves its member as it was.
+    SystemBlock sys = SystemParams;
+    const auto take = [&sys](int k, const QString& value) {
+        if (k < 1 || k > NUM_SYSTEM_ITEMS || systemFromWire(sys, k, value) || !cmd::IsNumberText(value)) return true;
+        cmd::NoteTooWide(k, value);
+        return false;
+    };
     if (item != 0) {
         // The requested item counts, not the number in the reply.
-        SetSystemParam(item, GetDelimitedWord(e.reply, 2, kComma));
-        return 0;
+        if (!take(item, GetDelimitedWord(e.reply, 2, kComma))) return CMD_TOO_WIDE;
+    } else {
+        bool fits = true;
+        cmd::ForEachPair(e.reply, [&](QStringView number, QStringView value) {
+            const auto k = cmd::Int16(number.toString());
+            if (fits && k) fits = take(*k, value.toString());
+        });
+        if (!fits) return CMD_TOO_WIDE;
     }
-    cmd::ForEachPair(e.reply, [](QStringView item, QStringView value) {
-        const auto number = cmd::Int16(item.toString());
-        if (number) SetSystemParam(*number, value.toString());
-    });
+    SystemParams = sys;
     return 0;
 }
 

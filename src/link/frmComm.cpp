@@ -38,6 +38,14 @@ T* named(T* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+
+// The name a screen reader gives the control: without one of its own, a field in a frame is
+// named after the frame ("Comm Port" for the address and the port alike).
+template <typename T>
+T* spoken(T* w, const QString& name) {
+    w->setAccessibleName(name);
+    return w;
+}
 }  // namespace
 
 frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -53,25 +61,28 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     const QString optTips[3] = {QStringLiteral("Select RS-242 communications."), QStringLiteral("Select USB communications."),
                                 QStringLiteral("Select Ethernet communications.")};
     for (int i = 0; i < 3; ++i) {
-        optComm[i] = named(new QRadioButton(optCaptions[i], Frame1), optNames[i]);
+        optComm[i] = spoken(named(new QRadioButton(optCaptions[i], Frame1), optNames[i]),
+                            QString(optCaptions[i]).remove(QLatin1Char('&')));
         optComm[i]->setToolTip(optTips[i]);
         connect(optComm[i], &QRadioButton::clicked, this, [this, i] { optComm_Click(i); });
     }
-    cboRS232 = named(new QComboBox(Frame1), "cboRS232");
+    cboRS232 = spoken(named(new QComboBox(Frame1), "cboRS232"), QStringLiteral("RS-232 Port"));
     for (int i = 1; i <= 9; ++i) cboRS232->addItem(QStringLiteral("COM") + QString::number(i));
     lblBaud = named(new QLabel(QStringLiteral("Baud"), Frame1), "lblBaud");
-    cboBaud = named(new QComboBox(Frame1), "cboBaud");
+    cboBaud = spoken(named(new QComboBox(Frame1), "cboBaud"), QStringLiteral("RS-232 Baud Rate"));
     cboBaud->setToolTip(QStringLiteral("Select RS-232 baud rate."));
-    cboUSB = named(new QComboBox(Frame1), "cboUSB");
-    txtEAddr = named(new QLineEdit(Frame1), "txtEAddr");
+    cboUSB = spoken(named(new QComboBox(Frame1), "cboUSB"), QStringLiteral("USB Device"));
+    txtEAddr = spoken(named(new QLineEdit(Frame1), "txtEAddr"), QStringLiteral("Ethernet Address"));
     txtEAddr->setToolTip(QStringLiteral("KDX-700 Ethernet address, typically 192.168.1.200."));
-    cmdESetup = named(new QPushButton(QStringLiteral("&Setup"), Frame1), "cmdESetup");
+    cmdESetup = spoken(named(new QPushButton(QStringLiteral("&Setup"), Frame1), "cmdESetup"), QStringLiteral("Setup"));
     cmdESetup->setProperty("Tag", QStringLiteral("Run KDX-700 Ethernet setup program."));
     cmdESetup->setAutoDefault(false);
     lblPort = named(new QLabel(QStringLiteral("Port"), Frame1), "lblPort");
-    txtEport = named(new QLineEdit(Frame1), "txtEport");
+    txtEport = spoken(named(new QLineEdit(Frame1), "txtEport"), QStringLiteral("Ethernet Port"));
     txtEport->setToolTip(QStringLiteral("KDX-700 Ethernet port, typically 2101."));
 
+    // On this desktop a screen reader takes a combo box's label from the label that names it.
+    lblBaud->setBuddy(cboBaud);
     auto* g1 = new QGridLayout(Frame1);
     g1->addWidget(optComm[0], 0, 0);
     g1->addWidget(cboRS232, 0, 1);
@@ -85,26 +96,27 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     g1->addWidget(lblPort, 3, 0, Qt::AlignRight);
     g1->addWidget(txtEport, 3, 1);
 
-    chkStart = named(new QCheckBox(QStringLiteral("Search at Start"), this), "chkStart");
+    chkStart = spoken(named(new QCheckBox(QStringLiteral("Search at Start"), this), "chkStart"),
+                      QStringLiteral("Search at Start"));
     chkStart->setToolTip(QStringLiteral("Search for instrument when program starts."));
-    chkSum = named(new QCheckBox(QStringLiteral("Use Checksum"), this), "chkSum");
+    chkSum = spoken(named(new QCheckBox(QStringLiteral("Use Checksum"), this), "chkSum"), QStringLiteral("Use Checksum"));
     chkSum->setToolTip(QStringLiteral("Use message checksums."));
-    cmdFind = named(new QPushButton(QStringLiteral("&Find"), this), "cmdFind");
+    cmdFind = spoken(named(new QPushButton(QStringLiteral("&Find"), this), "cmdFind"), QStringLiteral("Find"));
     cmdFind->setToolTip(QStringLiteral("Search for an instrument on the selected comm port."));
     cmdFind->setAutoDefault(false);
-    cmdOK = named(new QPushButton(QStringLiteral("&Close"), this), "cmdOK");
+    cmdOK = spoken(named(new QPushButton(QStringLiteral("&Close"), this), "cmdOK"), QStringLiteral("Close"));
     cmdOK->setToolTip(QStringLiteral("Close this form."));
     cmdOK->setAutoDefault(false);
 
     Frame2 = named(new QGroupBox(this), "Frame2");
     Label2 = named(new QLabel(QStringLiteral("Command:"), Frame2), "Label2");
-    txtSend = named(new QLineEdit(Frame2), "txtSend");
+    txtSend = spoken(named(new QLineEdit(Frame2), "txtSend"), QStringLiteral("Command"));
     txtSend->setToolTip(QStringLiteral("Enter a command to send."));
-    cmdSend = named(new QPushButton(QStringLiteral("&Send"), Frame2), "cmdSend");
+    cmdSend = spoken(named(new QPushButton(QStringLiteral("&Send"), Frame2), "cmdSend"), QStringLiteral("Send"));
     cmdSend->setToolTip(QStringLiteral("Send command to the instrument."));
     cmdSend->setDefault(true);
     Label3 = named(new QLabel(QStringLiteral("Response:"), Frame2), "Label3");
-    txtRcv = named(new QPlainTextEdit(Frame2), "txtRcv");
+    txtRcv = spoken(named(new QPlainTextEdit(Frame2), "txtRcv"), QStringLiteral("Response"));
     txtRcv->setReadOnly(true);
     txtRcv->setToolTip(QStringLiteral("Instrument response to the command."));
     txtRcv->setFixedHeight(60);
@@ -155,6 +167,9 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     adjustSize();
     setFixedSize(sizeHint());
     showPortStatus();
+    // The first field: the transport in use.
+    for (QRadioButton* o : optComm)
+        if (o->isChecked()) o->setFocus(Qt::OtherFocusReason);
 }
 
 frmComm::~frmComm() {

@@ -6,14 +6,19 @@
 #include "monitor/PhaseNames.h"
 #include "monitor/ReadingsFormat.h"
 #include "params/Model.h"
+#include "platform/AppInfo.h"
 #include "platform/MsgBox.h"
+#include "support/ErrHandler.h"
 #include "support/FileHelpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 #include <unistd.h>
 
 DataLogState DataLog;
@@ -34,8 +39,24 @@ void syncToDisk(const QString& path) {
     if (f.open(QIODevice::ReadOnly)) ::fdatasync(f.handle());
 }
 
+// A failed line goes to the error log every time, but a box every second (one per row) would
+// stand in the operator's way for the rest of the run: the box comes at the first failure, and
+// again only once a line has been written in between.
 void appendLine(const QString& text) {
-    if (AppendToTextFile(DataLog.LogFile, text)) syncToDisk(DataLog.LogFile);
+    const QString path = DataLog.LogFile;
+    const std::optional<Fault> fault = TryAppendToTextFile(path, text);
+    if (!fault) {
+        DataLog.WriteFailureTold = false;
+        syncToDisk(path);
+        return;
+    }
+    ErrHandler().LogError(QStringLiteral("DataLog_AppendLine"), fault->number(),
+                          fault->description() + QStringLiteral(": ") + path);
+    if (DataLog.WriteFailureTold) return;
+    // Told before the box waits for the user: the polls meanwhile find it told.
+    DataLog.WriteFailureTold = true;
+    // Another fault box open now: this one is told at the next failure instead.
+    if (!ShowFaultBox(LogWriteFailureText(path, *fault), vbOKOnly, kAppTitle)) DataLog.WriteFailureTold = false;
 }
 
 // Marks the start block on its way (see DataLogState::StartInProgress).
@@ -45,6 +66,48 @@ struct StartScope {
 };
 
 }  // namespace
+
+QString LogWriteFailureText(const QString& path, const Fault& fault) {
+    const QFileInfo fi(path);
+    QString cause, remedy;
+    switch (fault.number()) {
+    case errBadFileName:
+        cause = QStringLiteral("no log file is named");
+        remedy = QStringLiteral("Choose a log file");
+        break;
+    case errPathNotFound:
+        cause = QStringLiteral("its folder does not exist");
+        remedy = QStringLiteral("Create the folder");
+        break;
+    case errDiskFull:
+        cause = QStringLiteral("the disk is full");
+        remedy = QStringLiteral("Free some space on the disk");
+        break;
+    case errPathFileAccess:
+        if (fi.isDir()) {
+            cause = QStringLiteral("it is a folder");
+            remedy = QStringLiteral("Choose a file");
+        } else if (IsReadOnlyFile(path)) {
+            cause = QStringLiteral("the file is read-only");
+            remedy = QStringLiteral("Make the file writable");
+        } else {
+            cause = QStringLiteral("the file cannot be opened for writing");
+            remedy = QStringLiteral("Make the file and its folder writable");
+        }
+        break;
+    default:
+        cause = fault.description();
+        remedy = QStringLiteral("Check the file");
+        break;
+    }
+    const QString shown = path.isEmpty() ? QString() : QDir::toNativeSeparators(fi.absoluteFilePath());
+    return QStringLiteral("The data log cannot be written to \"") + shown + QStringLiteral("\": ") + cause +
+           QStringLiteral(" (error ") + QString::number(fault.number()) + QStringLiteral(", ") + fault.description() +
+           QStringLiteral(").\n\n") + remedy +
+           QStringLiteral(", or choose another log file with File, Data Log..., New. Until then the readings are "
+                          "not logged and this message is not repeated; logging goes on by itself once the file "
+                          "can be written.");
+}
 
 QString LogDateText() { return QLocale::system().toString(ClockNow().date(), QLocale::ShortFormat); }
 

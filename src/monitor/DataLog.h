@@ -1,7 +1,10 @@
 #pragma once
 // The data log: a comma-separated text file with a start block per run, one row per running poll
 // when due, and an end block when the instrument stops. Every line is appended and flushed at
-// once (the file is opened, written and closed for each line).
+// once (the file is opened, written and closed for each line). A line that cannot be written is
+// lost; logging goes on with the next line.
+#include "support/Faults.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +33,10 @@ struct DataLogState {
     // asked for meanwhile (EndAfterStart) follows the start block.
     bool StartInProgress = false;
     bool EndAfterStart = false;
+
+    // A line that cannot be written is told to the user once (WriteFailureTold), and again only
+    // after a line has been written in between; the error log gets every failure.
+    bool WriteFailureTold = false;
 };
 extern DataLogState DataLog;
 
@@ -53,3 +60,5 @@ QString FormatThick(double angstrom);
 QString LogDateText();         // the short date
 QString LogTimeText();         // "h:mm:ss"
 QString LogRowText(double runTime, const QString& phaseName);
+// The message of a line that could not be written: the file, the cause and what to do.
+QString LogWriteFailureText(const QString& path, const Fault& fault);

@@ -125,6 +125,10 @@ void CreateGraphs(QWidget* parent) {
     for (int n = 1; n <= 4; ++n) {
         auto* chart = new QCustomPlot(area);
         chart->setObjectName(QString::fromLatin1(kChartNames[n - 1]));
+        // Named as the View menu names it.
+        static const char* const kSpoken[4] = {"Output Rate Graph", "Output Deviation Graph", "Output Power Graph",
+                                               "Sensor Rate Graph"};
+        chart->setAccessibleName(QString::fromLatin1(kSpoken[n - 1]));
         chart->setMinimumSize(120, 80);
         grid->addWidget(chart, 0, 0);   // all four share one rectangle
         set.charts[static_cast<size_t>(n - 1)] = chart;

@@ -18,3 +18,8 @@ OutputRowTexts OutputRow(double rate, double dev, double thick, double power) {
     if (power < 0) return {QStringLiteral("0.00"), QStringLiteral("0.0"), QStringLiteral("0.000"), QStringLiteral("0.0")};
     return {FixedText(rate, 2), FixedText(dev, 1), FixedText(thick, 3), FixedText(power, 1)};
 }
+
+QString ReadingName(const QString& what, const QString& shown) {
+    const QString t = shown.trimmed();
+    return t.isEmpty() ? what : what + QStringLiteral(": ") + t;
+}

@@ -14,3 +14,8 @@ struct OutputRowTexts {
 
 // A negative power marks an inactive output: its row shows 0.00, 0.0, 0.000 and 0.0.
 OutputRowTexts OutputRow(double rate, double dev, double thick, double power);
+
+// The accessible name of a reading shown as plain text (a label, a grid cell), which a screen
+// reader speaks alone: what it is and, after a colon, what it shows ("Phase: Deposit"); what it
+// is alone while it shows nothing.
+QString ReadingName(const QString& what, const QString& shown);

@@ -38,11 +38,18 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
     down_->setArrowType(Qt::DownArrow);
     down_->setAutoRepeat(true);
     down_->setFixedSize(16, 11);
+    up_->setFocusPolicy(Qt::NoFocus);
+    down_->setFocusPolicy(Qt::NoFocus);
     box->addWidget(up_);
     box->addWidget(down_);
     connect(up_, &QToolButton::clicked, this, &UpDown::stepUp);
     connect(down_, &QToolButton::clicked, this, &UpDown::stepDown);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void UpDown::setFieldName(const QString& field) {
+    up_->setAccessibleName(field + QStringLiteral(" Up"));
+    down_->setAccessibleName(field + QStringLiteral(" Down"));
 }
 
 void UpDown::setRange(int minimum, int maximum) {
@@ -68,18 +75,20 @@ void UpDown::stepBy(int delta) {
 
 namespace {
 
-QLineEdit* numberBox(QWidget* parent, const char* name, const QString& tip) {
+QLineEdit* numberBox(QWidget* parent, const char* name, const QString& spoken, const QString& tip) {
     auto* box = new QLineEdit(QStringLiteral("0"), parent);
     box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(spoken);
     box->setAlignment(Qt::AlignRight);
     box->setToolTip(tip);
     box->setFixedWidth(44);
     return box;
 }
 
-UpDown* spinner(QWidget* parent, const char* name, const QString& tip, int low, int high) {
+UpDown* spinner(QWidget* parent, const char* name, const QString& spoken, const QString& tip, int low, int high) {
     auto* s = new UpDown(parent);
     s->setObjectName(QString::fromLatin1(name));
+    s->setFieldName(spoken);
     s->setToolTip(tip);
     s->setRange(low, high);
     s->setSingleStep(1);
@@ -126,6 +135,7 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
         auto* b = new QRadioButton(optText[i], fraLog);
         b->setObjectName(QStringLiteral("optLog") + QString::number(i));
         b->setToolTip(optTip[i]);
+        b->setAccessibleName(optText[i]);
         optLog[static_cast<size_t>(i)] = b;
         logLayout->addWidget(b, i, 0);
         connect(b, &QRadioButton::clicked, this, [this, i] { optLog_Click(i); });
@@ -133,10 +143,12 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
     cmdNew = new QPushButton(QStringLiteral("&New"), fraLog);
     cmdNew->setObjectName(QStringLiteral("cmdNew"));
     cmdNew->setToolTip(QStringLiteral("Open a new log file."));
+    cmdNew->setAccessibleName(QStringLiteral("New"));
     cmdNew->setAutoDefault(false);
     cmdView = new QPushButton(QStringLiteral("&View"), fraLog);
     cmdView->setObjectName(QStringLiteral("cmdView"));
     cmdView->setToolTip(QStringLiteral("View the log file."));
+    cmdView->setAccessibleName(QStringLiteral("View"));
     cmdView->setAutoDefault(false);
     logLayout->addWidget(cmdNew, 0, 1);
     logLayout->addWidget(cmdView, 1, 1);
@@ -145,25 +157,26 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
 
     lblDatStart = new QLabel(QStringLiteral("Start Time"), this);
     lblDatStart->setObjectName(QStringLiteral("lblDatStart"));
-    txtStartMin = numberBox(this, "txtStartMin", QStringLiteral("Start minutes."));
-    spnStartMin = spinner(this, "spnStartMin", QStringLiteral("Start minutes."), 0, 500);
+    txtStartMin = numberBox(this, "txtStartMin", QStringLiteral("Start Minutes"), QStringLiteral("Start minutes."));
+    spnStartMin = spinner(this, "spnStartMin", QStringLiteral("Start Minutes"), QStringLiteral("Start minutes."), 0, 500);
     lblColon[0] = colon(this, "lblColon0");
-    txtStartSec = numberBox(this, "txtStartSec", QStringLiteral("Start seconds."));
-    spnStartSec = spinner(this, "spnStartSec", QStringLiteral("Start seconds."), 0, 60);
+    txtStartSec = numberBox(this, "txtStartSec", QStringLiteral("Start Seconds"), QStringLiteral("Start seconds."));
+    spnStartSec = spinner(this, "spnStartSec", QStringLiteral("Start Seconds"), QStringLiteral("Start seconds."), 0, 60);
     lblEnd = new QLabel(QStringLiteral("End Time"), this);
     lblEnd->setObjectName(QStringLiteral("lblEnd"));
-    txtEndMin = numberBox(this, "txtEndMin", QStringLiteral("End minutes."));
-    spnEndMin = spinner(this, "spnEndMin", QStringLiteral("End minutes."), 0, 500);
+    txtEndMin = numberBox(this, "txtEndMin", QStringLiteral("End Minutes"), QStringLiteral("End minutes."));
+    spnEndMin = spinner(this, "spnEndMin", QStringLiteral("End Minutes"), QStringLiteral("End minutes."), 0, 500);
     lblColon[1] = colon(this, "lblColon1");
-    txtEndSec = numberBox(this, "txtEndSec", QStringLiteral("End seconds."));
-    spnEndSec = spinner(this, "spnEndSec", QStringLiteral("End seconds."), 0, 60);
+    txtEndSec = numberBox(this, "txtEndSec", QStringLiteral("End Seconds"), QStringLiteral("End seconds."));
+    spnEndSec = spinner(this, "spnEndSec", QStringLiteral("End Seconds"), QStringLiteral("End seconds."), 0, 60);
     Label1 = new QLabel(QStringLiteral("Log Interval"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     const QString intervalTip = QStringLiteral("Time between log entries in seconds, 0 for every reading.");
-    txtInterval = numberBox(this, "txtInterval", intervalTip);
-    spnInterval = spinner(this, "spnInterval", intervalTip, 0, 60);
+    txtInterval = numberBox(this, "txtInterval", QStringLiteral("Log Interval Seconds"), intervalTip);
+    spnInterval = spinner(this, "spnInterval", QStringLiteral("Log Interval Seconds"), intervalTip, 0, 60);
     cmdForm = new QPushButton(QStringLiteral("&OK"), this);
     cmdForm->setObjectName(QStringLiteral("cmdForm"));
+    cmdForm->setAccessibleName(QStringLiteral("OK"));
     QFont bold = cmdForm->font();
     bold.setBold(true);
     cmdForm->setFont(bold);
@@ -213,6 +226,9 @@ void frmDataLog::Form_Load() {
     spnStartMin->setValue(DataLog.LogStart / 60);
     spnInterval->setValue(DataLog.LogInterval);
     setWindowTitle(QStringLiteral("Data Log - [ ") + GetNamePart(DataLog.LogFile) + QStringLiteral(" ]"));
+    // The first field: the log mode, at the button of the mode in use.
+    const bool known = DataLog.LogType >= 0 && DataLog.LogType <= 2;
+    optLog[known ? static_cast<size_t>(DataLog.LogType) : 0]->setFocus(Qt::OtherFocusReason);
     loading_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The data-log settings window (File|Data Log...): log mode, log file, the logged part of a run
-// and the row interval. It works directly on the settings: every change takes effect at once.
+// and the row interval. It works directly on the settings: every change takes effect at once. It
+// opens with the focus on the log mode.
 // Also the up-down spinner control it shares with the graph settings dialog.
 #include <QDialog>
 #include <QWidget>
@@ -16,7 +17,9 @@ class QToolButton;
 
 // Up-down spinner: a value with a range and a step, two arrow buttons and a change signal. A
 // value set from outside its range is held as it is (so a stored value is shown and kept
-// unchanged); an arrow click then moves it into the range.
+// unchanged); an arrow click then moves it into the range. The arrows answer the mouse only:
+// they take no keyboard focus, so Return or Space never steps a value the user is not looking
+// at. They are named after the field the spinner belongs to (setFieldName).
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     void setValue(int v);
     void stepUp();
     void stepDown();
+    // "Start Minutes" names the arrows "Start Minutes Up" and "Start Minutes Down".
+    void setFieldName(const QString& field);
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
 

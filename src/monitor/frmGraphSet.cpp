@@ -7,7 +7,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -23,26 +25,31 @@ int whole(double v) {
     return static_cast<int>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
 }
 
-QLabel* valueBox(QWidget* parent, const QString& name, const QString& tip) {
-    auto* l = new QLabel(parent);
+// A bordered box with the value centred: it cannot be typed into, but it takes the focus, so a
+// keyboard user reaches every value and a screen reader names it and reads it.
+QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& spoken, const QString& tip) {
+    auto* l = new QLineEdit(parent);
     l->setObjectName(name);
-    l->setFrameShape(QFrame::Box);
+    l->setAccessibleName(spoken);
+    l->setReadOnly(true);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumWidth(40);
+    l->setMaximumWidth(56);
     l->setToolTip(tip);
     return l;
 }
 
-UpDown* spinner(QWidget* parent, const QString& name, const QString& tip, int low, int high) {
+UpDown* spinner(QWidget* parent, const QString& name, const QString& spoken, const QString& tip, int low, int high) {
     auto* s = new UpDown(parent);
     s->setObjectName(name);
+    s->setFieldName(spoken);
     s->setToolTip(tip);
     s->setRange(low, high);
     s->setSingleStep(1);
     return s;
 }
 
-QWidget* column(QWidget* parent, const QString& caption, QLabel* box, UpDown* spin) {
+QWidget* column(QWidget* parent, const QString& caption, QLineEdit* box, UpDown* spin) {
     auto* w = new QWidget(parent);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +74,9 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
 
     const QString captions[4] = {QStringLiteral("Rate - Y Axis"), QStringLiteral("Deviation - Y Axis"),
                                  QStringLiteral("Power - Y Axis"), QStringLiteral("Sensor Rates - Y Axis")};
+    // Every frame holds the same captions: a screen reader names each control with its frame.
+    const QString spokenAxis[4] = {QStringLiteral("Rate Y Axis "), QStringLiteral("Deviation Y Axis "),
+                                   QStringLiteral("Power Y Axis "), QStringLiteral("Sensor Rates Y Axis ")};
     const QString tipMax = QStringLiteral("Set graph Y axis maximum.");
     const QString tipMin = QStringLiteral("Set graph Y axis minimum.");
     const QString tipGrid = QStringLiteral("Set graph Y axis grid spacing.");
@@ -88,14 +98,16 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
         auto* f = new QGroupBox(captions[i], this);
         f->setObjectName(QStringLiteral("fraYAxis") + n);
         fraYAxis[k] = f;
-        lblYMax[k] = valueBox(f, QStringLiteral("lblYMax") + n, tipMax);
-        spnYmax[k] = spinner(f, QStringLiteral("spnYmax") + n, tipMax, 0, 100);
-        lblYMin[k] = valueBox(f, QStringLiteral("lblYMin") + n, tipMin);
-        spnYMin[k] = spinner(f, QStringLiteral("spnYMin") + n, tipMin, -100, 100);
-        lblYGrid[k] = valueBox(f, QStringLiteral("lblYGrid") + n, tipGrid);
-        spnYGrid[k] = spinner(f, QStringLiteral("spnYGrid") + n, tipGrid, 0, 100);
+        const QString& axis = spokenAxis[i];
+        lblYMax[k] = valueBox(f, QStringLiteral("lblYMax") + n, axis + QStringLiteral("Maximum"), tipMax);
+        spnYmax[k] = spinner(f, QStringLiteral("spnYmax") + n, axis + QStringLiteral("Maximum"), tipMax, 0, 100);
+        lblYMin[k] = valueBox(f, QStringLiteral("lblYMin") + n, axis + QStringLiteral("Minimum"), tipMin);
+        spnYMin[k] = spinner(f, QStringLiteral("spnYMin") + n, axis + QStringLiteral("Minimum"), tipMin, -100, 100);
+        lblYGrid[k] = valueBox(f, QStringLiteral("lblYGrid") + n, axis + QStringLiteral("Grid Spacing"), tipGrid);
+        spnYGrid[k] = spinner(f, QStringLiteral("spnYGrid") + n, axis + QStringLiteral("Grid Spacing"), tipGrid, 0, 100);
         chkYDiv[k] = new QCheckBox(QStringLiteral("Grid Visible"), f);
         chkYDiv[k]->setObjectName(QStringLiteral("chkYDiv") + n);
+        chkYDiv[k]->setAccessibleName(axis + QStringLiteral("Grid Visible"));
         chkYDiv[k]->setToolTip(QStringLiteral("Show Y grid lines."));
         auto* h = new QHBoxLayout(f);
         h->addWidget(column(f, QStringLiteral("Maximium"), lblYMax[k], spnYmax[k]));
@@ -109,12 +121,14 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
     fraXAxis->setObjectName(QStringLiteral("fraXAxis"));
     const QString tipInterval = QStringLiteral("Set graph X axis (time) interval.");
     const QString tipXGrid = QStringLiteral("Set graph X axis grid spacing.");
-    lblInterval = valueBox(fraXAxis, QStringLiteral("lblInterval"), tipInterval);
-    spnInterval = spinner(fraXAxis, QStringLiteral("spnInterval"), tipInterval, 0, 100);
-    lblXGrid = valueBox(fraXAxis, QStringLiteral("lblXGrid"), tipXGrid);
-    spnXGrid = spinner(fraXAxis, QStringLiteral("spnXGrid"), tipXGrid, 0, 20);
+    const QString xAxis = QStringLiteral("X Axis ");
+    lblInterval = valueBox(fraXAxis, QStringLiteral("lblInterval"), xAxis + QStringLiteral("Interval"), tipInterval);
+    spnInterval = spinner(fraXAxis, QStringLiteral("spnInterval"), xAxis + QStringLiteral("Interval"), tipInterval, 0, 100);
+    lblXGrid = valueBox(fraXAxis, QStringLiteral("lblXGrid"), xAxis + QStringLiteral("Grid Spacing"), tipXGrid);
+    spnXGrid = spinner(fraXAxis, QStringLiteral("spnXGrid"), xAxis + QStringLiteral("Grid Spacing"), tipXGrid, 0, 20);
     chkXDiv = new QCheckBox(QStringLiteral("Grid Visible"), fraXAxis);
     chkXDiv->setObjectName(QStringLiteral("chkXDiv"));
+    chkXDiv->setAccessibleName(xAxis + QStringLiteral("Grid Visible"));
     chkXDiv->setToolTip(QStringLiteral("Show X grid lines."));
     auto* hx = new QHBoxLayout(fraXAxis);
     hx->addWidget(column(fraXAxis, QStringLiteral("Interval"), lblInterval, spnInterval));
@@ -126,10 +140,12 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setToolTip(QStringLiteral("Close form and save values."));
+    cmdOK->setAccessibleName(QStringLiteral("OK"));
     cmdOK->setAutoDefault(false);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setToolTip(QStringLiteral("Close form and abandon changes."));
+    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
     cmdCancel->setAutoDefault(false);
     grid->addWidget(cmdOK, 5, 0);
     grid->addWidget(cmdCancel, 5, 1);
@@ -138,9 +154,11 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
     connect(cmdCancel, &QPushButton::clicked, this, &frmGraphSet::cmdCancel_Click);
 
     // Every spinner change shows the new value in its value box.
-    auto attach = [this](UpDown* s, QLabel* box) {
+    auto attach = [this](UpDown* s, QLineEdit* box) {
         connect(s, &UpDown::valueChanged, box, [box](int v) { box->setText(ValueText(v)); });
         box->setText(ValueText(s->value()));
+        box->installEventFilter(this);
+        spinnerOf_.push_back({box, s});
     };
     for (size_t k = 0; k < 4; ++k) {
         attach(spnYmax[k], lblYMax[k]);
@@ -151,6 +169,23 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
     attach(spnXGrid, lblXGrid);
 
     Form_Load();
+    // The first field; the arrows beside it take no focus.
+    lblYMax[0]->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmGraphSet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            for (const auto& [box, spin] : spinnerOf_) {
+                if (box != watched) continue;
+                if (key->key() == Qt::Key_Up) spin->stepUp();
+                else spin->stepDown();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmGraphSet::Form_Load() {

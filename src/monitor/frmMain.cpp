@@ -101,6 +101,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
                         const QString& colour) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
+    // The caption as it reads, without its access-key mark and spacing (" S&top   Layer").
+    b->setAccessibleName(QString(caption).remove(QLatin1Char('&')).simplified());
     b->setToolTip(tip);
     if (!colour.isEmpty())
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }").arg(colour));
@@ -116,14 +118,28 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     return l;
 }
 
+// What the run-status labels show, as a screen reader names them.
+const QString kLayerName = QStringLiteral("Layer");
+const QString kLayerTotalName = QStringLiteral("Layers in Process");
+const QString kPhaseName = QStringLiteral("Phase");
+const QString kTimeName = QStringLiteral("Elapsed Time");
+
+void showReading(QLabel* label, const QString& what, const QString& text) {
+    // The elapsed time is given at every poll, mostly unchanged.
+    if (label->text() == text && !label->accessibleName().isEmpty()) return;
+    label->setText(text);
+    label->setAccessibleName(ReadingName(what, text));
+}
+
 void setTextIfChanged(QLineEdit* box, const QString& text) {
     if (box->text() != text) box->setText(text);
 }
 
-QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& text, const QString& tip,
-                       const QColor& colour) {
+QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& spoken, const QString& text,
+                       const QString& tip, const QColor& colour) {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(name);
+    e->setAccessibleName(spoken);
     e->setReadOnly(true);
     e->setFrame(false);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -190,8 +206,11 @@ void frmMain::buildControls() {
     lblProcess = makeLabel(fraOnLine, QStringLiteral("lblProcess"), QStringLiteral("Run Process:"));
     cboProcess = new QComboBox(fraOnLine);
     cboProcess->setObjectName(QStringLiteral("cboProcess"));
+    cboProcess->setAccessibleName(QStringLiteral("Run Process"));
     cboProcess->setToolTip(QStringLiteral("Select a deposition process to run."));
     cboProcess->setMaxVisibleItems(20);
+    // On this desktop a screen reader takes a combo box's label from the label that names it.
+    lblProcess->setBuddy(cboProcess);
     lblLayer = makeLabel(fraOnLine, QStringLiteral("lblLayer"), QStringLiteral("Layer:"));
     txtLayerNum = makeLabel(fraOnLine, QStringLiteral("txtLayerNum"), QString(), QStringLiteral("Current process layer."));
     Label1 = makeLabel(fraOnLine, QStringLiteral("Label1"), QStringLiteral("of"));
@@ -205,6 +224,10 @@ void frmMain::buildControls() {
     txtLayerTotal->setMinimumWidth(20);
     txtPhase->setMinimumWidth(90);
     txtTime->setMinimumWidth(48);
+    showReading(txtLayerNum, kLayerName, QString());
+    showReading(txtLayerTotal, kLayerTotalName, QString());
+    showReading(txtPhase, kPhaseName, QString());
+    showReading(txtTime, kTimeName, QString());
     row->addWidget(lblProcess);
     row->addWidget(cboProcess, 3);
     row->addSpacing(6);
@@ -279,14 +302,15 @@ void frmMain::buildControls() {
         const QColor& colour = kDesignRowColours[static_cast<size_t>(i)];
         LblOutput[i] = makeLabel(area_, QStringLiteral("LblOutput%1").arg(i), QString::number(i + 1));
         setTextColour(LblOutput[i], colour);
-        txtOutRate[i] = makeReading(area_, QStringLiteral("txtOutRate%1").arg(i), QStringLiteral("0.00"),
-                                    QStringLiteral("Deposition rate of output."), colour);
-        txtOutDev[i] = makeReading(area_, QStringLiteral("txtOutDev%1").arg(i), QStringLiteral("0.0"),
-                                   QStringLiteral("Deviation from rate setpoint of output."), colour);
-        txtOutThick[i] = makeReading(area_, QStringLiteral("txtOutThick%1").arg(i), QStringLiteral("0.000"),
-                                     QStringLiteral("Thickness reading of output."), colour);
-        txtOutPower[i] = makeReading(area_, QStringLiteral("txtOutPower%1").arg(i), QStringLiteral("0.0"),
-                                     QStringLiteral("Power reading of output."), colour);
+        const QString out = QStringLiteral("Output %1 ").arg(i + 1);
+        txtOutRate[i] = makeReading(area_, QStringLiteral("txtOutRate%1").arg(i), out + QStringLiteral("Rate"),
+                                    QStringLiteral("0.00"), QStringLiteral("Deposition rate of output."), colour);
+        txtOutDev[i] = makeReading(area_, QStringLiteral("txtOutDev%1").arg(i), out + QStringLiteral("Deviation"),
+                                   QStringLiteral("0.0"), QStringLiteral("Deviation from rate setpoint of output."), colour);
+        txtOutThick[i] = makeReading(area_, QStringLiteral("txtOutThick%1").arg(i), out + QStringLiteral("Thickness"),
+                                     QStringLiteral("0.000"), QStringLiteral("Thickness reading of output."), colour);
+        txtOutPower[i] = makeReading(area_, QStringLiteral("txtOutPower%1").arg(i), out + QStringLiteral("Power"),
+                                     QStringLiteral("0.0"), QStringLiteral("Power reading of output."), colour);
         placed_.push_back({LblOutput[i], QRect(colX[0], rowY[i], colW[0], 240)});
         placed_.push_back({txtOutRate[i], QRect(colX[1], rowY[i], colW[1], 240)});
         placed_.push_back({txtOutDev[i], QRect(colX[2], rowY[i], colW[2], 240)});
@@ -297,6 +321,7 @@ void frmMain::buildControls() {
         s->setObjectName(QStringLiteral("sldManPwr%1").arg(i));
         s->setRange(0, 100);
         s->setToolTip(QStringLiteral("Adjust Output %1 power.").arg(i + 1));
+        s->setAccessibleName(QStringLiteral("Output %1 Manual Power").arg(i + 1));
         s->hide();
         sldManPwr[static_cast<size_t>(i)] = s;
         placed_.push_back({s, QRect(120, rowY[i], 1032, 240)});
@@ -723,7 +748,7 @@ void frmMain::tmrUpdate_Timer() { polling_->tick(); }
 
 bool frmMain::pollingClosing() const { return closing_; }
 void frmMain::disableEditInstrument() { mnuEditInstrument->setEnabled(false); }
-void frmMain::showPhase(const QString& name) { txtPhase->setText(name); }
+void frmMain::showPhase(const QString& name) { showReading(txtPhase, kPhaseName, name); }
 void frmMain::updateButtons() { UpdateButtons(); }
 int frmMain::selectedProcessPosition() const { return cboProcess->currentIndex(); }
 QString frmMain::shownPower(int output) const { return txtOutPower[static_cast<size_t>(output)]->text(); }
@@ -746,7 +771,7 @@ void frmMain::colourRows() {
 void frmMain::UpdateReadings() {
     // 1. Elapsed time.
     const double t = std::nearbyint(RunTime());
-    txtTime->setText(SecondsToHMS(t >= 0 && t < 2147483647.0 ? static_cast<int32_t>(t) : 0));
+    showReading(txtTime, kTimeName, SecondsToHMS(t >= 0 && t < 2147483647.0 ? static_cast<int32_t>(t) : 0));
 
     // 2. The running process in the list (a number outside 1..99 keeps the last good one).
     if (IsProcessNum(RunProcessNum())) lastRunProcess_ = RunProcessNum();
@@ -758,14 +783,14 @@ void frmMain::UpdateReadings() {
     // 3. and 4. Layer n of m; the rows are recoloured when the total changes.
     const int layers = proc > 0 ? ProcessList[static_cast<size_t>(proc)].Number_Layers : 0;
     if (layers < 1) {
-        txtLayerNum->setText(QStringLiteral("0"));
+        showReading(txtLayerNum, kLayerName, QStringLiteral("0"));
     } else {
         const QString n = QString::number(RunLayerNum());
-        if (txtLayerNum->text() != n) txtLayerNum->setText(n);
+        if (txtLayerNum->text() != n) showReading(txtLayerNum, kLayerName, n);
     }
     const QString total = QString::number(layers);
     if (txtLayerTotal->text() != total) {
-        txtLayerTotal->setText(total);
+        showReading(txtLayerTotal, kLayerTotalName, total);
         colourRows();
     }
 

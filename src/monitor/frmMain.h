@@ -42,6 +42,8 @@ void SetProcessEditorLauncher(std::function<void()> launcher);
 
 // Settings-file name in the program folder.
 inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";
+// The message of a settings file that cannot be written: the file, the cause and what to do.
+QString SettingsWriteFailureText(const QString& path);
 
 class frmMain : public QMainWindow, public MainWindowHooks, public PollingView {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // The main window's settings reader and writer: "KDX740 Comm.ini" in the program folder holds the
 // current database, the link settings, the transfer selection, the data-log settings and the
 // visible chart. A missing file is never created: every key takes its default and shutdown
-// writes nothing to it.
+// writes nothing to it. A file that exists but cannot be written is told once at shutdown.
 #include "monitor/frmMain.h"
 
 #include "link/Comm.h"
@@ -10,10 +10,13 @@
 #include "params/Database.h"
 #include "params/Model.h"
 #include "platform/AppPaths.h"
+#include "platform/MsgBox.h"
 #include "support/FileHelpers.h"
 #include "support/IniFile.h"
 #include "support/Numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <cmath>
@@ -44,13 +47,38 @@ QString readText(const QString& section, const QString& key, const QString& defa
     return IniFile().ReadIniStr(section, key, defaultValue);
 }
 
-void writeText(const QString& section, const QString& key, const QString& value) {
-    IniFile().WriteIniStr(section, key, value);
+// A bare name in the settings file stands for a file in the current folder and, when none is
+// there, for one in the program folder: the settings writer keeps a file of the program folder by
+// its bare name, and the program may be started from any folder (a desktop launcher starts it in
+// the home folder).
+QString locateBareName(const QString& name) {
+    if (name.isEmpty() || !GetPathPart(name).isEmpty() || FileExists(name)) return name;
+    const QString inProgramFolder = ProgramFolder() + QLatin1Char('/') + name;
+    return FileExists(inProgramFolder) ? inProgramFolder : name;
 }
 
-void writeWhole(const QString& section, const QString& key, int value) {
-    IniFile().WriteIniStr(section, key, QString::number(value));
+bool holdsLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
+
+// The writes of one save. A settings file that cannot be written (read-only, in a folder the user
+// may not write, an installed copy) would lose every choice without a word: the first write that
+// fails says so, naming the file, and the others follow silently. Without a settings file nothing
+// is written and nothing said (the program does not create one).
+class SettingsWriter {
+public:
+    void text(const QString& section, const QString& key, const QString& value) {
+        if (IniFile().WriteIniStr(section, key, value) != 0) return;
+        // No file named; or a value the file cannot hold on one line, refused on its own.
+        if (told_ || IniFile().FileName().isEmpty() || holdsLineBreak(value)) return;
+        told_ = true;
+        MsgBox(SettingsWriteFailureText(IniFile().FileName()));
+    }
+    void whole(const QString& section, const QString& key, int value) { text(section, key, QString::number(value)); }
+
+private:
+    bool told_ = false;
+};
 
 const QString kDatabase = QStringLiteral("Database");
 const QString kComm = QStringLiteral("CommSettings");
@@ -69,8 +97,8 @@ void frmMain::ReadINI() {
 
     // 3. and 4. The current database (the bare default name when the one named is gone) and the
     // debug-dump switch.
-    CurrentDbPath = readText(kDatabase, QStringLiteral("File"), kDefaultDb);
-    if (!FileExists(CurrentDbPath) && FileExists(kDefaultDb)) CurrentDbPath = kDefaultDb;
+    CurrentDbPath = locateBareName(readText(kDatabase, QStringLiteral("File"), kDefaultDb));
+    if (!FileExists(CurrentDbPath) && FileExists(locateBareName(kDefaultDb))) CurrentDbPath = locateBareName(kDefaultDb);
     DbDebugFlag = readWhole(kDatabase, QStringLiteral("Debug"), 0);
 
     // 5. Parameter defaults (sensors, sources, inputs and relays are left as they are).
@@ -87,7 +115,7 @@ void frmMain::ReadINI() {
     CommSettings.SearchAtStart = readWhole(kComm, QStringLiteral("Start"), 1);
 
     // 7. and 8. The data log; a log file that is gone is made afresh in the current folder.
-    DataLog.LogFile = readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt"));
+    DataLog.LogFile = locateBareName(readText(kDataLog, QStringLiteral("File"), QStringLiteral("KDX740.txt")));
     if (!FileExists(DataLog.LogFile)) DataLog.LogFile = GetNamePart(DataLog.LogFile);
     DataLog.LogType = readWhole(kDataLog, QStringLiteral("Type"), 0);
     DataLog.LogStart = readWholeViaSingle(kDataLog, QStringLiteral("Start"), 0);
@@ -118,7 +146,23 @@ void frmMain::ReadINI() {
     InitGraph();
 }
 
+QString SettingsWriteFailureText(const QString& path) {
+    QString cause = QStringLiteral("it cannot be written");
+    if (IsReadOnlyFile(path)) cause = QStringLiteral("the file is read-only");
+    else if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) cause = QStringLiteral("its folder cannot be written to");
+    return QStringLiteral("The settings cannot be saved to \"") + QDir::toNativeSeparators(path) + QStringLiteral("\": ") +
+           cause +
+           QStringLiteral(".\n\nThe database, communication, data log and transfer choices of this session are not "
+                          "kept for the next start. Make the file and its folder writable for your user, or run a "
+                          "copy of the program from a folder of your own.");
+}
+
 void frmMain::WriteINI() {
+    SettingsWriter out;
+    auto writeText = [&out](const QString& section, const QString& key, const QString& value) {
+        out.text(section, key, value);
+    };
+    auto writeWhole = [&out](const QString& section, const QString& key, int value) { out.whole(section, key, value); };
     const QString programFolder = ProgramFolder() + QLatin1Char('/');
 
     // 1. A database in the program folder is kept by its bare name, whatever form its path was

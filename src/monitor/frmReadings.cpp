@@ -42,6 +42,16 @@ double FontScale(const QFont& font) {
 }
 
 int scaled(int twips, double scale) { return px(static_cast<int>(std::ceil(twips * scale))); }
+
+// What each reading column holds, as a screen reader names a cell of it ("Sensor 2 Thickness
+// (kA): 0.123"): the fixed header row and column are cells like any other, so a cell has no
+// header of its own to be read with.
+const QString kColumnSpoken[4] = {QString(), QStringLiteral("Rate (A/s)"), QStringLiteral("Thickness (kA)"),
+                                  QStringLiteral("Frequency (Hz)")};
+
+QString cellName(int row, int column, const QString& text) {
+    return ReadingName(QStringLiteral("Sensor %1 ").arg(row) + kColumnSpoken[column], text);
+}
 }  // namespace
 
 QString frmReadings::RateText(double rate) {
@@ -66,6 +76,7 @@ frmReadings::frmReadings(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     grdReading = new QTableWidget(this);
     grdReading->setObjectName(QStringLiteral("grdReading"));
     grdReading->setToolTip(QStringLiteral("Readings from the KDV-162 card."));
+    grdReading->setAccessibleName(QStringLiteral("Sensor Readings"));
     grdReading->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdReading->setSelectionMode(QAbstractItemView::NoSelection);
     grdReading->setFocusPolicy(Qt::NoFocus);
@@ -136,13 +147,18 @@ void frmReadings::InitGrid() {
             h->setTextAlignment(c == 0 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
             h->setBackground(fixedBack);
         }
+        // The empty corner heads the column of sensor names.
+        cell(0, 0)->setData(Qt::AccessibleTextRole, QStringLiteral("Sensor"));
         trace.line = 4;
         for (int r = 1; r <= 4; ++r) {
             QTableWidgetItem* h = cell(r, 0);
             h->setText(QStringLiteral("Sensor ") + QString::number(r));
             h->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             h->setBackground(fixedBack);
-            for (int c = 1; c <= 3; ++c) cell(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            for (int c = 1; c <= 3; ++c) {
+                cell(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                cell(r, c)->setData(Qt::AccessibleTextRole, cellName(r, c, cell(r, c)->text()));
+            }
         }
         grdReading->setFixedSize(gridWidth_, gridHeight_);
     } catch (...) {
@@ -169,7 +185,10 @@ void frmReadings::Timer1_Timer() {
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                     grdReading->setItem(r, c, item);
                 }
-                if (item->text() != text) item->setText(text);
+                if (item->text() != text) {
+                    item->setText(text);
+                    item->setData(Qt::AccessibleTextRole, cellName(r, c, text));
+                }
             }
         }
     } catch (...) {

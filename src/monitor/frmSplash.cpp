@@ -28,6 +28,7 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
     Label2->setObjectName(QStringLiteral("Label2"));
     prgLoadStat = new QProgressBar(this);
     prgLoadStat->setObjectName(QStringLiteral("prgLoadStat"));
+    prgLoadStat->setAccessibleName(QStringLiteral("Progress"));
     prgLoadStat->setRange(0, 100);
     prgLoadStat->setTextVisible(false);
     layout->addWidget(Label1);

@@ -42,6 +42,14 @@ bool isTemplateName(const QString& path) {
     return GetNamePart(path).compare(BlankTemplateName(), Qt::CaseInsensitive) == 0;
 }
 
+// A read-only file is the user's protection against replacing it: the save fails and the file
+// stays as it is, bytes and mode. The rename that ends a save would replace it whatever its
+// mode, and root may write to it anyway, so the owner's write bit is looked at here.
+void refuseReadOnlyTarget(const QString& path) {
+    if (IsReadOnlyFile(path))
+        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error ('%1' is read-only)").arg(path));
+}
+
 }  // namespace
 
 bool DbBusy() { return g_busy; }
@@ -159,6 +167,7 @@ bool DBSave(const QString& path) {
         trace.line = 3;
         CloseParameterDatabase();
         trace.line = 4;
+        refuseReadOnlyTarget(path);
         const QString templatePath = BlankTemplatePath();
         if (!FileExists(templatePath))
             RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
@@ -166,7 +175,6 @@ bool DBSave(const QString& path) {
         scratch = ScratchFileBeside(path);
         if (!CopyFileByte(templatePath, scratch))
             RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1')").arg(templatePath));
-        QFile::setPermissions(scratch, QFile::permissions(scratch) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
         trace.line = 6;
         db = DbOpenDatabase(scratch);
         // The scratch file is thrown away whole when anything fails: its rollback journal can
@@ -201,6 +209,7 @@ bool DBSave(const QString& path) {
         CloseParameterDatabase();
         db.reset();
         trace.line = 14;
+        refuseReadOnlyTarget(path);  // made read-only while the save ran
         ReplaceWithScratch(scratch, path);
         scratch.clear();
         trace.line = 15;

@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "platform/AppInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -23,8 +25,12 @@ void SetProgramFolder(const QString& folder) {
 }
 
 QString UserDataFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/KDX740 Comm");
+    // The program's own folder in the user's data folder. The application-data location would
+    // join the organisation's and the application's names, both "KDX740 Comm", into the folder
+    // name twice.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dir = base + QLatin1Char('/') + kAppTitle;
     QDir().mkpath(dir);
     return dir;
 }

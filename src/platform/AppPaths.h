@@ -5,5 +5,7 @@
 
 QString ProgramFolder();                       // no trailing separator
 void SetProgramFolder(const QString& folder);  // tests point it at a temporary folder; empty = default
-QString UserDataFolder();                      // created when needed; no trailing separator
+// "KDX740 Comm" in the user's data folder ($XDG_DATA_HOME, else ~/.local/share); created when
+// needed; no trailing separator.
+QString UserDataFolder();
 QString CurrentFolder();

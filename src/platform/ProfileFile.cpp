@@ -8,13 +8,25 @@ namespace {
 
 struct Line {
     QString text;   // without its line ending
-    bool crlf;      // the ending it had (new lines get CR LF)
+    bool crlf;      // the ending it had
 };
 
 struct Profile {
     QList<Line> lines;
     bool endsWithNewline = true;
 };
+
+// The file's own line end: the one most of its lines have; CR LF for a new file, a file without
+// line ends and a tie.
+bool usesCrLf(const Profile& p) {
+    int crlf = 0, lf = 0;
+    for (int i = 0; i < p.lines.size(); ++i) {
+        if (i == p.lines.size() - 1 && !p.endsWithNewline) break;   // the last line has none
+        if (p.lines.at(i).crlf) ++crlf;
+        else ++lf;
+    }
+    return crlf >= lf;
+}
 
 bool load(const QString& file, Profile& p) {
     if (file.isEmpty()) return false;  // no settings file named: every read takes its default
@@ -133,6 +145,7 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
     Profile p;
     const bool existed = QFile::exists(file);
     if (existed && !load(file, p)) return false;
+    const bool crlf = usesCrLf(p);
 
     int header, end;
     findSection(p, section, header, end);
@@ -159,9 +172,17 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
             keyOf(p.lines.at(found).text, k, v);
             p.lines[found] = {k + QLatin1Char('=') + value, true};
         } else if (header >= 0) {
-            // After the last non-blank line of the section.
-            int at = end;
-            while (at > header + 1 && p.lines.at(at - 1).text.trimmed().isEmpty()) --at;
+            // After the section's last key, so that a comment closing the section stays below the
+            // keys; in a section without keys, after its last line that is not blank.
+            int at = -1;
+            for (int i = header + 1; i < end; ++i) {
+                QString k, v;
+                if (keyOf(p.lines.at(i).text, k, v)) at = i + 1;
+            }
+            if (at < 0) {
+                at = end;
+                while (at > header + 1 && p.lines.at(at - 1).text.trimmed().isEmpty()) --at;
+            }
             p.lines.insert(at, {key + QLatin1Char('=') + value, true});
         } else {
             if (!p.endsWithNewline && !p.lines.isEmpty()) p.endsWithNewline = true;
@@ -170,12 +191,15 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
         }
     }
 
+    // One line end throughout, the file's own: a file edited elsewhere with LF keeps LF, and a
+    // file that came mixed leaves mixed no longer.
+    const QByteArray lineEnd = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     QByteArray out;
     for (int i = 0; i < p.lines.size(); ++i) {
         out += p.lines.at(i).text.toUtf8();
         const bool last = i == p.lines.size() - 1;
         if (last && !p.endsWithNewline) break;
-        out += p.lines.at(i).crlf ? "\r\n" : "\n";
+        out += lineEnd;
     }
     // Written beside the file and renamed over it, so a failed write leaves the old file whole.
     QSaveFile f(file);

@@ -1,7 +1,8 @@
 #pragma once
 // Reader and writer of private-profile (INI) files with the classic semantics: sections and keys
 // match without regard to case, values are trimmed, a write keeps every other line and the order
-// of the file, lines it writes end in CR LF, and LF or CR LF files are both read.
+// of the file, LF or CR LF files are both read, and a write gives every line the file's own line
+// end (the one most of its lines have; CR LF for a new file).
 #include <QString>
 
 // The value of key in section, or defaultText when the section or key is missing, cut to
@@ -12,6 +13,7 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
 // The leading decimal number of the value; defaultValue when the key is missing.
 int ProfileGetInt(const QString& section, const QString& key, int defaultValue, const QString& file);
 
-// Writes key=value in section, creating the file, section and key as needed. A null key removes
-// the whole section; a null value removes the key. False when the file cannot be written.
+// Writes key=value in section, creating the file, section and key as needed (a new key goes after
+// the section's last key). A null key removes the whole section; a null value removes the key.
+// False when the file cannot be written.
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& file);

@@ -13,4 +13,4 @@ QString AppCompanyName() { return QStringLiteral("Quenvar"); }
 QString MakerPhone() { return makerSetting("Phone"); }
 QString MakerFax() { return makerSetting("Fax"); }
 QString MakerWebSite() { return makerSetting("WebSite"); }
-QString AppProductName() { return makerSetting("ProductName"); }
+QString AppProductName() { return QStringLiteral("KDX-740 Comm"); }

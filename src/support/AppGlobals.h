@@ -9,9 +9,10 @@ extern QString AppName;   // "KDX-740 Comm"
 
 // The maker as the About box and the error log name it.
 QString AppCompanyName();   // "Quenvar"
+// The program's name as its error reports give it.
+QString AppProductName();   // "KDX-740 Comm"
 // Details not fixed by the program: settings in the per-user store (section "Maker", keys
-// "Phone", "Fax", "WebSite", "ProductName"), empty when not set.
+// "Phone", "Fax", "WebSite"), empty when not set.
 QString MakerPhone();
 QString MakerFax();
 QString MakerWebSite();
-QString AppProductName();

@@ -119,6 +119,16 @@ QString CErrHandler::StackSlot(int index) const {
 }
 
 void CErrHandler::HandleError(int32_t number, const QString& description, int32_t line) {
+    report(number, description, line, displayMsg_);
+}
+
+void CErrHandler::LogError(const QString& procedureName, int32_t number, const QString& description, int32_t line) {
+    Push(procedureName);
+    report(number, description, line, false);
+    Pop();
+}
+
+void CErrHandler::report(int32_t number, const QString& description, int32_t line, bool box) {
     try {
         errNumber_ = number;
         errLine_ = line;
@@ -135,7 +145,7 @@ void CErrHandler::HandleError(int32_t number, const QString& description, int32_
             } catch (...) {
                 // The report is lost; the box below still tells the user.
             }
-            if (displayMsg_) {
+            if (box) {
                 QString text = QStringLiteral("The following error has occurred in procedure: \n") + procName_ +
                                QStringLiteral(" on line ") + QString::number(errLine_) + QStringLiteral("\nError (") +
                                QString::number(errNumber_) + QStringLiteral(") ") + errDescription_;

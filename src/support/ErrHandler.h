@@ -82,6 +82,9 @@ public:
     // Reports the fault being handled by the caller (number, description, statement number).
     void HandleError(int32_t number, const QString& description, int32_t line);
     void HandleError(const Fault& fault, int32_t line) { HandleError(fault.number(), fault.description(), line); }
+    // The report of a fault the caller tells the user of in its own words (or told already): the
+    // error log gets it under procedureName, pushed for it and popped again; no box is shown.
+    void LogError(const QString& procedureName, int32_t number, const QString& description, int32_t line = 1);
     void Pop();
     void Push(const QString& procedureName);
 
@@ -112,6 +115,7 @@ public:
 
 private:
     void HandlerDone() {}
+    void report(int32_t number, const QString& description, int32_t line, bool box);
     void LogToFile();
     void LogToTable();
     QString ProcedureList() const;

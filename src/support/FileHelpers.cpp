@@ -254,8 +254,8 @@ int16_t NullTerminatedStringToArray(const QString& text, QStringList& list) {
     });
 }
 
-bool AppendToTextFile(const QString& path, const QString& text) {
-    return UtilityGuard<bool>(QStringLiteral("AppendToTextFile"), false, [&] {
+std::optional<Fault> TryAppendToTextFile(const QString& path, const QString& text) {
+    try {
         if (path.isEmpty()) RaiseFault(errBadFileName);
         if (!folderOfExists(path)) RaiseFault(errPathNotFound);
         if (QFileInfo(path).isDir() || IsReadOnlyFile(path)) RaiseFault(errPathFileAccess);
@@ -264,8 +264,17 @@ bool AppendToTextFile(const QString& path, const QString& text) {
         const QByteArray data = (text + QStringLiteral("\r\n")).toUtf8();
         if (f.write(data) != data.size() || !f.flush()) RaiseFault(errDiskFull);
         f.close();
-        return true;
-    });
+        return std::nullopt;
+    } catch (...) {
+        // The caller tells the user; here the failure is only named.
+        return CurrentFault();
+    }
+}
+
+bool AppendToTextFile(const QString& path, const QString& text) {
+    const std::optional<Fault> fault = TryAppendToTextFile(path, text);
+    if (fault) ShowUtilityError(QStringLiteral("AppendToTextFile"), *fault);
+    return !fault;
 }
 
 bool CopyFileByte(const QString& source, const QString& destination) {

@@ -4,10 +4,13 @@
 // Read-only means the owner's write bit is clear, tested explicitly (root can write anyway);
 // there is no hidden or system attribute on this platform. Each helper answers for its own
 // failures (utility error style: box titled with the helper's name, then its neutral result).
+#include "support/Faults.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // File attribute bits as the program tests and sets them.
 enum FileAttribute : int32_t {
@@ -55,6 +58,10 @@ int16_t NullTerminatedStringToArray(const QString& text, QStringList& list);
 
 // Appends text and CR LF (file created when missing); false after the box when it cannot.
 bool AppendToTextFile(const QString& path, const QString& text);
+// The same append without the box: nothing when written, else the fault (52 without a name, 76
+// for a missing folder, 75 for a folder, a read-only file or one that cannot be opened, 61 when
+// the disk is full).
+std::optional<Fault> TryAppendToTextFile(const QString& path, const QString& text);
 // Byte-for-byte copies in blocks of 4,096 bytes plus the remainder; the destination is replaced.
 bool CopyFileByte(const QString& source, const QString& destination);
 bool CopyFile(const QString& source, const QString& destination);

@@ -115,6 +115,15 @@ std::optional<int> wholeNumber(const QString& t) {
     return static_cast<int>(v);
 }
 
+// A code of a 32-bit field, as the wire writes it.
+std::optional<long long> longNumber(const QString& t) {
+    static const QRegularExpression re(QStringLiteral("^-?[0-9]{1,10}$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    const long long v = t.toLongLong();
+    if (v > 2147483647LL || v < -2147483648LL) return std::nullopt;
+    return v;
+}
+
 // A value as the wire writes it: no blanks, "." as the point, an optional exponent.
 std::optional<double> valueNumber(const QString& t) {
     static const QRegularExpression re(QStringLiteral("^-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
@@ -172,9 +181,14 @@ std::optional<std::pair<int, QString>> singleWrite(const QString& rest) {
 }
 
 bool inRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+// The instrument keeps whatever its fields carry and judges nothing else: a whole number of its
+// 16- or 32-bit field, or, where the command carries a value as decimal text, any number of the
+// 32-bit range.
+bool fits16(double v) { return v == std::floor(v) && inRange(v, -32768, 32767); }
+bool fits32(double v) { return v == std::floor(v) && inRange(v, -2147483648.0, 2147483647.0); }
+bool fitsText(double v) { return inRange(v, -2147483648.0, 2147483647.0); }
 // The installed channels as the tables hold them: a test may give the "J" reply any count.
 int channelsOf(const Simulator& sim) { return std::clamp(sim.channels(), 0, 4); }
-bool isWhole(double v) { return v == std::floor(v); }
 
 QString pairText(int item, const QString& value) { return QString::number(item) + QLatin1Char(',') + value; }
 
@@ -202,23 +216,20 @@ SimReply handleProcess(SimParamSet& p, const QString& c) {
         return ok();
     }
     const auto v = valueNumber(value);
-    if (!v || !isWhole(*v)) return bad();
-    const bool fits = *k == 3 ? (*v == -1 || inRange(*v, 1, 999)) : inRange(*v, 0, 999);
-    if (!fits) return bad();
+    if (!v || !fits16(*v)) return bad();
     pr.items[*k] = *v;
     return ok();
 }
 
 // ---- "D": layer parameters ----
 
+// The parameters that travel in a 16-bit field (tenths, switches, records and links); the others
+// travel in 32 bits.
 bool layerValueOk(int p, double v) {
-    if (!isWhole(v) || std::fabs(v) > 2147483647.0) return false;
     switch (p) {
-    case 5: case 9: case 10: case 11: case 12: case 24: return v == 0 || v == 1;
-    case 6: return inRange(v, 1, 4);
-    case 21: return inRange(v, -1, 50);
-    case 22: case 23: return inRange(v, -1, 999);
-    default: return true;
+    case 1: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 17:
+    case 19: case 21: case 22: case 23: case 24: case 30: case 32: case 34: return fits16(v);
+    default: return fits32(v);
     }
 }
 
@@ -257,6 +268,15 @@ bool filmItemOk(const Simulator& sim, int g, int i) {
     }
 }
 
+// The P term, the times and the shutter delay travel as decimal text; the rest as whole numbers
+// of 16 bits.
+bool filmValueOk(int code, double v) {
+    switch (code) {
+    case 201: case 302: case 303: case 305: case 306: case 308: case 310: case 311: case 401: return fitsText(v);
+    default: return fits16(v);
+    }
+}
+
 SimReply handleFilm(Simulator& sim, SimParamSet& p, const QString& c) {
     if (c.size() < 4 || !c.at(1).isDigit() || c.at(2) != QLatin1Char(' ')) return bad();
     const int g = c.at(1).digitValue();
@@ -264,7 +284,8 @@ SimReply handleFilm(Simulator& sim, SimParamSet& p, const QString& c) {
     if (g < 1 || g > 5 || !a || a->index < 1 || a->index > 50) return bad();
     auto& f = p.films[a->index];
     if (g == 1) {
-        if (a->query) return a->rest.isEmpty() ? answer(f.name) : bad();
+        // The name at its 16 characters, as every name of the instrument.
+        if (a->query) return a->rest.isEmpty() ? answer(Name16(f.name)) : bad();
         // The name without leading and trailing blanks, after exactly one blank.
         const QString name = a->rest.mid(1);
         if (name.size() > 16 || name != name.trimmed()) return bad();
@@ -283,10 +304,8 @@ SimReply handleFilm(Simulator& sim, SimParamSet& p, const QString& c) {
     }
     const auto pairs = parsePairs(a->rest);
     if (!pairs) return bad();
-    for (const auto& [i, v] : *pairs) {
-        if (!filmItemOk(sim, g, i) || std::fabs(v) > 1e9) return bad();
-        if (g == 2 && i == 4 && !inRange(v, 1, 100)) return bad();  // material number
-    }
+    for (const auto& [i, v] : *pairs)
+        if (!filmItemOk(sim, g, i) || !filmValueOk(100 * g + i, v)) return bad();
     for (const auto& [i, v] : *pairs) f.v[g][i] = v;
     return ok();
 }
@@ -316,9 +335,9 @@ SimReply handleMaterial(SimParamSet& p, const QString& c) {
         return ok();
     }
     const auto v = valueNumber(value);
-    if (!v || !isWhole(*v)) return bad();
-    if (*k == 2 && inRange(*v, 40, 9999)) m.density = *v;
-    else if (*k == 3 && inRange(*v, 100, 9999)) m.zfactor = *v;
+    if (!v || !fits32(*v)) return bad();
+    if (*k == 2) m.density = *v;
+    else if (*k == 3) m.zfactor = *v;
     else return bad();
     return ok();
 }
@@ -340,10 +359,8 @@ SimReply handleSystem(SimParamSet& p, const QString& c) {
     if (c.size() < 2 || c.at(1) != QLatin1Char(' ')) return bad();
     const auto pairs = parsePairs(c.mid(1));
     if (!pairs) return bad();
-    for (const auto& [k, v] : *pairs) {
-        if (k < 1 || k > 20 || !isWhole(v) || !inRange(v, -32768, 32767)) return bad();
-        if (k == 5 && v != 0 && v != 1) return bad();  // simulate off or on
-    }
+    for (const auto& [k, v] : *pairs)
+        if (k < 1 || k > 20 || !(k == 20 ? fits32(v) : fits16(v))) return bad();
     for (const auto& [k, v] : *pairs) p.system[k] = v;
     return ok();
 }
@@ -367,7 +384,7 @@ SimReply handleChannel(Simulator& sim, std::array<SimParamSet::Channel, 5>& tabl
     const auto pairs = parsePairs(a->rest);
     if (!pairs) return bad();
     for (const auto& [k, v] : *pairs)
-        if (k < 1 || k > 9 || std::fabs(v) > 2147483647.0) return bad();
+        if (k < 1 || k > 9 || !(k == 1 || k == 4 ? fitsText(v) : fits32(v))) return bad();
     for (const auto& [k, v] : *pairs) ch.v[k] = v;
     return ok();
 }
@@ -432,9 +449,8 @@ SimReply handleIO(Simulator& sim, std::array<SimParamSet::IOPoint, 17>& table, i
         return bad();
     }
     for (const auto& [k, v] : pairs) {
-        if (k < 2 || k > items || std::fabs(v) > 2147483647.0) return bad();
         const bool pulseWidth = items == 7 && k == 4;  // milliseconds, may carry a fraction
-        if (!pulseWidth && !isWhole(v)) return bad();
+        if (k < 2 || k > items || !(pulseWidth ? fitsText(v) : fits32(v))) return bad();
     }
     if (name) io.name = Name16(*name);
     for (const auto& [k, v] : pairs) io.v[k] = v;
@@ -449,23 +465,6 @@ SimReply handleIOState(Simulator& sim, SimParamSet& p, const QString& c) {
 }
 
 // ---- "I": logic statements ----
-
-bool ifCodeOk(long long c) {
-    const long long ranges[][2] = {{3, 9}, {101, 116}, {201, 216}, {301, 308}, {401, 408}, {501, 520},
-                                   {601, 612}, {701, 724}, {801, 815}, {901, 964}, {1001, 1064},
-                                   {1101, 1199}, {1201, 1299}, {1301, 1350}, {1401, 65535}};
-    for (const auto& r : ranges)
-        if (c >= r[0] && c <= r[1]) return true;
-    return false;
-}
-
-bool thenCodeOk(long long c) {
-    const long long ranges[][2] = {{0, 5}, {101, 112}, {201, 216}, {301, 308}, {401, 408},
-                                   {501, 503}, {601, 702}, {801, 807}};
-    for (const auto& r : ranges)
-        if (c >= r[0] && c <= r[1]) return true;
-    return false;
-}
 
 // The instrument's check of an IF condition: operands and operators alternate, NOT stands before
 // an operand, parentheses balance. An empty condition is accepted.
@@ -537,16 +536,17 @@ SimReply handleLogic(SimParamSet& p, const QString& c) {
         case 2:
             haveIf = true;
             for (const QString& t : v.split(QLatin1Char(':'))) {  // an empty code is no number
-                const auto code = wholeNumber(t);
+                // Any code of its field is kept; whether the condition makes sense is what the
+                // check query (item 4) answers.
+                const auto code = longNumber(t);
                 if (!code) return SimReply{'D', QStringLiteral("1")};
                 if (*code == 0 && v == QLatin1String("0")) break;
-                if (!ifCodeOk(*code)) return SimReply{'D', QStringLiteral("1")};
                 terms.push_back(*code);
             }
             break;
         case 3: {
-            const auto code = wholeNumber(v);
-            if (!code || !thenCodeOk(*code)) return SimReply{'D', QStringLiteral("2")};
+            const auto code = longNumber(v);
+            if (!code) return SimReply{'D', QStringLiteral("2")};
             then = *code;
             haveThen = true;
             break;
@@ -558,7 +558,7 @@ SimReply handleLogic(SimParamSet& p, const QString& c) {
         default: return bad();
         }
     }
-    if (name.size() > 16 || name.trimmed().isEmpty()) return SimReply{'D', QStringLiteral("0")};
+    if (name.size() > 16) return SimReply{'D', QStringLiteral("0")};
     if (!haveIf) return SimReply{'D', QStringLiteral("1")};
     if (!haveThen) return SimReply{'D', QStringLiteral("2")};
     s.name = name;

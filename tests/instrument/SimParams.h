@@ -1,7 +1,9 @@
 #pragma once
 // The simulated instrument's own parameter set and run state, and the handlers of every command
-// of the command set: queries answer in the instrument's reply forms, writes change the set, a
-// value the instrument refuses gets "D", and the operator keys drive a run whose readings move.
+// of the command set: queries answer in the instrument's reply forms, writes change the set (any
+// value its wire field carries is kept; a command out of form or a value no field can carry gets
+// "D"), and the operator keys drive a run whose readings move. A test makes it refuse more with
+// the simulator's chosen status letters.
 // The set is kept in wire form (the numbers as the commands carry them). It can be saved to and
 // loaded from a JSON file, so a test can compare what a download left in the instrument.
 #include <QString>

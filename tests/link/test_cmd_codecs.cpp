@@ -258,22 +258,26 @@ TEST_F(CmdReplies, ProcessItems) {
         int item;
         const char* reply;
         std::function<void()> check;
+        int16_t status = 0;
     };
     const std::vector<Case> cases = {
         {1, "  Gold Layer  ", [] { EXPECT_EQ(str(ProcessList[5].Name), str(pad16("Gold Layer"))); }},
         {1, "ABCDEFGHIJKLMNOPQRST", [] { EXPECT_EQ(str(ProcessList[5].Name), "ABCDEFGHIJKLMNOP"); }},
+        {1, "                ", [] { EXPECT_EQ(str(ProcessList[5].Name), str(pad16(""))); }},  // a blank name
         {2, "3abc", [] { EXPECT_EQ(ProcessList[5].Number_Layers, 3); }},
         {2, "2.5", [] { EXPECT_EQ(ProcessList[5].Number_Layers, 2); }},
         {3, "17", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }},
-        {3, "99999", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }},  // does not fit: kept
+        // Too wide for the member: the read fails and the member keeps its value.
+        {3, "99999", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }, COMM_BAD_DATA},
         {4, "abc", [] { EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0); }},  // no number: 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         answer(QStringLiteral("C"), 'A', QString::fromLatin1(c.reply));
-        EXPECT_EQ(ReadProcess(5, c.item), 0);
+        EXPECT_EQ(ReadProcess(5, c.item), c.status);
         c.check();
     }
+    EXPECT_EQ(str(Cmd_ReadFaultText()), "");  // the last exchange was no too-wide read
 }
 
 // ---- films ----
@@ -480,12 +484,17 @@ TEST_F(CmdReplies, SystemReplies) {
     EXPECT_EQ(ReadSystem(1), 0);
     EXPECT_EQ(SystemParams.Period, 50 * 0.01);
     // Malformed pairs change nothing; items outside 1..20 neither.
-    answer(QStringLiteral("B"), 'A', QStringLiteral("1,x 2,40000 x,5 21,3 20,250 3,12.5"));
+    answer(QStringLiteral("B"), 'A', QStringLiteral("1,x x,5 21,3 20,250 3,12.5"));
     EXPECT_EQ(ReadSystem(0), 0);
     EXPECT_EQ(SystemParams.Period, 50 * 0.01);
-    EXPECT_EQ(SystemParams.SystemTooling, 100);
     EXPECT_EQ(SystemParams.Alpha, 250 * 0.01);
     EXPECT_EQ(SystemParams.Xtool1, 12);  // int(t): 12.5 goes to the even 12
+    // A number too wide for its 16-bit member fails the read: nothing of the block is stored.
+    const SystemBlock before = SystemParams;
+    answer(QStringLiteral("B"), 'A', QStringLiteral("1,25 2,40000 3,14"));
+    EXPECT_EQ(ReadSystem(0), COMM_BAD_DATA);
+    EXPECT_EQ(SystemParams, before);
+    EXPECT_EQ(str(Cmd_ReadFaultText()), "item 2 = 40000 does not fit the program's field");
 }
 
 TEST_F(CmdReplies, SensorAndSourceReplies) {
@@ -515,11 +524,15 @@ TEST_F(CmdReplies, SensorAndSourceReplies) {
     answer(QStringLiteral("HA"), 'A', QStringLiteral("4,250"));
     EXPECT_EQ(ReadSensor(1, 4, sensors), 0);
     EXPECT_EQ(s.Shutter_Delay, 0.25);
-    answer(QStringLiteral("HB"), 'A', QStringLiteral("1,-25 4,500 2,99999999999"));
+    answer(QStringLiteral("HB"), 'A', QStringLiteral("1,-25 4,500"));
     EXPECT_EQ(ReadSource(2, 0, sources), 0);
     EXPECT_EQ(sources[2].Voltage_Scale, -2.5);
     EXPECT_EQ(sources[2].Shutter_Delay, 0.5);
-    EXPECT_EQ(sources[2].Num_Positions, 0);  // does not fit 32 bits: kept
+    // A number too wide for 32 bits fails the read; the record keeps what it held.
+    answer(QStringLiteral("HB"), 'A', QStringLiteral("1,50 4,100 2,99999999999"));
+    EXPECT_EQ(ReadSource(2, 0, sources), COMM_BAD_DATA);
+    EXPECT_EQ(sources[2].Voltage_Scale, -2.5);
+    EXPECT_EQ(sources[2].Num_Positions, 0);
     answer(QStringLiteral("HE"), 'A', QStringLiteral("1,1:2:0:0:0:0:0:0:0:0:0:0:0:0:0:0"));
     EXPECT_EQ(ReadSensorInputs(3, sensors), 0);
     EXPECT_EQ(str(sensors[3].UseInputs), "1:2:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
@@ -610,22 +623,23 @@ TEST_F(CmdReplies, SingleRepliesWithoutACommaUseTheirOnlyField) {
     EXPECT_EQ(SystemParams.SystemTooling, 2);
 }
 
-// Numbers too large for a Double (the leading-number rule gives infinity) keep their members.
-TEST_F(CmdReplies, NumbersBeyondADoubleKeepTheirMembers) {
+// Numbers too large for a Double (the leading-number rule gives infinity): a parameter read
+// fails and its record keeps what it held; the readings keep their previous values.
+TEST_F(CmdReplies, NumbersBeyondADoubleFailParameterReads) {
     SourceTable sources{};
     sources[1].Voltage_Scale = 5;
     sources[1].Shutter_Delay = 0.5;
-    answer(QStringLiteral("HB"), 'A', QStringLiteral("1,1e400 4,-1e999 2,3"));
-    EXPECT_EQ(ReadSource(1, 0, sources), 0);
+    answer(QStringLiteral("HB"), 'A', QStringLiteral("2,3 1,1e400 4,-1e999"));
+    EXPECT_EQ(ReadSource(1, 0, sources), COMM_BAD_DATA);
     EXPECT_EQ(sources[1].Voltage_Scale, 5.0);
     EXPECT_EQ(sources[1].Shutter_Delay, 0.5);
-    EXPECT_EQ(sources[1].Num_Positions, 3);
+    EXPECT_EQ(sources[1].Num_Positions, 0);
     RelayTable relays{};
     relays[1].Width = 0.25;
-    answer(QStringLiteral("GB"), 'A', QStringLiteral("4,1e400 3,2"));
-    EXPECT_EQ(ReadRelay(1, 0, relays), 0);
+    answer(QStringLiteral("GB"), 'A', QStringLiteral("3,2 4,1e400"));
+    EXPECT_EQ(ReadRelay(1, 0, relays), COMM_BAD_DATA);
     EXPECT_EQ(relays[1].Width, 0.25);
-    EXPECT_EQ(relays[1].Pulses, 2);
+    EXPECT_EQ(relays[1].Pulses, 0);
     answer(QStringLiteral("V"), 'A', QStringLiteral("3 12.5 7 2"));
     EXPECT_EQ(GetRunStatus(), 3);
     answer(QStringLiteral("V"), 'A', QStringLiteral("4 1e400 8 3"));

@@ -74,7 +74,6 @@ TEST_F(CmdMissingFields, EveryReadStoresNothingAndFails) {
         {"output readings, field 1 only", "K", "0", [] { return GetOutputReadings(); }, 5},
         {"sensor readings, no data", "K", "", [] { return GetSensorReadings(); }, 5},
         {"process name, no data", "C", "", [] { return ReadProcess(3, 1); }, 5},
-        {"process name, blanks only", "C", "    ", [] { return ReadProcess(3, 1); }, 5},
         {"process first layer, no data", "C", "", [] { return ReadProcess(3, 3); }, 5},
         {"whole process, no data", "C", "", [] { return ReadProcess(3, 0); }, 5},
         {"select process, no data", "C", "", [] { return SelectProcess(3); }, 5},
@@ -139,6 +138,80 @@ TEST_F(CmdMissingFields, RepliesWithTheirFieldsStillRead) {
     SensorList[2].UseInputs = QStringLiteral("x");
     EXPECT_EQ(ReadSensorInputs(2, SensorList), 0);  // an empty list is a list
     EXPECT_EQ(SensorList[2].UseInputs, QString());
+}
+
+// A name of blanks is the instrument's name: every table stores it blank, and the pairs after a
+// blank name of 16 characters keep their own items.
+TEST_F(CmdMissingFields, BlankNamesAreNames) {
+    const QString blanks(16, QLatin1Char(' '));
+    fillModel();
+    answer(QStringLiteral("C"), 'A', blanks);
+    EXPECT_EQ(ReadProcess(3, 1), 0);
+    EXPECT_EQ(ProcessList[3].Name, blanks);
+    answer(QStringLiteral("A"), [&](const QString& command) {
+        if (command.startsWith(QStringLiteral("A1 "))) return SimReply{'A', blanks};
+        return SimReply{'A', QStringLiteral("1,25")};
+    });
+    EXPECT_EQ(ReadFilm(4, 0), 0);
+    EXPECT_EQ(FilmList[4].Name, blanks);
+    answer(QStringLiteral("F"), 'A', blanks);
+    EXPECT_EQ(ReadMaterial(7, 1), 0);
+    EXPECT_EQ(MaterialList[7].Name, blanks);
+    answer(QStringLiteral("GA"), 'A', QStringLiteral("1,") + blanks + QStringLiteral(" 2,1 3,5 4,2 5,1"));
+    EXPECT_EQ(ReadInput(5, 0, InputList), 0);
+    EXPECT_EQ(InputList[5].Name, blanks);
+    EXPECT_EQ(InputList[5].Level, 1);
+    EXPECT_EQ(InputList[5].Pin, 5);
+    EXPECT_EQ(InputList[5].NameMode, 1);
+    answer(QStringLiteral("GB"), 'A', QStringLiteral("1,") + blanks + QStringLiteral(" 2,1 3,2 4,500 5,6 6,0 7,1"));
+    EXPECT_EQ(ReadRelay(5, 0, RelayList), 0);
+    EXPECT_EQ(RelayList[5].Name, blanks);
+    EXPECT_EQ(RelayList[5].Type, 1);
+    EXPECT_EQ(RelayList[5].Width, 0.5);
+    // A name with inner blanks is read at its width too.
+    answer(QStringLiteral("GB"), 'A', QStringLiteral("1,Door  Switch     2,0 3,1"));
+    EXPECT_EQ(ReadRelay(5, 0, RelayList), 0);
+    EXPECT_EQ(RelayList[5].Name, QStringLiteral("Door  Switch    "));
+    EXPECT_EQ(RelayList[5].Pulses, 1);
+    answer(QStringLiteral("I"), 'A', QStringLiteral("1,") + blanks + QStringLiteral(" 2,1216:807 3,1 4,1 5,0 6,1"));
+    EXPECT_EQ(ReadLogic(6, LogicList), 0);
+    EXPECT_EQ(LogicList[6].Name, blanks);
+    EXPECT_EQ(LogicList[6].IfTerms[1], 1216);
+    EXPECT_EQ(LogicList[6].IfTerms[2], 807);
+    EXPECT_EQ(LogicList[6].IfTerms[3], 0);
+    EXPECT_EQ(LogicList[6].Then, 1);
+    EXPECT_EQ(LogicList[6].Defined, 1);
+}
+
+// A number too wide for its member fails the read of the whole record, which keeps what it held,
+// and names the item; nothing is kept from an earlier file and later saved as the instrument's.
+TEST_F(CmdMissingFields, NumbersTooWideFailTheWholeRecord) {
+    const std::vector<MissingFieldCase> cases = {
+        {"process first layer", "C", "40000", [] { return ReadProcess(3, 0); }, 5},
+        {"layer time set point", "D", "1,45 3,40000 16,7", [] { return ReadLayer(12, 0); }, 5},
+        {"layer parameter", "D", "3,40000", [] { return ReadLayer(12, 3); }, 5},
+        {"film tooling", "A", "1,25 6,40000", [] { return ReadFilm(4, 0); }, 5},
+        {"system tooling", "B", "1,25 2,40000", [] { return ReadSystem(0); }, 5},
+        {"sensor tooling", "HA", "2,3 1,99999999999", [] { return ReadSensor(2, 0, SensorList); }, 5},
+        {"input pin", "GA", "2,1 3,99999999999", [] { return ReadInput(5, 0, InputList); }, 5},
+        {"relay width", "GB", "3,1 4,1e400", [] { return ReadRelay(5, 0, RelayList); }, 5},
+        {"logic code", "I", "1,Interlock        2,17:99999999999 3,4 4,1 5,0 6,1",
+         [] { return ReadLogic(6, LogicList); }, 5},
+    };
+    for (const MissingFieldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillModel();
+        const ModelImage before;
+        answer(QString::fromLatin1(c.group), [&](const QString& command) {
+            // The film's name and the process's name read as names; the item under test is wide.
+            if (command.startsWith(QStringLiteral("A1 ")) || command.endsWith(QStringLiteral("? 1")))
+                return SimReply{'A', QStringLiteral("Name")};
+            return SimReply{'A', QString::fromLatin1(c.data)};
+        });
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_TRUE(ModelImage{} == before) << "the read stored something";
+        EXPECT_TRUE(Cmd_ReadFaultText().contains(QStringLiteral("does not fit"))) << str(Cmd_ReadFaultText());
+    }
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ TEST_F(CmdRoundTrip, WholeSetDownUpOverLoopback) {
     for (int n = 1; n <= NUM_LOGIC; ++n) EXPECT_EQ(LogicList[n], logic[n]) << "statement " << n;
 }
 
-// Names lose what their wire forms cannot carry.
+// Names lose what their wire forms cannot carry; an input's name comes back at its 16
+// characters, inner blanks included.
 TEST_F(CmdRoundTrip, LossyNames) {
     ClearWholeParameterSet();
     FilmList[1].Name = QStringLiteral("  Gold");
@@ -179,7 +180,7 @@ TEST_F(CmdRoundTrip, LossyNames) {
     ASSERT_EQ(ReadLogic(1, LogicList), 0);
     EXPECT_EQ(str(FilmList[1].Name), str(pad16("Gold")));
     EXPECT_EQ(str(MaterialList[1].Name), str(pad16("Gold")));
-    EXPECT_EQ(str(InputList[1].Name), str(pad16("Door")));
+    EXPECT_EQ(str(InputList[1].Name), str(pad16("Door Sw")));
     EXPECT_EQ(str(LogicList[1].Name), str(pad16("AB")));
     EXPECT_EQ(LogicList[1].Defined, 1);
 }

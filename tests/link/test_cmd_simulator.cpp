@@ -22,24 +22,22 @@ TEST_F(CmdSimulator, RefusesBadValuesAndUnknownCommands) {
         int16_t status;
     };
     const std::vector<Case> cases = {
-        {"D12  6,5", COMM_BAD_DATA},          // output 5
-        {"D12  21,51", COMM_BAD_DATA},        // film 51
-        {"D12  22,1000", COMM_BAD_DATA},      // next layer outside the pool
+        {"D12  6,32768", COMM_BAD_DATA},      // past the 16-bit field
+        {"D12  2,2147483648", COMM_BAD_DATA}, // past the 32-bit field
         {"D12  5,1.5", COMM_BAD_DATA},        // a wire number is whole
         {"D12  40,1", COMM_BAD_DATA},         // no such parameter
         {"D12  1,x", COMM_BAD_DATA},
         {"D1000? 1", COMM_BAD_DATA},
         {"D12? 36", COMM_BAD_DATA},
         {"C100? 1", COMM_BAD_DATA},
-        {"C5 3,-2", COMM_BAD_DATA},
+        {"C5 3,32768", COMM_BAD_DATA},
         {"C5? 5", COMM_BAD_DATA},
         {"A2 3 9,1", COMM_BAD_DATA},          // group 2 has no item 9
-        {"A2 3 4,0", COMM_BAD_DATA},          // material 0
+        {"A2 3 4,-32769", COMM_BAD_DATA},     // past the 16-bit field
         {"A6 3? 1", COMM_BAD_DATA},
         {"A1 51?", COMM_BAD_DATA},
-        {"F7 2,30", COMM_BAD_DATA},           // density 0.3
-        {"F7 3,10000", COMM_BAD_DATA},        // Z-factor 10
-        {"B 5,2", COMM_BAD_DATA},
+        {"F7 2,2.5", COMM_BAD_DATA},          // hundredths are whole
+        {"B 5,40000", COMM_BAD_DATA},
         {"B? 21", COMM_BAD_DATA},
         {"HA5? 1", COMM_BAD_DATA},
         {"HE1 1,1:2:3", COMM_BAD_DATA},       // not 16 values
@@ -52,6 +50,17 @@ TEST_F(CmdSimulator, RefusesBadValuesAndUnknownCommands) {
         {"ZZ9", COMM_BAD_COMMAND},
         {"Q", COMM_BAD_COMMAND},
         {"D12  6,4", COMM_OK},
+        // The instrument keeps whatever its fields carry, whatever the editors offer.
+        {"D12  21,51", COMM_OK},
+        {"D12  22,1000", COMM_OK},
+        {"D12  3,2147483647", COMM_OK},
+        {"C5 3,-32768", COMM_OK},
+        {"A2 3 4,0", COMM_OK},
+        {"F7 2,30", COMM_OK},
+        {"F7 3,10000", COMM_OK},
+        {"B 5,2", COMM_OK},
+        {"I5 1,                 2,3:9:21 3,40 6,1", COMM_OK},
+        {"D12  6,4", COMM_OK},
         {"XSTART", COMM_OK},
         {"XSTOP", COMM_OK},
     };
@@ -62,7 +71,7 @@ TEST_F(CmdSimulator, RefusesBadValuesAndUnknownCommands) {
     }
     // A refused write changes nothing, not even its good pairs.
     inst().layers[12][1] = 77;
-    send(QStringLiteral("D12  1,50 6,9"));
+    send(QStringLiteral("D12  1,50 6,40000"));
     EXPECT_EQ(inst().layers[12][1], 77.0);
     EXPECT_EQ(inst().layers[12][6], 4.0);
     // Sensors 3 and 4 of a film exist on a four-channel instrument only.

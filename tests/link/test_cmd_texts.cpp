@@ -342,18 +342,18 @@ TEST_F(CmdTexts, FailurePathsSendNoMore) {
 // The instrument's reply to a refused statement names the part: 50 + that number.
 TEST_F(CmdTexts, RefusedStatementGivesFiftyPlusThePart) {
     static LogicTable statements{};
-    statements[1].Name = QStringLiteral("S1");
-    statements[1].IfTerms[1] = 12;  // no such IF code
-    statements[1].Then = 1;
-    EXPECT_EQ(WriteLogic(1, statements), 51.0);
-    statements[1].IfTerms[1] = 101;
-    statements[1].Then = 999;       // no such action
-    EXPECT_EQ(WriteLogic(1, statements), 52.0);
+    // The simulated instrument keeps every code and a blank name: refusals are its own.
     statements[1].Name = QStringLiteral("   ");
-    statements[1].Then = 1;
-    EXPECT_EQ(WriteLogic(1, statements), 50.0);
-    statements[1].Name = QStringLiteral("Pump_On");
+    statements[1].IfTerms[1] = 12;
+    statements[1].Then = 999;
     EXPECT_EQ(WriteLogic(1, statements), 0.0);
+    // The instrument's refusal carries the part it refused: 0 the name, 1 the IF condition, 2 the
+    // THEN action.
+    for (int part : {0, 1, 2}) {
+        SCOPED_TRACE(part);
+        answer(QStringLiteral("I"), 'D', QString::number(part));
+        EXPECT_EQ(WriteLogic(1, statements), 50.0 + part);
+    }
     answer(QStringLiteral("I"), 'B', QString());
     EXPECT_EQ(WriteLogic(1, statements), 3.0);
 }

@@ -6,8 +6,11 @@
 #include "link/CmdRuntime.h"
 #include "monitor/DataLog.h"
 #include "monitor/PhaseNames.h"
+#include "support/ErrHandler.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -280,18 +283,81 @@ TEST_F(DataLogTest, RowsWithoutAStartBlockCountFromTheLastStart) {
     EXPECT_EQ(rowTimes(), (QStringList{"10.5"}));
 }
 
-TEST_F(DataLogTest, UnwritableFileReportsEachLostLineAndLoggingGoesOn) {
-    DataLog.LogFile = workDir.filePath(QStringLiteral("no such folder/log.txt"));
-    InitDataLog(nullptr);
-    const int afterStart = static_cast<int>(dialogs.boxes.size());
-    EXPECT_EQ(afterStart, 2);   // start line and header
-    run(3.0);
-    EXPECT_EQ(dialogs.boxes.size(), afterStart + 3);   // one row a second, each reported
-    ASSERT_FALSE(dialogs.boxes.isEmpty());
-    EXPECT_EQ(dialogs.boxes.last().title, QStringLiteral("AppendToTextFile"));
-    EXPECT_TRUE(dialogs.boxes.last().text.startsWith(QStringLiteral("Error: ")));
+// A log that cannot be written: one message naming the file and the cause, none while the
+// failures go on, every failure in the error log, and logging back by itself once a line is
+// written; the next failure is told again.
+class DataLogFailureTest : public DataLogTest {
+protected:
+    void SetUp() override {
+        DataLogTest::SetUp();
+        oldLog = ErrHandler().Destination();
+        errorLog = workDir.filePath(QStringLiteral("ERRORS.TXT"));
+        ErrHandler().setDestination(errorLog);
+    }
+    void TearDown() override {
+        ErrHandler().setDestination(oldLog);
+        DataLogTest::TearDown();
+    }
+    // Reports in the error log naming the data log's lines.
+    int loggedFailures() const {
+        QFile f(errorLog);
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return static_cast<int>(QString::fromUtf8(f.readAll()).count(QStringLiteral("Error Procedure: DataLog_AppendLine")));
+    }
+    QString oldLog, errorLog;
+};
+
+TEST_F(DataLogFailureTest, OneMessageUntilALineIsWrittenAgainAndEveryFailureLogged) {
+    const QString folder = workDir.filePath(QStringLiteral("runs"));
+    DataLog.LogFile = folder + QStringLiteral("/log.txt");
+    InitDataLog(nullptr);   // start line and header: two lines lost
+    run(3.0);               // three rows lost
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const MsgBoxCall box = dialogs.boxes.first();
+    EXPECT_EQ(box.title, QStringLiteral("KDX740 Comm"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The data log cannot be written to \"") + DataLog.LogFile +
+                                    QStringLiteral("\": its folder does not exist (error 76, Path not found).")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Create the folder"))) << box.text.toStdString();
+    EXPECT_EQ(loggedFailures(), 5);
+    // Rows stay on their beat while they are lost.
     EXPECT_FLOAT_EQ(DataLog.LogLastTime, static_cast<float>(10 * 3600 + 3));
-    EXPECT_FALSE(QFile::exists(DataLog.LogFile));
+
+    // The folder comes: logging goes on by itself, without a word.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    run(2.0);
+    EXPECT_EQ(rowTimes().size(), 2);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+
+    // The file turns read-only: told once more, with its own cause.
+    ASSERT_TRUE(QFile::setPermissions(DataLog.LogFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    run(3.0);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(dialogs.boxes.last().text.contains(QStringLiteral("\": the file is read-only (error 75, Path/File access error)")))
+        << dialogs.boxes.last().text.toStdString();
+    EXPECT_TRUE(dialogs.boxes.last().text.contains(QStringLiteral("Make the file writable")));
+    EXPECT_EQ(loggedFailures(), 8);
+    EXPECT_EQ(rowTimes().size(), 2);
+}
+
+TEST_F(DataLogFailureTest, AFullDiskIsNamedAsTheCause) {
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) GTEST_SKIP() << "no /dev/full here";
+    DataLog.LogFile = QStringLiteral("/dev/full");
+    run(3.0);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.first().text.startsWith(
+        QStringLiteral("The data log cannot be written to \"/dev/full\": the disk is full (error 61, Disk full).")))
+        << dialogs.boxes.first().text.toStdString();
+    EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("Free some space on the disk")));
+    EXPECT_EQ(loggedFailures(), 3);
+}
+
+TEST_F(DataLogFailureTest, TheMessageNamesTheWholePathAndAFolderAsTheCause) {
+    // A bare name lies in the current folder; the message gives the whole path.
+    EXPECT_EQ(LogWriteFailureText(QStringLiteral("KDX740.txt"), Fault(errDiskFull)).section(QLatin1Char('"'), 1, 1),
+              QDir::current().absoluteFilePath(QStringLiteral("KDX740.txt")));
+    // A folder named as the log.
+    EXPECT_TRUE(LogWriteFailureText(workDir.path(), Fault(errPathFileAccess)).contains(QStringLiteral("\": it is a folder")));
 }
 
 // ---- The measurement period: a run logged at every reading polls at the instrument's period.

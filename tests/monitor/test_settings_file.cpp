@@ -160,6 +160,86 @@ TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
     window.reset();
 }
 
+TEST_F(SettingsFile, BareNamesAreLookedForInTheCurrentFolderThenInTheProgramFolder) {
+    // Started from another folder (a desktop launcher starts the program in the home folder).
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    struct RestoreCurrent {
+        QString path = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(path); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    WriteFile(programDir.filePath(QStringLiteral("Lab.mdb")), "x");
+    WriteFile(programDir.filePath(QStringLiteral("Run.txt")), "x");
+    writeIni(QStringLiteral("[Database]\r\nFile=Lab.mdb\r\n[DataLog]\r\nFile=Run.txt\r\n[CommSettings]\r\nStart=0\r\n"));
+    frmMain& w = open();
+    EXPECT_EQ(CurrentDbPath, programDir.filePath(QStringLiteral("Lab.mdb")));
+    EXPECT_EQ(DataLog.LogFile, programDir.filePath(QStringLiteral("Run.txt")));
+    // Saved again as the bare names they were.
+    w.close();
+    const QString text = QString::fromUtf8(ReadAll(iniPath()));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Database]\r\nFile=Lab.mdb\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[DataLog]\r\nFile=Run.txt\r\n"))) << text.toStdString();
+    window.reset();
+
+    // Files of that name in the current folder come first.
+    WriteFile(current.filePath(QStringLiteral("Lab.mdb")), "x");
+    WriteFile(current.filePath(QStringLiteral("Run.txt")), "x");
+    open();
+    EXPECT_EQ(CurrentDbPath, QStringLiteral("Lab.mdb"));
+    EXPECT_EQ(DataLog.LogFile, QStringLiteral("Run.txt"));
+    window.reset();
+
+    // Without a Database key the default KDX740.mdb is looked for the same way; a name found
+    // nowhere stays bare (a new log is made in the current folder).
+    writeIni(QStringLiteral("[DataLog]\r\nFile=New.txt\r\n[CommSettings]\r\nStart=0\r\n"));
+    WriteFile(programDir.filePath(QStringLiteral("KDX740.mdb")), "x");
+    open();
+    EXPECT_EQ(CurrentDbPath, programDir.filePath(QStringLiteral("KDX740.mdb")));
+    EXPECT_EQ(DataLog.LogFile, QStringLiteral("New.txt"));
+    window.reset();
+    // The named database gone: the default, found in the program folder, is taken.
+    writeIni(QStringLiteral("[Database]\r\nFile=/nowhere/at/all/Gone.mdb\r\n[CommSettings]\r\nStart=0\r\n"));
+    open();
+    EXPECT_EQ(CurrentDbPath, programDir.filePath(QStringLiteral("KDX740.mdb")));
+    window.reset();
+}
+
+TEST_F(SettingsFile, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramEnds) {
+    const QByteArray before = "[CommSettings]\r\nStart=0\r\nType=0\r\n";
+    WriteFile(iniPath(), before);
+    ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    frmMain& w = open();
+    CommSettings.CommType = 2;
+    // File, Exit as the user chooses it.
+    w.mnuFileExit->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.boxes.first().text.startsWith(QStringLiteral("The settings cannot be saved to \"") + iniPath() +
+                                                      QStringLiteral("\": the file is read-only.")))
+        << dialogs.boxes.first().text.toStdString();
+    EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("Make the file and its folder writable")));
+    EXPECT_EQ(ReadAll(iniPath()), before);
+    EXPECT_EQ(ExitCalls(), 1);
+    window.reset();
+
+    // Writable again: saved without a word.
+    ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
+    frmMain& w2 = open();
+    CommSettings.CommType = 2;
+    w2.mnuFileExit->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(ReadAll(iniPath()).contains("Type=2\r\n"));
+    window.reset();
+
+    // No settings file at all: none is made, and nothing is said.
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    frmMain& w3 = open();
+    w3.tmrUpdate->stop();
+    w3.mnuFileExit->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
 TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {
     const QByteArray before =
         "; site settings, keep this comment\r\n"

@@ -3,6 +3,8 @@
 // touching the previous file.
 #include "params/DbTestKit.h"
 
+#include "common/FileModes.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -496,6 +498,107 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
         EXPECT_EQ(env.progress.log.back(), QStringLiteral("unload")) << c.what;
         EXPECT_EQ(CurrentDbPath, previous) << c.what;
         EXPECT_EQ(ErrHandler().StackPointer(), 0) << c.what;
+    }
+}
+
+namespace {
+// A progress window that runs a step of the test when the save has its scratch file filled
+// with the template and turns to the rows ("Save Data").
+class ProgressWithStep : public RecordingProgress {
+public:
+    void setLabel2(const QString& t) override {
+        RecordingProgress::setLabel2(t);
+        if (t == QStringLiteral("Save Data") && atSaveData) atSaveData();
+    }
+    std::function<void()> atSaveData;
+};
+
+// The scratch files a save has in the folder.
+QStringList scratchFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.saving.*")}, QDir::Files | QDir::Hidden);
+}
+}  // namespace
+
+// Read-only is the owner's write bit, looked at whoever runs the program (root may write to any
+// file): a save onto such a file fails as a failed save does and leaves the file whole, mode too.
+TEST(DbLoadSave, ASaveOntoAReadOnlyFileFailsAndLeavesItAsItWas) {
+    struct Case {
+        const char* what;
+        const char* name;   // a bare name lies in the current folder
+        mode_t mode;        // given to the file before the save, or while it runs
+        bool open;          // the file is the one open (Save) rather than another one (Save As)
+        bool whileSaving;
+    };
+    const Case cases[] = {
+        {"Save As onto a read-only file", "Other.mdb", 0444, false, false},
+        {"Save As onto a file only its owner may not write", "Shared.mdb", 0464, false, false},
+        {"Save onto the open file, made read-only since it was opened", "KDX740.mdb", 0400, true, false},
+        {"the download's scratch file", "TempDB", 0444, false, false},
+        {"a file made read-only while the save runs", "Late.mdb", 0444, false, true},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        ProgressWithStep progress;
+        RegisterProgressWindow(&progress);
+        const QString file = env.path(QString::fromLatin1(c.name));
+        FillDistinct();
+        ASSERT_TRUE(DBSave(file)) << c.what;
+        if (c.open) {
+            ASSERT_TRUE(DBOpen(file)) << c.what;
+        }
+        if (c.whileSaving)
+            progress.atSaveData = [&] { SetPermissionBits(file, c.mode); };
+        else
+            SetPermissionBits(file, c.mode);
+        ASSERT_TRUE(IsReadOnlyFile(file) || c.whileSaving) << c.what;
+        const QByteArray bytes = fileBytes(file);
+        const QStringList entries = folderEntries(env.folder);
+        ProcessList[2].Name = n16("Not to be saved");
+        env.dialogs.boxes.clear();
+        progress.clear();
+        CurrentDbPath = QString::fromLatin1(c.name);   // as Save As sets it before the save
+        EXPECT_FALSE(DBSave(CurrentDbPath)) << c.what;
+        EXPECT_EQ(fileBytes(file), bytes) << c.what;
+        EXPECT_EQ(PermissionBits(file), c.mode) << c.what;
+        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|")) << c.what;   // no scratch file left
+        const QStringList texts = env.dialogs.boxTexts();
+        ASSERT_EQ(texts.size(), 2) << c.what << ": " << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts[0], QStringLiteral("Error saving ")) << c.what;
+        EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only")) << c.what;
+        EXPECT_FALSE(progress.visible) << c.what;
+        EXPECT_EQ(CurrentDbPath, QString::fromLatin1(c.name)) << c.what;
+        EXPECT_EQ(ErrHandler().StackPointer(), 0) << c.what;
+        RegisterProgressWindow(&env.progress);
+    }
+}
+
+// Files a save makes get the mode any program gives a new file; a file it replaces keeps the
+// mode its owner gave it. The set, the instrument's password with it, is never in a file others
+// may read while the save fills it.
+TEST(DbLoadSave, ANewFileGetsTheModeOfTheUmaskAndAReplacedFileKeepsItsOwn) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        Env env;
+        UmaskScope umask(mask);
+        ProgressWithStep progress;
+        RegisterProgressWindow(&progress);
+        QStringList scratchModes;
+        progress.atSaveData = [&] {
+            for (const QString& name : scratchFiles(env.folder))
+                scratchModes << QString::number(PermissionBits(env.path(name)), 8);
+        };
+        FillDistinct();
+        for (const QString& name : {env.path("New.mdb"), QStringLiteral("TempDB")}) {
+            ASSERT_TRUE(DBSave(name)) << name.toStdString();
+            EXPECT_EQ(PermissionBits(name), 0666 & ~mask) << name.toStdString() << " umask " << mask;
+        }
+        for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0666), mode_t(0644)}) {
+            SetPermissionBits(env.path("New.mdb"), mode);
+            ASSERT_TRUE(DBSave(env.path("New.mdb")));
+            EXPECT_EQ(PermissionBits(env.path("New.mdb")), mode) << "umask " << mask;
+        }
+        EXPECT_EQ(scratchModes, QStringList(6, QStringLiteral("600")));
+        EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join(" | ").toStdString();
+        RegisterProgressWindow(&env.progress);
     }
 }
 

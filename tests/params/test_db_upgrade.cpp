@@ -3,6 +3,8 @@
 // compaction and top-up, the Input Type repair, and failures that put the file back.
 #include "params/DbTestKit.h"
 
+#include "common/FileModes.h"
+
 #include "params/QueryText.h"
 #include "platform/AppInfo.h"
 #include "platform/UserSettings.h"
@@ -333,6 +335,31 @@ TEST(DbUpgrade, ASecondUpgradeKeepsTheFirstBackup) {
     ASSERT_EQ(UpgradeDB(file), file);
     EXPECT_EQ(fileBytes(env.path("coat_105.mdb")), first);
     EXPECT_EQ(RawDb(file).value("SELECT Rate FROM Layers WHERE Layer_Number = 1").toDouble(), 99.0);
+}
+
+// The backup is a new file, with the mode any program gives one; the upgraded file keeps the
+// mode its owner gave it, and a read-only one is opened as the load opens any read-only file:
+// its owner may write to it afterwards.
+TEST(DbUpgrade, TheBackupGetsTheModeOfTheUmaskAndTheFileKeepsItsOwn) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        Env env;
+        UmaskScope umask(mask);
+        const QString file = env.path("coat.mdb");
+        makeOldFile(file, "1.05", false);
+        SetPermissionBits(file, 0640);
+        ASSERT_EQ(UpgradeDB(file), file);
+        EXPECT_EQ(PermissionBits(env.path("coat_105.mdb")), 0666 & ~mask) << "umask " << mask;
+        EXPECT_EQ(PermissionBits(file), 0640) << "umask " << mask;
+
+        const QString locked = env.path("locked.mdb");
+        makeOldFile(locked, "5.20", false);
+        SetPermissionBits(locked, 0444);
+        ASSERT_TRUE(DBOpen(locked)) << env.dialogs.boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(ProcessList[1].Name.trimmed(), QStringLiteral("Old one"));
+        EXPECT_EQ(PermissionBits(locked), 0644) << "umask " << mask;
+        EXPECT_EQ(PermissionBits(env.path("locked_520.mdb")), 0666 & ~mask) << "umask " << mask;
+        CloseParameterDatabase();
+    }
 }
 
 TEST(DbUpgrade, WorkCopyNamesAndVersionTextsCannotHarmTheUsersFiles) {

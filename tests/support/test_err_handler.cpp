@@ -132,7 +132,7 @@ TEST_F(ErrHandlerTest, ReportCarriesTimeOperationAndAdditionalInformation) {
         "App Minor: 4",
         "App Revision: 3",
         "App Path: " + ProgramFolder(),
-        "App ProductName: ",
+        "App ProductName: KDX-740 Comm",
         "",
     };
     EXPECT_EQ(lines.mid(13), expectedTail);
@@ -168,6 +168,24 @@ TEST_F(ErrHandlerTest, WithoutBoxOrCancelledByTheListener) {
     EXPECT_EQ(after, 1);
     EXPECT_EQ(h.StackPointer(), 0);
     EXPECT_EQ(h.ErrorNumber(), 53);   // recorded before the listener was asked
+}
+
+TEST_F(ErrHandlerTest, LogErrorWritesTheReportUnderItsNameWithoutABox) {
+    h.Push(QStringLiteral("frmMain_tmrUpdate_Timer"));
+    h.LogError(QStringLiteral("DataLog_Append"), 61, QStringLiteral("Disk full"), 2);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    const QStringList lines = QString::fromUtf8(ReadFileBytes(log)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 12);
+    EXPECT_EQ(lines.at(3), "Error String   : Disk full");
+    EXPECT_EQ(lines.at(4), "Error Number   : 61");
+    EXPECT_EQ(lines.at(5), "Error Line     : 2");
+    EXPECT_EQ(lines.at(6), "Error Procedure: DataLog_Append");
+    EXPECT_EQ(lines.at(10), "01  frmMain_tmrUpdate_Timer");
+    EXPECT_EQ(lines.at(11), "02    DataLog_Append");
+    // Its name is gone again; the box setting is untouched.
+    EXPECT_EQ(h.StackPointer(), 1);
+    EXPECT_TRUE(h.DisplayMsgOnError());
+    h.Pop();
 }
 
 TEST_F(ErrHandlerTest, StackOverflowAndUnderflowBoxes) {
@@ -372,7 +390,8 @@ TEST(ErrHandlerInstance, DefaultsAndTheEndOfRunCheck) {
     {
         CErrHandler h;
         EXPECT_EQ(h.Destination(), UserDataFolder() + "/ERRORS.TXT");
-        EXPECT_TRUE(h.Destination().startsWith(TestUserFolder()));
+        // The program's folder in the user's data folder, named once.
+        EXPECT_EQ(h.Destination(), TestUserFolder() + "/data/KDX740 Comm/ERRORS.TXT");
         EXPECT_EQ(h.MaxProcStackItems(), 100);
         EXPECT_TRUE(h.IncludeExpandedInfo());
         EXPECT_TRUE(h.DisplayMsgOnError());

@@ -1,6 +1,7 @@
 #include "SupportTestEnv.h"
 
 #include "common/FileBytes.h"
+#include "common/FileModes.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/Faults.h"
 #include "support/FileHelpers.h"
@@ -237,6 +238,26 @@ TEST_F(FileHelpersTest, CopiesAreByteExact) {
     EXPECT_EQ(dialogs.boxes.at(1).text, "Error: 76. Path not found");
     EXPECT_EQ(dialogs.boxes.at(2).text, "Error: 75. Path/File access error");
     EXPECT_FALSE(QFile::exists(at("x.bin")));
+}
+
+// A copy made anew (the backups beside a parameter file) gets the mode any program gives a new
+// file, not the source's; a copy onto a file keeps that file's mode.
+TEST_F(FileHelpersTest, ACopyMadeAnewGetsTheModeOfTheUmask) {
+    writeAll(at("src.bin"), pattern(5000));
+    SetPermissionBits(at("src.bin"), 0600);
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        UmaskScope umask(mask);
+        for (bool byteRemainder : {true, false}) {
+            auto copy = [&](const QString& s, const QString& d) { return byteRemainder ? CopyFileByte(s, d) : CopyFile(s, d); };
+            QFile::remove(at("new.bin"));
+            ASSERT_TRUE(copy(at("src.bin"), at("new.bin")));
+            EXPECT_EQ(PermissionBits(at("new.bin")), 0666 & ~mask) << "umask " << mask;
+            SetPermissionBits(at("new.bin"), 0640);
+            ASSERT_TRUE(copy(at("src.bin"), at("new.bin")));
+            EXPECT_EQ(PermissionBits(at("new.bin")), 0640) << "umask " << mask;
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 TEST_F(FileHelpersTest, AppendToTextFile) {

@@ -105,19 +105,21 @@ TEST_F(IniFileTest, BoolSingleAndIntReads) {
 }
 
 TEST_F(IniFileTest, WriteChangesExactlyOneLine) {
-    ASSERT_NE(ini.WriteIniStr("COMMSETTINGS", "type", "1"), 0);
+    // The file came with both line ends, most of its lines ending in LF: a write gives every line
+    // that one and changes the text of one line only.
     QByteArray expected = kIni;
-    expected.replace("Type=2\r\n", "Type=1\r\n");
+    expected.replace("\r\n", "\n");
+    ASSERT_NE(ini.WriteIniStr("COMMSETTINGS", "type", "1"), 0);
+    expected.replace("Type=2\n", "Type=1\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
 
-    // A line with LF only keeps the others' endings; the written line ends in CR LF.
     ASSERT_NE(ini.WriteIniStr("Flags", "b5", "0"), 0);
-    expected.replace("b5=2\n", "b5=0\r\n");
+    expected.replace("b5=2\n", "b5=0\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     // An empty text is still a value: the key stays, empty.
     ASSERT_NE(ini.WriteIniStr("Flags", "b1", ""), 0);
-    expected.replace("b1=yes\n", "b1=\r\n");
+    expected.replace("b1=yes\n", "b1=\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
     EXPECT_EQ(ini.ReadIniStr("Flags", "b1", "d"), "d");
 }

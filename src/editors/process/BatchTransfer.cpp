@@ -250,8 +250,16 @@ QString ItemLabel(const TransferGroup& group, int n, const char* part) {
     return label + QLatin1String(part);
 }
 
-// The message of a failed item.
+// The message of a failed item. A read that failed on a number too wide for its member also
+// names the item and the value, so the user sees what the instrument holds that cannot be kept.
 QString FailureText(const TransferGroup& group, int n, const ItemOutcome& outcome, bool upload) {
+    const QString tooWide = upload ? Cmd_ReadFaultText() : QString();
+    if (!tooWide.isEmpty()) {
+        const QString base = outcome.message.isEmpty()
+                                 ? kReadError + ItemLabel(group, n, outcome.part) + kCrLf + Comm_ErrorText(outcome.status)
+                                 : outcome.message;
+        return base + kCrLf + QStringLiteral("The reply's ") + tooWide + QStringLiteral(".");
+    }
     if (!outcome.message.isEmpty()) return outcome.message;
     const QString label = ItemLabel(group, n, outcome.part);
     // A name the link cannot carry (a "!", a zero byte, a character without a Latin-1 byte) is

@@ -5,6 +5,8 @@
 #include "InstrumentSet.h"
 #include "ProcessEditorFixture.h"
 
+#include "common/FileBytes.h"
+#include "common/FileModes.h"
 #include "support/FileHelpers.h"
 
 #include <QAction>
@@ -159,6 +161,30 @@ TEST_F(ProcessWindow, SaveAndSaveAsWriteTheEditedSet) {
     const QString path = CurrentDbPath;
     f.mnuFileSaveAs_Click();
     EXPECT_EQ(CurrentDbPath, path);
+}
+
+// Save As onto a read-only file (its owner's write bit clear, whoever runs the program) fails as
+// a failed save does: the save's message, the file as it was, the edits still unsaved.
+TEST_F(ProcessWindow, SaveAsOntoAReadOnlyFileFailsAndLeavesTheFile) {
+    const QString db = makeDatabase(QStringLiteral("Work1.mdb"));
+    const QString locked = makeDatabase(QStringLiteral("Locked.mdb"));
+    SetPermissionBits(locked, 0444);
+    const QByteArray bytes = ReadFileBytes(locked);
+    CurrentDbPath = db;
+    frmProcess& f = newForm();
+    f.Form_Load();
+    ProcessList[3].Name = "Edited";
+    f.InstrumentDataUnsaved = true;
+    dialogs.boxes.clear();
+    dialogs.fileAnswers << locked;
+    f.mnuFileSaveAs->trigger();
+    const QStringList texts = dialogs.boxTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("Error saving "));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("modDatabase_DBSave")));
+    EXPECT_EQ(ReadFileBytes(locked), bytes);
+    EXPECT_EQ(PermissionBits(locked), mode_t(0444));
+    EXPECT_TRUE(f.InstrumentDataUnsaved);
 }
 
 // After a failed open and a cancelled choice the window has no file: Save asks for a name as

@@ -321,7 +321,9 @@ TEST_F(LogicTransfer, SingleDownloadFailuresAreReportedAndRestored) {
     const std::vector<Case> cases = {
         {"saving fails", good, [](Simulator& s) { s.setStatusFor(QStringLiteral("GA1?"), 'C', 1); },
          {"Error saving existing KDX-740 data."}, LogicDownloadResult::SaveFailed},
-        {"the name is refused", Statement(QStringLiteral("   "), {101}, 1), {},
+        // The instrument's refusal of the name: a "D" without a part number.
+        {"the name is refused", Statement(QStringLiteral("   "), {101}, 1),
+         [](Simulator& s) { s.setStatusFor(QStringLiteral("I7 1,"), 'D', 1); },
          {"Statement 7: Error in name.", restoring}, LogicDownloadResult::Restored},
         {"the check refuses", Statement(QStringLiteral("Open"), {6, 101}, 1), {},
          {"Statement 7: Error in IF condition.", restoring}, LogicDownloadResult::Restored},

@@ -1,0 +1,122 @@
+#pragma once
+// What a screen reader meets in one window: every control a user can reach, with the name the
+// accessibility interface gives it. A control a user can reach is a button, a field, a list, a
+// slider, a grid (and each of its cells), a chart, a label that shows a reading (the program's
+// readings carry a tool tip, its captions none) or anything else that takes the focus by Tab;
+// hidden controls count too, since the window shows them in other states. A field needs a name of
+// its own: without one, Qt names it after its frame ("Comm Port" for two fields alike) or after
+// the text it shows, and neither says what it is. A button may be named by its caption. (On this
+// platform Qt speaks a combo box by the item it shows and takes its label from a label whose buddy
+// it is, or its frame; its own name is what the other platforms speak.) Problems() lists each
+// control without a name and each name two controls of the window share.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace test_common {
+
+class AccessibleWalk {
+public:
+    explicit AccessibleWalk(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window || insideComposite(w, window) || !reachable(w)) continue;
+            visit(w);
+        }
+    }
+
+    // "unnamed ..." and "shared ..." lines; empty when the window passes.
+    QStringList Problems() const {
+        QStringList p = unnamed_;
+        for (auto it = owners_.cbegin(); it != owners_.cend(); ++it)
+            if (it.value().size() > 1)
+                p << QStringLiteral("shared \"%1\": %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+        return p;
+    }
+
+    // The name of each control walked, by its object name (cells as "grid[row,column]").
+    QHash<QString, QString> names;
+
+private:
+    static QString describe(const QWidget* w) {
+        return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    }
+
+    // The parts of a list, a combo box, a spin box, a scroll area or the menu bar are reached
+    // through it.
+    static bool insideComposite(const QWidget* w, const QWidget* window) {
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QComboBox*>(p) ||
+                qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QMenuBar*>(p))
+                return true;
+        return false;
+    }
+
+    static bool isField(const QWidget* w) {
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+               qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+               qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+               qobject_cast<const QTextEdit*>(w) || qobject_cast<const QProgressBar*>(w) ||
+               w->inherits("QCustomPlot") ||
+               (qobject_cast<const QLabel*>(w) && !w->toolTip().isEmpty());
+    }
+
+    static bool reachable(const QWidget* w) {
+        if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w) || qobject_cast<const QScrollBar*>(w))
+            return false;
+        return qobject_cast<const QAbstractButton*>(w) || isField(w) || (w->focusPolicy() & Qt::TabFocus);
+    }
+
+    void note(const QString& name, const QString& who) {
+        if (name.isEmpty()) {
+            unnamed_ << QStringLiteral("unnamed %1").arg(who);
+            return;
+        }
+        owners_[name.toLower()] << who;
+    }
+
+    void visit(QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString spoken = a ? a->text(QAccessible::Name).trimmed() : QString();
+        const bool button = qobject_cast<QAbstractButton*>(w) != nullptr;
+        const QString own = w->accessibleName().trimmed();
+        if (!button && own.isEmpty()) {
+            unnamed_ << QStringLiteral("unnamed %1 (reads as \"%2\")").arg(describe(w), spoken);
+        } else {
+            const QString name = button ? spoken : own;
+            names.insert(w->objectName(), name);
+            note(name, describe(w));
+        }
+        // A grid's cells are read one by one, each by its own name.
+        if (a && a->tableInterface()) {
+            QAccessibleTableInterface* t = a->tableInterface();
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c) {
+                    QAccessibleInterface* cell = t->cellAt(r, c);
+                    const QString cellName = cell ? cell->text(QAccessible::Name).trimmed() : QString();
+                    const QString who = QStringLiteral("%1[%2,%3]").arg(w->objectName()).arg(r).arg(c);
+                    names.insert(who, cellName);
+                    note(cellName, QStringLiteral("cell ") + who);
+                }
+        }
+    }
+
+    QStringList unnamed_;
+    QHash<QString, QStringList> owners_;
+};
+
+}  // namespace test_common
