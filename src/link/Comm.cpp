@@ -66,22 +66,53 @@ RxStep StepFrame(RxFrameState& rx, uint8_t b) {
 
 }  // namespace
 
-void Comm_RxByte(uint8_t b) {
-    RxFrameState& rx = CommLink.RxFrame;
-    switch (StepFrame(rx, b)) {
-    case RxStep::Pending: return;
-    case RxStep::Damaged: CommLink.CommStatus = COMM_RX_CRC_ERROR; return;
-    case RxStep::Complete: break;
+namespace {
+
+// A text that reads as an identification: the model text first.
+bool LooksLikeIdentification(const QString& data) {
+    const QString t = data.trimmed();
+    return !t.isEmpty() && t.at(0).isLetter();
+}
+
+// The probe's answer: the identification the link already knows; with none known yet (the link
+// was never identified), one that also ends in a firmware version, which no other reply does.
+bool IsProbeAnswer(const QString& data) {
+    const QString known = CommLink.InstrumentID.trimmed();
+    if (!known.isEmpty()) return data.trimmed() == known;
+    return LooksLikeIdentification(data) && FirmwareVersion(data) > 0;
+}
+
+enum class Verdict { Take, Drop, ProbeSeen };
+
+// Whether the awaited exchange takes a good frame with this letter and data.
+Verdict Judge(char letter, const QString& data) {
+    switch (CommLink.Expect) {
+    case ReplyShape::Any: return Verdict::Take;
+    case ReplyShape::Identification:
+        return letter != 'A' || LooksLikeIdentification(data) ? Verdict::Take : Verdict::Drop;
+    case ReplyShape::Channels: {
+        if (letter != 'A') return Verdict::Take;
+        const QString t = data.trimmed();
+        return t == QLatin1String("2") || t == QLatin1String("4") ? Verdict::Take : Verdict::Drop;
     }
-    const QByteArray& f = rx.RxBuffer;
-    if (!Comm_FrameCheckOk(f)) {
-        CommLink.CommStatus = COMM_RX_CRC_ERROR;
-        return;
+    case ReplyShape::Probe:
+        // An error letter cannot be told from an earlier command's: only the identification ends
+        // the probe.
+        if (letter != 'A' || !IsProbeAnswer(data)) return Verdict::Drop;
+        if (CommLink.ProbesOut > 0) --CommLink.ProbesOut;
+        CommLink.ProbeID = data;
+        if (CommLink.ProbesOut == 0) return Verdict::Take;
+        CommLink.ProbeAnswered = true;   // the other probes' answers come right after it
+        return Verdict::ProbeSeen;
     }
+    return Verdict::Take;
+}
+
+// The awaited exchange's reply: its data, its status, and for an "A" reply to "@" the
+// identification.
+void TakeReply(char letter, const QString& data) {
     CommLink.Online = true;
-    // The data is cut from the frame's own bytes: between the status letter and the checks.
-    CommLink.ReplyText = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
-    const char letter = f.at(2);
+    CommLink.ReplyText = data;
     switch (letter) {
     case 'A': CommLink.CommStatus = COMM_OK; break;
     case 'B': CommLink.CommStatus = COMM_NOT_READY; break;
@@ -92,9 +123,39 @@ void Comm_RxByte(uint8_t b) {
     case 'G': CommLink.CommStatus = COMM_TOO_LONG; break;
     default: CommLink.CommStatus = COMM_BAD_DATA; break;
     }
+    if (CommLink.Expect == ReplyShape::Probe) {
+        // Everything the instrument owed came before this.
+        CommLink.ReplyOwed = false;
+        CommLink.ProbesOut = 0;
+    }
     if (letter == 'A' && CommLink.LastFrame.size() >= 3 && CommLink.LastFrame.at(2) == QLatin1Char('@')) {
         CommLink.InstrumentID = CommLink.ReplyText;
         CommLink.HasCoDep = CommLink.InstrumentID.size() > 6 && CommLink.InstrumentID.at(6) == QLatin1Char('C');
+    }
+}
+
+}  // namespace
+
+void Comm_RxByte(uint8_t b) {
+    RxFrameState& rx = CommLink.RxFrame;
+    const RxStep step = StepFrame(rx, b);
+    if (step == RxStep::Pending) return;
+    const QByteArray& f = rx.RxBuffer;
+    if (step == RxStep::Damaged || !Comm_FrameCheckOk(f)) {
+        // A damaged frame cannot be told apart from an earlier command's: the probe waits on.
+        if (CommLink.Expect != ReplyShape::Probe) CommLink.CommStatus = COMM_RX_CRC_ERROR;
+        return;
+    }
+    ++CommLink.FramesReceived;
+    CommLink.LastAnswer.start();
+    CommLink.Silent = false;
+    const char letter = f.at(2);
+    // The data is cut from the frame's own bytes: between the status letter and the checks.
+    const QString data = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
+    switch (Judge(letter, data)) {
+    case Verdict::Take: TakeReply(letter, data); return;
+    case Verdict::Drop: ++CommLink.FramesDropped; return;
+    case Verdict::ProbeSeen: return;
     }
 }
 
@@ -226,25 +287,136 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take)
     }
 }
 
-// After a time-out the instrument may still send the answer it owes. Until that answer has come
-// or one reply time-out has passed since, whatever arrives is dropped here, before the next frame
-// goes out. Nothing waits once that time is over (a user who took longer to answer an error box
-// costs the link nothing).
-void LetLateReplyGoBy() {
-    if (CommLink.LateReplyUntil.hasExpired()) return;
-    RxFrameState late;   // assembled on its own: the link's receiver never sees it
-    bool gone = false;
-    WaitOnTransport(
-        CommLink.LateReplyUntil, [&] { return gone; },
-        [&](uint8_t b) {
-            if (StepFrame(late, b) != RxStep::Pending) gone = true;
-        });
-    CommLink.LateReplyUntil = QDeadlineTimer();
-}
-
 bool AwaitReply() {
     return WaitOnTransport(
         CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; }, [](uint8_t b) { Comm_RxByte(b); });
+}
+
+// The probe's reply: whatever is not the identification is dropped. When earlier probes are out
+// too, their identifications come first, back to back; after the first one a short quiet without
+// another means the rest were lost, and the last one seen is taken.
+bool AwaitProbe() {
+    CommLink.ProbeAnswered = false;
+    const auto take = [](uint8_t b) { Comm_RxByte(b); };
+    if (!WaitOnTransport(
+            CommLink.ReplyDeadline,
+            [] { return CommLink.CommStatus != COMM_BUSY || CommLink.ProbeAnswered; }, take))
+        return false;
+    while (CommLink.CommStatus == COMM_BUSY) {
+        const uint64_t seen = CommLink.FramesReceived;
+        const QDeadlineTimer quiet(std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare), Qt::PreciseTimer);
+        if (!WaitOnTransport(
+                quiet, [seen] { return CommLink.CommStatus != COMM_BUSY || CommLink.FramesReceived != seen; }, take)) {
+            CommLink.ProbesOut = 0;
+            TakeReply('A', CommLink.ProbeID);
+        }
+    }
+    return true;
+}
+
+// One frame out and its reply in, under the lock Comm_SendCommand has taken.
+QString RunExchange(const QString& command, ReplyShape shape) {
+    CommLink.CurrentCommand = command;
+    const uint64_t mine = ++CommLink.ExchangeCount;
+    const uint64_t outer = CommLink.InProgress;   // an exchange this one runs inside (during a connect)
+    CommLink.InProgress = mine;
+    CommLink.LastSent = command;
+    const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
+    CommLink.LastFrame = BytesToText(frame);
+    CommLink.ReplyText.clear();
+    const ReplyShape outerShape = CommLink.Expect;
+    CommLink.Expect = shape;
+    const uint64_t receivedBefore = CommLink.FramesReceived;
+    const uint64_t droppedBefore = CommLink.FramesDropped;
+    // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
+    // and every byte waiting on the transport are dropped before the frame goes out.
+    CommLink.RxFrame.RxCount = 0;
+    CommLink.ReplyDeadline = QDeadlineTimer(CommLink.ReplyTimeoutMs + 1, Qt::PreciseTimer);   // more than the time-out
+    bool sent = false;
+    if (LinkTransport* t = Comm_ActiveTransport()) {
+        t->discardInput();
+        sent = t->send(frame);
+    }
+    const bool probe = shape == ReplyShape::Probe;
+    if (sent && probe) ++CommLink.ProbesOut;
+    if (sent && command == QLatin1String("XSTART")) CommLink.BatchOpen = true;
+    QString reply;
+    if (probe) {
+        if (!AwaitProbe()) CommLink.CommStatus = COMM_TIMEOUT;
+        if (CommLink.CommStatus == COMM_OK) reply = CommLink.ReplyText.trimmed();
+    } else {
+        reply = Comm_GetReply();
+    }
+    CommLink.Expect = outerShape;
+    const bool timedOut = CommLink.CommStatus == COMM_TIMEOUT;   // this exchange's own wait
+    // Exchanges run during this wait belong to a connect (nested exchanges are refused
+    // otherwise); a link reset during it leaves another exchange in progress, or none.
+    const bool resent = CommLink.ResentFor == mine && CommLink.ResentAs == CommLink.ExchangeCount;
+    if (CommLink.InProgress != mine || (CommLink.ExchangeCount != mine && !resent)) {
+        // A connect ran during this wait and did not send this command again (it went off line,
+        // or the command was "@"): the reply and outcome left are the connect's own. Taking them
+        // would hand the identification or the channel count to this command's caller as its
+        // answer, with status 0 when the firmware was refused.
+        if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) CommLink.CommStatus = COMM_TIMEOUT;
+        reply.clear();
+    }
+    const int16_t status = CommLink.CommStatus;
+    if (timedOut) {
+        // Its answer may still come, ahead of the next command's.
+        if (sent && !CommLink.ReplyOwed) {
+            CommLink.ReplyOwed = true;
+            CommLink.OwedLine = CurrentLine();
+        }
+        if (probe) CommLink.Silent = CommLink.FramesReceived == receivedBefore;
+    } else if (!probe && CommLink.FramesDropped != droppedBefore && !CommLink.ReplyOwed) {
+        // A frame came that was not this command's: the link is not sure whose the next one is.
+        CommLink.ReplyOwed = true;
+        CommLink.OwedLine = CurrentLine();
+    }
+    if (command == QLatin1String("XSTOP") && CommLink.BatchOpen) {
+        // A reply of any letter says the instrument has it; without one it is owed.
+        const bool answered = status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING;
+        CommLink.StopOwed = !answered;
+        if (answered) CommLink.BatchOpen = false;
+    }
+    CommLink.CurrentCommand.clear();
+    CommLink.InProgress = outer;
+    return reply;
+}
+
+// Before a command goes out: the link must know that the next frame to come answers it, and a
+// batch that a dropped link left open is closed first. False (the command stays unsent, status
+// 1, or 9 when the program began to end meanwhile) when the instrument does not answer.
+bool CatchUp(const QString& command) {
+    const auto ending = [] {
+        if (!CommLink.ShuttingDown) return false;
+        CommLink.CommStatus = COMM_BUSY;   // the program is ending: this command stays unsent
+        return true;
+    };
+    if (CommLink.ReplyOwed && command != QLatin1String("@")) {
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe);
+        if (ending()) return false;
+        if (CommLink.ReplyOwed) {
+            CommLink.CommStatus = COMM_TIMEOUT;
+            return false;
+        }
+    }
+    if (CommLink.StopOwed && !CommLink.ReplyOwed && command != QLatin1String("XSTOP")) {
+        RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any);
+        if (ending()) return false;
+        if (CommLink.StopOwed) {
+            if (CommLink.CommStatus == COMM_BUSY) CommLink.CommStatus = COMM_TIMEOUT;
+            return false;
+        }
+    }
+    CommLink.CommStatus = COMM_BUSY;   // a connect the user started meanwhile left its own outcome
+    return true;
+}
+
+ReplyShape ShapeOf(const QString& command) {
+    if (command == QLatin1String("@")) return CommLink.ReplyOwed ? ReplyShape::Probe : ReplyShape::Identification;
+    if (command == QLatin1String("J")) return ReplyShape::Channels;
+    return ReplyShape::Any;
 }
 
 }  // namespace
@@ -268,61 +440,51 @@ QString Comm_SendCommand(const QString& command) {
     }
     CommLink.CommStatus = COMM_BUSY;
     const RunningExchange running;
-    if (!CommLink.ShuttingDown) {
-        LetLateReplyGoBy();
-        if (CommLink.ShuttingDown) {
-            // The program began to end while the owed answer went by: this command stays unsent.
-            CommLink.CommStatus = COMM_BUSY;
-            return QString();
-        }
-        CommLink.CommStatus = COMM_BUSY;   // a connect the user started meanwhile left its own outcome
-    }
-    CommLink.CurrentCommand = command;
-    const uint64_t mine = ++CommLink.ExchangeCount;
-    const uint64_t outer = CommLink.InProgress;   // an exchange this one runs inside (during a connect)
-    CommLink.InProgress = mine;
-    CommLink.LastSent = command;
-    const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
-    CommLink.LastFrame = BytesToText(frame);
-    CommLink.ReplyText.clear();
-    if (command == QLatin1String("XSTART")) CommLink.BatchOpen = true;
-    else if (command == QLatin1String("XSTOP")) CommLink.BatchOpen = false;
-    // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
-    // and every byte waiting on the transport are dropped before the frame goes out.
-    CommLink.RxFrame.RxCount = 0;
-    CommLink.ReplyDeadline = QDeadlineTimer(CommLink.ReplyTimeoutMs + 1, Qt::PreciseTimer);   // more than the time-out
-    if (LinkTransport* t = Comm_ActiveTransport()) {
-        t->discardInput();
-        t->send(frame);
-    }
-    QString reply = Comm_GetReply();
-    // Exchanges run during this wait belong to a connect (nested exchanges are refused
-    // otherwise); a link reset during it leaves another exchange in progress, or none.
-    const bool resent = CommLink.ResentFor == mine && CommLink.ResentAs == CommLink.ExchangeCount;
-    if (CommLink.InProgress != mine || (CommLink.ExchangeCount != mine && !resent)) {
-        // A connect ran during this wait and did not send this command again (it went off line,
-        // or the command was "@"): the reply and outcome left are the connect's own. Taking them
-        // would hand the identification or the channel count to this command's caller as its
-        // answer, with status 0 when the firmware was refused.
-        if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) CommLink.CommStatus = COMM_TIMEOUT;
-        reply.clear();
-    }
-    CommLink.CurrentCommand.clear();
-    CommLink.InProgress = outer;
-    return reply;
+    if (!CommLink.ShuttingDown && !CatchUp(command)) return QString();
+    return RunExchange(command, ShapeOf(command));
 }
 
 QString Comm_GetReply() {
-    if (!AwaitReply()) {
-        CommLink.CommStatus = COMM_TIMEOUT;
-        // The answer may still come: the next exchange lets it go by for one reply time-out.
-        CommLink.LateReplyUntil = QDeadlineTimer(CommLink.ReplyTimeoutMs, Qt::PreciseTimer);
-    }
+    if (!AwaitReply()) CommLink.CommStatus = COMM_TIMEOUT;
     if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) return CommLink.ReplyText.trimmed();
     return QString();
 }
 
 bool Comm_ExchangeRunning() { return CommLink.ExchangesRunning > 0; }
+
+// ---- Batches --------------------------------------------------------------------------------
+
+int16_t Comm_BeginBatch() {
+    Comm_SendCommand(QStringLiteral("XSTART"));
+    return CommLink.CommStatus;
+}
+
+int16_t Comm_EndBatch() {
+    if (!CommLink.BatchOpen) return CommLink.CommStatus;   // no "XSTART" went out: nothing to close
+    if (CommLink.ReplyOwed && CommLink.Silent && CommLink.CommStatus != COMM_BUSY) {
+        // The instrument did not answer the probe a moment ago: another try would only cost a
+        // time-out more. The "XSTOP" waits for the link to come back.
+        CommLink.StopOwed = true;
+        CommLink.CommStatus = COMM_TIMEOUT;
+        return CommLink.CommStatus;
+    }
+    Comm_SendCommand(QStringLiteral("XSTOP"));
+    // Not sent (the probe went unanswered, or another exchange held the link): owed all the same.
+    if (CommLink.BatchOpen) CommLink.StopOwed = true;
+    return CommLink.CommStatus;
+}
+
+bool Comm_BatchDropped() {
+    if (CommLink.StopOwed) return true;
+    if (!CommLink.ReplyOwed) return false;
+    if (CommLink.Silent) return true;
+    // Inside another exchange's wait nothing can be asked: taken as dropped, the safe side.
+    if (CommLink.CommStatus == COMM_BUSY || CommLink.ShuttingDown) return true;
+    CommLink.CommStatus = COMM_BUSY;
+    const RunningExchange running;
+    RunExchange(QStringLiteral("@"), ReplyShape::Probe);
+    return CommLink.ReplyOwed;
+}
 
 void Comm_Shutdown() {
     if (CommLink.ShuttingDown) return;
@@ -332,7 +494,8 @@ void Comm_Shutdown() {
     if (CommLink.CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
         if (!AwaitReply()) CommLink.CommStatus = COMM_TIMEOUT;
     }
-    // A lock held while a late answer goes by, or while a connect opens the transport, is let go.
+    // A lock held between the probe and its command, or while a connect opens the transport, is
+    // let go.
     if (CommLink.CommStatus == COMM_BUSY || CommLink.CommStatus == COMM_IDENTIFYING) CommLink.CommStatus = COMM_TIMEOUT;
     if (CommLink.BatchOpen) {
         // The instrument is not left locked by a batch that the end cut short.
@@ -340,6 +503,30 @@ void Comm_Shutdown() {
         Comm_SendCommand(QStringLiteral("XSTOP"));
         CommLink.ShutdownSend = false;
     }
+}
+
+// ---- Keeping replies to their commands ------------------------------------------------------
+
+QString CurrentLine() {
+    if (InstalledTransport()) return QStringLiteral("installed");
+    switch (CommSettings.CommType) {
+    case 0: return QStringLiteral("COM%1").arg(CommSettings.RS232Port);
+    case 1: return QStringLiteral("USB ") + CommSettings.USBDevice.toUpper();
+    case 2: return QStringLiteral("TCP ") + CommSettings.EAddress.trimmed() + QLatin1Char(':') + CommSettings.EPort.trimmed();
+    default: return QString();
+    }
+}
+
+void ForgetOwedReplies() {
+    CommLink.ReplyOwed = false;
+    CommLink.OwedLine.clear();
+    CommLink.ProbesOut = 0;
+    CommLink.Silent = false;
+}
+
+bool InstrumentBusy() {
+    return CommLink.ReplyOwed && CommLink.LastAnswer.isValid() &&
+           CommLink.LastAnswer.elapsed() < static_cast<qint64>(kBusyGraceTimeouts) * CommLink.ReplyTimeoutMs;
 }
 
 // ---- Status and state accessors -------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -40,6 +41,25 @@ enum CommStatusCode : int16_t {
 
 inline constexpr int kReplyTimeoutMs = 2000;   // the reply wait ends with status 1 after more than this
 inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect waits this long for the socket
+// When several probes are out (earlier ones went unanswered), their identifications come back to
+// back; once one has come, this share of the reply time-out without another means the rest were
+// lost.
+inline constexpr int kProbeQuietShare = 10;
+// An instrument that went quiet while it owes answers is taken as busy with them, not as gone,
+// for this many reply time-outs (one minute) since it last sent anything: a connect in that time
+// that gets no identification keeps the link on line, and the next poll tries again.
+inline constexpr int kBusyGraceTimeouts = 30;
+
+// What the awaited exchange takes for its reply. A good frame of another shape answers an earlier
+// command and is dropped. Only "A" frames are judged: the other letters are the instrument's own
+// error reports.
+enum class ReplyShape : uint8_t {
+    Any,              // every frame
+    Identification,   // "@": model text first
+    Channels,         // "J": 2 or 4
+    Probe,            // the probe after a lost reply: the identification already known (else one
+                      // that ends in a firmware version)
+};
 
 // ---- Link state (one instance for the program) ---------------------------------------------
 
@@ -88,17 +108,33 @@ struct LinkState {
     uint64_t ResentAs = 0;       // and the number of that second sending
     QString LastSent;            // command text of the last exchange sent
 
-    // The exchange in progress: when its reply wait ends in a time-out.
+    // The exchange in progress: when its reply wait ends in a time-out, and what it takes.
     QDeadlineTimer ReplyDeadline;
-    // After a time-out the instrument may still answer. Until this passes, whatever arrives is
-    // that late answer: the next exchange lets it go by (and drops it) before it sends, so it is
-    // never taken as another command's reply. Expired when no answer is owed.
-    QDeadlineTimer LateReplyUntil;
-    // Exchanges whose wait is running (the reply wait, or the late answer let go by first); more
-    // than one while a connect runs inside another exchange's wait.
+    ReplyShape Expect = ReplyShape::Any;
+    // Exchanges whose wait is running (the probe's or the command's); more than one while a
+    // connect runs inside another exchange's wait.
     int ExchangesRunning = 0;
-    // "XSTART" went out and no "XSTOP" since: a batch holds the instrument.
+
+    // Whose reply comes next. The instrument answers in order and its frames carry no number, so
+    // once a reply has not come in time (or a frame came that the awaited exchange does not take)
+    // the link owes a reply: it cannot tell whose answer the next frame is. Before its next
+    // command it sends the probe "@" and drops every frame until the identification comes back;
+    // what came before it answered earlier commands.
+    bool ReplyOwed = false;
+    QString OwedLine;            // the line (transport and address) the link lost track on
+    int ProbesOut = 0;           // probes sent since, whose identification has not come back
+    bool ProbeAnswered = false;  // the awaited probe has seen an identification, more are out
+    QString ProbeID;             // the identification the awaited probe saw last
+    bool Silent = false;         // the last probe ended without a single frame from the instrument
+    uint64_t FramesReceived = 0; // good frames received since the link began
+    uint64_t FramesDropped = 0;  // of them, the ones the awaited exchange did not take
+    QElapsedTimer LastAnswer;    // since the instrument last sent a good frame (invalid: never)
+
+    // Batches. "XSTART" went out and no "XSTOP" has been answered since: a batch holds the
+    // instrument.
     bool BatchOpen = false;
+    // Its "XSTOP" went unanswered (a cut, a time-out): it goes out first once the link is back.
+    bool StopOwed = false;
     // The program is ending (Comm_Shutdown): no exchange starts any more,
     bool ShuttingDown = false;
     // but the shutdown's own "XSTOP" for an open batch.
@@ -116,16 +152,35 @@ extern LinkState CommLink;
 // sent: status 12 when too long, 4 otherwise. The outcome is read with Comm_GetStatus().
 QString Comm_SendCommand(const QString& command);
 
+// Before the command goes out, when the link owes a reply, the probe "@" goes first and the
+// command only once the identification has come back (else "" with status 1: the command stays
+// unsent); then, when a batch's "XSTOP" is owed, "XSTOP". So one lost reply costs its own time-out
+// and one short exchange, and no reply, however late, is taken as another command's.
+
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
 // leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
 // The bytes already received are taken before the time is looked at, so a reply that came in
 // time is taken however long a window event (a message box held open) ran inside the wait.
 QString Comm_GetReply();
 
-// True while an exchange waits (for its reply, or for the late answer of an earlier one to go
-// by). A handler that runs now runs inside that wait, where every exchange it tries is refused
-// ("Instrument Busy"): what starts transfers waits until this is false.
+// True while an exchange waits (the probe's or a command's). A handler that runs now runs inside
+// that wait, where every exchange it tries is refused ("Instrument Busy"): what starts transfers
+// waits until this is false.
 bool Comm_ExchangeRunning();
+
+// ---- Batches --------------------------------------------------------------------------------
+
+// The one bracket of every batch transfer. Comm_BeginBatch sends "XSTART"; Comm_EndBatch sends
+// its "XSTOP" (nothing when no "XSTART" went out). An "XSTOP" that goes unanswered, or that the
+// link cannot send because the instrument stopped answering, is owed: it goes out first once the
+// link is back, before any other command. Each returns the status of its exchange.
+int16_t Comm_BeginBatch();
+int16_t Comm_EndBatch();
+// After a failed exchange inside a batch: whether the link dropped rather than lost one frame.
+// When the link owes a reply and does not know yet, the probe goes out now (one reply time-out at
+// most); true when the instrument does not answer it, and while an "XSTOP" is owed. A dropped
+// batch ends with one message; the link's next exchanges each cost a time-out until it is back.
+bool Comm_BatchDropped();
 
 // Ends the link for the program's shutdown, from wherever the event loop is: the exchange whose
 // reply is awaited is finished (its reply, or its time-out), a batch whose "XSTART" has no

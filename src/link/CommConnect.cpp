@@ -23,18 +23,6 @@ void GoOffline() {
     MainWindowSide().setEditInstrumentEnabled(false);
 }
 
-// The firmware version at the end of the identification: its last 4 characters when the fifth
-// from the end is a blank, else its last 3; a text shorter than 5 characters counts whole.
-double FirmwareVersion(const QString& id) {
-    const qsizetype n = id.size();
-    QString text;
-    if (n < 5 || id.at(n - 5) == QLatin1Char(' '))
-        text = id.right(4);
-    else
-        text = id.right(3);
-    return LeadingNumber(text);
-}
-
 bool OpenEthernet() {
     SocketControl* s = Comm_SocketControl();
     if (!s) return false;
@@ -66,14 +54,32 @@ void ShowSetupFormOnTop() {
 }
 }  // namespace
 
+double FirmwareVersion(const QString& id) {
+    const qsizetype n = id.size();
+    QString text;
+    if (n < 5 || id.at(n - 5) == QLatin1Char(' '))
+        text = id.right(4);
+    else
+        text = id.right(3);
+    return LeadingNumber(text);
+}
+
 bool Comm_Connect() {
     if (CommLink.Connecting) return false;
     CommLink.Connecting = true;
+    const bool wasOnline = CommLink.Online;
     CommLink.CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
     uint64_t interrupted = 0;
-    if (!CommLink.CurrentCommand.isEmpty() && CommLink.CurrentCommand != QLatin1String("@")) {
-        CommLink.SavedCommand = CommLink.CurrentCommand;
-        interrupted = ExchangeInProgress();
+    if (!CommLink.CurrentCommand.isEmpty()) {
+        // The exchange this connect interrupts may still be answered, ahead of the identification.
+        if (!CommLink.ReplyOwed) {
+            CommLink.ReplyOwed = true;
+            CommLink.OwedLine = CurrentLine();
+        }
+        if (CommLink.CurrentCommand != QLatin1String("@")) {
+            CommLink.SavedCommand = CommLink.CurrentCommand;
+            interrupted = ExchangeInProgress();
+        }
     }
 
     bool opened = false;
@@ -90,13 +96,25 @@ bool Comm_Connect() {
         default: break;
         }
     }
+    // Replies owed on another line (another port, address or transport) cannot come on this one.
+    if (opened && CommLink.ReplyOwed && CommLink.OwedLine != CurrentLine()) ForgetOwedReplies();
     CommLink.CommStatus = COMM_IDENTIFYING;
 
     if (!opened) {
         GoOffline();
     } else {
+        // With a reply owed, the identification is the probe: it takes only the identification
+        // known, and drops what comes before it.
+        const bool owed = CommLink.ReplyOwed;
         Comm_SendCommand(QStringLiteral("@"));
-        if (CommLink.CommStatus != COMM_OK) {
+        if (CommLink.CommStatus == COMM_TIMEOUT && wasOnline && owed && InstrumentBusy()) {
+            // The instrument went quiet while it owes answers: busy with them, not gone. The link
+            // stays on line with status 1, so the next poll connects again, until the answers
+            // come or the instrument has been quiet too long.
+        } else if (CommLink.CommStatus != COMM_OK) {
+            // Given up on: what it owed is forgotten, so an instrument put in its place is
+            // identified by the next connect.
+            ForgetOwedReplies();
             GoOffline();
             ShowSetupFormOnTop();
             MsgBox(QStringLiteral("Instrument not found.") + kCrLf + QStringLiteral("Verify Comm Port and instrument Baud Rate."),

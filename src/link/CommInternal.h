@@ -1,6 +1,7 @@
 #pragma once
 // Inside the link only: what the link is given to work with, the transport CommType selects, and
-// the exchange numbers a connect uses when it interrupts an exchange.
+// the exchange numbers a connect uses when it interrupts an exchange, and what the connect needs of
+// the link's keeping of replies to their commands.
 #include <QPointer>
 #include <QString>
 
@@ -25,6 +26,21 @@ LinkInstallation& Installed();
 LinkTransport* TransportForCommType(int16_t commType);
 // The transport put in place of CommType's with Comm_UseTransport, or nullptr.
 LinkTransport* InstalledTransport();
+
+// The firmware version at the end of an identification: its last 4 characters when the fifth from
+// the end is a blank, else its last 3; a text shorter than 5 characters counts whole. 0 when
+// that text does not begin with a number.
+double FirmwareVersion(const QString& id);
+
+// The line the link talks on now: the transport and its port or address. A reply owed on one
+// line cannot come on another.
+QString CurrentLine();
+// The link forgets the replies it owed: another line, or an instrument it has given up on,
+// carries none of them. (A new TCP connection to the same address may: the instrument behind it
+// answers what it was sent before.)
+void ForgetOwedReplies();
+// An instrument that owes answers and went quiet less than kBusyGraceTimeouts reply time-outs ago.
+bool InstrumentBusy();
 
 // Exchange numbers: every Comm_SendCommand that sends takes the next one. A connect that starts
 // while an exchange waits notes that exchange's number; when it sends the interrupted command

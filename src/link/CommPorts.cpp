@@ -233,8 +233,9 @@ public:
     void discardInput() override {
         if (auto* c = control()) c->clearInBuffer();
     }
-    void send(const QByteArray& frame) override {
-        if (auto* c = control(); c && c->portOpen()) c->output(frame);
+    bool send(const QByteArray& frame) override {
+        auto* c = control();
+        return c && c->portOpen() && c->output(frame);
     }
     bool hasInput() const override { return control() && control()->inBufferCount() > 0; }
     QByteArray poll() override {
@@ -251,11 +252,11 @@ private:
 class UsbTransport final : public LinkTransport {
 public:
     void discardInput() override {}   // USB_Write flushes both buffers before it writes
-    void send(const QByteArray& frame) override {
-        if (USB_Write(CommLink.USBHandle, frame) != 0) {
-            USB_Close(CommLink.USBHandle);
-            CommLink.USBHandle = 0;
-        }
+    bool send(const QByteArray& frame) override {
+        if (USB_Write(CommLink.USBHandle, frame) == 0) return true;
+        USB_Close(CommLink.USBHandle);
+        CommLink.USBHandle = 0;
+        return false;
     }
     bool hasInput() const override {
         uint32_t inQueue = 0, queue = 0;
@@ -278,8 +279,9 @@ public:
     void discardInput() override {
         if (auto* c = control()) c->discardReceived();
     }
-    void send(const QByteArray& frame) override {
-        if (auto* c = control(); c && c->state() == SocketControl::sckConnected) c->sendData(frame);
+    bool send(const QByteArray& frame) override {
+        auto* c = control();
+        return c && c->state() == SocketControl::sckConnected && c->sendData(frame);
     }
     bool hasInput() const override { return control() && control()->bytesReceived() > 0; }
     QByteArray poll() override {

@@ -9,10 +9,11 @@ void InProcessTransport::deliver(const QByteArray& bytes) {
     pending_.append(bytes);
 }
 
-void InProcessTransport::send(const QByteArray& frame) {
+bool InProcessTransport::send(const QByteArray& frame) {
     frames_.append(frame);
     if (frame.size() >= 4) commands_.append(QString::fromLatin1(frame.mid(2, frame.size() - 4)));
     if (peer_) peer_(frame);
+    return true;
 }
 
 QByteArray InProcessTransport::poll() {

@@ -23,8 +23,9 @@ public:
     virtual bool open() { return false; }
     // Drops every byte received so far and not yet taken (called before every send).
     virtual void discardInput() = 0;
-    // Writes a whole frame; faults are the transport's own business (they end in a time-out).
-    virtual void send(const QByteArray& frame) = 0;
+    // Writes a whole frame; false when it did not go out (a closed port or socket). Faults are
+    // the transport's own business: the exchange then ends in a time-out.
+    virtual bool send(const QByteArray& frame) = 0;
     // True when a poll would deliver at least one byte.
     virtual bool hasInput() const = 0;
     // One poll's worth of received bytes (serial: one byte, USB: up to 252, Ethernet: all).
@@ -56,7 +57,7 @@ public:
 
     bool open() override { return openable_; }
     void discardInput() override { pending_.clear(); }
-    void send(const QByteArray& frame) override;
+    bool send(const QByteArray& frame) override;
     bool hasInput() const override { return !pending_.isEmpty(); }
     QByteArray poll() override;
 

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <termios.h>
@@ -30,6 +31,11 @@ bool RegisterSimInstaller(SimInstaller installer) {
 }
 
 Simulator::Simulator(QObject* parent) : QObject(parent) {
+    clock_.start();
+    outTimer_ = new QTimer(this);
+    outTimer_->setSingleShot(true);
+    outTimer_->setTimerType(Qt::PreciseTimer);
+    connect(outTimer_, &QTimer::timeout, this, &Simulator::sendDue);
     // Both commands stand alone: anything after them is refused, as the instrument does.
     setHandler(QStringLiteral("@"), [this](const QString& c) {
         return c == QLatin1String("@") ? SimReply{'A', identification()} : SimReply{'D', QString()};
@@ -102,10 +108,19 @@ void Simulator::setEmptyReplyEvery(int n) {
     emptyCount_ = 0;
 }
 
+void Simulator::setLoseEvery(int k) {
+    loseEvery_ = k > 0 ? k : 0;
+    loseCount_ = 0;
+}
+
+void Simulator::setCutAtCommand(int n) { cutAt_ = n > 0 ? n : 0; }
+
 void Simulator::clearFaults() {
     faults_.clear();
     statuses_.clear();
     setEmptyReplyEvery(0);
+    setLoseEvery(0);
+    setCutAtCommand(0);
 }
 
 bool Simulator::takeFault(const QString& command, SimFault& fault, int& lateDelayMs) {
@@ -114,6 +129,17 @@ bool Simulator::takeFault(const QString& command, SimFault& fault, int& lateDela
         if (!command.startsWith(f.prefix)) continue;
         fault = f.fault;
         lateDelayMs = f.lateDelayMs >= 0 ? f.lateDelayMs : lateDelayMs_;
+        if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+bool Simulator::takeLoss(const QString& command) {
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        FaultEntry& f = faults_[i];
+        if (!command.startsWith(f.prefix)) continue;
+        if (f.fault != SimFault::Lost) return false;   // the fault this command takes is another
         if (f.times > 0 && --f.times == 0) faults_.removeAt(i);
         return true;
     }
@@ -159,12 +185,23 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
     const auto parsed = Comm_ParseCommandFrame(frame);
     if (!parsed) return;
     const QString command = parsed->text;
+    if (takeLoss(command) || (loseEvery_ > 0 && ++loseCount_ % loseEvery_ == 0)) {
+        lost_.append(command);   // lost on the line: the instrument never sees it
+        return;
+    }
     log_.append(command);
+    ++onConnection_;
     emit commandReceived(command);
+    if (cutAt_ > 0 && onConnection_ >= cutAt_) {
+        cutAt_ = 0;
+        QTimer::singleShot(0, this, &Simulator::hangUp);
+        return;
+    }
     if (!parsed->checksumOk) {
         sendReply(Comm_BuildReplyFrame('F', QByteArray()), nullptr, 0, reply);
         return;
     }
+    // A fault added by a handler of commandReceived applies to this very command.
     SimFault fault{};
     int lateDelay = lateDelayMs_;
     const bool faulty = takeFault(command, fault, lateDelay);
@@ -186,40 +223,61 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
 
 void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, int lateDelayMs, const ReplySink& reply) {
     QByteArray frame = frameIn;
+    const qint64 now = clock_.elapsed();
     if (!fault) {
-        reply(frame);
+        queueOut(now, frame, reply);
         return;
     }
-    const quint64 gen = generation_;
-    QPointer<Simulator> self(this);
     switch (*fault) {
     case SimFault::BadCheck:
         frame[frame.size() - 1] = static_cast<char>(frame.at(frame.size() - 1) ^ 1);   // stays in 34..161
-        reply(frame);
+        queueOut(now, frame, reply);
         break;
     case SimFault::GarbageBefore:
-        reply(QByteArray("\x7fxy#", 4) + frame);
+        queueOut(now, QByteArray("\x7fxy#", 4) + frame, reply);
         break;
     case SimFault::TrailingByte:
-        reply(frame + QByteArray("Z"));
+        queueOut(now, frame + QByteArray("Z"), reply);
         break;
     case SimFault::LateReply:
-        QTimer::singleShot(lateDelayMs, this, [self, gen, frame, reply] {
-            if (self && self->generation_ == gen) reply(frame);
-        });
+        queueOut(now + lateDelayMs, frame, reply);
         break;
     case SimFault::SplitBytes:
-        for (qsizetype i = 0; i < frame.size(); ++i) {
-            const QByteArray one = frame.mid(i, 1);
-            QTimer::singleShot(static_cast<int>(splitDelayMs_ * i), this, [self, gen, one, reply] {
-                if (self && self->generation_ == gen) reply(one);
-            });
-        }
+        for (qsizetype i = 0; i < frame.size(); ++i) queueOut(now + splitDelayMs_ * i, frame.mid(i, 1), reply);
         break;
     case SimFault::NoReply:
     case SimFault::HangUp:
+    case SimFault::Lost:
         break;
     }
+}
+
+void Simulator::queueOut(qint64 atMs, const QByteArray& bytes, const ReplySink& reply) {
+    if (out_.isEmpty() && atMs <= clock_.elapsed()) {
+        reply(bytes);
+        return;
+    }
+    if (!out_.isEmpty()) atMs = std::max(atMs, out_.last().atMs);
+    out_.append({atMs, bytes, reply, generation_});
+    if (out_.size() == 1) outTimer_->start(static_cast<int>(std::max<qint64>(0, atMs - clock_.elapsed())));
+}
+
+void Simulator::sendDue() {
+    while (!out_.isEmpty() && out_.first().atMs <= clock_.elapsed()) {
+        const Outgoing o = out_.takeFirst();
+        if (o.generation == generation_) o.reply(o.bytes);
+    }
+    if (!out_.isEmpty())
+        outTimer_->start(static_cast<int>(std::max<qint64>(0, out_.first().atMs - clock_.elapsed())));
+}
+
+void Simulator::newConnection() {
+    // What was on its way to the program over the old connection goes nowhere.
+    ++generation_;
+    rxPending_.clear();
+    out_.clear();
+    outTimer_->stop();
+    onConnection_ = 0;
 }
 
 // ---- In-process -----------------------------------------------------------------------------
@@ -282,8 +340,7 @@ void Simulator::dropClient() {
 void Simulator::onTcpConnection() {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
         dropClient();
-        ++generation_;
-        rxPending_.clear();
+        newConnection();
         client_ = s;
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QPointer<QTcpSocket> sock(s);
@@ -341,8 +398,7 @@ QString Simulator::openPty(const QString& linkPath) {
         QFile::remove(linkPath);
         if (QFile::link(ptySlave_, linkPath)) ptyLink_ = linkPath;
     }
-    ++generation_;
-    rxPending_.clear();
+    newConnection();
     ptyNotifier_ = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(ptyNotifier_, &QSocketNotifier::activated, this, &Simulator::onPtyReadable);
     return ptyPath();
@@ -404,8 +460,7 @@ void Simulator::sendUnsolicited(const QByteArray& bytes) {
 }
 
 void Simulator::hangUp() {
-    ++generation_;
-    rxPending_.clear();
+    newConnection();
     dropClient();
     closePty();
 }

@@ -8,6 +8,7 @@
 // commands plug in as handlers: a source file registers an installer with RegisterSimInstaller,
 // and every Simulator runs all installers in its constructor.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -34,15 +35,19 @@ struct SimReply {
 using SimHandler = std::function<SimReply(const QString& command)>;
 
 // Named failure modes. Each applies to the next matching command(s) (see addFault).
+// The instrument answers in order, as the real one does: no reply overtakes an earlier one, so
+// the commands received while a reply is held back are answered after it, one after another.
 enum class SimFault {
     NoReply,        // logged, never answered
-    LateReply,      // answered after lateDelayMs (default 2500 ms, past the program's 2.0 s wait)
+    LateReply,      // answered after lateDelayMs (default 2500 ms, past the program's 2.0 s wait);
+                    // the replies of the commands received meanwhile follow it
     BadCheck,       // the reply's second check character is wrong
     GarbageBefore,  // a few bytes without "!" before the reply
     SplitBytes,     // the reply goes out one byte per write, splitDelayMs apart
     TrailingByte,   // one extra byte (not "!") right after the reply
     HangUp,         // the connection is dropped in place of an answer (TCP client closed,
                     // pseudo-terminal closed: reopen it with openPty)
+    Lost,           // the frame is lost on the line: not taken, not logged, not answered
 };
 
 class Simulator : public QObject {
@@ -95,7 +100,19 @@ public:
     // place of its answer, as an instrument does that drops a reply's fields.
     void setEmptyReplyEvery(int n);
     int emptyRepliesSent() const { return emptySent_; }
-    void clearFaults();                                // faults, chosen letters, empty replies
+    // Replies held back (late ones and those queued behind them) that have not gone out yet.
+    int repliesHeldBack() const { return static_cast<int>(out_.size()); }
+    // Every k-th command frame that reaches the instrument from now on (k 0 = off) is lost on the
+    // line: not taken, not logged, not answered. lostCommands() lists them.
+    void setLoseEvery(int k);
+    QStringList lostCommands() const { return lost_; }
+    // The connection drops at the n-th command of the present connection (n 0 = off): that
+    // command is logged and, in place of its answer, every connection is dropped (as hangUp()).
+    // A new TCP connection or a reopened pseudo-terminal counts from 1 again. Once only.
+    void setCutAtCommand(int n);
+    int commandsOnConnection() const { return onConnection_; }
+    void clearFaults();                                // faults, chosen letters, empty replies,
+                                                       // lost frames, the cut
     void setLateDelayMs(int ms) { lateDelayMs_ = ms; }
     void setSplitDelayMs(int ms) { splitDelayMs_ = ms; }
     // Frames whose checksum does not match are answered "F" (Transmit CRC Error); frames with two
@@ -150,7 +167,13 @@ private:
     };
     void onFrame(const QByteArray& frame, const ReplySink& reply);
     void sendReply(const QByteArray& frame, SimFault* fault, int lateDelayMs, const ReplySink& reply);
+    // Bytes to the program no earlier than atMs on the simulator's clock and never before the
+    // bytes queued earlier; at once when nothing waits and the time has come.
+    void queueOut(qint64 atMs, const QByteArray& bytes, const ReplySink& reply);
+    void sendDue();
+    void newConnection();
     bool takeFault(const QString& command, SimFault& fault, int& lateDelayMs);
+    bool takeLoss(const QString& command);   // the first fault that matches is Lost: taken
     void onPtyReadable();
     void onTcpConnection();
     void dropClient();
@@ -167,6 +190,11 @@ private:
     int emptyEvery_ = 0;
     int emptyCount_ = 0;
     int emptySent_ = 0;
+    int loseEvery_ = 0;
+    int loseCount_ = 0;
+    QStringList lost_;
+    int cutAt_ = 0;
+    int onConnection_ = 0;   // commands received on the present connection
     int lateDelayMs_ = 2500;
     int splitDelayMs_ = 1;
     QStringList log_;
@@ -181,6 +209,17 @@ private:
     QString ptyLink_;
     QSocketNotifier* ptyNotifier_ = nullptr;
     quint64 generation_ = 0; // bumped by a hang-up so late replies of a dropped link go nowhere
+
+    // Replies held back, in the order they go out (one instrument answering in turn).
+    struct Outgoing {
+        qint64 atMs;
+        QByteArray bytes;
+        ReplySink reply;
+        quint64 generation;
+    };
+    QList<Outgoing> out_;
+    QTimer* outTimer_ = nullptr;
+    QElapsedTimer clock_;
 };
 
 // Handler files register an installer; every Simulator runs all of them in its constructor.

@@ -560,13 +560,14 @@ TEST_F(CmdTexts, ProcessReadStopsAtATimeOut) {
     EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0);
 }
 
-// The re-read after "T" goes ahead even when the selection itself is not answered.
+// The re-read after "T" goes ahead even when the selection itself is not answered (after the
+// probe that tells the link the instrument answers again).
 TEST_F(CmdTexts, SelectProcessRereadsAfterATimeOut) {
     sim->addFault(SimFault::NoReply, 1, QStringLiteral("T "));
     inst().processes[5].name = pad16("Alu");
     clearLog();
     EXPECT_EQ(SelectProcess(5), 0);
-    EXPECT_EQ(joined(sent()), "T 5|C5? 1|C5? 2|C5? 3|C5? 4");
+    EXPECT_EQ(joined(sent()), "T 5|@|C5? 1|C5? 2|C5? 3|C5? 4");
     EXPECT_EQ(ProcessList[5].Name.str().toStdString(), pad16("Alu").toStdString());
 }
 

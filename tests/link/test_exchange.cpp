@@ -221,8 +221,9 @@ TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
     EXPECT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
     EXPECT_EQ(CommLink.SavedCommand, QString());
     EXPECT_EQ(CommLink.CurrentCommand, QString());
-    // The late answer of the first sending is never taken for a later command.
-    EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
+    // The late answer of the first sending came ahead of the identification (the instrument
+    // answers in order), which dropped it: no later command takes it.
+    EXPECT_FALSE(lateBytesWaiting());
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }
@@ -241,8 +242,7 @@ TEST_P(CarrierTest, InterruptedCommandNeverTakesTheConnectsReply) {
     EXPECT_FALSE(connected);
     EXPECT_FALSE(CommLink.Online);
     EXPECT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_EQ(sim->commandLog(), (QStringList{"Q 3 125.5", "@"}));
-    EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 3000));
+    EXPECT_EQ(sim->commandLog().mid(0, 2), (QStringList{"Q 3 125.5", "@"}));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 7")), QStringLiteral("7"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
 }
@@ -319,9 +319,14 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
             // The late answer reaches the program while it is idle; the next send drops it.
             EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 2000));
         }
+        // After a time-out the probe goes first: the identification of the instrument the link
+        // talks to (as a connect has stored it) must come back before "J" goes out.
+        const bool timedOut = c.status == COMM_TIMEOUT;
+        if (timedOut) CommLink.InstrumentID = sim->identification();
         EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
         EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-        EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+        EXPECT_EQ(sim->commandLog(), timedOut ? (QStringList{"@", "@", "J"}) : (QStringList{"@", "J"}));
+        EXPECT_FALSE(CommLink.ReplyOwed);
         sim->clearFaults();
     }
 }

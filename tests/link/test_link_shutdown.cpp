@@ -11,7 +11,7 @@ constexpr int kTimeoutMs = 300;
 class LinkShutdown : public LinkTest {};
 
 TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore) {
-    enum class When { Idle, DuringAReply, DuringASilence, WhileALateReplyGoesBy };
+    enum class When { Idle, DuringAReply, DuringASilence, WhileTheProbeWaits };
     const struct {
         const char* name;
         bool batch;
@@ -23,7 +23,7 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
         {"a batch command answered late", true, When::DuringAReply, {"XSTART", "Q 1", "XSTOP"}},
         {"a batch command never answered", true, When::DuringASilence, {"XSTART", "Q 1", "XSTOP"}},
         {"a command outside a batch", false, When::DuringAReply, {"Q 1"}},
-        {"a batch's late answer going by", true, When::WhileALateReplyGoesBy, {"XSTART", "Q 0", "XSTOP"}},
+        {"a batch's probe answered late", true, When::WhileTheProbeWaits, {"XSTART", "Q 0", "@", "XSTOP"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,12 +53,15 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
             // The exchange was finished by the shutdown: answered, or timed out, before "XSTOP".
             EXPECT_NE(finishedStatus, -1);
             break;
-        case When::WhileALateReplyGoesBy:
+        case When::WhileTheProbeWaits:
             s.addFault(SimFault::NoReply, 1, QStringLiteral("Q"));
             Comm_SendCommand(QStringLiteral("Q 0"));
             ASSERT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+            s.addFault(SimFault::LateReply, 1, QStringLiteral("@"), kTimeoutMs / 2);
             QTimer::singleShot(kTimeoutMs / 6, shutDown);
-            Comm_SendCommand(QStringLiteral("Q 1"));   // ended while it lets the owed answer go by
+            // Ended while the probe that goes before it waits: the probe is finished, the
+            // command stays unsent.
+            Comm_SendCommand(QStringLiteral("Q 1"));
             break;
         }
         EXPECT_NE(finishedStatus, COMM_BUSY);

@@ -34,9 +34,19 @@ void DirtyLinkState() {
     CommLink.ResentAs = 12;
     CommLink.LastSent = QStringLiteral("K1");
     CommLink.ReplyDeadline = QDeadlineTimer(60000);
-    CommLink.LateReplyUntil = QDeadlineTimer(60000);
+    CommLink.Expect = ReplyShape::Probe;
     CommLink.ExchangesRunning = 2;
+    CommLink.ReplyOwed = true;
+    CommLink.OwedLine = QStringLiteral("COM1");
+    CommLink.ProbesOut = 3;
+    CommLink.ProbeAnswered = true;
+    CommLink.ProbeID = QStringLiteral("KDX740C 6.43");
+    CommLink.Silent = true;
+    CommLink.FramesReceived = 40;
+    CommLink.FramesDropped = 2;
+    CommLink.LastAnswer.start();
     CommLink.BatchOpen = true;
+    CommLink.StopOwed = true;
     CommLink.ShuttingDown = true;
     CommLink.ShutdownSend = true;
     CommLink.PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
@@ -82,10 +92,21 @@ void ExpectFreshLink() {
     EXPECT_EQ(CommLink.ResentAs, 0u);
     EXPECT_TRUE(CommLink.LastSent.isEmpty());
     EXPECT_TRUE(CommLink.ReplyDeadline.hasExpired());
-    EXPECT_TRUE(CommLink.LateReplyUntil.hasExpired());   // no late answer owed
+    EXPECT_EQ(CommLink.Expect, ReplyShape::Any);
     EXPECT_EQ(CommLink.ExchangesRunning, 0);
     EXPECT_FALSE(Comm_ExchangeRunning());
+    // No reply owed, no probe out, nothing heard yet.
+    EXPECT_FALSE(CommLink.ReplyOwed);
+    EXPECT_TRUE(CommLink.OwedLine.isEmpty());
+    EXPECT_EQ(CommLink.ProbesOut, 0);
+    EXPECT_FALSE(CommLink.ProbeAnswered);
+    EXPECT_TRUE(CommLink.ProbeID.isEmpty());
+    EXPECT_FALSE(CommLink.Silent);
+    EXPECT_EQ(CommLink.FramesReceived, 0u);
+    EXPECT_EQ(CommLink.FramesDropped, 0u);
+    EXPECT_FALSE(CommLink.LastAnswer.isValid());
     EXPECT_FALSE(CommLink.BatchOpen);
+    EXPECT_FALSE(CommLink.StopOwed);
     EXPECT_FALSE(CommLink.ShuttingDown);
     EXPECT_FALSE(CommLink.ShutdownSend);
     EXPECT_TRUE(CommLink.PortFailure.isEmpty());
@@ -166,10 +187,9 @@ TEST_F(LinkStateReset, AfterAnInterruptedAndResentExchangeNothingIsLeft) {
 }
 
 TEST_F(LinkStateReset, DuringAWaitTheWaitingExchangeTakesNothingAndTheLinkGoesOn) {
-    // The reset comes while "Q first" waits for its late answer; right after it, from the same
-    // handler, an exchange that takes number 1 again, as the waiting one has.
-    sim->setLateDelayMs(1800);
-    sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q first"));
+    // The reset comes while "Q first" waits for an answer that does not come; right after it,
+    // from the same handler, an exchange that takes number 1 again, as the waiting one has.
+    sim->addFault(SimFault::NoReply, 1, QStringLiteral("Q first"));
     QString inner = QStringLiteral("unset");
     QTimer::singleShot(50, [&] {
         Comm_ResetLink();

@@ -82,7 +82,8 @@ TEST_P(SlowReplies, AConnectWhoseChannelReplyComesDuringAHeldBoxCountsTheChannel
 TEST_P(SlowReplies, AReplyAfterItsTimeOutIsNeverTheNextCommandsAnswer) {
     // Every command is answered slowly, in the order it came; the instrument owes the first
     // command's answer past its time-out, and the second command goes out the moment the first
-    // has timed out (an error box answered at once).
+    // has timed out (an error box answered at once), after the probe: its identification comes
+    // back behind the late answer, which is dropped.
     sim->setHandler(QStringLiteral("Q"), [](const QString& c) { return SimReply{'A', c.mid(1)}; });
     sim->addFault(SimFault::LateReply, 1, QStringLiteral("Q first"), kTimeoutMs * 5 / 4);
     sim->addFault(SimFault::LateReply, -1, QStringLiteral("Q"), kTimeoutMs / 2);
@@ -92,7 +93,7 @@ TEST_P(SlowReplies, AReplyAfterItsTimeOutIsNeverTheNextCommandsAnswer) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q second")), QStringLiteral("second"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q third")), QStringLiteral("third"));
-    EXPECT_EQ(sim->commandLog(), (QStringList{"Q first", "Q second", "Q third"}));
+    EXPECT_EQ(sim->commandLog(), (QStringList{"Q first", "@", "Q second", "Q third"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, SlowReplies, ::testing::Values(Carrier::InProcess, Carrier::Tcp, Carrier::Pty),

@@ -188,6 +188,9 @@ int None(int) { return 0; }
 // "Instrument Read Error: " or "Instrument Write Error: ", the item's label (its failure name
 // and number), CR LF and the status text, unless the item brings a message of its own.
 struct TransferGroup {
+    // The group in the one message of a batch whose link dropped at its brackets; nullptr: the
+    // brackets' own message names none.
+    const char* name;
     const char* readCaption;   // nullptr: the batch brackets only
     const char* writeCaption;
     int (*count)(int channels);
@@ -233,29 +236,29 @@ const Table& WithSentName(const Table& table, int n) {
 
 // The ten groups, by number; any other number is handled as group 1.
 const TransferGroup kGroups[] = {
-    {"Reading Processes:", "Writing Processes:", Processes, ReadProcessItem, WriteProcessItem, "Process ", "Process ",
+    {"Processes", "Reading Processes:", "Writing Processes:", Processes, ReadProcessItem, WriteProcessItem, "Process ", "Process ",
      ProcessName, CheckProcesses},
-    {nullptr, nullptr, None, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"Reading Films:", "Writing Films:", Films, [](int n) { return Status(ReadFilm(n, 0)); },
+    {nullptr, nullptr, nullptr, None, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Films", "Reading Films:", "Writing Films:", Films, [](int n) { return Status(ReadFilm(n, 0)); },
      [](int n) { return Status(WriteFilm(n, 0)); }, "Film ", "Film ", FilmName, CheckFilms},
-    {"Reading Materials:", "Writing Materials:", Materials, [](int n) { return Status(ReadMaterial(n, 0)); },
+    {"Materials", "Reading Materials:", "Writing Materials:", Materials, [](int n) { return Status(ReadMaterial(n, 0)); },
      [](int n) { return Status(WriteMaterial(n, 0)); }, "Material ", "Material ", MaterialName, nullptr},
-    {"Reading Relays:", "Writing Relays:", FourPerChannel, [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
+    {"Relays", "Reading Relays:", "Writing Relays:", FourPerChannel, [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
      [](int n) { return Status(WriteRelay(n, 0, WithSentName(RelayList, n))); }, "Relay ", "Relay ", RelayName, FreePins},
-    {"Reading Inputs:", "Writing Inputs:", FourPerChannel, [](int n) { return Status(ReadInput(n, 0, InputList)); },
+    {"Inputs", "Reading Inputs:", "Writing Inputs:", FourPerChannel, [](int n) { return Status(ReadInput(n, 0, InputList)); },
      [](int n) { return Status(WriteInput(n, 0, WithSentName(InputList, n))); }, "Input ", "Input ", InputName, nullptr},
-    {"Reading Sensors:", "Writing Sensors:", OnePerChannel,
+    {"Sensors", "Reading Sensors:", "Writing Sensors:", OnePerChannel,
      [](int n) { return ThreeParts(n, SensorList, ReadSensor, ReadSensorInputs, ReadSensorRelays); },
      [](int n) { return ThreeParts(n, SensorList, WriteSensor, WriteSensorInputs, WriteSensorRelays); }, "Sensor ",
      "Sensor ", nullptr, nullptr},
-    {"Reading Sources:", "Writing Sources:", OnePerChannel,
+    {"Sources", "Reading Sources:", "Writing Sources:", OnePerChannel,
      [](int n) { return ThreeParts(n, SourceList, ReadSource, ReadSourceInputs, ReadSourceRelays); },
      [](int n) { return ThreeParts(n, SourceList, WriteSource, WriteSourceInputs, WriteSourceRelays); }, "Source ",
      "Source ", nullptr, nullptr},
-    {"Reading Logic:", "Writing Logic:", Statements, [](int n) { return Status(ReadLogic(n, LogicList)); },
+    {"Logic Statements", "Reading Logic:", "Writing Logic:", Statements, [](int n) { return Status(ReadLogic(n, LogicList)); },
      [](int n) { return Status(static_cast<int16_t>(WriteLogic(n, LogicList))); }, "Statement ", "Logic Statement ",
      StatementName, nullptr},
-    {"Reading System:", "Writing System:", Single, [](int) { return Status(ReadSystem(0)); },
+    {"System Setup", "Reading System:", "Writing System:", Single, [](int) { return Status(ReadSystem(0)); },
      [](int) { return Status(WriteSystem(0)); }, nullptr, "System Setup", nullptr, nullptr},
 };
 constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
@@ -293,22 +296,18 @@ QString FailureText(const TransferGroup& group, int n, const ItemOutcome& outcom
 // ---------------------------------------------------------------------------------------------
 // Batch brackets
 
-int16_t OpenBatch(bool upload) {
-    Comm_SendCommand(QStringLiteral("XSTART"));
-    const int16_t status = Comm_GetStatus();
-    if (status == 0) return 0;
-    Tell(upload ? QStringLiteral("Error: Batch Upload Lock") : QStringLiteral("Error: Batch Download Lock"));
-    // An "XSTART" refused because another exchange was in progress never reached the instrument.
-    // Otherwise an instrument that did take it is unlocked again, quietly: the group has had its
-    // one message, and a silent instrument must not cost a second box.
-    if (status != COMM_BUSY) Comm_SendCommand(QStringLiteral("XSTOP"));
-    return status;
+QString LockText(bool upload) {
+    return upload ? QStringLiteral("Error: Batch Upload Lock") : QStringLiteral("Error: Batch Download Lock");
 }
 
-void CloseBatch(bool upload) {
-    Comm_SendCommand(QStringLiteral("XSTOP"));
-    if (Comm_GetStatus() != 0)
-        Tell(upload ? QStringLiteral("Error: Batch Upload Unlock") : QStringLiteral("Error: Batch Download Unlock"));
+QString UnlockText(bool upload) {
+    return upload ? QStringLiteral("Error: Batch Upload Unlock") : QStringLiteral("Error: Batch Download Unlock");
+}
+
+// The one message of a batch whose link dropped at its brackets: the group and the cause.
+QString DropText(const TransferGroup& group, bool upload, const QString& bracketText, int16_t status) {
+    const QString what = group.name ? (upload ? kReadError : kWriteError) + QLatin1String(group.name) : bracketText;
+    return what + kCrLf + Comm_ErrorText(status);
 }
 
 void ShowTransferProgress(bool upload) {
@@ -340,7 +339,7 @@ void BatchRunner::progress(const char* name, int n, int count) {
 
 // One group's items between its brackets: Label1, then item by item with Label2 and the bar; a
 // download first runs the group's model check or pin clearing.
-int16_t BatchRunner::runItems(int g, bool upload) {
+int16_t BatchRunner::runItems(int g, bool upload, QString& failure) {
     const TransferGroup& group = Group(g);
     const char* caption = upload ? group.readCaption : group.writeCaption;
     if (!caption) return 0;
@@ -361,7 +360,7 @@ int16_t BatchRunner::runItems(int g, bool upload) {
         if (group.itemName) progress(group.itemName, n, count);
         const ItemOutcome outcome = transfer(n);
         if (outcome.status != 0) {
-            Tell(FailureText(group, n, outcome, upload));
+            failure = FailureText(group, n, outcome, upload);
             return outcome.status;
         }
     }
@@ -379,10 +378,38 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     } else if (!DownloadValuesAccepted({g}, Channels())) {
         return COMM_BAD_DATA;  // nothing goes out, not even "XSTART"
     }
-    const int16_t lock = OpenBatch(upload);
-    if (lock != 0) return lock;
-    const int16_t result = runItems(g, upload);
-    CloseBatch(upload);
+    const TransferGroup& group = Group(g);
+    const int16_t lock = Comm_BeginBatch();
+    if (lock != 0) {
+        // An "XSTART" refused because another exchange was in progress never reached the
+        // instrument. Otherwise an instrument that did take it is unlocked again, quietly: the
+        // group has its one message, and a silent instrument must not cost a second box.
+        if (lock != COMM_BUSY && Comm_BatchDropped()) {
+            Comm_EndBatch();
+            Tell(DropText(group, upload, LockText(upload), lock));
+            dropped_ = true;
+            return lock;
+        }
+        Tell(LockText(upload));
+        if (lock != COMM_BUSY) Comm_EndBatch();
+        return lock;
+    }
+    QString failure;
+    const int16_t result = runItems(g, upload, failure);
+    // A link that dropped at an item: that item's message is the batch's one message.
+    const bool dropped = !failure.isEmpty() && Comm_BatchDropped();
+    if (!failure.isEmpty()) Tell(failure);
+    const int16_t unlock = Comm_EndBatch();
+    if (dropped) {
+        dropped_ = true;
+    } else if (unlock != 0) {
+        if (Comm_BatchDropped()) {
+            Tell(DropText(group, upload, UnlockText(upload), unlock));
+            dropped_ = true;
+        } else {
+            Tell(UnlockText(upload));
+        }
+    }
     return result;
 }
 
@@ -393,16 +420,18 @@ bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
     ShowTransferProgress(true);
     if (Comm_GetStatus() != 0) {
         Splash().unload();
-        Tell(QStringLiteral("Error: Batch Upload Lock"));
+        Tell(LockText(true));
         return false;
     }
+    dropped_ = false;
     bool complete = true;
-    for (int g = 0; g < kGroupCount; ++g)
+    for (int g = 0; g < kGroupCount && !dropped_; ++g)
         if (UploadGroup(g) != 0) complete = false;
     Splash().unload();
     if (afterGroups) afterGroups();
+    if (dropped_) return false;   // told once, where the link dropped
     if (Comm_GetStatus() != 0) {
-        Tell(QStringLiteral("Error: Batch Upload Unlock"));
+        Tell(UnlockText(true));
         complete = false;
     }
     return complete;
@@ -410,13 +439,14 @@ bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
 
 bool BatchRunner::DownloadAll() {
     if (Comm_GetStatus() != 0) {
-        Tell(QStringLiteral("Error: Batch Download Lock"));
+        Tell(LockText(false));
         return false;
     }
     if (!DownloadValuesAccepted(WholeDownloadGroups(), Channels())) return false;
     ShowTransferProgress(false);
+    dropped_ = false;
     bool complete = true;
-    for (int g = 0; g < kGroupCount; ++g) {
+    for (int g = 0; g < kGroupCount && !dropped_; ++g) {
         const int16_t r = DownloadGroup(g);
         if (g == 0 && (r == COMM_NEED_4_CHANNELS || r == COMM_NEED_CODEP)) {
             Tell(QStringLiteral("Wrong instrument for this database.") + kCrLf + QStringLiteral("Remaining downloads aborted."));
@@ -426,8 +456,9 @@ bool BatchRunner::DownloadAll() {
         if (r != 0) complete = false;  // reported by the group; the next group still goes out
     }
     Splash().unload();
+    if (dropped_) return false;   // told once, where the link dropped
     if (Comm_GetStatus() != 0) {
-        Tell(QStringLiteral("Error: Batch Download Unlock"));
+        Tell(UnlockText(false));
         return false;
     }
 
@@ -448,7 +479,8 @@ bool BatchRunner::DownloadAll() {
     // What the instrument made of the inputs, relays, sensors and sources comes back to memory
     // (each group tells its own failure).
     for (const int g : {5, 4, 6, 7})
-        if (r == 0) r = UploadGroup(g);
+        if (r == 0 && !dropped_) r = UploadGroup(g);
+    if (dropped_) return false;
     if (r != 0) return false;
 
     // The file as it was before its first download stays beside it.
@@ -464,8 +496,9 @@ bool BatchRunner::DownloadAll() {
 
 void BatchRunner::TransferChosen(bool upload, bool processes, bool films, bool materials) {
     ShowTransferProgress(upload);
+    dropped_ = false;
     for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}}) {
-        if (!chosen) continue;
+        if (!chosen || dropped_) continue;
         if (upload)
             UploadGroup(g);
         else

@@ -8,9 +8,12 @@
 // and checked without the process editor.
 //
 // Every batch whose "XSTART" went out is closed with "XSTOP", also when the group fails, so the
-// instrument is never left locked. A group whose "XSTART" fails returns that status; its "XSTOP"
-// then goes out without a message of its own.
+// instrument is never left locked (when the link has dropped, the link sends it once it is back).
+// A group whose "XSTART" fails returns that status; its "XSTOP" then goes out without a message
+// of its own. A batch whose link dropped (a time-out the instrument does not recover from) shows
+// one message, naming the item or the group and the cause, and ends the whole transfer.
 #include <QElapsedTimer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -44,7 +47,8 @@ public:
 
 private:
     int16_t runGroup(int g, bool upload);
-    int16_t runItems(int g, bool upload);
+    // The group's items; a failing item's message is left in failure, for the caller to show.
+    int16_t runItems(int g, bool upload, QString& failure);
     // Label2 and the bar for item n of count; see the throttle in the source.
     void progress(const char* name, int n, int count);
 
@@ -52,4 +56,5 @@ private:
     std::function<int64_t()> now_;
     QElapsedTimer steady_;
     int64_t shownAt_ = -1;
+    bool dropped_ = false;   // the link dropped in this transfer: no further group is tried
 };

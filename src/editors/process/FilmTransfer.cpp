@@ -62,7 +62,7 @@ int16_t DownloadFilm(int n) {
 int16_t UploadAllFilms() {
     StartProgress(QStringLiteral("Read Films"));
     // The batch brackets' own replies do not stop the films.
-    Comm_SendCommand(QStringLiteral("XSTART"));
+    Comm_BeginBatch();
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
         const int16_t status = ReadFilm(i, 0);
@@ -72,13 +72,17 @@ int16_t UploadAllFilms() {
         }
         last = status;
         HideProgress();
-        const int answer = MsgBox(
-            QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) + Cmd_ReadFaultLine(),
-            vbOKCancel);
-        if (answer == vbCancel) break;
+        const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) +
+                             Cmd_ReadFaultLine();
+        if (Comm_BatchDropped()) {
+            // The link dropped: this film's box is the loop's one message.
+            MsgBox(text, vbOKOnly);
+            break;
+        }
+        if (MsgBox(text, vbOKCancel) == vbCancel) break;
         Splash().show();
     }
-    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Comm_EndBatch();
     Splash().unload();
     return last;
 }
@@ -88,7 +92,7 @@ int16_t DownloadAllFilms() {
     for (int i = 1; i <= NUM_FILMS; ++i) CheckRecord(refused, FilmList[i], i);
     if (!DownloadFindingsAccepted(refused)) return kFilmValuesRefused;
     StartProgress(QStringLiteral("Write Films"));
-    Comm_SendCommand(QStringLiteral("XSTART"));
+    Comm_BeginBatch();
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
         const int16_t status = WriteFilm(i, 0);
@@ -98,11 +102,15 @@ int16_t DownloadAllFilms() {
         }
         last = status;
         // The progress window stays up behind this box.
-        const int answer = MsgBox(QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status),
-                                  vbOKCancel);
-        if (answer == vbCancel) break;
+        const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status);
+        if (Comm_BatchDropped()) {
+            // The link dropped: this film's box is the loop's one message.
+            MsgBox(text, vbOKOnly);
+            break;
+        }
+        if (MsgBox(text, vbOKCancel) == vbCancel) break;
     }
-    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Comm_EndBatch();
     Splash().unload();
     return last;
 }

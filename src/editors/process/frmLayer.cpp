@@ -173,10 +173,10 @@ void initGrid(ParamGrid* grid, const QString& corner, std::vector<PageRow> rows)
 
 namespace {
 int16_t bracketed(int n, int16_t (*transfer)(int, int)) {
-    Comm_SendCommand(QStringLiteral("XSTART"));
+    Comm_BeginBatch();
     const int16_t status = IsLayerNum(n) ? transfer(n, 0) : static_cast<int16_t>(5);
     // The instrument stays locked until "XSTOP", whatever the read or write gave.
-    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Comm_EndBatch();
     return status;
 }
 }  // namespace

@@ -113,9 +113,6 @@ int dnLoadLoop(const Table& channels, InputTable& inputs, RelayTable& relays, co
 
 QString channelText(const ChannelTwin& twin, int n) { return twin.word + QLatin1Char(' ') + QString::number(n); }
 
-// The editors' own brackets: their replies are not examined.
-void bracket(const char* command) { Comm_SendCommand(QLatin1String(command)); }
-
 }  // namespace
 
 const ChannelTwin& SensorTwin() {
@@ -197,14 +194,14 @@ bool ChannelUpload(ChannelBook& book, const ChannelTwin& twin, const ChannelSele
         return false;
     }
     book.SaveFormData();
-    if (twin.uploadBracket) bracket("XSTART");
+    if (twin.uploadBracket) Comm_BeginBatch();   // the brackets' replies are not examined
     const int failed = book.UpLoad(ChannelBook::Copies::Working, checked);
     if (failed != 0) {
         book.RestoreFormData();
         MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine(),
                vbOKOnly);
     }
-    if (twin.uploadBracket) bracket("XSTOP");
+    if (twin.uploadBracket) Comm_EndBatch();
     return failed == 0;
 }
 
@@ -217,7 +214,7 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
     book.CheckWorking(refused, checked);
     if (!DownloadFindingsAccepted(refused)) return DownloadOutcome::Refused;
     DownloadOutcome outcome = DownloadOutcome::Written;
-    bracket("XSTART");
+    Comm_BeginBatch();
     // The instrument's present data first, so a failed write can be undone.
     if (const int saveFailed = book.UpLoad(ChannelBook::Copies::Backup, checked); saveFailed != 0) {
         MsgBox(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data."), vbOKOnly);
@@ -237,6 +234,6 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
             outcome = DownloadOutcome::Restored;
         }
     }
-    bracket("XSTOP");
+    Comm_EndBatch();
     return outcome;
 }

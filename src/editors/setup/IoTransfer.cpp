@@ -9,11 +9,6 @@
 
 namespace {
 
-void bracket(const char* command) {
-    // The editor's own brackets: reply and status are not looked at.
-    Comm_SendCommand(QString::fromLatin1(command));
-}
-
 QString pairText(int n) { return QStringLiteral("Input/Relay ") + QString::number(n); }
 
 }  // namespace
@@ -52,7 +47,7 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
     }
     if (!DownloadFindingsAccepted(refused)) return IoTransferResult::Refused;
     IoTransferResult result = IoTransferResult::Done;
-    bracket("XSTART");
+    Comm_BeginBatch();   // the editor's brackets: reply and status are not looked at
     if (const int n = UpLoadIO(saved.inputs, saved.relays); n != 0) {
         MsgBox(pairText(n) + QStringLiteral(" error saving existing KDX-740 data."));
         result = IoTransferResult::SaveFailed;
@@ -64,19 +59,19 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
             result = IoTransferResult::RestoreFailed;
         }
     }
-    bracket("XSTOP");
+    Comm_EndBatch();
     return result;
 }
 
 IoTransferResult UploadIOTables(IoTables& working, IoTables& saved) {
     IoTransferResult result = IoTransferResult::Done;
     saved = working;
-    bracket("XSTART");
+    Comm_BeginBatch();
     if (const int n = UpLoadIO(working.inputs, working.relays); n != 0) {
         working = saved;
         MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine());
         result = IoTransferResult::UploadFailed;
     }
-    bracket("XSTOP");
+    Comm_EndBatch();
     return result;
 }

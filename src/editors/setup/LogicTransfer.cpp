@@ -76,8 +76,8 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
     for (int n = all ? 1 : statement; n <= (all ? NUM_LOGIC : statement); ++n)
         if (n >= 1 && n <= NUM_LOGIC) CheckRecord(refused, working.statements[static_cast<size_t>(n)], n);
     if (!DownloadFindingsAccepted(refused)) return LogicDownloadResult::Refused;
-    Comm_SendCommand(QStringLiteral("XSTART"));
-    const auto stop = [] { Comm_SendCommand(QStringLiteral("XSTOP")); };
+    Comm_BeginBatch();
+    const auto stop = [] { Comm_EndBatch(); };
 
     // Save what the instrument holds now, so a failed download can put it back.
     if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
@@ -127,7 +127,7 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
 bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
                  const LogicProgress& progress) {
     backup = working;
-    Comm_SendCommand(QStringLiteral("XSTART"));
+    Comm_BeginBatch();
     bool ok = true;
     if (const int n = ReadStatements(all, statement, working.statements, progress); n != 0) {
         working = backup;
@@ -138,6 +138,6 @@ bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& b
         Tell(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored."));
         ok = false;
     }
-    Comm_SendCommand(QStringLiteral("XSTOP"));
+    Comm_EndBatch();
     return ok;
 }

@@ -90,16 +90,13 @@ CellRule passwordRule(const QString& tip) {
     return r;
 }
 
-
-void bracket(const char* command) { Comm_SendCommand(QLatin1String(command)); }
-
 }  // namespace
 
 bool SystemUpload() {
-    bracket("XSTART");
+    Comm_BeginBatch();   // the brackets' replies are not examined
     const bool ok = ReadSystem(0) == 0;
     if (!ok) MsgBox(QStringLiteral("System Upload Error") + Cmd_ReadFaultLine(), vbOKOnly);
-    bracket("XSTOP");
+    Comm_EndBatch();
     return ok;
 }
 

@@ -250,7 +250,8 @@ TEST_F(BatchTransfer, ATimeOutInTheFilmsEndsOnlyThatGroupOfTheWholeUpload) {
     for (int n = 7; n <= 50; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Film %1").arg(n));
     const std::vector<Batch> batches = Batches(s.commandLog());
     ASSERT_EQ(batches.size(), 10u);
-    EXPECT_EQ(batches[2].commands.last(), QStringLiteral("A1 7?"));  // closed right after the failure
+    // Closed right after the failure and the probe that found the instrument answering again.
+    EXPECT_EQ(batches[2].commands.mid(batches[2].commands.size() - 2), (QStringList{"A1 7?", "@"}));
     EXPECT_EQ(batches[3].count("F"), 300);                          // the materials are still read
     EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
     EXPECT_EQ(MaterialList[100].Name.trimmed(), QStringLiteral("Mat100"));
@@ -391,31 +392,37 @@ TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
     EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
 }
 
-// A silent instrument: each group's "XSTART" times out, which is the group's one message; the
-// quiet "XSTOP" that follows (for an instrument that did take the "XSTART") adds none.
-TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessagePerGroup) {
+// A silent instrument: the group's "XSTART" times out and the probe after it too: the link has
+// dropped, which is the group's one message. Its "XSTOP" is owed and goes out first once the
+// instrument answers again, before the next batch opens.
+TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessageAndItsBatchIsClosedOnceItAnswers) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
     CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(3), 1);
     EXPECT_EQ(f.DownloadGroup(3), 1);
-    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Upload Lock", "Error: Batch Download Lock"}));
-    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "XSTOP", "XSTART", "XSTOP"}));
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Materials\r\nTimeout",
+                                               "Instrument Write Error: Materials\r\nTimeout"}));
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "@", "@"}));
+    s.clearFaults();
+    s.clearLog();
+    EXPECT_EQ(f.DownloadGroup(9), 0);
+    const QStringList log = s.commandLog();
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log.mid(0, 3), (QStringList{"@", "XSTOP", "XSTART"}));
+    EXPECT_EQ(log.last(), QStringLiteral("XSTOP"));
+    EXPECT_EQ(dialogs.boxes.size(), 2);
 }
 
-TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsALockPerGroupAndOneUnlock) {
+TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsOneMessageAndStops) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
     CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
-    QStringList expected;
-    for (int g = 0; g <= 9; ++g) expected << QStringLiteral("Error: Batch Upload Lock");
-    expected << QStringLiteral("Error: Batch Upload Unlock");
-    EXPECT_EQ(dialogs.boxTexts(), expected);
-    EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 10);
-    EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 10);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: Processes\r\nTimeout"});
+    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "@"}));
 }
 
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {

@@ -157,7 +157,11 @@ TEST_F(IoTransfer, NamesNeverLoadedGoOutAsBlanksNotZeroBytes) {
 }
 
 TEST_F(IoTransfer, MoreChannelsThanTheTablesHoldStillMeansSixteenPairs) {
-    Simulator& s = serve(6);
+    // The link takes only 2 or 4 from "J" (any other answer is another command's): a larger count
+    // is one the link state was left with.
+    Simulator& s = serve(4);
+    s.setChannels(6);
+    CommLink.NumChannels = 6;
     ASSERT_EQ(Comm_GetChannels(), 6);
     EXPECT_EQ(IoPairCount(), 16);
     const IoTables edited = EditedTables();

@@ -1,0 +1,121 @@
+// Keeping replies to their commands: the shapes the link itself checks ("@" answered by an
+// identification, "J" by 2 or 4), the probe after a lost reply, and a connect while the
+// instrument owes answers: it is taken as busy for a while, then as gone.
+#include "LinkTestSupport.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 100;   // the link's reply time-out in these tests (the program's: 2000)
+
+}  // namespace
+
+class ReplyOwed : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        serve(Carrier::InProcess);
+        CommLink.ReplyTimeoutMs = kTimeoutMs;
+    }
+    // The instrument sends `stale` (frames of earlier commands, still on their way) right ahead
+    // of its answer to the next command of the group.
+    void staleAheadOf(const QString& group, const QList<QByteArray>& stale) {
+        staleGroup = group;
+        pendingStale.clear();
+        for (const QByteArray& f : stale) pendingStale += f;
+        if (watching) return;
+        watching = true;
+        QObject::connect(sim.get(), &Simulator::commandReceived, sim.get(), [this](const QString& c) {
+            if (Simulator::CommandGroup(c) != staleGroup || pendingStale.isEmpty()) return;
+            inproc->deliver(pendingStale);
+            pendingStale.clear();
+        });
+    }
+    QString staleGroup;
+    QByteArray pendingStale;
+    bool watching = false;
+};
+
+TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
+    const QByteArray readings = Comm_BuildReplyFrame('A', "14 0.0 0.0 0.000 -1.0");
+    const QByteArray pairs = Comm_BuildReplyFrame('A', "1,25 2,15 3,0 4,");
+    const QByteArray empty = Comm_BuildReplyFrame('A', QByteArray());
+    const QByteArray id = Comm_BuildReplyFrame('A', "KDX740  6.43");
+    staleAheadOf(QStringLiteral("@"), {readings, pairs, empty});
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), sim->identification().trimmed());
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    // Frames came that were not the awaited one's: the link is no longer sure whose the next is.
+    EXPECT_TRUE(CommLink.ReplyOwed);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(sim->commandLog(), (QStringList{"@", "@", "J"}));
+
+    staleAheadOf(QStringLiteral("J"), {id, pairs, empty, Comm_BuildReplyFrame('A', "3")});
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+
+    // An error letter is the instrument's own answer, whatever it carries.
+    sim->setStatusFor(QStringLiteral("J"), 'B', 1);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_NOT_READY);
+}
+
+TEST_F(ReplyOwed, AChannelCountOfAnotherShapeIsNeverTakenAndTheConnectKeepsTheCount) {
+    CommLink.NumChannels = 2;
+    sim->setChannels(3);
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_EQ(Comm_GetChannels(), 2);
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_TRUE(CommLink.Online);
+}
+
+TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
+    ASSERT_TRUE(Comm_Connect());
+    sim->setHandler(QStringLiteral("Q"), [](const QString& c) { return SimReply{'A', c.mid(1)}; });
+    sim->addFault(SimFault::NoReply, 1, QStringLiteral("Q 1"));
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 1")), QString());
+    EXPECT_TRUE(CommLink.ReplyOwed);
+    // Ahead of the probe's answer: a name that reads like an identification, a reply of the
+    // instrument's own kind with another firmware, and a damaged frame.
+    QByteArray damaged = Comm_BuildReplyFrame('A', "KDX740  6.43");
+    damaged[damaged.size() - 1] = static_cast<char>(damaged.at(damaged.size() - 1) ^ 1);
+    staleAheadOf(QStringLiteral("@"),
+                 {Comm_BuildReplyFrame('A', "Run 12          "), Comm_BuildReplyFrame('A', "KDX740  6.50"), damaged});
+    sim->clearLog();
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 2")), QStringLiteral("2"));
+    EXPECT_EQ(Comm_GetStatus(), COMM_OK);
+    EXPECT_EQ(sim->commandLog(), (QStringList{"@", "Q 2"}));
+    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    EXPECT_FALSE(CommLink.ReplyOwed);
+}
+
+TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersIsTakenAsBusyForAWhileThenAsGone) {
+    // Shorter still: the instrument must stay quiet for thirty reply time-outs.
+    CommLink.ReplyTimeoutMs = kTimeoutMs * 2 / 5;
+    ASSERT_TRUE(Comm_Connect());
+    mainWindow.events.clear();
+    sim->addFault(SimFault::NoReply, -1);
+    EXPECT_EQ(Comm_SendCommand(QStringLiteral("K1")), QString());
+    ASSERT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    // A reconnect gets no identification: the instrument is still busy with what it owes. The
+    // link stays on line with status 1, so the next poll connects again; no box.
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_TRUE(mainWindow.events.isEmpty()) << mainWindow.events.join(QLatin1Char('|')).toStdString();
+    // Quiet for longer than that: gone, as any instrument that does not answer.
+    const qint64 grace = static_cast<qint64>(kBusyGraceTimeouts) * CommLink.ReplyTimeoutMs;
+    ASSERT_TRUE(WaitUntil([grace] { return CommLink.LastAnswer.elapsed() > grace; }, static_cast<int>(2 * grace)));
+    EXPECT_FALSE(Comm_Connect());
+    EXPECT_FALSE(CommLink.Online);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."));
+    // What it owed is forgotten: another instrument in its place is identified at once.
+    EXPECT_FALSE(CommLink.ReplyOwed);
+    sim->clearFaults();
+    sim->setIdentification(QStringLiteral("KDX740C 6.50"));
+    sim->clearLog();
+    EXPECT_TRUE(Comm_Connect());
+    EXPECT_EQ(Comm_GetID(), QStringLiteral("KDX740C 6.50"));
+    EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+}
