@@ -38,6 +38,12 @@ bool isPrivateIPv4(const QString& text) {
     return (v >> 24) == 10 || (v >> 20) == ((172u << 4) | 1u) || (v >> 16) == ((192u << 8) | 168u);
 }
 
+// Puts the process's current folder back when a test that moved it ends.
+struct RestoreCurrentFolder {
+    QString path = QDir::currentPath();
+    ~RestoreCurrentFolder() { QDir::setCurrent(path); }
+};
+
 }  // namespace
 
 TEST_F(SettingsFile, WithoutAFileEveryKeyTakesItsDefaultAndNoFileIsCreated) {
@@ -142,10 +148,7 @@ TEST_F(SettingsFile, MissingFilesFallBackToTheirBareNames) {
     // Bare names resolve in the current folder: give the test one of its own.
     QTemporaryDir current;
     ASSERT_TRUE(current.isValid());
-    struct RestoreCurrent {
-        QString path = QDir::currentPath();
-        ~RestoreCurrent() { QDir::setCurrent(path); }
-    } restore;
+    const RestoreCurrentFolder restore;
     ASSERT_TRUE(QDir::setCurrent(current.path()));
     // The database named is gone and no KDX740.mdb lies in the current folder: the path stays.
     open();
@@ -164,10 +167,7 @@ TEST_F(SettingsFile, BareNamesAreLookedForInTheCurrentFolderThenInTheProgramFold
     // Started from another folder (a desktop launcher starts the program in the home folder).
     QTemporaryDir current;
     ASSERT_TRUE(current.isValid());
-    struct RestoreCurrent {
-        QString path = QDir::currentPath();
-        ~RestoreCurrent() { QDir::setCurrent(path); }
-    } restore;
+    const RestoreCurrentFolder restore;
     ASSERT_TRUE(QDir::setCurrent(current.path()));
     WriteFile(programDir.filePath(QStringLiteral("Lab.mdb")), "x");
     WriteFile(programDir.filePath(QStringLiteral("Run.txt")), "x");
