@@ -13,8 +13,6 @@
 #include <QEventLoop>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -280,7 +278,6 @@ DbRecordset& lookupRow(int k, const QString& parameter, int key, Values values =
         return *c.Recordset;
     }
     if (c.Recordset->requeryFromKeysRead(*q)) return *c.Recordset;
-    if (std::getenv("EXP_TRACE")) std::fprintf(stderr, "fallback k=%d key=%d\n", k, key);
     if (values == Values::Now)
         c.Recordset->requeryWithValues(*q);
     else
