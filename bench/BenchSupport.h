@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,27 @@ public:
 private:
     std::vector<double> prog_, base_;
 };
+
+// The machine's load average over the last minute, five and fifteen minutes (/proc/loadavg), as
+// printed beside the figures: on a shared machine a figure means little without it.
+inline std::string LoadAverageText() {
+    char buf[128] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = 0;
+    }
+    double a = 0, b = 0, c = 0;
+    if (std::sscanf(buf, "%lf %lf %lf", &a, &b, &c) != 3) return "unknown";
+    char out[96];
+    std::snprintf(out, sizeof out, "%.2f %.2f %.2f (1, 5, 15 min)", a, b, c);
+    return out;
+}
+
+// One line "  load average <when>: ..." (for instance at the start and at the end of the rounds).
+inline void PrintLoadAverage(const char* when) {
+    std::printf("  load average %s: %s\n", when, LoadAverageText().c_str());
+}
 
 // Prints the verdict on one target, "met" when figure <= limit; returns it.
 inline bool Target(const char* what, double figure, double limit, const char* unit = "") {

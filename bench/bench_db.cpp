@@ -1,19 +1,30 @@
 // DBSave and DBOpen of a full parameter set (99 processes whose chains use all 999 layer slots),
-// side by side with a plain SQLite program that writes the same rows and columns into a new file
-// in one transaction and reads them back by key, the two alternately round by round. A few rounds
-// of warm-up come first (file cache, allocator, statement caches); the verdicts take the median of
-// the rounds' paired ratios, and the interquartile range of those ratios tells how far one run's
-// figure can be trusted to hold in the next (a run cannot see the others).
+// as the user waits for them: under the real progress window, the main window's own (the main
+// window shown, off line, offscreen), side by side with a plain SQLite program that writes the
+// same rows and columns into a new file in one transaction and reads them back, the two
+// alternately round by round. A few rounds of warm-up come first (file cache, allocator,
+// statement caches); the verdicts take the median of the rounds' paired ratios, and the
+// interquartile range of those ratios tells how far one run's figure can be trusted to hold in
+// the next (a run cannot see the others).
 //
 //   bench_bench_db [--smoke]
 #include "BenchSupport.h"
 #include "params/DbTestKit.h"
+#include "instrument/SimParamsWholeSet.h"
 
+#include "monitor/frmMain.h"
+#include "monitor/frmSplash.h"
 #include "params/DbSchema.h"
+#include "platform/AppInfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include "params/DbSchema.h"
+#include "support/FileHelpers.h"
+#include <QEventLoop>
 
 #include <sqlite3.h>
 
@@ -70,11 +81,14 @@ void bind(sqlite3_stmt* st, int i, const QVariant& v) {
     }
 }
 
-// Plain program, writing: a new file, the tables, every row with every column, one transaction.
+// Plain program, writing: a new file, the tables, every row with every column, one transaction,
+// with the rollback journal in memory as the program's save keeps it (both then wait for the disk
+// once, at the commit).
 void plainWrite(const QString& path, const std::vector<PlainTable>& data) {
     QFile::remove(path);
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr), db, "journal");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     for (const PlainTable& pt : data) {
         check(sqlite3_exec(db, TableCreateSql(*pt.def).toUtf8().constData(), nullptr, nullptr, nullptr), db, "create");
@@ -160,16 +174,81 @@ struct PairedSpread {
     double iqr() const { return bench::Quantile(ratios, 0.75) - bench::Quantile(ratios, 0.25); }
 };
 
+void noExit(int) {}
+
+// The whole parameter set the instrument accepts, its process chains then lengthened until they
+// use all 999 layer slots: each slot no chain uses becomes, as a copy of its process's first
+// layer, a group of its own at the end of that process's chain.
+void fillFullPool() {
+    FillWholeParameterSet();
+    std::array<bool, NUM_LAYERS + 1> used{};
+    std::array<int, NUM_PROCESSES + 1> tail{};
+    for (int p = 1; p <= NUM_PROCESSES; ++p) {
+        LayerChainCursor walk(ProcessList[p].First_Layer, ProcessList[p].Number_Act_Layers);
+        ChainStep step;
+        while (walk.next(step)) {
+            used[static_cast<size_t>(step.slot)] = true;
+            tail[static_cast<size_t>(p)] = step.slot;
+        }
+    }
+    int p = 0;
+    for (int slot = 1; slot <= NUM_LAYERS; ++slot) {
+        if (used[static_cast<size_t>(slot)]) continue;
+        do p = p % NUM_PROCESSES + 1;
+        while (tail[static_cast<size_t>(p)] == 0);
+        ProcessRecord& pr = ProcessList[p];
+        LayerRecord& l = LayerPool[static_cast<size_t>(slot)];
+        l = LayerPool[static_cast<size_t>(pr.First_Layer)];
+        l.CoDep_Layer = -1;
+        l.Next_Layer = -1;
+        l.Free = 0;
+        LayerPool[static_cast<size_t>(tail[static_cast<size_t>(p)])].Next_Layer = static_cast<int16_t>(slot);
+        tail[static_cast<size_t>(p)] = slot;
+        ++pr.Number_Layers;
+        ++pr.Number_Act_Layers;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(kAppTitle);
+    QCoreApplication::setApplicationName(kAppTitle);
     const bool smoke = bench::SmokeRun(argc, argv);
     const int rounds = smoke ? 2 : 41;
     const int warmUp = smoke ? 0 : 5;
-    dbtest::Env env;
-    dbtest::FillDistinct(true);
+    dbtest::Env env;   // the program folder with the blank template, and the current folder
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    SetProgramExit(&noExit);
+    ScriptedDialogs dialogs;   // a message box would wait for a user
+    {
+        // Off line and never searching: the main window only owns the progress window here.
+        QFile ini(env.path(QStringLiteral("KDX740 Comm.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) return 1;
+        ini.write("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nStart=0\r\n");
+    }
+    auto* main = new frmMain;   // registers its progress window, owned by it
+    main->show();
+    QCoreApplication::processEvents();
+    if (&Splash() != static_cast<ProgressWindow*>(&main->splash())) {
+        std::fprintf(stderr, "bench_db: the main window's progress window is not the one in use\n");
+        return 1;
+    }
+    // The progress window is shown by every save and load: counted through its show events.
+    int shown = 0;
+    struct ShowCounter : QObject {
+        int& n;
+        explicit ShowCounter(int& count) : n(count) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<frmSplash*>(o)) ++n;
+            return false;
+        }
+    } counter(shown);
+    app.installEventFilter(&counter);
+    fillFullPool();
     int chained = 0;
     for (int p = 1; p <= NUM_PROCESSES; ++p) chained += ProcessList[p].Number_Act_Layers;
 
@@ -179,6 +258,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const LayerTable saved = LayerPool;
+    if (std::getenv("EXP_SAVE")) { RegisterProgressWindow(&env.progress); for (int i = 0; i < 150; ++i) DBSave(target); return 0; }
+    if (std::getenv("EXP_OPEN")) { RegisterProgressWindow(&env.progress); for (int i = 0; i < 150; ++i) DBOpen(target); return 0; }
+
     const std::vector<PlainTable> data = rowsOf(target);
     size_t rows = 0;
     for (const PlainTable& pt : data) rows += pt.rows.size();
@@ -192,6 +274,26 @@ int main(int argc, char** argv) {
         failed = !DBOpen(target) || failed;
         plainRead(plain, data);
     }
+    {
+        auto t = [](const char* what, const std::function<void()>& f) {
+            for (int i = 0; i < 3; ++i) f();
+            std::vector<double> v;
+            for (int i = 0; i < 15; ++i) v.push_back(bench::TimeMs(f));
+            std::printf("EXP %-40s %.3f ms\n", what, bench::Median(v));
+        };
+        t("DBSave real window", [&] { DBSave(target); });
+        t("DBOpen real window", [&] { DBOpen(target); });
+        t("250 x processEvents(ExcludeUser)", [&] { for (int i = 0; i < 250; ++i) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        t("splash show+unload", [&] { Splash().setCaption("x"); Splash().show(); QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); Splash().unload(); });
+        RegisterProgressWindow(&env.progress);
+        t("DBSave recording window", [&] { DBSave(target); });
+        t("DBOpen recording window", [&] { DBOpen(target); });
+        t("CopyFileByte template", [&] { CopyFileByte(BlankTemplatePath(), env.path("copy.mdb")); });
+        t("plain write", [&] { plainWrite(plain, data); });
+        t("plain read", [&] { plainRead(plain, data); });
+        RegisterProgressWindow(&main->splash());
+    }
+    bench::PrintLoadAverage("at the start");
     PairedSpread save, load;
     for (int i = 0; i < rounds; ++i) {
         save.round([&] { failed = !DBSave(target) || failed; }, [&] { plainWrite(plain, data); });
@@ -205,19 +307,25 @@ int main(int argc, char** argv) {
 
     std::printf("bench_db: parameter set of 99 processes, %d chained layer slots; file rows %zu%s\n", chained, rows,
                 smoke ? " (short form)" : "");
+    std::printf("  the main window's progress window shown %d times (%d saves and loads); message boxes %lld\n", shown,
+                2 * (rounds + warmUp), static_cast<long long>(dialogs.boxes.size()));
+    for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t.left(400)));
+    bench::PrintLoadAverage("at the end");
     bench::PrintPaired("save: DBSave / plain SQLite write", save.paired);
     std::printf("  %-52s quartiles of the paired ratios %6.2f .. %6.2f (%d warm-up rounds)\n", "",
                 bench::Quantile(save.ratios, 0.25), bench::Quantile(save.ratios, 0.75), warmUp);
     bench::PrintPaired("load: DBOpen / plain SQLite read", load.paired);
     std::printf("  %-52s quartiles of the paired ratios %6.2f .. %6.2f\n", "", bench::Quantile(load.ratios, 0.25),
                 bench::Quantile(load.ratios, 0.75));
-    bench::Target("save within 2 x plain SQLite (median paired ratio)", save.paired.ratio(), 2.0);
-    bench::Target("load within 2 x plain SQLite (median paired ratio)", load.paired.ratio(), 2.0);
+    bench::Target("save within 1.5 x plain SQLite (median paired ratio)", save.paired.ratio(), 1.5);
+    bench::Target("load within 1.5 x plain SQLite (median paired ratio)", load.paired.ratio(), 1.5);
     // Ratios within 0.3 across runs: a run holds its median still when the middle half of its
     // rounds' ratios lies within 0.3.
     bench::Target("save ratios within 0.3 (interquartile range)", save.iqr(), 0.3);
     bench::Target("load ratios within 0.3 (interquartile range)", load.iqr(), 0.3);
     bench::Target("save under 1000 ms (median)", save.paired.programMs(), 1000, " ms");
     bench::Target("load under 1000 ms (median)", load.paired.programMs(), 1000, " ms");
+    app.removeEventFilter(&counter);
+    delete main;
     return 0;
 }

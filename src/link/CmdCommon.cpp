@@ -3,8 +3,6 @@
 #include "link/Comm.h"
 #include "support/Numbers.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace cmd {
@@ -81,13 +79,21 @@ std::optional<double> LeadReal(const QString& t) {
 }
 
 bool HasLeadingNumber(const QString& t) {
-    // The leading-number rule skips blanks wherever they stand.
-    QString s = t;
-    s.remove(QRegularExpression(QStringLiteral("[ \\t\\r\\n]")));
+    // The leading-number rule skips blanks wherever they stand: the text is read as if every
+    // blank, tab, carriage return and line feed were taken out. One pass, no copy (the run status
+    // read asks this at every poll).
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
     qsizetype i = 0;
-    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) ++i;
-    if (i < s.size() && s.at(i) == QLatin1Char('.')) ++i;
-    return i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9');
+    const qsizetype n = t.size();
+    const auto nextKept = [&] {
+        while (i < n && blank(t.at(i))) ++i;
+        return i < n;
+    };
+    if (nextKept() && (t.at(i) == u'+' || t.at(i) == u'-')) ++i;
+    if (nextKept() && t.at(i) == u'.') ++i;
+    return nextKept() && t.at(i) >= u'0' && t.at(i) <= u'9';
 }
 
 }  // namespace cmd

@@ -46,12 +46,17 @@ cGraph::~cGraph() = default;
 
 void cGraph::GraphControl(QCustomPlot* chart) {
     chart_ = chart;
+    lines_ = nullptr;
     if (!chart) return;
     watcher_ = new ShowWatcher(chart);
     chart->installEventFilter(watcher_);
     chart->setLocale(QLocale::c());   // axis numbers with "." whatever the locale
     chart->setNoAntialiasingOnDrag(true);
     for (int s = chart->graphCount(); s < kSeries; ++s) chart->addGraph();
+    // The lines are drawn on a layer with a picture of its own: a poll that only adds and drops
+    // points redraws that layer alone, and the axes, grid and legend stay as they were drawn.
+    lines_ = chart->layer(QStringLiteral("main"));
+    if (lines_) lines_->setMode(QCPLayer::lmBuffered);
     for (QCPAxis* axis : {chart->xAxis, chart->yAxis}) {
         auto ticker = QSharedPointer<FixedStepTicker>::create();
         axis->setTicker(ticker);
@@ -60,6 +65,7 @@ void cGraph::GraphControl(QCustomPlot* chart) {
     }
     applyAxes();
     pendingData_ = fullSync_ = true;
+    needs(Redraw::All);
     changed();
 }
 
@@ -108,6 +114,7 @@ void cGraph::DesignAppearance(const ChartAppearance& a) {
         chart_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     }
     applyAxes();
+    needs(Redraw::All);
     changed();
 }
 
@@ -124,6 +131,7 @@ void cGraph::InitChart() {
     pendingData_ = fullSync_ = true;
     XDiv(static_cast<float>(x_.grid));
     YDiv(YDiv());
+    needs(Redraw::All);   // a restart: the whole chart once
     changed();
 }
 
@@ -241,19 +249,35 @@ double cGraph::drawnSpacing(const Axis& a) {
     return a.grid * std::ceil(lines / kMaxGridLines);
 }
 
+// Only what differs from the chart's own state is set; anything set makes the next draw a whole
+// one (axes, grid and numbers move with it).
 void cGraph::applyAxes() {
     if (!chart_) return;
-    auto apply = [](QCPAxis* axis, const Axis& a) {
+    bool moved = false;
+    auto apply = [&moved](QCPAxis* axis, const Axis& a) {
         double lo = std::min(a.min, a.max), hi = std::max(a.min, a.max);
         if (!std::isfinite(lo) || !std::isfinite(hi)) return;
         if (hi - lo < 1e-9) hi = lo + 1e-9;   // the chart needs a range that is not empty
-        axis->setRange(lo, hi);
-        axis->setRangeReversed(a.min > a.max);
-        if (FixedStepTicker* t = tickerOf(axis)) t->step = drawnSpacing(a);
-        axis->grid()->setVisible(a.style == kGridStyleShown);
+        if (axis->range() != QCPRange(lo, hi)) {
+            axis->setRange(lo, hi);
+            moved = true;
+        }
+        if (axis->rangeReversed() != (a.min > a.max)) {
+            axis->setRangeReversed(a.min > a.max);
+            moved = true;
+        }
+        if (FixedStepTicker* t = tickerOf(axis); t && t->step != drawnSpacing(a)) {
+            t->step = drawnSpacing(a);
+            moved = true;
+        }
+        if (axis->grid()->visible() != (a.style == kGridStyleShown)) {
+            axis->grid()->setVisible(a.style == kGridStyleShown);
+            moved = true;
+        }
     };
     apply(chart_->xAxis, x_);
     apply(chart_->yAxis, y_);
+    if (moved) needs(Redraw::All);
 }
 
 // ---- Appearance file.
@@ -419,17 +443,25 @@ void cGraph::applyData() {
     mirrored_ = n;
 }
 
+// A change of the points alone redraws the lines' layer; anything else the whole chart. A hidden
+// chart is drawn whole when it is shown.
 void cGraph::changed() {
     if (batched_ > 0 || !chart_) return;
     if (pendingData_) {
         applyData();
         pendingData_ = false;
+        needs(Redraw::Lines);
     }
+    if (redraw_ == Redraw::None) return;
     if (chart_->isVisible()) {
-        chart_->replot(QCustomPlot::rpRefreshHint);
+        if (redraw_ == Redraw::Lines && lines_ && lines_->mode() == QCPLayer::lmBuffered)
+            lines_->replot();
+        else
+            chart_->replot(QCustomPlot::rpRefreshHint);
     } else if (watcher_) {
         watcher_->stale = true;
     }
+    redraw_ = Redraw::None;
 }
 
 void cGraph::Visible(bool on) {

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+class QCPLayer;
 class QCustomPlot;
 
 // The chart's built-in appearance (what the chart shows before and without an appearance file):
@@ -136,7 +138,13 @@ private:
     void setSpacing(Axis& a, double v);
     void changed();
 
+    // What the next draw must redraw: nothing, the lines alone (a change of the points), or the
+    // whole chart (axes, grid, labels and legend with the lines).
+    enum class Redraw { None, Lines, All };
+    void needs(Redraw r) { redraw_ = std::max(redraw_, r); }
+
     QPointer<QCustomPlot> chart_;
+    QPointer<QCPLayer> lines_;   // the chart's layer of the lines, drawn apart from the rest
     float xWide_ = 0, xMin_ = 0, yMax_ = 0, yMin_ = 0;
     QString cfgFilename_;
     float graphHeight_ = 0, graphWidth_ = 0, graphTop_ = 0, graphLeft_ = 0;
@@ -151,6 +159,7 @@ private:
     bool fullSync_ = true;      // the chart's data is rebuilt from the points at the next sync
     int mirrored_ = 0;          // points the chart held after the last sync (the first ones here)
     int frontDrop_ = 0;         // of those, how many the chart drops from its front at the next sync
+    Redraw redraw_ = Redraw::All;
     class ShowWatcher;
     QPointer<ShowWatcher> watcher_;
 };

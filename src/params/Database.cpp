@@ -206,28 +206,16 @@ bool DBSave(const QString& path) {
         EndSaveTables(*db);
         trace.line = 13;
         db->commitTrans();
-        CloseParameterDatabase();
-        db.reset();
         trace.line = 14;
         refuseReadOnlyTarget(path);  // made read-only while the save ran
         ReplaceWithScratch(scratch, path);
+        // The handle that filled the scratch file stays open on it under its new name, and the
+        // data controls stay bound to the saved file through it (it is only read from now on:
+        // the next load or save closes it first).
+        db->renamedTo(path);
         scratch.clear();
         trace.line = 15;
         Splash().unload();
-        // The data controls stay bound to the file that was saved (one read transaction around
-        // the binding spares a lock for every statement). The file is saved by now: nothing
-        // here can turn the save into a failure.
-        try {
-            auto saved = DbOpenDatabase(path);
-            saved->beginTrans();
-            InitDBPointers(saved);
-            saved->commitTrans();
-        } catch (...) {
-            // The file is saved: a handle that cannot be opened on it again leaves the data
-            // controls unbound, as the close above did (the binding itself reports its own
-            // failures through the error handler); the save stands and is not turned into one.
-            CloseParameterDatabase();
-        }
         return true;
     } catch (...) {
         // Every failure of the save ends here: "Error saving" names the record, the fault goes

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -421,6 +422,7 @@ void DbDatabase::runInternal(const QString& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
+    ++writes_;
     if (rc != SQLITE_OK) raiseSqlite(rc);
     forgetSchema();
 }
@@ -672,6 +674,7 @@ void DbDatabase::execute(const QString& sql) {
     if (!src.exists() || !src.isFile())
         RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(file));
     const TableInfo& dest = tableInfo(table);
+    ++writes_;
 
     auto exec = [this](const QString& text, const QVector<QByteArray>& binds) {
         sqlite3_stmt* st = nullptr;
@@ -882,6 +885,82 @@ void DbRecordset::requeryWithValues(const DbQueryDef& query) {
     run(query.table_, query.keyColumn_, !query.keyColumn_.isEmpty(), query.value_, true);
 }
 
+void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
+    if (query.db_.get() != db_.get())
+        RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
+    keysValid_ = false;
+    keysRead_.clear();
+    if (query.keyColumn_.isEmpty() || last < first) return;
+    // The description and the key column as the query's own run finds them (and fails on).
+    if (!info_ || keyColumn_ != query.keyColumn_ || table_.compare(query.table_, Qt::CaseInsensitive) != 0 || !keyed_)
+        run(query.table_, query.keyColumn_, true, query.value_);
+    DbDatabase& d = db();
+    DbDatabase::TableInfo& info = *info_;
+    const QString k = query.keyColumn_.toLower();
+    auto found = info.selectKeyRange.constFind(k);
+    if (found == info.selectKeyRange.constEnd()) {
+        const QString keyName = info.columns[*info.index.constFind(k)].name;
+        QString columns;
+        for (const DbColumn& c : std::as_const(info.columns)) columns += QStringLiteral(", t.") + quoteIdent(c.name);
+        // The keys come from a counting table of the statement's own, compared with the key
+        // column as the query's parameter is: a stored key matches exactly when it matches the
+        // query's, whatever the column's type and the value's. The rows of each key are put in
+        // the order of their row ids here, so the statement needs no sorting of its own.
+        found = info.selectKeyRange.insert(
+            k, QStringLiteral("WITH RECURSIVE kdx_keys(n) AS (SELECT ?1 UNION ALL SELECT n + 1 FROM kdx_keys WHERE n < ?2) "
+                              "SELECT kdx_keys.n, t.rowid%1 FROM kdx_keys JOIN %2 AS t ON t.%3 = kdx_keys.n")
+                   .arg(columns, quoteIdent(info.name), quoteIdent(keyName)));
+    }
+    sqlite3_stmt* st = d.statement(*found);
+    sqlite3_bind_int(st, 1, first);
+    sqlite3_bind_int(st, 2, last);
+    std::vector<std::vector<Row>> read(static_cast<size_t>(last - first + 1));
+    const int ncols = static_cast<int>(info.columns.size());
+    while (d.nextRow(st)) {
+        const int key = sqlite3_column_int(st, 0);
+        if (key < first || key > last) continue;
+        Row row;
+        row.rowid = sqlite3_column_int64(st, 1);
+        row.loaded = true;
+        row.values.resize(ncols);
+        const int have = std::min(ncols, sqlite3_column_count(st) - 2);
+        for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 2, info.columns[c].type);
+        read[static_cast<size_t>(key - first)].push_back(std::move(row));
+    }
+    sqlite3_reset(st);
+    for (std::vector<Row>& rows : read)
+        if (rows.size() > 1)
+            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
+    keysRead_ = std::move(read);
+    keysFirst_ = first;
+    keysInfo_ = info_.get();
+    keysColumn_ = query.keyColumn_;
+    keysWrites_ = d.writes_;
+    keysValid_ = true;
+}
+
+bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
+    if (!keysValid_ || query.db_.get() != db_.get() || !db_ || !db_->isOpen() || db_->writes_ != keysWrites_)
+        return false;
+    if (info_.get() != keysInfo_ || query.keyColumn_ != keysColumn_ ||
+        table_.compare(query.table_, Qt::CaseInsensitive) != 0)
+        return false;
+    const int64_t i = static_cast<int64_t>(query.value_) - keysFirst_;
+    if (i < 0 || i >= static_cast<int64_t>(keysRead_.size())) return false;
+    const std::vector<Row>& rows = keysRead_[static_cast<size_t>(i)];
+    mode_ = Mode::None;
+    pos_ = 0;
+    count_ = 0;
+    for (const Row& r : rows) {
+        if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
+        Row& row = rows_[static_cast<size_t>(count_++)];
+        row.rowid = r.rowid;
+        row.loaded = true;
+        row.values = r.values;  // shared, not copied
+    }
+    return true;
+}
+
 void DbRecordset::moveFirst() {
     db();
     if (count_ == 0) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
@@ -1018,6 +1097,7 @@ void DbRecordset::update() {
     if (positioned) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, position_);
     d.step(st);
     sqlite3_reset(st);
+    ++d.writes_;
     // A changed row shows its new values at once; an added row shows after the next requery.
     if (row && row->loaded)
         for (int c : set) row->values[c] = buffer_[c];

@@ -94,6 +94,9 @@ public:
     DbDatabase& operator=(const DbDatabase&) = delete;
 
     const QString& path() const { return path_; }
+    // The file was renamed while open (a save's scratch file taking its target's name): the
+    // handle goes on working on it under the new name.
+    void renamedTo(const QString& path) { path_ = path; }
     bool isOpen() const { return db_ != nullptr; }
     void close();
 
@@ -153,6 +156,7 @@ private:
         QString columnList;  // every column, quoted, in order
         QHash<QString, QString> selectByKey;
         QHash<QString, QString> selectValuesByKey;
+        QHash<QString, QString> selectKeyRange;  // the rows of a range of keys, by key column
         QHash<QByteArray, QString> updates;
         QHash<QByteArray, QString> inserts;
     };
@@ -171,6 +175,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
+    uint64_t writes_ = 0;  // rows stored through recordsets and statements run, for readKeys
     QHash<QString, sqlite3_stmt*> statements_;
     QHash<QString, std::shared_ptr<TableInfo>> tables_;  // lower-case name
 };
@@ -223,6 +228,15 @@ public:
     // The same, reading the values of the rows found in the same step: for a caller that reads
     // every row it finds (the load), one statement a row instead of two.
     void requeryWithValues(const DbQueryDef& query);
+    // For a caller that reads a keyed table record by record (the load): the rows the query
+    // finds for each key first..last, as it finds them with its parameter set to that key (the
+    // same rows in the same order), read with their values in one statement ordered by key.
+    // requeryFromKeysRead then gives the recordset the rows of the query's current parameter as
+    // requeryWithValues would, without running the query; it returns false (and changes
+    // nothing) for a key outside those read, for another query's table or key, and once any row
+    // of the database has been stored since the reading. A whole-table query reads nothing.
+    void readKeys(const DbQueryDef& query, int first, int last);
+    bool requeryFromKeysRead(const DbQueryDef& query);
     int recordCount() const { return count_; }
     bool eof() const { return pos_ >= count_; }
     void moveFirst();
@@ -292,6 +306,14 @@ private:
     // characters, so an equal address means the very same text.
     mutable std::array<std::pair<QString, int>, 64> names_{};
     std::vector<Row> rows_;  // the first count_ are the rows of the last run; the rest keep their memory
+    // What readKeys read: the rows of key keysFirst_ + i at i, for the description keysInfo_,
+    // valid while the database's count of stored rows is still keysWrites_.
+    std::vector<std::vector<Row>> keysRead_;
+    int keysFirst_ = 0;
+    const DbDatabase::TableInfo* keysInfo_ = nullptr;
+    QString keysColumn_;
+    uint64_t keysWrites_ = 0;
+    bool keysValid_ = false;
     int count_ = 0;
     int pos_ = 0;
     Mode mode_ = Mode::None;

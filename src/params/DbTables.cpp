@@ -9,10 +9,12 @@
 #include "support/TextHelpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -245,8 +247,25 @@ const QString p_intSourceNum = QStringLiteral("intSourceNum");
 const QString p_intInputNum = QStringLiteral("intInputNum");
 const QString p_intRelayNum = QStringLiteral("intRelayNum");
 
+// The load reads each keyed table record by record: the rows of all its records are read first,
+// in one statement ordered by key, and each record's lookup then takes its rows from there (the
+// rows the query finds for that key, as it would find them). Read once per table step, when its
+// first record is looked up, so a failure names that record.
+std::array<bool, 12> g_keysRead{};
+
+void readKeysOnce(int k, const QString& parameter, int count) {
+    bool& done = g_keysRead[static_cast<size_t>(k)];
+    if (done) return;
+    auto q = QueryRef(k);
+    if (!q) RaiseFault(errObjectNotSet);
+    DataControl& c = DataControlFor(k);
+    if (!c.Recordset) c.Recordset = q->openRecordset();
+    if (!parameter.isEmpty()) c.Recordset->readKeys(*q, 1, count);
+    done = true;
+}
+
 // Sets the query's parameter to the key, gives the data control a recordset when it has none
-// and runs the query again on it.
+// and runs the query again on it (or takes the rows the load has read for that key).
 // The load reads every row it finds, so its lookups take the values in the same step.
 enum class Values { Later, Now };
 DbRecordset& lookupRow(int k, const QString& parameter, int key, Values values = Values::Later) {
@@ -258,6 +277,7 @@ DbRecordset& lookupRow(int k, const QString& parameter, int key, Values values =
         c.Recordset = q->openRecordset();
         return *c.Recordset;
     }
+    if (c.Recordset->requeryFromKeysRead(*q)) return *c.Recordset;
     if (values == Values::Now)
         c.Recordset->requeryWithValues(*q);
     else
@@ -273,6 +293,28 @@ void progress(const QString& label1, const QString& label2, int value) {
     w.setLabel2(label2);
     w.setValue(value);
 }
+
+// The progress window shows a record at most this often (ten times a second), besides the first
+// and the last record of its table, as the batch transfers show their items: a repaint for every
+// record would cost the load and the save more than the records themselves, and the eye cannot
+// follow faster. Window events still run after every record.
+constexpr int64_t kProgressStepMs = 100;
+
+struct ProgressThrottle {
+    std::function<int64_t()> now;   // the tests' clock; empty: the steady clock
+    QElapsedTimer steady;
+    int64_t shownAt = -1;
+
+    // Whether record n of count is shown; the time is taken only when it is asked.
+    bool due(int n, int count) {
+        if (!now && !steady.isValid()) steady.start();
+        const int64_t t = now ? now() : steady.elapsed();
+        if (n != 1 && n != count && shownAt >= 0 && t - shownAt < kProgressStepMs) return false;
+        shownAt = t;
+        return true;
+    }
+};
+ProgressThrottle g_throttle;
 
 // ---- How the save reaches its rows -------------------------------------------------------------
 
@@ -325,6 +367,7 @@ template <class Rec>
 void recordStep(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, int n, Rec& rec,
                 MakeRow make) {
     if (dir == Dir::Load) {
+        readKeysOnce(k, parameter, table.count);
         DbRecordset& rs = lookupRow(k, parameter, n, Values::Now);
         if (rs.recordCount() == 0) {
             make(rs, n);
@@ -349,17 +392,20 @@ struct Progress {
 template <class Rec, size_t N, class After>
 void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, std::array<Rec, N>& records,
                 MakeRow make, const Progress* shown, After after) {
+    g_keysRead[static_cast<size_t>(k)] = false;
     for (int n = 1; n <= table.count; ++n) {
         SetDbItemLabel(table.label, n);
         Rec& rec = records[static_cast<size_t>(n)];
         recordStep(dir, table, k, parameter, n, rec, make);
         after(n, rec);
-        // Only named records are shown (processes, films, materials).
+        // Only named records are shown (processes, films, materials); the texts are made only
+        // for a record that is shown.
         if constexpr (requires { rec.Name.str(); }) {
             if (!shown) continue;
-            progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) + num(n) +
-                         QLatin1Char(':'),
-                     rec.Name.str(), shown->from + n * shown->span / table.count);
+            if (g_throttle.due(n, table.count))
+                progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) +
+                             num(n) + QLatin1Char(':'),
+                         rec.Name.str(), shown->from + n * shown->span / table.count);
             DbLetEventsRun();
         }
     }
@@ -433,6 +479,7 @@ void processTable(Dir dir) {
     static const Progress shown{0, 40};
     const RecordTable<LayerRecord>& layers = LayerColumns();
     g_layerRowKnown.fill(false);
+    g_keysRead[qryLayer] = false;
     keyedTable(dir, ProcessColumns(), qryProcess, p_intProcNum, ProcessList, &newProcess, &shown,
                [&](int n, ProcessRecord& p) {
                    LayerChainCursor walk(p.First_Layer, p.Number_Act_Layers);
@@ -466,6 +513,11 @@ void systemTable(Dir dir) {
 
 }  // namespace
 
+void SetDbProgressClock(std::function<int64_t()> now) {
+    g_throttle.now = std::move(now);
+    g_throttle.shownAt = -1;
+}
+
 void LoadProcessTable() { processTable(Dir::Load); }
 void SaveProcessTable() { processTable(Dir::Save); }
 
@@ -473,6 +525,7 @@ void LoadLayerRows() {
     for (int n = 1; n <= NUM_LAYERS; ++n) {
         if (g_layerRowKnown[static_cast<size_t>(n)]) continue;
         SetDbItemLabel("Layer ", n);
+        readKeysOnce(qryLayer, p_intLayrNum, NUM_LAYERS);
         DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, n);
         if (ls.recordCount() == 0) {
             keyOnly<kLayerNumber>(ls, n);

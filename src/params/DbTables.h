@@ -4,6 +4,9 @@
 // names the record being worked on. Every failure raises a Fault and ends the whole load or save.
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 // The record being worked on ("Process 7", "Process 7 Layer 12", "Film 3", "System", ...);
 // empty before the first table step. The steps set it as a kind and numbers, so that the text
 // is only made when a message needs it.
@@ -16,6 +19,12 @@ void SetDbItemLabelText(const char* text);              // "System"
 // Lets window events run except user input, so the progress window repaints but nothing can
 // start a second load, save or exchange meanwhile.
 void DbLetEventsRun();
+
+// The clock (milliseconds) by which the table steps space out what the progress window shows:
+// a record is shown when it is the first or the last of its table, or when the window was last
+// brought up to date 100 ms ago or more. Tests give a clock of their own; an empty function
+// brings back the steady clock.
+void SetDbProgressClock(std::function<int64_t()> now);
 
 void LoadProcessTable();
 void LoadLayerRows();

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -711,6 +713,47 @@ TEST_F(CmdReplies, RunStatusAndReadings) {
     EXPECT_EQ(Readings.SensFreq[0], 4.5);
     EXPECT_EQ(Readings.SensFreq[3], 18.0);
     EXPECT_EQ(Readings.OutPower[4], 0.0);
+}
+
+// The run status read asks whether the phase field starts with a number, reading the field as if
+// its blanks, tabs, carriage returns and line feeds were taken out: a sign, then a point, then a
+// digit. The named cases, then every text of up to four characters over the characters that
+// matter, against that rule spelt out the long way (blanks removed first).
+bool leadingNumberTheLongWay(const QString& t) {
+    QString s;
+    for (QChar c : t)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') s += c;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    if (i < s.size() && s[i] == u'.') ++i;
+    return i < s.size() && s[i] >= u'0' && s[i] <= u'9';
+}
+
+TEST(CmdLeadingNumber, SignPointDigitWithBlanksAnywhere) {
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QStringLiteral("13"), true},        {QStringLiteral(" 13"), true},     {QStringLiteral("-5"), true},
+        {QStringLiteral("- 5"), true},       {QStringLiteral("+.5"), true},     {QStringLiteral(".5"), true},
+        {QStringLiteral("\t-\r\n.\n7"), true}, {QStringLiteral("5abc"), true},  {QStringLiteral(""), false},
+        {QStringLiteral("   "), false},      {QStringLiteral("-"), false},      {QStringLiteral("-."), false},
+        {QStringLiteral("..5"), false},      {QStringLiteral("+-5"), false},    {QStringLiteral("a5"), false},
+        {QStringLiteral("\v5"), false},      {QString(QChar(0xA0)) + QStringLiteral("5"), false},
+        {QString(QChar(0x0663)), false},     // an Arabic-Indic three is no digit of the rule
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(cmd::HasLeadingNumber(text), expected) << text.toStdString();
+
+    const QString alphabet = QStringLiteral(" \t\r\n+-.09a\v");
+    std::vector<QString> texts{QString()};
+    for (int len = 1; len <= 4; ++len) {
+        std::vector<QString> longer;
+        for (const QString& t : texts)
+            if (t.size() == len - 1)
+                for (QChar c : alphabet) longer.push_back(t + c);
+        texts.insert(texts.end(), longer.begin(), longer.end());
+    }
+    int wrong = 0;
+    for (const QString& t : texts)
+        if (cmd::HasLeadingNumber(t) != leadingNumberTheLongWay(t)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "of " << texts.size() << " texts";
 }
 
 }  // namespace

@@ -188,4 +188,51 @@ TEST_F(WrapperTest, BatchedChangesAreDrawnOnceWhenSwitchedOff) {
     EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, 50);
 }
 
+// A poll's points redraw the lines alone: the axes, grid and legend keep their picture and the
+// chart is not drawn whole; the lines shown are still the new ones. A moved axis draws it whole.
+TEST_F(WrapperTest, NewPointsRedrawTheLinesAloneAndAMovedAxisTheWholeChart) {
+    ChartAppearance a;
+    a.seriesColours = {QColor(0, 255, 0), QColor(0, 255, 0), QColor(0, 255, 0), QColor(0, 255, 0)};
+    g.DesignAppearance(a);
+    g.XMin(0);
+    g.XWide(100);
+    g.YMin(0);
+    g.YMax(10);
+    const auto greenAt = [&](double x, double y) {
+        const QImage shot = chart->grab().toImage();
+        const QColor c = shot.pixelColor(qRound(chart->xAxis->coordToPixel(x)), qRound(chart->yAxis->coordToPixel(y)));
+        return c.green() > 150 && c.red() < 100 && c.blue() < 100;
+    };
+    ASSERT_FALSE(greenAt(50, 5));
+
+    QSignalSpy whole(chart, &QCustomPlot::afterReplot);
+    g.X(0, 10);
+    g.X(1, 90);
+    for (int s = 1; s <= 4; ++s) {
+        g.Y(s, 0, 5);
+        g.Y(s, 1, 5);
+    }
+    g.DrawNewPoints(1, 2);
+    EXPECT_EQ(whole.count(), 0);
+    EXPECT_TRUE(greenAt(50, 5));
+    g.PointCount(1, 0);
+    EXPECT_EQ(whole.count(), 0);
+    EXPECT_FALSE(greenAt(50, 5));
+
+    // The time window moves: the whole chart, once for a batched change with points.
+    g.BatchedUpdate(true);
+    g.X(0, 60);
+    g.X(1, 140);
+    g.DrawNewPoints(1, 2);
+    g.XMin(50);
+    g.XWide(100);
+    g.BatchedUpdate(false);
+    EXPECT_EQ(whole.count(), 1);
+    EXPECT_TRUE(greenAt(100, 5));
+    // The same limits again move nothing and draw nothing.
+    g.XMin(50);
+    g.YMax(10);
+    EXPECT_EQ(whole.count(), 1);
+}
+
 }  // namespace

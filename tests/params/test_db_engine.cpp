@@ -325,3 +325,65 @@ TEST(DbEngine, AColumnComputedFromOthersDoesNotShiftTheValuesRead) {
     EXPECT_EQ(rs->field("ZFactor").toDouble(), 0.381);
     db->close();
 }
+
+// The load reads a keyed table in one statement: for every key, the rows that statement gives
+// must be the rows the keyed query finds with its parameter set to that key, in its order, with
+// the same values, whatever the key column's declared type and the values stored in it (shared
+// keys, texts, fractions, nothing, keys outside the range read). Rows stored since the reading
+// make it unusable.
+TEST(DbEngine, KeysReadInOneStatementAreTheRowsTheKeyedQueryFinds) {
+    Env env;
+    const QString p = env.path("keys.mdb");
+    {
+        RawDb raw(p);
+        raw.exec("CREATE TABLE Numbered (\"Key\" SHORT, Val TEXT(20))");
+        raw.exec("CREATE TABLE Texted (\"Key\" TEXT(10), Val TEXT(20))");
+        raw.exec("CREATE TABLE Untyped (\"Key\", Val TEXT(20))");
+        for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+            raw.exec(QStringLiteral("INSERT INTO %1 VALUES (3, 'three a'), (1, 'one'), (3, 'three b'), ('5', 'five text'), "
+                                    "(4.0, 'four real'), (6.5, 'six and a half'), (NULL, 'none'), (' 7', 'seven blank'), "
+                                    "(-2, 'minus two'), (12, 'twelve'), ('08', 'eight zero'), (x'39', 'nine bytes'), "
+                                    "(3, 'three c')")
+                         .arg(QLatin1String(t)));
+        }
+    }
+    auto db = DbOpenDatabase(p);
+    for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+        auto q = db->createQueryDef(QStringLiteral("Q ") + QLatin1String(t),
+                                    QStringLiteral("PARAMETERS k Integer;SELECT * FROM %1 WHERE Key=k").arg(QLatin1String(t)));
+        q->setParameter("k", 1);
+        auto viaQuery = q->openRecordset();
+        auto viaKeys = q->openRecordset();
+        viaKeys->readKeys(*q, -3, 10);
+        const auto rowsOf = [](DbRecordset& rs) {
+            QStringList r;
+            for (int i = 0; i < rs.recordCount(); ++i) {
+                i == 0 ? rs.moveFirst() : rs.moveNext();
+                r << rs.field("Val").toString() + QLatin1Char('=') + rs.field("Key").toString();
+            }
+            return r;
+        };
+        int found = 0;
+        for (int k = -3; k <= 10; ++k) {
+            q->setParameter("k", static_cast<int16_t>(k));
+            viaQuery->requeryWithValues(*q);
+            ASSERT_TRUE(viaKeys->requeryFromKeysRead(*q)) << t << " key " << k;
+            EXPECT_EQ(rowsOf(*viaKeys), rowsOf(*viaQuery)) << t << " key " << k;
+            found += viaQuery->recordCount();
+        }
+        EXPECT_GE(found, 6) << t;   // 1, 3 three times, -2 and more by the column's own rules
+        // Outside the keys read, and once a row has been stored, the rows must be looked up.
+        q->setParameter("k", 11);
+        EXPECT_FALSE(viaKeys->requeryFromKeysRead(*q));
+        q->setParameter("k", 3);
+        ASSERT_TRUE(viaKeys->requeryFromKeysRead(*q));
+        viaQuery->addNew();
+        viaQuery->setField("Key", 3);
+        viaQuery->setField("Val", QStringLiteral("three d"));
+        viaQuery->update();
+        EXPECT_FALSE(viaKeys->requeryFromKeysRead(*q));
+        viaKeys->requeryWithValues(*q);
+        EXPECT_EQ(viaKeys->recordCount(), 4) << t;
+    }
+    db->close();
+}

@@ -4,6 +4,7 @@
 #include "params/DbTestKit.h"
 
 #include "common/FileModes.h"
+#include "params/DbTables.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,24 @@ TEST(DbLoadSave, RoundTripBringsBackEveryStoredMemberWithTheLoadsConversions) {
     EXPECT_TRUE(InputList == loaded.inputs);
 }
 
+// The table steps' clock of the progress window for the length of a scope: each reading a given
+// step later than the one before.
+class ProgressClock {
+public:
+    explicit ProgressClock(int64_t stepMs) {
+        SetDbProgressClock([this, stepMs] { return t_ += stepMs; });
+    }
+    ~ProgressClock() { SetDbProgressClock({}); }
+    ProgressClock(const ProgressClock&) = delete;
+    ProgressClock& operator=(const ProgressClock&) = delete;
+
+private:
+    int64_t t_ = 0;
+};
+
 TEST(DbLoadSave, ProgressWindowTextsAndBarValues) {
     Env env;
+    const ProgressClock slow(100);   // every record is due
     const QString p = savedFile(env, "progress.mdb");
     const QStringList& s = env.progress.log;
     ASSERT_GE(s.size(), 8);
@@ -198,6 +215,39 @@ TEST(DbLoadSave, ProgressWindowTextsAndBarValues) {
     EXPECT_EQ(env.progress.label1, QStringLiteral("Reading Material 100:"));
     EXPECT_EQ(o.back(), QStringLiteral("unload"));
     EXPECT_FALSE(env.progress.visible);
+}
+
+// Records come faster than the eye follows: the window shows the first and the last record of
+// each table and what falls due in between, a record at most every 100 ms.
+TEST(DbLoadSave, TheProgressWindowShowsARecordAtMostEveryTenthOfASecond) {
+    Env env;
+    QString p;
+    {
+        const ProgressClock frozen(0);
+        p = savedFile(env, "spaced.mdb");
+        QStringList saving;
+        for (const QString& e : env.progress.log)
+            if (e.startsWith(QLatin1String("label1:Saving ")) && e != QLatin1String("label1:Saving Database:")) saving << e;
+        EXPECT_EQ(saving, (QStringList{"label1:Saving Process 1:", "label1:Saving Process 99:", "label1:Saving Film 1:",
+                                       "label1:Saving Film 50:", "label1:Saving Material 1:", "label1:Saving Material 100:"}));
+        env.progress.clear();
+        ASSERT_TRUE(DBOpen(p));
+        EXPECT_EQ(env.progress.values, (std::vector<int>{0, 0, 40, 40, 60, 60, 80}));
+        EXPECT_TRUE(env.progress.log.contains("label2:" + FilmList[50].Name.str()));
+        EXPECT_EQ(env.progress.label1, QStringLiteral("Reading Material 100:"));
+    }
+    {
+        // 40 ms a reading: every third record falls due, besides the first and the last.
+        const ProgressClock brisk(40);
+        env.progress.clear();
+        ASSERT_TRUE(DBOpen(p));
+        QStringList processes;
+        for (const QString& e : env.progress.log)
+            if (e.startsWith(QLatin1String("label1:Reading Process "))) processes << e.mid(23).chopped(1);
+        ASSERT_GE(processes.size(), 3);
+        EXPECT_EQ(processes.mid(0, 4), (QStringList{"1", "4", "7", "10"}));
+        EXPECT_EQ(processes.back(), QStringLiteral("99"));
+    }
 }
 
 TEST(DbLoadSave, TheLoadConvertsStoredValues) {
