@@ -55,6 +55,9 @@ public:
         // A whole exchange: a command text out of the input (it may be one that cannot be framed),
         // and the rest as the answer, delivered in chunks of a size the input chooses.
         Comm_ResetLink();
+        // A reply of another command's form ("end" for "@") is dropped and the wait runs to its
+        // time-out: a short one keeps such inputs from costing 2 s each.
+        CommLink.ReplyTimeoutMs = 20;
         CommSettings.CheckSum = (mode & 2) ? 1 : 0;
         const int textLen = rest.isEmpty() ? 0 : static_cast<uint8_t>(rest.at(0)) % 240;
         const QByteArray textBytes = rest.mid(1, textLen);
