@@ -25,7 +25,13 @@ namespace fuzzcheck {
 class ReadRepliesCheck {
 public:
     ReadRepliesCheck() {
-        transport_.setPeer([this](const QByteArray&) {
+        transport_.setPeer([this](const QByteArray& frame) {
+            // The probe the link sends after a reply it could not take is answered as the
+            // instrument does, with its identification: the reads after it go on.
+            if (frame.size() > 2 && frame.at(2) == '@') {
+                transport_.deliver(Comm_BuildReplyFrame('A', "KDX740  6.43"));
+                return;
+            }
             QByteArray piece = pieces_.isEmpty() ? QByteArray() : pieces_.at(next_++ % pieces_.size());
             char letter = 'A';
             if (!piece.isEmpty() && piece.at(0) >= 'A' && piece.at(0) <= 'G') {
@@ -74,6 +80,10 @@ private:
         pieces_ = input.split('\n');
         next_ = 0;
         Comm_ResetLink();
+        // A reply of another shape than the read asks is dropped and the read ends as a time-out
+        // after a short quiet (a tenth of the time-out). The answers come within the send here,
+        // so a short time-out loses none and keeps the inputs coming.
+        CommLink.ReplyTimeoutMs = 10;
         CommLink.Online = true;
         CommLink.NumChannels = static_cast<int16_t>(input.size() % 2 ? 2 : 4);
         pristine_->Restore();

@@ -9,20 +9,24 @@ namespace cmd {
 
 namespace {
 QString lastTooWide;
-}  // namespace
 
-Exchange Query(const QString& command) {
-    lastTooWide.clear();
-    return Send(command);
-}
-
-Exchange Send(const QString& command) {
+Exchange exchange(const QString& command, ReplyShape shape) {
     Exchange e;
-    e.reply = Comm_SendCommand(command);
+    e.reply = Comm_SendCommand(command, shape);
     e.status = Comm_GetStatus();
     if (e.status == 0 || e.status == 5) e.data = CommLink.ReplyText;
     return e;
 }
+
+}  // namespace
+
+Exchange Query(const QString& command, ReplyShape shape) {
+    lastTooWide.clear();
+    return exchange(command, shape);
+}
+
+Exchange Send(const QString& command) { return exchange(command, ReplyShape::Any); }
+Exchange Send(const QString& command, ReplyShape shape) { return exchange(command, shape); }
 
 void NoteTooWide(long long item, QStringView value) {
     lastTooWide = QStringLiteral("item ") + QString::number(item) + QStringLiteral(" = ") + value.trimmed().toString();

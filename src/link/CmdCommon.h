@@ -2,6 +2,8 @@
 // Pieces every part of the command set shares: one exchange with its status, the number texts of
 // the wire forms and the conversions of values taken out of replies. A value that does not fit
 // its wire form, and a record number outside its table, are refused before anything is sent.
+#include "link/Comm.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -31,8 +33,12 @@ struct Exchange {
 };
 // One exchange through the link; the status is the link's after the exchange.
 Exchange Send(const QString& command);
-// The same for a query of a parameter read: it also forgets the item the last failed read named.
-Exchange Query(const QString& command);
+// The same for a read whose reply has the given shape (see Query), outside the parameter reads.
+Exchange Send(const QString& command, ReplyShape shape);
+// The same for a query of a parameter read, whose reply has the given shape (a reply of another
+// shape answers an earlier command and is never taken): it also forgets the item the last failed
+// read named.
+Exchange Query(const QString& command, ReplyShape shape);
 
 // A read that met a number too wide for its member names it here ("item 3 = 40000"), until the
 // next parameter read asks anything: the caller's message may come after the batch's "XSTOP".

@@ -132,7 +132,7 @@ int16_t ReadFilm(int n, int code) {
         const int g = code / 100, item = code % 100;
         const bool single = (code >= 201 && code <= 499) || (code >= 501 && code <= 516);
         if (!single || item == 0) return CMD_REFUSED;
-        const cmd::Exchange e = cmd::Query(groupHead(g, n) + QStringLiteral("? ") + cmd::Num(item));
+        const cmd::Exchange e = cmd::Query(groupHead(g, n) + QStringLiteral("? ") + cmd::Num(item), ReplyShape::Query);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
         const QString value = GetDelimitedWord(e.reply, 2, QStringLiteral(","));
@@ -145,7 +145,7 @@ int16_t ReadFilm(int n, int code) {
     // The film is read into a copy and stored whole: a film whose read fails part way keeps what
     // it held, rather than a name from the instrument over settings from before.
     FilmRecord film = FilmList[n];
-    const cmd::Exchange name = cmd::Query(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'));
+    const cmd::Exchange name = cmd::Query(QStringLiteral("A1 ") + cmd::Num(n) + QLatin1Char('?'), ReplyShape::Any);
     if (name.status != 0) return name.status;
     // A good frame without the name stores nothing (an empty name would overwrite the film's);
     // a name of blanks is the film's blank name.
@@ -157,7 +157,7 @@ int16_t ReadFilm(int n, int code) {
             q += QLatin1Char(' ');
             cmd::AppendNum(q, item);
         }
-        const cmd::Exchange e = cmd::Query(q);
+        const cmd::Exchange e = cmd::Query(q, ReplyShape::Query);
         if (e.status != 0) return e.status;
         if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
         // A value text that is no number leaves its member as it was; a number too wide for its
@@ -219,7 +219,8 @@ int16_t ReadMaterial(int n, int item) {
     }
     MaterialRecord& m = MaterialList[n];
     for (;;) {
-        const cmd::Exchange e = cmd::Query(QStringLiteral("F") + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item));
+        const cmd::Exchange e = cmd::Query(QStringLiteral("F") + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item),
+                                           item == 1 ? ReplyShape::Any : ReplyShape::Value);
         if (e.status != 0) return e.status;
         const QString word = GetDelimitedWord(e.reply, 1, QStringLiteral(" "));
         QString question;

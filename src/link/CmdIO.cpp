@@ -117,6 +117,9 @@ bool parsePairs(Rec& r, const cmd::Exchange& e, int items, Store store) {
     return true;
 }
 
+// A single item's reply may be a name of several words: only the whole record's is judged.
+ReplyShape ShapeFor(int item) { return item == 0 ? ReplyShape::Query : ReplyShape::Any; }
+
 QString query(const char* letters, int n, int items, int item) {
     QString q = QLatin1String(letters) + cmd::Num(n) + QLatin1Char('?');
     if (item == 0) {
@@ -131,7 +134,7 @@ QString query(const char* letters, int n, int items, int item) {
 
 int16_t ReadInput(int n, int item, InputTable& inputs) {
     if (!IsInputNum(n) || item < 0 || item > NUM_INPUT_ITEMS) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Query(query("GA", n, NUM_INPUT_ITEMS, item));
+    const cmd::Exchange e = cmd::Query(query("GA", n, NUM_INPUT_ITEMS, item), ShapeFor(item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     InputRecord record = inputs[n];
@@ -142,7 +145,7 @@ int16_t ReadInput(int n, int item, InputTable& inputs) {
 
 int16_t ReadRelay(int n, int item, RelayTable& relays) {
     if (!IsRelayNum(n) || item < 0 || item > NUM_RELAY_ITEMS) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Query(query("GB", n, NUM_RELAY_ITEMS, item));
+    const cmd::Exchange e = cmd::Query(query("GB", n, NUM_RELAY_ITEMS, item), ShapeFor(item));
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     RelayRecord record = relays[n];
@@ -198,7 +201,7 @@ int16_t FreeIOPins(int n) {
 
 int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
     if (!IsInputNum(n)) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Send(QStringLiteral("GC") + cmd::Num(n) + QStringLiteral("? 1 2"));
+    const cmd::Exchange e = cmd::Send(QStringLiteral("GC") + cmd::Num(n) + QStringLiteral("? 1 2"), ReplyShape::Query);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     // By position: the first pair is the relay, the second the input.
@@ -214,7 +217,7 @@ int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
 
 int16_t ReadLogic(int n, LogicTable& statements) {
     if (!IsLogicNum(n)) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Query(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 1 2 3 4 5 6"));
+    const cmd::Exchange e = cmd::Query(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 1 2 3 4 5 6"), ReplyShape::Query);
     if (e.status != 0) return e.status;
     // A good frame without the statement would blank its name and conditions: nothing is stored.
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;

@@ -172,7 +172,7 @@ int16_t ReadProcess(int n, int item) {
         }
         return 0;
     }
-    const cmd::Exchange e = cmd::Query(processQuery(n, item));
+    const cmd::Exchange e = cmd::Query(processQuery(n, item), item == 1 ? ReplyShape::Any : ReplyShape::Value);
     if (e.status != 0) return e.status;
     ProcessRecord& p = ProcessList[n];
     // A good frame without the item (no name, no number) stores nothing and fails the read. A
@@ -216,7 +216,7 @@ int16_t ReadLayer(int n, int param) {
         q += QLatin1Char(' ');
         cmd::AppendNum(q, p);
     }
-    const cmd::Exchange e = cmd::Query(q);
+    const cmd::Exchange e = cmd::Query(q, ReplyShape::Query);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     // The slot is read into a copy and stored whole. A value text that is no number leaves its

@@ -136,7 +136,7 @@ int16_t readChannel(const char* letters, int n, int item, Table& table) {
     } else {
         q += kBlank + cmd::Num(item);
     }
-    const cmd::Exchange e = cmd::Query(q);
+    const cmd::Exchange e = cmd::Query(q, ReplyShape::Query);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     auto record = table[n];
@@ -162,7 +162,7 @@ int16_t writeChannel(const char* letters, int n, int item, const Table& table) {
 template <typename Table>
 int16_t readList(const char* letters, int n, int item, Table& table) {
     if (n < 1 || n > 4) return CMD_REFUSED;
-    const cmd::Exchange e = cmd::Query(QLatin1String(letters) + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item));
+    const cmd::Exchange e = cmd::Query(QLatin1String(letters) + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item), ReplyShape::Query);
     if (e.status != 0) return e.status;
     // A good frame without data carries no list: the one in use is kept.
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
@@ -229,7 +229,7 @@ int16_t ReadSystem(int item) {
     } else {
         q += kBlank + cmd::Num(item);
     }
-    const cmd::Exchange e = cmd::Query(q);
+    const cmd::Exchange e = cmd::Query(q, ReplyShape::Query);
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     // The block is read into a copy and stored whole: a number too wide for its member fails the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 LinkState CommLink;
 
@@ -82,6 +83,56 @@ bool IsProbeAnswer(const QString& data) {
     return LooksLikeIdentification(data) && FirmwareVersion(data) > 0;
 }
 
+// Calls each(word) for the blank-separated words of t (runs of blanks count as one), until
+// each returns true; true when one did.
+template <typename Each>
+bool AnyWord(QStringView t, Each&& each) {
+    t = t.trimmed();
+    while (!t.isEmpty()) {
+        const qsizetype blank = t.indexOf(u' ');
+        if (each(blank < 0 ? t : t.left(blank))) return true;
+        if (blank < 0) break;
+        t = t.mid(blank + 1).trimmed();
+    }
+    return false;
+}
+
+// The item numbers a query asks for: the words after its "?".
+QStringView AskedItems(QStringView command) {
+    const qsizetype mark = command.indexOf(u'?');
+    return mark < 0 ? QStringView() : command.mid(mark + 1);
+}
+
+bool IsAsked(QStringView item, QStringView asked) {
+    return !item.isEmpty() && AnyWord(asked, [item](QStringView a) { return a == item; });
+}
+
+// A query's reply. Asked for one item, it is one word ("7,300", or its only field "300"): a
+// reading, another query's items and a name of two words are more. Asked for several, some word
+// "item,value" names an asked item, or every word is a bare asked item number (a bare word is its
+// own item and value): a reading holds none and has decimals.
+bool LooksLikeQueryReply(QStringView data, QStringView command) {
+    data = data.trimmed();
+    if (data.isEmpty()) return true;   // the read itself tells a frame without its field
+    const QStringView asked = AskedItems(command);
+    int count = 0;
+    AnyWord(asked, [&count](QStringView) { return ++count > 1; });
+    if (count <= 1) return !data.contains(u' ');
+    if (AnyWord(data, [asked](QStringView w) {
+            const qsizetype comma = w.indexOf(u',');
+            return comma > 0 && IsAsked(w.left(comma), asked);
+        }))
+        return true;
+    return !AnyWord(data, [asked](QStringView w) { return w.contains(u',') || !IsAsked(w, asked); });
+}
+
+// A single value's reply: its first word is no "item,value" pair (another query's answer).
+bool LooksLikeValue(QStringView data) {
+    data = data.trimmed();
+    const qsizetype blank = data.indexOf(u' ');
+    return !(blank < 0 ? data : data.left(blank)).contains(u',');
+}
+
 enum class Verdict { Take, Drop, ProbeSeen };
 
 // Whether the awaited exchange takes a good frame with this letter and data.
@@ -90,6 +141,10 @@ Verdict Judge(char letter, const QString& data) {
     case ReplyShape::Any: return Verdict::Take;
     case ReplyShape::Identification:
         return letter != 'A' || LooksLikeIdentification(data) ? Verdict::Take : Verdict::Drop;
+    case ReplyShape::Query:
+        return letter != 'A' || LooksLikeQueryReply(data, CommLink.ExpectFor) ? Verdict::Take : Verdict::Drop;
+    case ReplyShape::Value:
+        return letter != 'A' || LooksLikeValue(data) ? Verdict::Take : Verdict::Drop;
     case ReplyShape::Channels: {
         if (letter != 'A') return Verdict::Take;
         const QString t = data.trimmed();
@@ -154,7 +209,17 @@ void Comm_RxByte(uint8_t b) {
     const QString data = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
     switch (Judge(letter, data)) {
     case Verdict::Take: TakeReply(letter, data); return;
-    case Verdict::Drop: ++CommLink.FramesDropped; return;
+    case Verdict::Drop:
+        ++CommLink.FramesDropped;
+        // A parameter read that met another command's frame: the line is out of step. Its own
+        // answer, when it comes at all, comes right behind (the instrument answers in order), so
+        // the wait ends as a time-out after a short quiet rather than holding the caller for an
+        // answer that the probe before the next command drops anyway.
+        if (CommLink.Expect == ReplyShape::Query || CommLink.Expect == ReplyShape::Value) {
+            const QDeadlineTimer quiet(std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare), Qt::PreciseTimer);
+            if (quiet < CommLink.ReplyDeadline) CommLink.ReplyDeadline = quiet;
+        }
+        return;
     case Verdict::ProbeSeen: return;
     }
 }
@@ -325,6 +390,7 @@ QString RunExchange(const QString& command, ReplyShape shape) {
     CommLink.LastFrame = BytesToText(frame);
     CommLink.ReplyText.clear();
     const ReplyShape outerShape = CommLink.Expect;
+    QString outerFor = std::exchange(CommLink.ExpectFor, command);
     CommLink.Expect = shape;
     const uint64_t receivedBefore = CommLink.FramesReceived;
     const uint64_t droppedBefore = CommLink.FramesDropped;
@@ -348,6 +414,7 @@ QString RunExchange(const QString& command, ReplyShape shape) {
         reply = Comm_GetReply();
     }
     CommLink.Expect = outerShape;
+    CommLink.ExpectFor = std::move(outerFor);
     const bool timedOut = CommLink.CommStatus == COMM_TIMEOUT;   // this exchange's own wait
     // Exchanges run during this wait belong to a connect (nested exchanges are refused
     // otherwise); a link reset during it leaves another exchange in progress, or none.
@@ -413,15 +480,17 @@ bool CatchUp(const QString& command) {
     return true;
 }
 
-ReplyShape ShapeOf(const QString& command) {
+ReplyShape ShapeOf(const QString& command, ReplyShape asked = ReplyShape::Any) {
     if (command == QLatin1String("@")) return CommLink.ReplyOwed ? ReplyShape::Probe : ReplyShape::Identification;
     if (command == QLatin1String("J")) return ReplyShape::Channels;
-    return ReplyShape::Any;
+    return asked == ReplyShape::Query || asked == ReplyShape::Value ? asked : ReplyShape::Any;
 }
 
 }  // namespace
 
-QString Comm_SendCommand(const QString& command) {
+QString Comm_SendCommand(const QString& command) { return Comm_SendCommand(command, ReplyShape::Any); }
+
+QString Comm_SendCommand(const QString& command, ReplyShape shape) {
     if (CommLink.CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
     if (CommLink.ShuttingDown && !CommLink.ShutdownSend) {
         // The program is ending: nothing more goes to the instrument.
@@ -441,7 +510,7 @@ QString Comm_SendCommand(const QString& command) {
     CommLink.CommStatus = COMM_BUSY;
     const RunningExchange running;
     if (!CommLink.ShuttingDown && !CatchUp(command)) return QString();
-    return RunExchange(command, ShapeOf(command));
+    return RunExchange(command, ShapeOf(command, shape));
 }
 
 QString Comm_GetReply() {

@@ -43,7 +43,7 @@ inline constexpr int kReplyTimeoutMs = 2000;   // the reply wait ends with statu
 inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect waits this long for the socket
 // When several probes are out (earlier ones went unanswered), their identifications come back to
 // back; once one has come, this share of the reply time-out without another means the rest were
-// lost.
+// lost. A parameter read that met another command's frame waits as long for its own.
 inline constexpr int kProbeQuietShare = 10;
 // An instrument that went quiet while it owes answers is taken as busy with them, not as gone,
 // for this many reply time-outs (one minute) since it last sent anything: a connect in that time
@@ -59,6 +59,10 @@ enum class ReplyShape : uint8_t {
     Channels,         // "J": 2 or 4
     Probe,            // the probe after a lost reply: the identification already known (else one
                       // that ends in a firmware version)
+    Query,            // a parameter query of items ("D12? 1 2 3"): one word when it asks one item;
+                      // for several, "item,value" words naming an asked item (or bare asked item
+                      // numbers); a good frame without data also goes through
+    Value,            // a single value ("C5? 2", "F7? 3"): not an "item,value" pair
 };
 
 // ---- Link state (one instance for the program) ---------------------------------------------
@@ -111,6 +115,7 @@ struct LinkState {
     // The exchange in progress: when its reply wait ends in a time-out, and what it takes.
     QDeadlineTimer ReplyDeadline;
     ReplyShape Expect = ReplyShape::Any;
+    QString ExpectFor;           // the command whose reply is awaited (Query: the items it asks)
     // Exchanges whose wait is running (the probe's or the command's); more than one while a
     // connect runs inside another exchange's wait.
     int ExchangesRunning = 0;
@@ -151,6 +156,9 @@ extern LinkState CommLink;
 // progress returns "" at once and leaves the status at 9. A text that cannot be framed is not
 // sent: status 12 when too long, 4 otherwise. The outcome is read with Comm_GetStatus().
 QString Comm_SendCommand(const QString& command);
+// The same for a read whose reply has a known shape: a good "A" frame of another shape answers an
+// earlier command and is dropped, never taken as this one's.
+QString Comm_SendCommand(const QString& command, ReplyShape shape);
 
 // Before the command goes out, when the link owes a reply, the probe "@" goes first and the
 // command only once the identification has come back (else "" with status 1: the command stays

@@ -1,7 +1,14 @@
-// Keeping replies to their commands: the shapes the link itself checks ("@" answered by an
-// identification, "J" by 2 or 4), the probe after a lost reply, and a connect while the
+// Keeping replies to their commands: the shapes the link checks ("@" answered by an
+// identification, "J" by 2 or 4, a parameter read by its items or its number), the probe after a lost reply, and a connect while the
 // instrument owes answers: it is taken as busy for a while, then as gone.
 #include "LinkTestSupport.h"
+#include "instrument/SimParams.h"
+#include "link/CmdFilm.h"
+#include "link/CmdIO.h"
+#include "link/CmdProcess.h"
+#include "params/Model.h"
+
+#include <functional>
 
 namespace {
 
@@ -118,4 +125,57 @@ TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersIsTakenAsBusyForAWhileThenAsGon
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetID(), QStringLiteral("KDX740C 6.50"));
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+}
+
+// Each parameter read names the shape its reply takes: a query of several items takes
+// "item,value" words naming an asked item, a query of one item one word, a single value no pair.
+// A frame of another shape that comes ahead of the answer (a reading, a name, another query's
+// items) is an earlier command's: it is dropped, and the read stores what the instrument holds.
+TEST_F(ReplyOwed, EachReadTakesOnlyAReplyOfItsOwnShape) {
+    const QByteArray readings = Comm_BuildReplyFrame('A', "14 0.0 0.0 0.000 -1.0");
+    const QByteArray name = Comm_BuildReplyFrame('A', "Film 4          ");
+    const QByteArray number = Comm_BuildReplyFrame('A', "12");
+    const QByteArray onePair = Comm_BuildReplyFrame('A', "3,0");
+    const QByteArray otherItems = Comm_BuildReplyFrame('A', "2,15 3,0 4,");
+    SimParamSet& inst = SimParamsOf(*sim);
+    inst.layers[1][1] = 123;
+    inst.processes[1].items[2] = 7;
+    inst.materials[1].density = 250;
+    inst.relays[1].state = 1;
+    inst.inputs[1].state = 0;
+    struct Case {
+        const char* what;
+        QString group;
+        QList<QByteArray> stale;
+        std::function<int16_t()> read;
+        std::function<bool()> holds;
+    };
+    int16_t inputState = -1, relayState = -1;
+    const Case cases[] = {
+        {"whole layer", "D", {readings, name}, [] { return ReadLayer(1, 0); },
+         [] { return LayerPool[1].Rate == 12.3; }},
+        {"one layer item", "D", {otherItems, readings}, [] { return ReadLayer(1, 1); },
+         [] { return LayerPool[1].Rate == 12.3; }},
+        {"process item", "C", {otherItems, onePair}, [] { return ReadProcess(1, 2); },
+         [] { return ProcessList[1].Number_Layers == 7; }},
+        {"material density", "F", {otherItems, onePair}, [] { return ReadMaterial(1, 2); },
+         [] { return MaterialList[1].Density == 2.5; }},
+        {"input and relay states", "GC", {readings, number, name},
+         [&] { return ReadIOState(1, inputState, relayState); },
+         [&] { return relayState == 1 && inputState == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayerPool[1].Rate = 0;
+        ProcessList[1].Number_Layers = 0;
+        MaterialList[1].Density = 0;
+        staleAheadOf(c.group, c.stale);
+        EXPECT_EQ(c.read(), 0);
+        EXPECT_TRUE(c.holds());
+        // Frames came that were not the read's: the next command is preceded by the probe.
+        EXPECT_TRUE(CommLink.ReplyOwed);
+        sim->clearLog();
+        EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
+        EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
+    }
 }
