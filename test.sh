@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-# The options are given each time: a build folder last configured by run.sh has them off.
-cmake -S . -B build -G Ninja -DKDX_BUILD_TESTS=ON -DKDX_BUILD_BENCH=ON
+# The options are given each time: a build folder last configured by run.sh has them off. A
+# compiler warning in src/ fails the build here, as in the clang tree below.
+cmake -S . -B build -G Ninja -DKDX_BUILD_TESTS=ON -DKDX_BUILD_BENCH=ON -DKDX_WARNINGS_AS_ERRORS=ON
 cmake --build build
 
 # Every process the checks below start carries this mark in its environment, so one left
@@ -32,10 +33,13 @@ leftovers() {
 }
 
 # The fuzz targets build with clang in their own tree and run for a bounded number of inputs;
-# a crash, a broken check or a hang (-timeout, seconds per input) fails the run.
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
+# a crash, a broken check or a hang (-timeout, seconds per input) fails the run. The program
+# builds in that tree too, so a clang warning in src/ fails the run as a GCC one does (the tests
+# are built once, in the tree above).
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_BUILD_FUZZ=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF \
+  -DKDX_WARNINGS_AS_ERRORS=ON
 targets=$(for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
-cmake --build build-fuzz --target $targets
+cmake --build build-fuzz --target $targets kdx740comm
 # fuzz_read_replies runs every read command's exchanges for each input: a few hundred a second.
 declare -A runs=([fuzz_receiver]=1000000 [fuzz_query_text]=1000000 [fuzz_settings_file]=50000 [fuzz_param_file]=400 [fuzz_read_replies]=20000)
 # An input that fails is kept in build-fuzz/failed/, to become a regression case in tests/.

@@ -203,7 +203,7 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
                                                        {spnEndMin, txtEndMin},     {spnEndSec, txtEndSec},
                                                        {spnInterval, txtInterval}};
     for (const auto& [spin, box] : attached) {
-        connect(spin, &UpDown::valueChanged, box, [box](int v) { box->setText(QString::number(v)); });
+        connect(spin, &UpDown::valueChanged, box, [target = box](int v) { target->setText(QString::number(v)); });
         box->installEventFilter(this);
     }
     connect(spnStartMin, &UpDown::valueChanged, this, &frmDataLog::startChanged);

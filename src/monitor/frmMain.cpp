@@ -346,7 +346,7 @@ void frmMain::buildControls() {
 }
 
 void frmMain::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+    auto action = [](QMenu* menu, const char* name, const QString& text) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         return a;
