@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         };
     };
 
+    bench::PrintLoadAverage("at the start");
     bench::Paired write, read;
     for (int round = 0; round < rounds; ++round) {
         FillWholeParameterSet();
@@ -107,11 +108,12 @@ int main(int argc, char** argv) {
     std::printf("  write: %lld exchanges (%d operations), read: %lld exchanges (%d operations)\n",
                 static_cast<long long>(downTexts.size()), down.operations, static_cast<long long>(upTexts.size()),
                 up.operations);
+    bench::PrintLoadAverage("at the end");
     bench::PrintPaired("write: command set / minimal client", write);
     bench::PrintPaired("read: command set / minimal client", read);
     std::printf("  failed transfers: %d; minimal client failures: %d\n", progFailures, minFailures);
-    bench::Target("write within 1.2 x the minimal client (paired ratio)", write.ratio(), 1.2);
-    bench::Target("read within 1.2 x the minimal client (paired ratio)", read.ratio(), 1.2);
+    bench::Target("write within 1.1 x the minimal client (paired ratio)", write.ratio(), 1.1);
+    bench::Target("read within 1.1 x the minimal client (paired ratio)", read.ratio(), 1.1);
 
     socket.close();
     for (Simulator* s : {sim, minSim}) onSimThread(s, [s] { s->stopTcp(); });

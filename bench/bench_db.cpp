@@ -22,9 +22,6 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include "params/DbSchema.h"
-#include "support/FileHelpers.h"
-#include <QEventLoop>
 
 #include <sqlite3.h>
 
@@ -258,9 +255,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const LayerTable saved = LayerPool;
-    if (std::getenv("EXP_SAVE")) { RegisterProgressWindow(&env.progress); for (int i = 0; i < 150; ++i) DBSave(target); return 0; }
-    if (std::getenv("EXP_OPEN")) { RegisterProgressWindow(&env.progress); for (int i = 0; i < 150; ++i) DBOpen(target); return 0; }
-
     const std::vector<PlainTable> data = rowsOf(target);
     size_t rows = 0;
     for (const PlainTable& pt : data) rows += pt.rows.size();
@@ -273,25 +267,6 @@ int main(int argc, char** argv) {
         plainWrite(plain, data);
         failed = !DBOpen(target) || failed;
         plainRead(plain, data);
-    }
-    {
-        auto t = [](const char* what, const std::function<void()>& f) {
-            for (int i = 0; i < 3; ++i) f();
-            std::vector<double> v;
-            for (int i = 0; i < 15; ++i) v.push_back(bench::TimeMs(f));
-            std::printf("EXP %-40s %.3f ms\n", what, bench::Median(v));
-        };
-        t("DBSave real window", [&] { DBSave(target); });
-        t("DBOpen real window", [&] { DBOpen(target); });
-        t("250 x processEvents(ExcludeUser)", [&] { for (int i = 0; i < 250; ++i) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-        t("splash show+unload", [&] { Splash().setCaption("x"); Splash().show(); QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); Splash().unload(); });
-        RegisterProgressWindow(&env.progress);
-        t("DBSave recording window", [&] { DBSave(target); });
-        t("DBOpen recording window", [&] { DBOpen(target); });
-        t("CopyFileByte template", [&] { CopyFileByte(BlankTemplatePath(), env.path("copy.mdb")); });
-        t("plain write", [&] { plainWrite(plain, data); });
-        t("plain read", [&] { plainRead(plain, data); });
-        RegisterProgressWindow(&main->splash());
     }
     bench::PrintLoadAverage("at the start");
     PairedSpread save, load;

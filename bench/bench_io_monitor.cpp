@@ -2,7 +2,7 @@
 // TCP on 127.0.0.1, four channels (16 pairs): the CPU time of the program's thread while the
 // monitor runs, against a baseline that makes the same state queries on the same 100 ms timer
 // with nothing else (no grid, no colours). Rounds alternate monitor and baseline; the figure is
-// the median over rounds of the extra CPU, in percent of one core. Once with a live instrument
+// the median over rounds of the paired ratio of the two CPU figures. Once with a live instrument
 // that answers every query, once with a silent one that answers none (each query then waits out
 // the reply time-out).
 //
@@ -34,7 +34,8 @@
 
 namespace {
 
-constexpr double kTargetPercent = 5.0;
+// The monitor's CPU against that of its bare state queries (median of the rounds' paired ratios).
+constexpr double kTargetRatio = 1.5;
 
 void runFor(int ms) {
     QEventLoop loop;
@@ -188,7 +189,9 @@ bool report(const char* label, const Figures& f, int ms) {
     std::printf("  state queries answered or sent: monitor %ld, baseline %ld\n", f.monitorQueries, f.baselineQueries);
     std::printf("  CPU of the program's thread, median: monitor %.2f %%, baseline %.2f %% of one core\n",
                 f.cpu.programMs(), f.cpu.baselineMs());
-    return bench::Target("extra CPU of the monitor besides the exchanges", f.cpu.difference(), kTargetPercent, " %");
+    std::printf("  extra CPU of the monitor besides the exchanges (paired difference): %.2f %% of one core\n",
+                f.cpu.difference());
+    return bench::Target("monitor within 1.5 x its bare state queries (paired ratio)", f.cpu.ratio(), kTargetRatio);
 }
 
 }  // namespace
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    bench::PrintLoadAverage("at the start");
     Figures live;
     const int kLiveMs = smoke ? 300 : 2000;
     for (int r = 0; r < rounds; ++r) round(sim, kLiveMs, live);
@@ -224,6 +228,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < std::max(1, rounds / 2); ++r) round(sim, kSilentMs, silent);
     sim.setSilent(false);
 
+    bench::PrintLoadAverage("at the end");
     const bool a = report("Live instrument (every query answered)", live, kLiveMs);
     const bool b = report("Silent instrument (no query answered)", silent, kSilentMs);
     Comm_SetSocketControl(nullptr);

@@ -2,7 +2,7 @@
 // loopback and over a pseudo-terminal at 115200 baud, beside a minimal blocking client that
 // writes the same frames to a second, identical simulator and reads each reply, the two
 // alternately round by round; and the CPU time the program uses during one silent 2 s reply
-// wait. Prints its figures and a verdict per target; asserts nothing.
+// wait. Prints its figures, the load average and a verdict per target; asserts nothing.
 //
 //   bench_bench_link [--smoke]
 #include "BenchSupport.h"
@@ -28,16 +28,16 @@
 namespace {
 const QString kCommand = QStringLiteral("J");
 
-// kPerRound exchanges of each side per round: the overhead of one exchange is the median of the
-// rounds' paired differences divided by kPerRound.
-void printRoad(const char* road, const bench::Paired& p, int perRound, double limitMs) {
+// kPerRound exchanges of each side per round. The program's exchange is judged against the
+// minimal client's own: the median of the rounds' paired ratios. The overhead of one exchange
+// (the median of the paired differences divided by kPerRound) is printed beside it.
+void printRoad(const char* road, const bench::Paired& p, int perRound) {
     std::printf("%s:\n", road);
     std::printf("  program (Comm_SendCommand) %.1f us, minimal blocking client %.1f us per exchange (medians)\n",
                 1000 * p.programMs() / perRound, 1000 * p.baselineMs() / perRound);
-    // A loopback or terminal round trip takes microseconds, so a ratio of the two would swing with
-    // every stall of the machine; the target is on the paired difference.
-    std::printf("  %zu rounds of %d exchanges each\n", p.rounds(), perRound);
-    bench::Target("program overhead per exchange (paired)", p.difference() / perRound, limitMs, " ms");
+    std::printf("  program overhead per exchange (paired difference) %.1f us; %zu rounds of %d exchanges each\n",
+                1000 * p.difference() / perRound, p.rounds(), perRound);
+    bench::Target("exchange within 1.1 x the minimal client's (paired ratio)", p.ratio(), 1.1);
 }
 
 }  // namespace
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     };
 
     std::printf("bench_link: exchanges of \"%s\"%s\n", qPrintable(kCommand), smoke ? " (short form)" : "");
+    bench::PrintLoadAverage("at the start");
 
     // ---- TCP loopback ----
     CommSettings.CommType = 2;
@@ -137,8 +138,9 @@ int main(int argc, char** argv) {
     Comm_ClosePort();
     ::close(pfd);
 
-    printRoad("TCP loopback", tcp, perRound, 0.5);
-    printRoad("Pseudo-terminal, 115200 baud", pty, perRound, 1.0);
+    bench::PrintLoadAverage("at the end");
+    printRoad("TCP loopback", tcp, perRound);
+    printRoad("Pseudo-terminal, 115200 baud", pty, perRound);
     std::printf("  failed exchanges: %d\n", failures);
 
     // ---- CPU while waiting on a silent instrument ----

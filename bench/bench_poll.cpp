@@ -5,6 +5,7 @@
 // in windows of a few seconds; the verdict comes from the median window. Each window of the
 // program is paired with one of the bare exchanges of a tick ("V", "K2", "K1" on the same period,
 // nothing shown), so that the CPU of the program's own work stands apart from that of the link.
+// The data log is on as an operator runs it: a row appended and flushed every second of a run.
 //
 //   bench_bench_poll [--smoke] [seconds]
 #include "BenchSupport.h"
@@ -17,6 +18,7 @@
 #include "platform/AppPaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
@@ -114,6 +116,11 @@ int main(int argc, char** argv) {
 
     QTemporaryDir programDir;
     QTemporaryDir configDir;
+    QTemporaryDir workDir;
+    QDir::setCurrent(workDir.path());
+    // The data log: appended to, a row at most every second, the whole run.
+    const QString logPath = workDir.filePath(QStringLiteral("KDX740.txt"));
+    QFile(logPath).open(QIODevice::WriteOnly);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
     SetProgramFolder(programDir.path());
     SetProgramExit(&noExit);
@@ -122,8 +129,10 @@ int main(int argc, char** argv) {
     {
         QFile ini(programDir.filePath(QStringLiteral("KDX740 Comm.ini")));
         if (!ini.open(QIODevice::WriteOnly)) return 1;
-        ini.write(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n")
+        ini.write(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n"
+                                 "[DataLog]\r\nFile=%2\r\nType=2\r\nStart=0\r\nEnd=0\r\nInterval=1\r\n")
                       .arg(sim.port())
+                      .arg(logPath)
                       .toUtf8());
     }
 
@@ -234,11 +243,22 @@ int main(int argc, char** argv) {
     std::printf("polling the simulated instrument over TCP 127.0.0.1 for %.0f s (and as long again for the bare "
                 "exchanges)%s\n",
                 seconds, smoke ? " (short form)" : "");
+    // Lines of the data log so far (start blocks, rows, end blocks).
+    const auto logLines = [&] {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly)) return qsizetype(-1);
+        return f.readAll().count('\n');
+    };
+    bench::PrintLoadAverage("at the start");
     measure("instrument stopped", half, "polling stopped: program (UI thread) CPU, median window", 0.5);
     // Then a deposition that runs on: readings move, graphs take a sample at every poll.
     w->cmdStart->click();
     if (!waitFor([&] { return w->Phase() == 13; }, 10000)) std::printf("the simulated run did not reach Deposit\n");
-    measure("deposition running", half, "polling in a run: program (UI thread) CPU, median window", 1.0);
+    const qsizetype linesBefore = logLines();
+    measure("deposition running, data log on", half, "polling in a run, data log on: program (UI thread) CPU, median window", 1.0);
+    std::printf("  data log: %lld lines written during the run (a row every second: about %.0f)\n",
+                static_cast<long long>(logLines() - linesBefore), half / 1000.0);
+    bench::PrintLoadAverage("at the end");
 
     w->tmrUpdate->stop();
     delete w;

@@ -1036,7 +1036,15 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
 
 void DbRecordset::setField(const QString& name, const QVariant& value) {
     db();
-    const int c = column(name);
+    setFieldAt(column(name), value);
+}
+
+void DbRecordset::setFieldAt(int c, const QVariant& value) {
+    db();
+    if (c < 0 || c >= static_cast<int>(info_->columns.size()))
+        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
+                                          .arg(c)
+                                          .arg(info_->name));
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     buffer_[c] = convertForColumn(info_->name, info_->columns[c], value);
@@ -1048,9 +1056,11 @@ void DbRecordset::update() {
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
-    QVector<int> set;
+    QVector<int>& set = set_;
+    set.clear();
     const bool positioned = mode_ == Mode::Add && position_ > 0;
-    QByteArray mask(changed_.size() + 1, '0');
+    QByteArray& mask = mask_;
+    mask.fill('0', changed_.size() + 1);
     for (int c = 0; c < changed_.size(); ++c)
         if (changed_[c]) {
             set.push_back(c);
@@ -1061,10 +1071,13 @@ void DbRecordset::update() {
         mode_ = Mode::None;
         return;
     }
-    // The statement text for this set of columns is built once per table.
-    auto& cache = mode_ == Mode::Edit ? info_->updates : info_->inserts;
-    auto found = cache.constFind(mask);
-    if (found == cache.constEnd()) {
+    // The statement for this set of columns is made once per table and kept.
+    auto& statements = mode_ == Mode::Edit ? info_->updateStatements : info_->insertStatements;
+    sqlite3_stmt* st = statements.value(mask, nullptr);
+    if (st) {
+        // Every parameter is bound again below.
+        sqlite3_reset(st);
+    } else {
         QString sql;
         if (mode_ == Mode::Edit) {
             QStringList parts;
@@ -1088,9 +1101,9 @@ void DbRecordset::update() {
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        found = cache.insert(mask, sql);
+        st = d.statement(sql);
+        statements.insert(mask, st);
     }
-    sqlite3_stmt* st = d.statement(*found);
     for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
     if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);

@@ -149,16 +149,18 @@ private:
         QHash<QString, int> index;  // lower-case name -> column
         QHash<QString, int> exact;  // name as the file spells it -> column
         // Statement texts built once per table: the rows of the whole table, one row's values,
-        // the rows by key column (lower case), and the UPDATE and INSERT texts by the set of
-        // columns they write.
+        // the rows by key column (lower case).
         QString selectAll;
         QString selectRow;
         QString columnList;  // every column, quoted, in order
         QHash<QString, QString> selectByKey;
         QHash<QString, QString> selectValuesByKey;
         QHash<QString, QString> selectKeyRange;  // the rows of a range of keys, by key column
-        QHash<QByteArray, QString> updates;
-        QHash<QByteArray, QString> inserts;
+        // The UPDATE and INSERT statements by the set of columns they write, made once: a table
+        // written row after row (the save) binds and runs the same statement for every row. They
+        // belong to the database's cache and live as long as it is open.
+        QHash<QByteArray, sqlite3_stmt*> updateStatements;
+        QHash<QByteArray, sqlite3_stmt*> insertStatements;
     };
 
     void checkOpen() const;
@@ -272,6 +274,9 @@ public:
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
     void setField(const QString& name, const QVariant& value);
+    // The same by position (see fieldIndex), for a caller that writes the same fields of many
+    // rows; 3265 for a position outside the row.
+    void setFieldAt(int index, const QVariant& value);
 
 private:
     friend class DbDatabase;
@@ -320,4 +325,6 @@ private:
     int64_t position_ = 0;  // of the row being added; 0: after the last
     QVector<QVariant> buffer_;
     QVector<bool> changed_;
+    QByteArray mask_;  // update(): the columns set, one character each, kept for its memory
+    QVector<int> set_;
 };

@@ -206,29 +206,31 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
 }
 
 // The record into every stored column of the row, in the description's order.
+// The columns are found once per layout of the table's rows, as the load finds them.
 template <class Rec>
 void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& record) {
     Rec& rec = const_cast<Rec&>(record);  // the references are only read here
-    for (const ParamColumn<Rec>& c : table.columns) {
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const ParamColumn<Rec>& c = table.columns[i];
         if (!c.stored()) continue;
         const MemberRef m = c.ref(rec);
-        const QString& name = c.column;
+        const int at = positionOf(r, table, i);
         switch (c.kind) {
         case ColumnKind::Integer:
         case ColumnKind::Long:
-            r.setField(name, static_cast<int>(m.number()));
+            r.setFieldAt(at, static_cast<int>(m.number()));
             break;
         case ColumnKind::Double:
-            r.setField(name, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
+            r.setFieldAt(at, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
             break;
         case ColumnKind::YesNo:
-            r.setField(name, m.number() != 0);
+            r.setFieldAt(at, m.number() != 0);
             break;
         case ColumnKind::Name:
-            r.setField(name, m.text());
+            r.setFieldAt(at, m.text());
             break;
         case ColumnKind::Text:
-            r.setField(name, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
+            r.setFieldAt(at, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
             break;
         }
     }
@@ -297,7 +299,8 @@ void progress(const QString& label1, const QString& label2, int value) {
 // The progress window shows a record at most this often (ten times a second), besides the first
 // and the last record of its table, as the batch transfers show their items: a repaint for every
 // record would cost the load and the save more than the records themselves, and the eye cannot
-// follow faster. Window events still run after every record.
+// follow faster. Window events run with each record shown, so the window repaints and the
+// program answers at least as often.
 constexpr int64_t kProgressStepMs = 100;
 
 struct ProgressThrottle {
@@ -401,11 +404,10 @@ void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& pa
         // Only named records are shown (processes, films, materials); the texts are made only
         // for a record that is shown.
         if constexpr (requires { rec.Name.str(); }) {
-            if (!shown) continue;
-            if (g_throttle.due(n, table.count))
-                progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) +
-                             num(n) + QLatin1Char(':'),
-                         rec.Name.str(), shown->from + n * shown->span / table.count);
+            if (!shown || !g_throttle.due(n, table.count)) continue;
+            progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) + num(n) +
+                         QLatin1Char(':'),
+                     rec.Name.str(), shown->from + n * shown->span / table.count);
             DbLetEventsRun();
         }
     }

@@ -208,6 +208,16 @@ TEST(DbEngine, RecordsetsFindFieldsWithoutRegardToCaseAndConvertValues) {
         }
     }
 
+    // A field set by its position is the field of that name; a position outside the row is none.
+    q->setParameter("intLayrNum", 7);
+    rs->requery(*q);
+    rs->edit();
+    EXPECT_EQ(faultNumber([&] { rs->setFieldAt(-1, 1.0); }), dbeItemNotFound);
+    EXPECT_EQ(faultNumber([&] { rs->setFieldAt(rs->fieldIndex("Rate") + 100000, 1.0); }), dbeItemNotFound);
+    rs->setFieldAt(rs->fieldIndex("rate"), 0.25);
+    rs->update();
+    EXPECT_EQ(RawDb(p).value("SELECT Rate FROM Layers WHERE Layer_Number = 7").toDouble(), 0.25);
+
     // A text longer than its column holds is refused; one that fits is stored as given.
     auto srs = db->openTable("Sensors");
     srs->moveFirst();
