@@ -6,7 +6,6 @@
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
-#include "params/DbDump.h"
 #include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
 #include "support/AppIcon.h"
@@ -19,10 +18,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(AppIcon());
-    // The parameter store reads the instrument's identification (upgrade) and the layer and film
-    // codecs (debug dumps) from the link without depending on it.
+    // The parameter store reads the instrument's identification (upgrade) from the link without
+    // depending on it.
     SetInstrumentIdSource(Comm_GetID);
-    SetDumpCodecs(GetLayerParam, GetFilmParam);
     // Edit|Instrument and Edit|Database open the process editor.
     RegisterProcessEditor();
     // The parameter editors the process editor opens.

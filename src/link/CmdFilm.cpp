@@ -2,6 +2,7 @@
 
 #include "link/CmdCommon.h"
 #include "link/Comm.h"
+#include "params/ParamColumns.h"
 #include "platform/MsgBox.h"
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
@@ -10,49 +11,11 @@
 
 namespace {
 
-enum class ToWire { Value, Text, R16 };
-enum class FromWire { Int, IntReal, Real };
-
-struct FilmRow {
-    int code;
-    int16_t FilmRecord::*i;
-    double FilmRecord::*d;
-    ToWire to;
-    FromWire from;
-};
-
-using F = FilmRecord;
-constexpr FilmRow iv(int code, int16_t F::*m) { return {code, m, nullptr, ToWire::Value, FromWire::Int}; }
-// A Double that travels as its own text and comes back rounded to a whole number.
-constexpr FilmRow tx(int code, double F::*m) { return {code, nullptr, m, ToWire::Text, FromWire::IntReal}; }
-// A Double that travels in tenths.
-constexpr FilmRow te(int code, double F::*m) { return {code, nullptr, m, ToWire::R16, FromWire::Real}; }
-
-const FilmRow kFilmRows[] = {
-    tx(201, &F::Pterm), te(202, &F::Iterm), te(203, &F::Dterm),
-    iv(204, &F::Material_Index), iv(205, &F::Pocket), iv(206, &F::Tooling), iv(207, &F::Quality_Dev),
-    iv(208, &F::Stability_Single), iv(210, &F::Quality_Cts), iv(211, &F::Stability_Total),
-    te(301, &F::Ramp1_Power), tx(302, &F::Ramp1_Time), tx(303, &F::Soak1_Time),
-    te(304, &F::Ramp2_Power), tx(305, &F::Ramp2_Time), tx(306, &F::Soak2_Time),
-    te(307, &F::Idle_Power), tx(308, &F::Idle_Ramp_Time),
-    te(309, &F::Feed_Power), tx(310, &F::Feed_Ramp), tx(311, &F::Feed_Time),
-    te(312, &F::Ramp3_Power), tx(313, &F::Ramp3_Time), tx(314, &F::Soak3_Time),
-    te(315, &F::Ramp4_Power), tx(316, &F::Ramp4_Time), tx(317, &F::Soak4_Time),
-    te(318, &F::Feed2_Power), tx(319, &F::Feed2_Ramp), tx(320, &F::Feed2_Time),
-    te(321, &F::Feed3_Power), tx(322, &F::Feed3_Ramp), tx(323, &F::Feed3_Time),
-    tx(401, &F::Shutter_Delay), te(402, &F::Capture), iv(403, &F::Control_Error),
-    te(404, &F::Control_Error_Percent), iv(405, &F::Sampling), te(406, &F::Sample_Accuracy),
-    iv(407, &F::Sample_Hold), iv(408, &F::Sample_Time), iv(409, &F::Control_Delay),
-    iv(501, &F::Sens1_Fail), iv(502, &F::Sens1_Pos), iv(503, &F::Sens1_Back), iv(504, &F::Sens1_BkPos),
-    iv(505, &F::Sens2_Fail), iv(506, &F::Sens2_Pos), iv(507, &F::Sens2_Back), iv(508, &F::Sens2_BkPos),
-    iv(509, &F::Sens3_Fail), iv(510, &F::Sens3_Pos), iv(511, &F::Sens3_Back), iv(512, &F::Sens3_BkPos),
-    iv(513, &F::Sens4_Fail), iv(514, &F::Sens4_Pos), iv(515, &F::Sens4_Back), iv(516, &F::Sens4_BkPos),
-};
-
-const FilmRow* filmRow(int code) {
-    for (const FilmRow& r : kFilmRows)
-        if (r.code == code) return &r;
-    return nullptr;
+// The film's parameter codes are the wire items of the catalogue's rows; the name (code 101)
+// has commands of its own.
+const ParamColumn<FilmRecord>* filmRow(int code) {
+    const ParamColumn<FilmRecord>* c = FilmColumns().wireRow(code);
+    return c && c->wire.form != WireField::Form::Name ? c : nullptr;
 }
 
 // Items each group carries; group 2 leaves out item 9, the read of group 4 leaves out item 9.
@@ -84,36 +47,24 @@ std::optional<QString> groupWrite(const FilmRecord& f, int group, int n) {
     return s;
 }
 
+// The factor from the wire number of material item 2 or 3 to the member (0.01 for the density
+// in hundredths), as the instrument's format forms it.
+double materialScale(int item) { return 1.0 / MaterialColumns().wireRow(item)->wire.scale; }
+
 bool askRetry(const QString& question) { return MsgBox(question, vbYesNo) == vbYes; }
 
 }  // namespace
 
 std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
     if (code == 101) return film.Name.str();
-    const FilmRow* r = filmRow(code);
-    if (!r) return QString();
-    if (r->i) return cmd::Num(film.*r->i);
-    const double v = film.*r->d;
-    if (r->to == ToWire::Text) return cmd::Dec(v);  // nullopt: not a number or infinite
-    const auto w = cmd::R16(v * 10);
-    if (!w) return std::nullopt;
-    return cmd::Num(*w);
+    const ParamColumn<FilmRecord>* c = filmRow(code);
+    if (!c) return QString();
+    return c->wire.text(c->ref(const_cast<FilmRecord&>(film)));  // only read
 }
 
 bool FilmParamFromWire(FilmRecord& film, int code, const QString& text) {
-    const FilmRow* r = filmRow(code);
-    if (!r) return false;
-    if (r->i || r->from == FromWire::IntReal) {
-        const auto v = cmd::Int16(text);
-        if (!v) return false;
-        if (r->i) film.*r->i = *v;
-        else film.*r->d = static_cast<double>(*v);
-        return true;
-    }
-    const auto v = cmd::Real(text);
-    if (!v) return false;
-    film.*r->d = *v * 0.1;
-    return true;
+    const ParamColumn<FilmRecord>* c = filmRow(code);
+    return c && c->wire.store(c->ref(film), text);
 }
 
 void SetFilmParam(int n, int code, const QString& text) {
@@ -232,14 +183,14 @@ int16_t ReadMaterial(int n, int item) {
             }
             question = QStringLiteral("Material # ") + cmd::Num(n) + QStringLiteral(" name upload failed.  Retry?");
         } else if (item == 2) {
-            const double d = LeadingNumber(word) * 0.01;
+            const double d = LeadingNumber(word) * materialScale(2);
             if (d >= 0.4 && d < 100) {
                 m.Density = d;
                 return 0;
             }
             question = m.Name.str() + QStringLiteral(" Density = ") + NumberText(d) + QStringLiteral(" upload failed.  Retry?");
         } else {
-            const double z = LeadingNumber(word) * 0.001;
+            const double z = LeadingNumber(word) * materialScale(3);
             if (z >= 0.1 && z < 10) {
                 m.ZFactor = z;
                 return 0;
@@ -267,7 +218,8 @@ int16_t WriteMaterial(int n, int item) {
     } else {
         const bool density = item == 2;
         const double v = density ? m.Density : m.ZFactor;
-        const auto w = cmd::R32(v * (density ? 100 : 1000));
+        const ParamColumn<MaterialRecord>* c = MaterialColumns().wireRow(item);
+        const auto w = c->wire.number(c->ref(const_cast<MaterialRecord&>(m)));  // only read
         if (!w) return CMD_REFUSED;
         value = cmd::Num(*w);
         question = m.Name.str() + (density ? QStringLiteral(" Density = ") : QStringLiteral(" ZFactor = ")) +

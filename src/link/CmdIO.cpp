@@ -1,6 +1,7 @@
 #include "link/CmdIO.h"
 
 #include "link/CmdCommon.h"
+#include "params/ParamColumns.h"
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
@@ -14,75 +15,25 @@ const QString kColon = QStringLiteral(":");
 
 QString pair(int item, const QString& value) { return kBlank + cmd::Num(item) + kComma + value; }
 
-// A name item, trimmed and fitted to 16 characters.
-bool storeName(Name16Text& name, const QString& t) {
-    name = t.trimmed();
-    return true;
-}
-// False when the number is too wide for a Long.
-bool storeLead(int32_t& member, const QString& t) {
-    const auto v = cmd::Lead32(t);
-    if (!v) return false;
-    member = *v;
-    return true;
-}
+// The items of an input and of a relay are the wire items of the catalogue's rows.
+const RecordTable<InputRecord>& ioTable(const InputRecord&) { return InputColumns(); }
+const RecordTable<RelayRecord>& ioTable(const RelayRecord&) { return RelayColumns(); }
 
-// Each returns false when the value is a number too wide for its member; an item outside the
-// table is not looked at (parsePairs skips it).
-bool inputFromWire(InputRecord& r, int item, const QString& t) {
-    switch (item) {
-    case 1: return storeName(r.Name, t);
-    case 2: return storeLead(r.Level, t);
-    case 3: return storeLead(r.Pin, t);
-    case 4: return storeLead(r.UsedBy, t);
-    case 5:
-        // strict(t): a text that is no number leaves the mode as it was.
-        if (const auto v = cmd::Int32(t)) r.NameMode = *v;
-        else return !cmd::IsNumberText(t);
-        return true;
-    default: return true;
-    }
-}
-
-bool relayFromWire(RelayRecord& r, int item, const QString& t) {
-    switch (item) {
-    case 1: return storeName(r.Name, t);
-    case 2: return storeLead(r.Type, t);
-    case 3: return storeLead(r.Pulses, t);
-    case 4: {  // milliseconds
-        const auto v = cmd::LeadReal(t);
-        if (!v) return false;
-        r.Width = *v / 1000;
-        return true;
-    }
-    case 5: return storeLead(r.Pin, t);
-    case 6: return storeLead(r.UsedBy, t);
-    case 7: return storeLead(r.NameMode, t);
-    default: return true;
-    }
-}
-
-QString inputToWire(const InputRecord& r, int item) {
-    switch (item) {
-    case 1: return r.Name.str();
-    case 2: return cmd::Num(r.Level);
-    case 3: return cmd::Num(r.Pin);
-    case 4: return cmd::Num(r.UsedBy);
-    default: return cmd::Num(r.NameMode);
-    }
+// False when the value is a number too wide for its member; an item outside the table is not
+// looked at (parsePairs skips it). A text that is no number leaves a strictly read member (an
+// input's name mode) as it was.
+template <typename Rec>
+bool ioFromWire(Rec& r, int item, const QString& t) {
+    const auto* c = ioTable(r).wireRow(item);
+    if (!c || c->wire.store(c->ref(r), t)) return true;
+    return c->wire.read == WireField::Read::Strict && !cmd::IsNumberText(t);
 }
 
 // nullopt for a pulse width without a wire text (not a number, infinite).
-std::optional<QString> relayToWire(const RelayRecord& r, int item) {
-    switch (item) {
-    case 1: return r.Name.str();
-    case 2: return cmd::Num(r.Type);
-    case 3: return cmd::Num(r.Pulses);
-    case 4: return cmd::Dec(r.Width * 1000);
-    case 5: return cmd::Num(r.Pin);
-    case 6: return cmd::Num(r.UsedBy);
-    default: return cmd::Num(r.NameMode);
-    }
+template <typename Rec>
+std::optional<QString> ioToWire(const Rec& r, int item) {
+    const auto* c = ioTable(r).wireRow(item);
+    return c->wire.text(c->ref(const_cast<Rec&>(r)));  // only read
 }
 
 // The name pair of an input or relay reply: "1," and the name in its 16 characters, pad blanks
@@ -138,7 +89,7 @@ int16_t ReadInput(int n, int item, InputTable& inputs) {
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     InputRecord record = inputs[n];
-    if (!parsePairs(record, e, NUM_INPUT_ITEMS, inputFromWire)) return CMD_TOO_WIDE;
+    if (!parsePairs(record, e, NUM_INPUT_ITEMS, ioFromWire<InputRecord>)) return CMD_TOO_WIDE;
     inputs[n] = record;
     return 0;
 }
@@ -149,7 +100,7 @@ int16_t ReadRelay(int n, int item, RelayTable& relays) {
     if (e.status != 0) return e.status;
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
     RelayRecord record = relays[n];
-    if (!parsePairs(record, e, NUM_RELAY_ITEMS, relayFromWire)) return CMD_TOO_WIDE;
+    if (!parsePairs(record, e, NUM_RELAY_ITEMS, ioFromWire<RelayRecord>)) return CMD_TOO_WIDE;
     relays[n] = record;
     return 0;
 }
@@ -161,10 +112,10 @@ int16_t WriteInput(int n, int mode, const InputTable& inputs) {
     if (mode == 0 || mode == IO_MODE_NO_OWNER) {
         for (int item : {1, 5, 2, 3, 4}) {
             if (item == 4 && mode == IO_MODE_NO_OWNER) break;
-            c += pair(item, inputToWire(r, item));
+            c += pair(item, *ioToWire(r, item));
         }
     } else if (mode >= 1 && mode <= NUM_INPUT_ITEMS) {
-        c += pair(mode, inputToWire(r, mode));
+        c += pair(mode, *ioToWire(r, mode));
     } else {
         return CMD_REFUSED;
     }
@@ -178,12 +129,12 @@ int16_t WriteRelay(int n, int mode, const RelayTable& relays) {
     if (mode == 0 || mode == IO_MODE_NO_OWNER) {
         for (int item : {1, 7, 2, 3, 4, 5, 6}) {
             if (item == 6 && mode == IO_MODE_NO_OWNER) break;
-            const auto v = relayToWire(r, item);
+            const auto v = ioToWire(r, item);
             if (!v) return CMD_REFUSED;
             c += pair(item, *v);
         }
     } else if (mode >= 1 && mode <= NUM_RELAY_ITEMS) {
-        const auto v = relayToWire(r, mode);
+        const auto v = ioToWire(r, mode);
         if (!v) return CMD_REFUSED;
         c += pair(mode, *v);
     } else {

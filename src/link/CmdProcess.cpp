@@ -1,6 +1,7 @@
 #include "link/CmdProcess.h"
 
 #include "link/CmdCommon.h"
+#include "params/ParamColumns.h"
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
@@ -8,84 +9,18 @@
 
 namespace {
 
-enum class ToWire { Value, R16, R32, T32, DevText };
-enum class FromWire { Int, IntReal, Real };
-
-struct LayerRow {
-    int16_t LayerRecord::*i = nullptr;  // Integer member
-    double LayerRecord::*d = nullptr;   // Double member
-    ToWire to;
-    double toScale;
-    FromWire from;
-    double fromScale;
-};
-
-constexpr LayerRow intRow(int16_t LayerRecord::*m) { return {m, nullptr, ToWire::Value, 1, FromWire::Int, 1}; }
-constexpr LayerRow dblRow(double LayerRecord::*m, ToWire to, double toScale, FromWire from, double fromScale) {
-    return {nullptr, m, to, toScale, from, fromScale};
-}
-
-using L = LayerRecord;
-// Row p-1 is parameter p. The scale constants are those the instrument's format uses: the
-// product of the wire number and 0.1 is stored as it comes out, not rounded to tenths.
-const LayerRow kLayerRows[NUM_LAYER_PARAMS] = {
-    dblRow(&L::Rate, ToWire::R16, 10, FromWire::Real, 0.1),                // 1
-    dblRow(&L::Final_Thick, ToWire::R32, 1000, FromWire::Real, 0.001),     // 2
-    dblRow(&L::Time_Setpoint, ToWire::T32, 1, FromWire::IntReal, 1),       // 3
-    dblRow(&L::Thick_Limit, ToWire::R32, 1000, FromWire::Real, 0.001),     // 4
-    intRow(&L::Start_Mode),                                                // 5
-    intRow(&L::Output_Number),                                             // 6
-    dblRow(&L::Max_Power1, ToWire::R16, 10, FromWire::Real, 0.1),          // 7
-    dblRow(&L::Slew_Rate1, ToWire::R16, 10, FromWire::Real, 0.1),          // 8
-    intRow(&L::Sensor1),                                                   // 9
-    intRow(&L::Sensor2),                                                   // 10
-    intRow(&L::Sensor3),                                                   // 11
-    intRow(&L::Sensor4),                                                   // 12
-    dblRow(&L::Ramp1_Enabled, ToWire::R16, 1, FromWire::Real, 1),          // 13
-    dblRow(&L::Ramp1_Start, ToWire::R32, 1000, FromWire::Real, 0.001),     // 14
-    dblRow(&L::Ramp1_Rate, ToWire::R16, 10, FromWire::Real, 0.1),          // 15
-    dblRow(&L::Ramp1_Time, ToWire::R32, 1, FromWire::IntReal, 1),          // 16
-    dblRow(&L::Ramp2_Enabled, ToWire::R16, 1, FromWire::Real, 1),          // 17
-    dblRow(&L::Ramp2_Start, ToWire::R32, 1000, FromWire::Real, 0.001),     // 18
-    dblRow(&L::Ramp2_Rate, ToWire::R16, 10, FromWire::Real, 0.1),          // 19
-    dblRow(&L::Ramp2_Time, ToWire::R32, 1, FromWire::Real, 1),             // 20
-    intRow(&L::Film_Number),                                               // 21
-    intRow(&L::Next_Layer),                                                // 22
-    intRow(&L::CoDep_Layer),                                               // 23
-    intRow(&L::Free),                                                      // 24
-    dblRow(&L::Min_Power1, ToWire::T32, 10, FromWire::Real, 0.1),          // 25
-    dblRow(&L::Power_Alarm_Time, ToWire::T32, 1, FromWire::Real, 1),       // 26
-    dblRow(&L::Rate_Dev_Attn, ToWire::DevText, 10, FromWire::IntReal, 0.1),   // 27
-    dblRow(&L::Rate_Dev_Alert, ToWire::DevText, 10, FromWire::IntReal, 0.1),  // 28
-    dblRow(&L::Rate_Dev_Alarm, ToWire::DevText, 10, FromWire::IntReal, 0.1),  // 29
-    dblRow(&L::Ramp3_Enabled, ToWire::R16, 1, FromWire::Real, 1),          // 30
-    dblRow(&L::Ramp3_Start, ToWire::R32, 1000, FromWire::Real, 0.001),     // 31
-    dblRow(&L::Ramp3_Rate, ToWire::R16, 10, FromWire::Real, 0.1),          // 32
-    dblRow(&L::Ramp3_Time, ToWire::R32, 1, FromWire::Real, 1),             // 33
-    dblRow(&L::FS_Rate, ToWire::R16, 10, FromWire::Real, 0.1),             // 34
-    dblRow(&L::FS_Thick, ToWire::R32, 10, FromWire::Real, 0.1),            // 35
-    dblRow(&L::Ramp4_Enabled, ToWire::R16, 1, FromWire::Real, 1),          // 36
-    dblRow(&L::Ramp4_Start, ToWire::R32, 1000, FromWire::Real, 0.001),     // 37
-    dblRow(&L::Ramp4_Rate, ToWire::R16, 10, FromWire::Real, 0.1),          // 38
-    dblRow(&L::Ramp4_Time, ToWire::R32, 1, FromWire::Real, 1),             // 39
-};
-
-// The product is formed only when the row has a scale, so a plain row sends the member itself.
-double scaled(double v, double scale) { return scale == 1 ? v : v * scale; }
+// The layer's parameters and the process's items are the wire items of the catalogue's rows.
+const ParamColumn<LayerRecord>* layerRow(int param) { return LayerColumns().wireRow(param); }
 
 QString processQuery(int n, int item) { return QStringLiteral("C%1? %2").arg(n).arg(item); }
 
 // Item 1..4 text of a write; nullopt for an item outside 1..4.
 std::optional<QString> processWrite(int n, int item) {
-    const ProcessRecord& p = ProcessList[n];
-    const QString head = QStringLiteral("C") + cmd::Num(n) + QLatin1Char(' ') + cmd::Num(item) + QLatin1Char(',');
-    switch (item) {
-    case 1: return head + p.Name.str();
-    case 2: return head + cmd::Num(p.Number_Layers);
-    case 3: return head + cmd::Num(p.First_Layer);
-    case 4: return head + cmd::Num(p.Number_Act_Layers);
-    default: return std::nullopt;
-    }
+    const ParamColumn<ProcessRecord>* c = ProcessColumns().wireRow(item);
+    if (!c) return std::nullopt;
+    const auto v = c->wire.text(c->ref(ProcessList[n]));
+    if (!v) return std::nullopt;
+    return QStringLiteral("C") + cmd::Num(n) + QLatin1Char(' ') + cmd::Num(item) + QLatin1Char(',') + *v;
 }
 
 // " p,v" for each parameter of [first, last]; nullopt when a value does not fit.
@@ -103,48 +38,14 @@ std::optional<QString> layerPairs(const LayerRecord& l, int first, int last) {
 }  // namespace
 
 std::optional<int32_t> LayerParamToWire(const LayerRecord& layer, int param) {
-    if (param < 1 || param > NUM_LAYER_PARAMS) return std::nullopt;
-    const LayerRow& r = kLayerRows[param - 1];
-    if (r.i) return static_cast<int32_t>(layer.*r.i);
-    const double v = layer.*r.d;
-    switch (r.to) {
-    case ToWire::R16: {
-        const auto w = cmd::R16(scaled(v, r.toScale));
-        if (!w) return std::nullopt;
-        return static_cast<int32_t>(*w);
-    }
-    case ToWire::R32: return cmd::R32(scaled(v, r.toScale));
-    case ToWire::T32: return cmd::T32(scaled(v, r.toScale));
-    case ToWire::DevText: {
-        // The limit goes through its decimal text first, then the product is rounded.
-        const auto back = StrictDouble(NumberText(v));
-        if (!back) return std::nullopt;
-        return cmd::R32(*back * r.toScale);
-    }
-    case ToWire::Value: break;
-    }
-    return std::nullopt;
+    const ParamColumn<LayerRecord>* c = layerRow(param);
+    if (!c) return std::nullopt;
+    return c->wire.number(c->ref(const_cast<LayerRecord&>(layer)));  // only read
 }
 
 bool LayerParamFromWire(LayerRecord& layer, int param, const QString& text) {
-    if (param < 1 || param > NUM_LAYER_PARAMS) return false;
-    const LayerRow& r = kLayerRows[param - 1];
-    if (r.i) {
-        const auto v = cmd::Int16(text);
-        if (!v) return false;
-        layer.*r.i = *v;
-        return true;
-    }
-    if (r.from == FromWire::IntReal) {
-        const auto v = cmd::Int16(text);
-        if (!v) return false;
-        layer.*r.d = scaled(static_cast<double>(*v), r.fromScale);
-        return true;
-    }
-    const auto v = cmd::Real(text);
-    if (!v) return false;
-    layer.*r.d = scaled(*v, r.fromScale);
-    return true;
+    const ParamColumn<LayerRecord>* c = layerRow(param);
+    return c && c->wire.store(c->ref(layer), text);
 }
 
 void SetLayerParam(int n, int param, const QString& text) {
@@ -183,14 +84,11 @@ int16_t ReadProcess(int n, int item) {
         return 0;
     }
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;
-    const auto v = cmd::Lead16(e.reply);
-    if (!v) {
+    const ParamColumn<ProcessRecord>* c = ProcessColumns().wireRow(item);
+    if (!c->wire.store(c->ref(p), e.reply)) {
         cmd::NoteTooWide(item, e.reply);
         return CMD_TOO_WIDE;
     }
-    if (item == 2) p.Number_Layers = *v;
-    else if (item == 3) p.First_Layer = *v;
-    else p.Number_Act_Layers = *v;
     return 0;
 }
 

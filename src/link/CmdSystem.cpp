@@ -1,112 +1,47 @@
 #include "link/CmdSystem.h"
 
 #include "link/CmdCommon.h"
+#include "params/ParamColumns.h"
 #include "support/Numbers.h"
 #include "support/TextHelpers.h"
 
 namespace {
 
-enum class ToWire { Value, R16, T32 };
-enum class FromWire { Int, IntScaled, RealScaled };
+// The system items, and the items of a sensor or source, are the wire items of the catalogue's
+// rows; the block's set is every item the catalogue says the transfers carry.
+const ParamColumn<SystemBlock>* systemRow(int item) { return SystemColumns().wireRow(item); }
 
-struct SystemRow {
-    int16_t SystemBlock::*i;
-    double SystemBlock::*d;
-    ToWire to;
-    double toScale;
-    FromWire from;
-    double fromScale;
-};
-
-using S = SystemBlock;
-constexpr SystemRow sv(int16_t S::*m) { return {m, nullptr, ToWire::Value, 1, FromWire::Int, 1}; }
-constexpr SystemRow sd(double S::*m, double toScale, double fromScale) {
-    return {nullptr, m, ToWire::R16, toScale, FromWire::IntScaled, fromScale};
+const std::vector<int>& systemSet() {
+    static const std::vector<int> set = [] {
+        std::vector<int> items;
+        for (int k = 1; k <= NUM_SYSTEM_ITEMS; ++k)
+            if (const auto* c = systemRow(k); c && c->wire.carried) items.push_back(k);
+        return items;
+    }();
+    return set;
 }
-
-// Row k-1 is item k.
-const SystemRow kSystemRows[NUM_SYSTEM_ITEMS] = {
-    sd(&S::Period, 100, 0.01),        // 1, hundredths of a second
-    sv(&S::SystemTooling),            // 2
-    sv(&S::Xtool1),                   // 3
-    sv(&S::Xtool2),                   // 4
-    sv(&S::Simulate),                 // 5
-    sd(&S::MinFreq, 10, 0.1),         // 6, tenths of a MHz
-    sd(&S::MaxFreq, 10, 0.1),         // 7
-    sd(&S::PowerScale1, 10, 0.1),     // 8
-    sd(&S::PowerScale2, 10, 0.1),     // 9
-    sd(&S::PowerScale3, 10, 0.1),     // 10
-    sd(&S::PowerScale4, 10, 0.1),     // 11
-    sv(&S::Xtool3),                   // 12
-    sv(&S::Xtool4),                   // 13
-    sv(&S::AlarmSound),               // 14
-    sv(&S::AlertSound),               // 15
-    sv(&S::AttnSound),                // 16
-    sv(&S::DevGraph),                 // 17
-    sv(&S::PassEnable),               // 18
-    sv(&S::Password),                 // 19
-    {nullptr, &S::Alpha, ToWire::T32, 100, FromWire::RealScaled, 0.01},  // 20
-};
-
-const int kSystemSet[] = {1, 2, 5, 6, 7, 14, 15, 16, 17, 18, 19};
 
 const QString kBlank = QStringLiteral(" ");
 const QString kComma = QStringLiteral(",");
 
 // ---- sensors and sources share their items; item 1 differs ----
 
-std::optional<QString> channelValue(const SensorRecord& r) { return cmd::Num(r.Tooling); }
-std::optional<QString> channelValue(const SourceRecord& r) { return cmd::Dec(r.Voltage_Scale * 10); }
-bool channelStore(SensorRecord& r, const QString& t) {
-    const auto v = cmd::Lead32(t);
-    if (!v) return false;
-    r.Tooling = *v;
-    return true;
-}
-bool channelStore(SourceRecord& r, const QString& t) {
-    const auto v = cmd::LeadReal(t);
-    if (!v) return false;
-    r.Voltage_Scale = *v / 10;
-    return true;
-}
-
-template <typename Rec>
-int32_t Rec::*channelMember(int item) {
-    switch (item) {
-    case 2: return &Rec::Num_Positions;
-    case 3: return &Rec::Shutter;
-    case 5: return &Rec::Control_Type;
-    case 6: return &Rec::Drive_Type;
-    case 7: return &Rec::Feedback_Type;
-    case 8: return &Rec::Indexer_Delay;
-    case 9: return &Rec::Current_Position;
-    default: return nullptr;
-    }
-}
+const RecordTable<SensorRecord>& channelTable(const SensorRecord&) { return SensorColumns(); }
+const RecordTable<SourceRecord>& channelTable(const SourceRecord&) { return SourceColumns(); }
 
 // nullopt for a value without a wire text (not a number, infinite).
 template <typename Rec>
 std::optional<QString> channelToWire(const Rec& r, int item) {
-    if (item == 1) return channelValue(r);
-    if (item == 4) return cmd::Dec(r.Shutter_Delay * 1000);  // milliseconds
-    return cmd::Num(r.*channelMember<Rec>(item));
+    const auto* c = channelTable(r).wireRow(item);
+    return c->wire.text(c->ref(const_cast<Rec&>(r)));  // only read
 }
 
 // False when the value is a number too wide for its member (the leading-number rule reads
 // every other text, one without a number as 0).
 template <typename Rec>
 bool channelFromWire(Rec& r, int item, const QString& t) {
-    if (item == 1) return channelStore(r, t);
-    if (item == 4) {
-        const auto v = cmd::LeadReal(t);
-        if (!v) return false;
-        r.Shutter_Delay = *v / 1000;
-        return true;
-    }
-    const auto v = cmd::Lead32(t);
-    if (!v) return false;
-    r.*channelMember<Rec>(item) = *v;
-    return true;
+    const auto* c = channelTable(r).wireRow(item);
+    return c->wire.store(c->ref(r), t);
 }
 
 // Cuts "item,value item,value ..." pair by pair. An item number outside 1..9 takes nothing
@@ -184,13 +119,9 @@ int16_t writeList(const char* letters, int n, int item, const Table& table) {
 }  // namespace
 
 std::optional<int32_t> SystemParamToWire(const SystemBlock& sys, int item) {
-    if (item < 1 || item > NUM_SYSTEM_ITEMS) return std::nullopt;
-    const SystemRow& r = kSystemRows[item - 1];
-    if (r.i) return static_cast<int32_t>(sys.*r.i);
-    if (r.to == ToWire::T32) return cmd::T32(sys.*r.d * r.toScale);
-    const auto w = cmd::R16(sys.*r.d * r.toScale);
-    if (!w) return std::nullopt;
-    return static_cast<int32_t>(*w);
+    const ParamColumn<SystemBlock>* c = systemRow(item);
+    if (!c || item > NUM_SYSTEM_ITEMS) return std::nullopt;
+    return c->wire.number(c->ref(const_cast<SystemBlock&>(sys)));  // only read
 }
 
 namespace {
@@ -198,18 +129,8 @@ namespace {
 // Stores one item's wire text into sys; false when the text is not a number or too wide for its
 // member (the member is then unchanged).
 bool systemFromWire(SystemBlock& sys, int item, const QString& text) {
-    const SystemRow& r = kSystemRows[item - 1];
-    if (r.from == FromWire::RealScaled) {
-        const auto v = cmd::Real(text);
-        if (!v) return false;
-        sys.*r.d = *v * r.fromScale;
-        return true;
-    }
-    const auto v = cmd::Int16(text);
-    if (!v) return false;
-    if (r.i) sys.*r.i = *v;
-    else sys.*r.d = static_cast<double>(*v) * r.fromScale;
-    return true;
+    const ParamColumn<SystemBlock>* c = systemRow(item);
+    return c && c->wire.store(c->ref(sys), text);
 }
 
 }  // namespace
@@ -225,7 +146,7 @@ int16_t ReadSystem(int item) {
     if (item < 0 || item > 19) return CMD_REFUSED;
     QString q = QStringLiteral("B? ");
     if (item == 0) {
-        for (int k : kSystemSet) q += kBlank + cmd::Num(k);
+        for (int k : systemSet()) q += kBlank + cmd::Num(k);
     } else {
         q += kBlank + cmd::Num(item);
     }
@@ -265,7 +186,7 @@ int16_t WriteSystem(int item) {
         return true;
     };
     if (item == 0) {
-        for (int k : kSystemSet)
+        for (int k : systemSet())
             if (!add(k)) return CMD_REFUSED;
     } else if (!add(item)) {
         return CMD_REFUSED;

@@ -1,23 +1,24 @@
 #include "params/DbDump.h"
 
 #include "params/Model.h"
+#include "params/ParamColumns.h"
 #include "support/FileHelpers.h"
 
 namespace {
-LayerParamCodec& layerCodec() {
-    static LayerParamCodec c;
-    return c;
-}
-FilmParamCodec& filmCodec() {
-    static FilmParamCodec c;
-    return c;
-}
-}  // namespace
 
-void SetDumpCodecs(LayerParamCodec layer, FilmParamCodec film) {
-    layerCodec() = std::move(layer);
-    filmCodec() = std::move(film);
+// The wire value of a layer parameter, 0 when it has none or does not fit.
+int32_t layerValue(LayerRecord& l, int param) {
+    const ParamColumn<LayerRecord>* c = LayerColumns().wireRow(param);
+    return c ? c->wire.number(c->ref(l)).value_or(0) : 0;
 }
+
+// The wire text of a film code, "" when it has none or does not fit.
+QString filmValue(FilmRecord& f, int code) {
+    const ParamColumn<FilmRecord>* c = FilmColumns().wireRow(code);
+    return c ? c->wire.text(c->ref(f)).value_or(QString()) : QString();
+}
+
+}  // namespace
 
 void DumpDBToText(const QString& fileName) {
     KillFile(fileName);
@@ -32,14 +33,14 @@ void DumpDBToText(const QString& fileName) {
     // Only the first hundred slots, and only the 24 parameters of the layer command's first group.
     for (int n = 1; n <= 100; ++n) {
         QString line = QStringLiteral("Layer ") + QString::number(n) + sep;
-        for (int p = 1; p <= 24; ++p) line += sep + QString::number(layerCodec() ? layerCodec()(n, p) : 0);
+        for (int p = 1; p <= 24; ++p) line += sep + QString::number(layerValue(LayerPool[static_cast<size_t>(n)], p));
         AppendToTextFile(fileName, line);
     }
     static const int kFilmCodes[] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 301, 302, 303, 304,
                                      305, 306, 307, 308, 309, 310, 311, 401, 402, 403, 404, 405, 406, 407, 408};
     for (int n = 1; n <= NUM_FILMS; ++n) {
         QString line = QStringLiteral("Film ") + QString::number(n) + sep + FilmList[n].Name.str() + sep;
-        for (int c : kFilmCodes) line += sep + (filmCodec() ? filmCodec()(n, c) : QString());
+        for (int c : kFilmCodes) line += sep + filmValue(FilmList[static_cast<size_t>(n)], c);
         AppendToTextFile(fileName, line);
     }
     for (int n = 1; n <= NUM_MATERIALS; ++n) {

@@ -1,5 +1,7 @@
 #include "params/Model.h"
 
+#include "params/ParamColumns.h"
+
 #include "support/Numbers.h"
 
 // An unset name is 16 blanks, not 16 zero characters: zero characters cannot travel in a frame
@@ -23,79 +25,9 @@ RelayTable RelayList;
 LogicTable LogicList;
 SystemBlock SystemParams;
 
-void InitDefaults() {
-    for (int n = 1; n <= NUM_PROCESSES; ++n) {
-        ProcessRecord& p = ProcessList[n];
-        p.Name = QStringLiteral("Process ") + QString::number(n);
-        p.First_Layer = -1;
-        p.Number_Layers = 0;
-        p.Number_Act_Layers = 0;
-    }
-    // Set points, ramps and the alarm limits of a slot keep their values.
-    for (int n = 1; n <= NUM_LAYERS; ++n) {
-        LayerRecord& l = LayerPool[n];
-        l.Free = 1;
-        l.Film_Number = -1;
-        l.Start_Mode = 1;
-        l.Next_Layer = -1;
-        l.CoDep_Layer = -1;
-        l.Max_Power1 = 25.0;
-        l.Slew_Rate1 = 25.0;
-        l.Output_Number = 1;
-        l.Sensor1 = 1;
-        l.Sensor2 = 0;
-        l.Sensor3 = 0;
-        l.Sensor4 = 0;
-        l.FS_Rate = 10.0;
-        l.FS_Thick = 10.0;
-    }
-    // The sensor failure members and the control delay keep their values.
-    for (int n = 1; n <= NUM_FILMS; ++n) {
-        FilmRecord& f = FilmList[n];
-        f.Name = QStringLiteral("Film ") + QString::number(n);
-        f.Material_Index = 1;
-        f.Tooling = 100;
-        f.Pterm = f.Iterm = f.Dterm = 0;
-        f.Pocket = 0;
-        f.Quality_Dev = f.Quality_Cts = 0;
-        f.Stability_Single = f.Stability_Total = 0;
-        f.Crystal_Fail = 0;
-        f.Ramp1_Power = f.Ramp1_Time = f.Soak1_Time = 0;
-        f.Ramp2_Power = f.Ramp2_Time = f.Soak2_Time = 0;
-        f.Ramp3_Power = f.Ramp3_Time = f.Soak3_Time = 0;
-        f.Ramp4_Power = f.Ramp4_Time = f.Soak4_Time = 0;
-        f.Idle_Power = f.Idle_Ramp_Time = 0;
-        f.Feed_Power = f.Feed_Ramp = f.Feed_Time = 0;
-        f.Feed2_Power = f.Feed2_Ramp = f.Feed2_Time = 0;
-        f.Feed3_Power = f.Feed3_Ramp = f.Feed3_Time = 0;
-        f.Shutter_Delay = 0;
-        f.Capture = 0;
-        f.Control_Error = 0;
-        f.Control_Error_Percent = 0;
-        f.Sampling = 0;
-        f.Sample_Accuracy = 0;
-        f.Sample_Hold = 0;
-        f.Sample_Time = 0;
-    }
-    for (int n = 1; n <= NUM_MATERIALS; ++n) {
-        MaterialRecord& m = MaterialList[n];
-        m.Name = QStringLiteral("Material ") + QString::number(n);
-        m.Density = 1.0;
-        m.ZFactor = 1.0;
-    }
-    // DevGraph, Baud, the password pair and the sound flags keep their values.
-    SystemBlock& s = SystemParams;
-    s.Period = 0.25;
-    s.Simulate = 0;
-    s.SystemTooling = 100;
-    s.MinFreq = 5.0;
-    s.MaxFreq = 6.1;
-    s.Xtool1 = s.Xtool2 = s.Xtool3 = s.Xtool4 = 100;
-    s.PowerScale1 = s.PowerScale2 = s.PowerScale3 = s.PowerScale4 = 5.0;
-    s.Alpha = 1.0;
-    for (int n = 1; n <= NUM_LOGIC; ++n) LogicList[n].Name = QStringLiteral("<Empty>");
-    // Sensors, sources, inputs and relays are left as they are.
-}
+// The defaults are the catalogue's (ParamColumns): each member's row says whether InitDefaults
+// sets it and to what.
+void InitDefaults() { SetCatalogueDefaults(); }
 
 bool IsLayerSlotUnused(const LayerRecord& slot) {
     return slot.Film_Number == -1 && slot.Next_Layer == -1 && slot.CoDep_Layer == -1;

@@ -8,7 +8,11 @@
 
 #include <initializer_list>
 
-const QString kZeroIOList = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
+namespace {
+const char* const kZeroIOListText = "0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0";
+}  // namespace
+
+const QString kZeroIOList = QString::fromLatin1(kZeroIOListText);
 
 // ---- Members ---------------------------------------------------------------------------------
 
@@ -162,7 +166,88 @@ QString WireLimit::why(const QString& text) const {
     return QString();
 }
 
-// ---- The descriptions ------------------------------------------------------------------------
+// ---- The wire forms ------------------------------------------------------------------------
+
+std::optional<int32_t> WireField::number(const MemberRef& m) const {
+    switch (form) {
+    case Form::Whole: return static_cast<int32_t>(m.number());
+    case Form::R16: {
+        const auto w = RoundToInt16(scaled(m.number(), scale));
+        if (!w) return std::nullopt;
+        return static_cast<int32_t>(*w);
+    }
+    case Form::R32: return RoundToInt32(scaled(m.number(), scale));
+    case Form::T32: {
+        const auto back = StrictDouble(NumberText(scaled(m.number(), scale)));
+        if (!back) return std::nullopt;
+        return RoundToInt32(*back);
+    }
+    case Form::DevText: {
+        // The limit goes through its decimal text first, then the product is rounded.
+        const auto back = StrictDouble(NumberText(m.number()));
+        if (!back) return std::nullopt;
+        return RoundToInt32(*back * scale);
+    }
+    case Form::None:
+    case Form::Dec:
+    case Form::Name:
+    case Form::List: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> WireField::text(const MemberRef& m) const {
+    switch (form) {
+    case Form::Dec: {
+        const double v = scaled(m.number(), scale);
+        if (!std::isfinite(v)) return std::nullopt;
+        return NumberText(v);
+    }
+    case Form::Name:
+    case Form::List: return m.text();
+    case Form::None: return std::nullopt;
+    default: break;
+    }
+    const auto v = number(m);
+    if (!v) return std::nullopt;
+    return QString::number(*v);
+}
+
+namespace {
+
+// A converted value into the member, times the factor; false (nothing stored) when there is none.
+template <class T>
+bool put(const MemberRef& m, const std::optional<T>& v, double factor = 1) {
+    if (!v) return false;
+    m.setNumber(scaled(static_cast<double>(*v), factor));
+    return true;
+}
+
+}  // namespace
+
+bool WireField::store(const MemberRef& m, const QString& t) const {
+    // The product with 1 / scale is the one the instrument's format uses: the wire number times
+    // 0.1 is stored as it comes out, not rounded to tenths.
+    const double inverse = 1.0 / scale;
+    const bool narrow = m.type == MemberRef::Type::I16;
+    switch (read) {
+    case Read::Strict: return narrow ? put(m, StrictInt16(t)) : put(m, StrictInt32(t));
+    case Read::StrictScaled: return put(m, StrictInt16(t), inverse);
+    case Read::RealScaled: return put(m, StrictDouble(t), inverse);
+    case Read::Lead: return narrow ? put(m, RoundToInt16(LeadingNumber(t))) : put(m, RoundToInt32(LeadingNumber(t)));
+    case Read::LeadScaled: {
+        const double v = LeadingNumber(t);
+        if (!std::isfinite(v)) return false;
+        m.setNumber(v / scale);
+        return true;
+    }
+    case Read::Name: m.setText(t.trimmed()); return true;
+    case Read::None: break;
+    }
+    return false;
+}
+
+// ---- The catalogue ---------------------------------------------------------------------------
 
 namespace {
 
@@ -181,95 +266,243 @@ MemberRef ifTerm(LogicRecord& r) {
     return MemberRef::of(r.IfTerms[static_cast<size_t>(I)]);
 }
 
-// The member's name and the reference to it.
-#define MEMBER(Rec, m) #m, &refTo<&Rec::m>
-
 using K = ColumnKind;
 using L = LoadRule;
-
 using W = WireLimit::Rule;
+using Form = WireField::Form;
+using Read = WireField::Read;
+using Init = MemberDefault::Init;
 
-WireLimit wire(W rule, double scale = 1) { return {rule, scale, false, {}, nullptr}; }
+QString Q(const char* s) { return s ? QString::fromLatin1(s) : QString(); }
+
+// One row of the catalogue as it is written below: the column, member and kind, then what the
+// member has of its own.
+template <class Rec>
+struct Row {
+    ParamColumn<Rec> c;
+    Row& wire(WireField w) {
+        c.wire = w;
+        return *this;
+    }
+    Row& codecOnly() {
+        c.wire.carried = false;
+        return *this;
+    }
+    Row& load(LoadRule r) {
+        c.load = r;
+        return *this;
+    }
+    Row& set(double v) {
+        c.def = {Init::Set, v, nullptr};
+        return *this;
+    }
+    Row& setText(const char* t) {
+        c.def = {Init::Set, 0, t};
+        return *this;
+    }
+    Row& numbered(const char* prefix) {
+        c.def = {Init::Numbered, 0, prefix};
+        return *this;
+    }
+    // A column default that InitDefaults does not set (sensors and sources have no defaults).
+    Row& file(double v) {
+        c.def = {Init::Keep, v, nullptr};
+        return *this;
+    }
+    Row& fileText(const char* t) {
+        c.def = {Init::Keep, 0, t};
+        return *this;
+    }
+    Row& limit(WireLimit l) {
+        c.limit = std::move(l);
+        c.structural = true;
+        return *this;
+    }
+    Row& zeroListWhen(bool (*when)(const Rec&)) {
+        c.zeroListWhen = when;
+        return *this;
+    }
+    Row& listItem() {
+        c.listItem = true;
+        return *this;
+    }
+    Row& edit(EditRow e) {
+        c.edit = e;
+        return *this;
+    }
+    operator ParamColumn<Rec>() const { return c; }  // NOLINT(google-explicit-constructor)
+};
+
+template <class Rec>
+Row<Rec> row(const char* column, const char* member, MemberRef (*ref)(Rec&), ColumnKind kind) {
+    return Row<Rec>{ParamColumn<Rec>{Q(column), member, ref, kind, WireLimit{}, LoadRule::AsStored, nullptr, false,
+                                      WireField{}, MemberDefault{}, EditRow{}, false}};
+}
+
+// The member's name and the reference to it.
+#define COL(Rec, column, m, kind) row<Rec>(column, #m, &refTo<&Rec::m>, kind)
+
+// The wire fields of the command set.
+WireField whole(int item, Read read = Read::Strict) { return {item, Form::Whole, 1, read, true}; }
+WireField lead(int item) { return whole(item, Read::Lead); }
+WireField fixed(int item, Form form, double scale, Read read = Read::RealScaled) { return {item, form, scale, read, true}; }
+WireField tenths16(int item) { return fixed(item, Form::R16, 10); }
+WireField thousandths32(int item) { return fixed(item, Form::R32, 1000); }
+// Travels as its own decimal text and comes back as a 16-bit whole number.
+WireField decimal(int item) { return fixed(item, Form::Dec, 1, Read::StrictScaled); }
+// Travels as decimal text in 1/scale units (milliseconds, tenths of a volt).
+WireField decimalIn(int item, double scale) { return fixed(item, Form::Dec, scale, Read::LeadScaled); }
+WireField name(int item) { return {item, Form::Name, 1, Read::Name, true}; }
+WireField list() { return {0, Form::List, 1, Read::None, true}; }
+
 WireLimit record(std::initializer_list<WireLimit::Interval> ranges, const char* what) {
     return {W::Record, 1, false, ranges, what};
 }
 
-// Members that never travel, whole members sent as their digits, names and I/O lists.
-const WireLimit kNever = wire(W::Never);
-const WireLimit kValue = wire(W::Value);
-const WireLimit kName = wire(W::Name);
+// What the wire carries of a member, as the checks judge it.
+WireLimit limitOf(const WireField& w) {
+    if (!w.travels() || !w.carried) return {W::Never, 1, false, {}, nullptr};
+    switch (w.form) {
+    case Form::Whole: return {W::Value, 1, false, {}, nullptr};
+    case Form::R16: return {W::R16, w.scale, false, {}, nullptr};
+    case Form::R32: return {W::R32, w.scale, false, {}, nullptr};
+    case Form::T32: return {W::T32, w.scale, false, {}, nullptr};
+    case Form::DevText: return {W::TextR32, w.scale, false, {}, nullptr};
+    case Form::Dec: return {W::Dec, w.scale, false, {}, nullptr};
+    case Form::Name: return {W::Name, 1, false, {}, nullptr};
+    case Form::List: return {W::List, 1, false, {}, nullptr};
+    case Form::None: break;
+    }
+    return {};
+}
+
+// An input's or relay's name: zeros at its end are the pad of a record nobody filled.
 const WireLimit kIOName{W::Name, 1, true, {}, nullptr};
-const WireLimit kList = wire(W::List);
-// The fixed-point fields of the command set.
-const WireLimit kTenths16 = wire(W::R16, 10);
-const WireLimit kThousandths32 = wire(W::R32, 1000);
-const WireLimit kWhole32 = wire(W::R32);
-const WireLimit kDecimal = wire(W::Dec);
+
 // The set's structure: the chain's links and counts within the layer pool.
 const WireLimit kLink = record({{-1, NUM_LAYERS}}, "outside the layer pool: -1 to 999");
 const WireLimit kLayerCount = record({{0, NUM_LAYERS}}, "not a count of the layer pool: 0 to 999");
 
-QString Q(const char* s) { return QString::fromLatin1(s); }
+// The limits and the item index, once every row is written.
+template <class Rec>
+RecordTable<Rec> finish(const char* table, const char* label, int count, std::vector<ParamColumn<Rec>> columns,
+                        const char* key) {
+    RecordTable<Rec> t{table, label, count, std::move(columns), key, {}};
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        ParamColumn<Rec>& c = t.columns[i];
+        if (!c.structural) c.limit = limitOf(c.wire);
+        if (c.wire.item <= 0 || !c.wire.travels()) continue;
+        if (t.byItem.size() <= static_cast<size_t>(c.wire.item)) t.byItem.resize(static_cast<size_t>(c.wire.item) + 1, -1);
+        Q_ASSERT(t.byItem[static_cast<size_t>(c.wire.item)] < 0);
+        t.byItem[static_cast<size_t>(c.wire.item)] = static_cast<int>(i);
+    }
+    return t;
+}
+
+// The layer editor's messages that several of its rows share.
+const char* const kRateMessage = "Valid Rate values are 0.0 to 999.9";
+const char* const kThickMessage = "Valid Thickness values are 0.0 to 999.99";
+const char* const kPowerMessage = "Valid Power values are 0.0 to 99.9";
+const char* const kDevMessage = "Valid Alarm values are 0 to 99.9 %";
+
+// Editor rows without a typed range: a time cell and a list.
+EditRow time(const char* caption, const char* tip) { return {caption, 0, 0, 0, 5999, nullptr, tip}; }
+EditRow choice(const char* caption, const char* tip) {
+    return {caption, kShortestText, kShortestText, 0, 0, nullptr, tip};
+}
 
 }  // namespace
 
 const RecordTable<ProcessRecord>& ProcessColumns() {
     using P = ProcessRecord;
-    static const RecordTable<P> t{"Processes", "Process ", NUM_PROCESSES, {
-        {Q("Process_Name"), MEMBER(P, Name), K::Name, kName, L::StripCommas},
-        {Q("First_Layer"), MEMBER(P, First_Layer), K::Integer,
-         record({{-1, -1}, {1, NUM_LAYERS}}, "no such layer: -1 (none) or the layers 1 to 999")},
-        {Q("Number_Layers"), MEMBER(P, Number_Layers), K::Integer, kLayerCount},
-        {Q("Number_Act_Layers"), MEMBER(P, Number_Act_Layers), K::Integer, kLayerCount},
-    }};
+    static const RecordTable<P> t = finish<P>("Processes", "Process ", NUM_PROCESSES, {
+        COL(P, "Process_Name", Name, K::Name).wire(name(1)).load(L::StripCommas).numbered("Process "),
+        COL(P, "First_Layer", First_Layer, K::Integer).wire(lead(3)).set(-1)
+            .limit(record({{-1, -1}, {1, NUM_LAYERS}}, "no such layer: -1 (none) or the layers 1 to 999")),
+        COL(P, "Number_Layers", Number_Layers, K::Integer).wire(lead(2)).set(0).limit(kLayerCount),
+        COL(P, "Number_Act_Layers", Number_Act_Layers, K::Integer).wire(lead(4)).set(0).limit(kLayerCount),
+    }, "Process_Number");
     return t;
 }
 
 const RecordTable<LayerRecord>& LayerColumns() {
     using Y = LayerRecord;
-    // Ramp 4 lives in the codec alone: the layer command never carries it.
-    static const RecordTable<Y> t{"Layers", "Layer ", NUM_LAYERS, {
-        {Q("Rate"), MEMBER(Y, Rate), K::Double, kTenths16},
-        {Q("Time_Setpoint"), MEMBER(Y, Time_Setpoint), K::Double, wire(W::T32)},
-        {Q("Final_Thick"), MEMBER(Y, Final_Thick), K::Double, kThousandths32},
-        {Q("Thick_Limit"), MEMBER(Y, Thick_Limit), K::Double, kThousandths32},
-        {Q("Film_Number"), MEMBER(Y, Film_Number), K::Integer,
-         record({{1, NUM_FILMS}}, "no such film: the films are 1 to 50"), L::BelowOneIsOne},
-        {Q("Start_Mode"), MEMBER(Y, Start_Mode), K::Integer, kValue},
-        {Q("Next_Layer"), MEMBER(Y, Next_Layer), K::Integer, kLink},
-        {Q("CoDep_Layer"), MEMBER(Y, CoDep_Layer), K::Integer, kLink},
-        {Q("Sensor1"), MEMBER(Y, Sensor1), K::Integer, kValue},
-        {Q("Sensor2"), MEMBER(Y, Sensor2), K::Integer, kValue},
-        {Q("Sensor3"), MEMBER(Y, Sensor3), K::Integer, kValue},
-        {Q("Sensor4"), MEMBER(Y, Sensor4), K::Integer, kValue},
-        {Q("Output_Number"), MEMBER(Y, Output_Number), K::Integer, kValue, L::BelowOneIsOne},
-        {Q("Max_Power1"), MEMBER(Y, Max_Power1), K::Double, kTenths16, L::ZeroIs25},
-        {Q("Slew_Rate1"), MEMBER(Y, Slew_Rate1), K::Double, kTenths16, L::ZeroIs25},
-        {Q("Ramp1_Enabled"), MEMBER(Y, Ramp1_Enabled), K::YesNo, wire(W::R16)},
-        {Q("Ramp1_Start"), MEMBER(Y, Ramp1_Start), K::Double, kThousandths32},
-        {Q("Ramp1_Rate"), MEMBER(Y, Ramp1_Rate), K::Double, kTenths16},
-        {Q("Ramp1_Time"), MEMBER(Y, Ramp1_Time), K::Double, kWhole32},
-        {Q("Ramp2_Enabled"), MEMBER(Y, Ramp2_Enabled), K::YesNo, wire(W::R16)},
-        {Q("Ramp2_Start"), MEMBER(Y, Ramp2_Start), K::Double, kThousandths32},
-        {Q("Ramp2_Rate"), MEMBER(Y, Ramp2_Rate), K::Double, kTenths16},
-        {Q("Ramp2_Time"), MEMBER(Y, Ramp2_Time), K::Double, kWhole32},
-        {Q("Ramp3_Enabled"), MEMBER(Y, Ramp3_Enabled), K::YesNo, wire(W::R16)},
-        {Q("Ramp3_Start"), MEMBER(Y, Ramp3_Start), K::Double, kThousandths32},
-        {Q("Ramp3_Rate"), MEMBER(Y, Ramp3_Rate), K::Double, kTenths16},
-        {Q("Ramp3_Time"), MEMBER(Y, Ramp3_Time), K::Double, kWhole32},
-        {Q("FS_Rate"), MEMBER(Y, FS_Rate), K::Double, kTenths16},
-        {Q("FS_Thick"), MEMBER(Y, FS_Thick), K::Double, wire(W::R32, 10)},
-        {Q("Ramp4_Enabled"), MEMBER(Y, Ramp4_Enabled), K::YesNo, kNever},
-        {Q("Ramp4_Start"), MEMBER(Y, Ramp4_Start), K::Double, kNever},
-        {Q("Ramp4_Rate"), MEMBER(Y, Ramp4_Rate), K::Double, kNever},
-        {Q("Ramp4_Time"), MEMBER(Y, Ramp4_Time), K::Double, kNever},
+    // Set points, ramps and the alarm limits of a slot keep their values at InitDefaults. Ramp 4
+    // lives in the codec alone: the layer command never carries it.
+    static const RecordTable<Y> t = finish<Y>("Layers", "Layer ", NUM_LAYERS, {
+        COL(Y, "Rate", Rate, K::Double).wire(tenths16(1))
+            .edit({"Initial Rate", 1, 1, 0, 999.9, kRateMessage, "Starting rate setpoint in A/s."}),
+        COL(Y, "Time_Setpoint", Time_Setpoint, K::Double).wire(fixed(3, Form::T32, 1, Read::StrictScaled))
+            .edit(time("Time SetPt", "Time after deposit begins to end layer, 0 disables.")),
+        COL(Y, "Final_Thick", Final_Thick, K::Double).wire(thousandths32(2))
+            .edit({"Final Thick.", 3, 3, 0, 999.99, kThickMessage, "Thickness setpoint in kA."}),
+        COL(Y, "Thick_Limit", Thick_Limit, K::Double).wire(thousandths32(4))
+            .edit({"Thick SetPt", 3, 3, 0, 999.99, kThickMessage, "Thickness to trigger Setpoint relay, 0 disables."}),
+        COL(Y, "Film_Number", Film_Number, K::Integer).wire(whole(21)).load(L::BelowOneIsOne).set(-1)
+            .limit(record({{1, NUM_FILMS}}, "no such film: the films are 1 to 50")),
+        COL(Y, "Start_Mode", Start_Mode, K::Integer).wire(whole(5)).set(1)
+            .edit(choice("Start Mode", "Start next layer automatically, or wait for user start.")),
+        COL(Y, "Next_Layer", Next_Layer, K::Integer).wire(whole(22)).set(-1).limit(kLink),
+        COL(Y, "CoDep_Layer", CoDep_Layer, K::Integer).wire(whole(23)).set(-1).limit(kLink),
+        COL(Y, "Sensor1", Sensor1, K::Integer).wire(whole(9)).set(1)
+            .edit(choice("Sensor 1", "Use Sensor 1 for this layer?")),
+        COL(Y, "Sensor2", Sensor2, K::Integer).wire(whole(10)).set(0)
+            .edit(choice("Sensor 2", "Use Sensor 2 for this layer?")),
+        COL(Y, "Sensor3", Sensor3, K::Integer).wire(whole(11)).set(0)
+            .edit(choice("Sensor 3", "Use Sensor 3 for this layer?")),
+        COL(Y, "Sensor4", Sensor4, K::Integer).wire(whole(12)).set(0)
+            .edit(choice("Sensor 4", "Use Sensor 4 for this layer?")),
+        COL(Y, "Output_Number", Output_Number, K::Integer).wire(whole(6)).load(L::BelowOneIsOne).set(1)
+            .edit(choice("Source", "Select source output used for this layer?")),
+        COL(Y, "Max_Power1", Max_Power1, K::Double).wire(tenths16(7)).load(L::ZeroIs25).set(25.0)
+            .edit({"Max. Power", 1, kShortestText, 0, 99.9, kPowerMessage, "Maximum allowed power in %, triggers power alarm."}),
+        COL(Y, "Slew_Rate1", Slew_Rate1, K::Double).wire(tenths16(8)).load(L::ZeroIs25).set(25.0)
+            .edit({"Slew Rate", 1, kShortestText, 0, 99.9, "Valid Slew rate values are 0.0 to 99.9%/sec.", "Maximum slew rate allowed in %/sec."}),
+        COL(Y, "Ramp1_Enabled", Ramp1_Enabled, K::YesNo).wire(fixed(13, Form::R16, 1))
+            .edit(choice("Ramp1 Enable", "Enable deposition Rate Ramp 1.")),
+        COL(Y, "Ramp1_Start", Ramp1_Start, K::Double).wire(thousandths32(14))
+            .edit({"Ramp1 Start", 3, kShortestText, 0, 999.99, "Valid Thickness values are 0 to 999.99", "Thickness in kA that triggers Rate Ramp 1."}),
+        COL(Y, "Ramp1_Rate", Ramp1_Rate, K::Double).wire(tenths16(15))
+            .edit({"Ramp1 Rate", 1, kShortestText, 0, 999.9, "Valid Rate values are 0 to 999.9", "New rate setpoint for Rate Ramp 1."}),
+        COL(Y, "Ramp1_Time", Ramp1_Time, K::Double).wire(fixed(16, Form::R32, 1, Read::StrictScaled))
+            .edit(time("Ramp1 Time", "Time to ramp to Rate Ramp1 setpoint.")),
+        COL(Y, "Ramp2_Enabled", Ramp2_Enabled, K::YesNo).wire(fixed(17, Form::R16, 1))
+            .edit(choice("Ramp2 Enable", "Enable deposition Rate Ramp 2.")),
+        COL(Y, "Ramp2_Start", Ramp2_Start, K::Double).wire(thousandths32(18))
+            .edit({"Ramp2 Start", 3, kShortestText, 0, 999.99, "Valid Thickness values are 0 to 999.99", "Thickness in kA that triggers Rate Ramp 2."}),
+        COL(Y, "Ramp2_Rate", Ramp2_Rate, K::Double).wire(tenths16(19))
+            .edit({"Ramp2 Rate", 1, kShortestText, 0, 999.9, "Valid Rate values are 0 to 999.9", "New rate setpoint for Rate Ramp 2."}),
+        COL(Y, "Ramp2_Time", Ramp2_Time, K::Double).wire(fixed(20, Form::R32, 1))
+            .edit(time("Ramp2 Time", "Time to ramp to Rate Ramp 2 setpoint.")),
+        COL(Y, "Ramp3_Enabled", Ramp3_Enabled, K::YesNo).wire(fixed(30, Form::R16, 1))
+            .edit(choice("Ramp3 Enable", "Enable deposition Rate Ramp 3.")),
+        COL(Y, "Ramp3_Start", Ramp3_Start, K::Double).wire(thousandths32(31))
+            .edit({"Ramp3 Start", 3, kShortestText, 0, 999.99, "Valid Thickness values are 0 to 999.99", "Thickness in kA that triggers Rate Ramp 3."}),
+        COL(Y, "Ramp3_Rate", Ramp3_Rate, K::Double).wire(tenths16(32))
+            .edit({"Ramp3 Rate", 1, kShortestText, 0, 999.9, "Valid Rate values are 0 to 999.9", "New rate setpoint for Rate Ramp 3."}),
+        COL(Y, "Ramp3_Time", Ramp3_Time, K::Double).wire(fixed(33, Form::R32, 1))
+            .edit(time("Ramp3 Time", "Time to ramp to Rate Ramp 3 setpoint.")),
+        COL(Y, "FS_Rate", FS_Rate, K::Double).wire(tenths16(34)).set(10.0)
+            .edit({"FS Rate", 1, 1, 1, 999.9, "Valid Rate values are 1.0 to 999.9", "Rate in A/s for Full Scale (10V) on analog output."}),
+        COL(Y, "FS_Thick", FS_Thick, K::Double).wire(fixed(35, Form::R32, 10)).set(10.0)
+            .edit({"FS Thick", 1, 1, 0.1, 999.9, "Valid Thickness values are 0.1 to 999.9", "Thickness in kA for Full Scale (10V) on analog output."}),
+        COL(Y, "Ramp4_Enabled", Ramp4_Enabled, K::YesNo).wire(fixed(36, Form::R16, 1)).codecOnly(),
+        COL(Y, "Ramp4_Start", Ramp4_Start, K::Double).wire(thousandths32(37)).codecOnly(),
+        COL(Y, "Ramp4_Rate", Ramp4_Rate, K::Double).wire(tenths16(38)).codecOnly(),
+        COL(Y, "Ramp4_Time", Ramp4_Time, K::Double).wire(fixed(39, Form::R32, 1)).codecOnly(),
         // Travel with the layer to and from the instrument, but have no column.
-        {QString(), MEMBER(Y, Min_Power1), K::Double, wire(W::T32, 10)},
-        {QString(), MEMBER(Y, Power_Alarm_Time), K::Double, wire(W::T32)},
-        {QString(), MEMBER(Y, Rate_Dev_Attn), K::Double, wire(W::TextR32, 10)},
-        {QString(), MEMBER(Y, Rate_Dev_Alert), K::Double, wire(W::TextR32, 10)},
-        {QString(), MEMBER(Y, Rate_Dev_Alarm), K::Double, wire(W::TextR32, 10)},
-    }};
+        COL(Y, nullptr, Free, K::Integer).wire(whole(24)).set(1),
+        COL(Y, nullptr, Min_Power1, K::Double).wire(fixed(25, Form::T32, 10))
+            .edit({"Min. Power", 1, kShortestText, 0, 99.9, kPowerMessage, "Minimum  power in % to trigger power alarm."}),
+        COL(Y, nullptr, Power_Alarm_Time, K::Double).wire(fixed(26, Form::T32, 1))
+            .edit({"Pwr Alarm", kShortestText, kShortestText, 0, 99, "Valid Alarm values are 0 to 99 sec.", "Time (in sec.) at Min/Max power to trigger alarm."}),
+        COL(Y, nullptr, Rate_Dev_Attn, K::Double).wire(fixed(27, Form::DevText, 10, Read::StrictScaled))
+            .edit({"Dev. Attn.", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger attention."}),
+        COL(Y, nullptr, Rate_Dev_Alert, K::Double).wire(fixed(28, Form::DevText, 10, Read::StrictScaled))
+            .edit({"Dev. Alert", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alert."}),
+        COL(Y, nullptr, Rate_Dev_Alarm, K::Double).wire(fixed(29, Form::DevText, 10, Read::StrictScaled))
+            .edit({"Dev. Alarm", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alarm."}),
+    }, "Layer_Number");
     return t;
 }
 
@@ -277,143 +510,138 @@ const RecordTable<FilmRecord>& FilmColumns() {
     using F = FilmRecord;
     // Times travel as their decimal text, powers and percentages in tenths of 16 bits; steps 3
     // and 4 and feeds 2 and 3 live in the codec alone, and the crystal failure setting has no
-    // code at all: none of them is ever sent.
-    static const RecordTable<F> t{"Films", "Film ", NUM_FILMS, {
-        {Q("Film_Name"), MEMBER(F, Name), K::Name, kName, L::StripCommas},
-        {Q("Pterm"), MEMBER(F, Pterm), K::Double, kDecimal},
-        {Q("Iterm"), MEMBER(F, Iterm), K::Double, kTenths16},
-        {Q("Dterm"), MEMBER(F, Dterm), K::Double, kTenths16},
-        {Q("Material_Index"), MEMBER(F, Material_Index), K::Integer,
-         record({{1, NUM_MATERIALS}}, "no such material: the materials are 1 to 100"), L::BelowOneIsOne},
-        {Q("Ramp1_Power"), MEMBER(F, Ramp1_Power), K::Double, kTenths16},
-        {Q("Ramp1_Time"), MEMBER(F, Ramp1_Time), K::Double, kDecimal},
-        {Q("Soak1_Time"), MEMBER(F, Soak1_Time), K::Double, kDecimal},
-        {Q("Ramp2_Power"), MEMBER(F, Ramp2_Power), K::Double, kTenths16},
-        {Q("Ramp2_Time"), MEMBER(F, Ramp2_Time), K::Double, kDecimal},
-        {Q("Soak2_Time"), MEMBER(F, Soak2_Time), K::Double, kDecimal},
-        {Q("Ramp3_Power"), MEMBER(F, Ramp3_Power), K::Double, kNever},
-        {Q("Ramp3_Time"), MEMBER(F, Ramp3_Time), K::Double, kNever},
-        {Q("Soak3_Time"), MEMBER(F, Soak3_Time), K::Double, kNever},
-        {Q("Ramp4_Power"), MEMBER(F, Ramp4_Power), K::Double, kNever},
-        {Q("Ramp4_Time"), MEMBER(F, Ramp4_Time), K::Double, kNever},
-        {Q("Soak4_Time"), MEMBER(F, Soak4_Time), K::Double, kNever},
-        {Q("Feed_Power"), MEMBER(F, Feed_Power), K::Double, kTenths16},
-        {Q("Feed_Ramp"), MEMBER(F, Feed_Ramp), K::Double, kDecimal},
-        {Q("Feed_Time"), MEMBER(F, Feed_Time), K::Double, kDecimal},
-        {Q("Feed2_Power"), MEMBER(F, Feed2_Power), K::Double, kNever},
-        {Q("Feed2_Ramp"), MEMBER(F, Feed2_Ramp), K::Double, kNever},
-        {Q("Feed2_Time"), MEMBER(F, Feed2_Time), K::Double, kNever},
-        {Q("Feed3_Power"), MEMBER(F, Feed3_Power), K::Double, kNever},
-        {Q("Feed3_Ramp"), MEMBER(F, Feed3_Ramp), K::Double, kNever},
-        {Q("Feed3_Time"), MEMBER(F, Feed3_Time), K::Double, kNever},
-        {Q("Idle_Power"), MEMBER(F, Idle_Power), K::Double, kTenths16},
-        {Q("Idle_Ramp_Time"), MEMBER(F, Idle_Ramp_Time), K::Double, kDecimal},
-        {Q("Pocket"), MEMBER(F, Pocket), K::Integer, kValue},
-        {Q("Tooling"), MEMBER(F, Tooling), K::Integer, kValue},
-        {Q("Crystal_Fail"), MEMBER(F, Crystal_Fail), K::Integer, kNever},
-        {Q("Quality_Dev"), MEMBER(F, Quality_Dev), K::Integer, kValue},
-        {Q("Quality_Cts"), MEMBER(F, Quality_Cts), K::Integer, kValue},
-        {Q("Stability_Single"), MEMBER(F, Stability_Single), K::Integer, kValue},
-        {Q("Stability_Total"), MEMBER(F, Stability_Total), K::Integer, kValue},
-        {Q("Shutter_Delay"), MEMBER(F, Shutter_Delay), K::Double, kDecimal},
-        {Q("Capture"), MEMBER(F, Capture), K::Double, kTenths16},
-        {Q("Control_Error"), MEMBER(F, Control_Error), K::Integer, kValue},
-        {Q("Control_Error_Percent"), MEMBER(F, Control_Error_Percent), K::Double, kTenths16},
-        {Q("Sampling"), MEMBER(F, Sampling), K::Integer, kValue},
-        {Q("Sample_Accuracy"), MEMBER(F, Sample_Accuracy), K::Double, kTenths16},
-        {Q("Sample_Time"), MEMBER(F, Sample_Time), K::Integer, kValue},
-        {Q("Control_Delay"), MEMBER(F, Control_Delay), K::Integer, kValue},
-        {Q("Sample_Hold"), MEMBER(F, Sample_Hold), K::Integer, kValue},
-        {Q("Sens1_Fail"), MEMBER(F, Sens1_Fail), K::Integer, kValue},
-        {Q("Sens1_Pos"), MEMBER(F, Sens1_Pos), K::Integer, kValue},
-        {Q("Sens1_Back"), MEMBER(F, Sens1_Back), K::Integer, kValue},
-        {Q("Sens1_BkPos"), MEMBER(F, Sens1_BkPos), K::Integer, kValue},
-        {Q("Sens2_Fail"), MEMBER(F, Sens2_Fail), K::Integer, kValue},
-        {Q("Sens2_Pos"), MEMBER(F, Sens2_Pos), K::Integer, kValue},
-        {Q("Sens2_Back"), MEMBER(F, Sens2_Back), K::Integer, kValue},
-        {Q("Sens2_BkPos"), MEMBER(F, Sens2_BkPos), K::Integer, kValue},
-        {Q("Sens3_Fail"), MEMBER(F, Sens3_Fail), K::Integer, kValue},
-        {Q("Sens3_Pos"), MEMBER(F, Sens3_Pos), K::Integer, kValue},
-        {Q("Sens3_Back"), MEMBER(F, Sens3_Back), K::Integer, kValue},
-        {Q("Sens3_BkPos"), MEMBER(F, Sens3_BkPos), K::Integer, kValue},
-        {Q("Sens4_Fail"), MEMBER(F, Sens4_Fail), K::Integer, kValue},
-        {Q("Sens4_Pos"), MEMBER(F, Sens4_Pos), K::Integer, kValue},
-        {Q("Sens4_Back"), MEMBER(F, Sens4_Back), K::Integer, kValue},
-        {Q("Sens4_BkPos"), MEMBER(F, Sens4_BkPos), K::Integer, kValue},
-    }};
+    // code at all: none of them is ever sent. The sensor members and the control delay keep
+    // their values at InitDefaults.
+    static const RecordTable<F> t = finish<F>("Films", "Film ", NUM_FILMS, {
+        COL(F, "Film_Name", Name, K::Name).wire(name(101)).load(L::StripCommas).numbered("Film "),
+        COL(F, "Pterm", Pterm, K::Double).wire(decimal(201)).set(0),
+        COL(F, "Iterm", Iterm, K::Double).wire(tenths16(202)).set(0),
+        COL(F, "Dterm", Dterm, K::Double).wire(tenths16(203)).set(0),
+        COL(F, "Material_Index", Material_Index, K::Integer).wire(whole(204)).load(L::BelowOneIsOne).set(1)
+            .limit(record({{1, NUM_MATERIALS}}, "no such material: the materials are 1 to 100")),
+        COL(F, "Ramp1_Power", Ramp1_Power, K::Double).wire(tenths16(301)).set(0),
+        COL(F, "Ramp1_Time", Ramp1_Time, K::Double).wire(decimal(302)).set(0),
+        COL(F, "Soak1_Time", Soak1_Time, K::Double).wire(decimal(303)).set(0),
+        COL(F, "Ramp2_Power", Ramp2_Power, K::Double).wire(tenths16(304)).set(0),
+        COL(F, "Ramp2_Time", Ramp2_Time, K::Double).wire(decimal(305)).set(0),
+        COL(F, "Soak2_Time", Soak2_Time, K::Double).wire(decimal(306)).set(0),
+        COL(F, "Ramp3_Power", Ramp3_Power, K::Double).wire(tenths16(312)).codecOnly().set(0),
+        COL(F, "Ramp3_Time", Ramp3_Time, K::Double).wire(decimal(313)).codecOnly().set(0),
+        COL(F, "Soak3_Time", Soak3_Time, K::Double).wire(decimal(314)).codecOnly().set(0),
+        COL(F, "Ramp4_Power", Ramp4_Power, K::Double).wire(tenths16(315)).codecOnly().set(0),
+        COL(F, "Ramp4_Time", Ramp4_Time, K::Double).wire(decimal(316)).codecOnly().set(0),
+        COL(F, "Soak4_Time", Soak4_Time, K::Double).wire(decimal(317)).codecOnly().set(0),
+        COL(F, "Feed_Power", Feed_Power, K::Double).wire(tenths16(309)).set(0),
+        COL(F, "Feed_Ramp", Feed_Ramp, K::Double).wire(decimal(310)).set(0),
+        COL(F, "Feed_Time", Feed_Time, K::Double).wire(decimal(311)).set(0),
+        COL(F, "Feed2_Power", Feed2_Power, K::Double).wire(tenths16(318)).codecOnly().set(0),
+        COL(F, "Feed2_Ramp", Feed2_Ramp, K::Double).wire(decimal(319)).codecOnly().set(0),
+        COL(F, "Feed2_Time", Feed2_Time, K::Double).wire(decimal(320)).codecOnly().set(0),
+        COL(F, "Feed3_Power", Feed3_Power, K::Double).wire(tenths16(321)).codecOnly().set(0),
+        COL(F, "Feed3_Ramp", Feed3_Ramp, K::Double).wire(decimal(322)).codecOnly().set(0),
+        COL(F, "Feed3_Time", Feed3_Time, K::Double).wire(decimal(323)).codecOnly().set(0),
+        COL(F, "Idle_Power", Idle_Power, K::Double).wire(tenths16(307)).set(0),
+        COL(F, "Idle_Ramp_Time", Idle_Ramp_Time, K::Double).wire(decimal(308)).set(0),
+        COL(F, "Pocket", Pocket, K::Integer).wire(whole(205)).set(0),
+        COL(F, "Tooling", Tooling, K::Integer).wire(whole(206)).set(100),
+        COL(F, "Crystal_Fail", Crystal_Fail, K::Integer).set(0),
+        COL(F, "Quality_Dev", Quality_Dev, K::Integer).wire(whole(207)).set(0),
+        COL(F, "Quality_Cts", Quality_Cts, K::Integer).wire(whole(210)).set(0),
+        COL(F, "Stability_Single", Stability_Single, K::Integer).wire(whole(208)).set(0),
+        COL(F, "Stability_Total", Stability_Total, K::Integer).wire(whole(211)).set(0),
+        COL(F, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimal(401)).set(0),
+        COL(F, "Capture", Capture, K::Double).wire(tenths16(402)).set(0),
+        COL(F, "Control_Error", Control_Error, K::Integer).wire(whole(403)).set(0),
+        COL(F, "Control_Error_Percent", Control_Error_Percent, K::Double).wire(tenths16(404)).set(0),
+        COL(F, "Sampling", Sampling, K::Integer).wire(whole(405)).set(0),
+        COL(F, "Sample_Accuracy", Sample_Accuracy, K::Double).wire(tenths16(406)).set(0),
+        COL(F, "Sample_Time", Sample_Time, K::Integer).wire(whole(408)).set(0),
+        COL(F, "Control_Delay", Control_Delay, K::Integer).wire(whole(409)),
+        COL(F, "Sample_Hold", Sample_Hold, K::Integer).wire(whole(407)).set(0),
+        COL(F, "Sens1_Fail", Sens1_Fail, K::Integer).wire(whole(501)),
+        COL(F, "Sens1_Pos", Sens1_Pos, K::Integer).wire(whole(502)),
+        COL(F, "Sens1_Back", Sens1_Back, K::Integer).wire(whole(503)),
+        COL(F, "Sens1_BkPos", Sens1_BkPos, K::Integer).wire(whole(504)),
+        COL(F, "Sens2_Fail", Sens2_Fail, K::Integer).wire(whole(505)),
+        COL(F, "Sens2_Pos", Sens2_Pos, K::Integer).wire(whole(506)),
+        COL(F, "Sens2_Back", Sens2_Back, K::Integer).wire(whole(507)),
+        COL(F, "Sens2_BkPos", Sens2_BkPos, K::Integer).wire(whole(508)),
+        COL(F, "Sens3_Fail", Sens3_Fail, K::Integer).wire(whole(509)),
+        COL(F, "Sens3_Pos", Sens3_Pos, K::Integer).wire(whole(510)),
+        COL(F, "Sens3_Back", Sens3_Back, K::Integer).wire(whole(511)),
+        COL(F, "Sens3_BkPos", Sens3_BkPos, K::Integer).wire(whole(512)),
+        COL(F, "Sens4_Fail", Sens4_Fail, K::Integer).wire(whole(513)),
+        COL(F, "Sens4_Pos", Sens4_Pos, K::Integer).wire(whole(514)),
+        COL(F, "Sens4_Back", Sens4_Back, K::Integer).wire(whole(515)),
+        COL(F, "Sens4_BkPos", Sens4_BkPos, K::Integer).wire(whole(516)),
+    }, "Film_Number");
     return t;
 }
 
 const RecordTable<MaterialRecord>& MaterialColumns() {
     using M = MaterialRecord;
     // The instrument holds the density in hundredths and the Z-factor in thousandths.
-    static const RecordTable<M> t{"Materials", "Material ", NUM_MATERIALS, {
-        {Q("Material"), MEMBER(M, Name), K::Name, kName, L::StripCommas},
-        {Q("Density"), MEMBER(M, Density), K::Double, wire(W::R32, 100)},
-        {Q("ZFactor"), MEMBER(M, ZFactor), K::Double, kThousandths32},
-    }};
+    static const RecordTable<M> t = finish<M>("Materials", "Material ", NUM_MATERIALS, {
+        COL(M, "Material", Name, K::Name).wire(name(1)).load(L::StripCommas).numbered("Material "),
+        COL(M, "Density", Density, K::Double).wire(fixed(2, Form::R32, 100)).set(1.0),
+        COL(M, "ZFactor", ZFactor, K::Double).wire(thousandths32(3)).set(1.0),
+    }, "MatNum");
     return t;
 }
 
 const RecordTable<SystemBlock>& SystemColumns() {
     using S = SystemBlock;
     // The block's write carries the period, the frequencies and the whole members of its set; the
-    // toolings 1 to 4, the power scales and the filter constant never travel with it, and the
-    // baud is kept for other programs only.
-    static const RecordTable<S> t{"System", "System", 1, {
-        {Q("Period"), MEMBER(S, Period), K::Double, wire(W::R16, 100)},
-        {Q("Simulate Mode"), MEMBER(S, Simulate), K::Integer, kValue},
-        {Q("System Tooling"), MEMBER(S, SystemTooling), K::Integer, kValue},
-        {Q("Min Freq"), MEMBER(S, MinFreq), K::Double, kTenths16, L::MegaHertz},
-        {Q("Max Freq"), MEMBER(S, MaxFreq), K::Double, kTenths16, L::MegaHertz},
-        {Q("Dev Graph"), MEMBER(S, DevGraph), K::Integer, kValue},
-        {Q("Alpha"), MEMBER(S, Alpha), K::Double, kNever},
-        {Q("Baud"), MEMBER(S, Baud), K::Integer, kNever},
-        {Q("Pass Enable"), MEMBER(S, PassEnable), K::Integer, kValue},
-        {Q("Password"), MEMBER(S, Password), K::Integer, kValue},
-        {Q("Alarm Sound"), MEMBER(S, AlarmSound), K::Integer, kValue},
-        {Q("Alert Sound"), MEMBER(S, AlertSound), K::Integer, kValue},
-        {Q("Attn Sound"), MEMBER(S, AttnSound), K::Integer, kValue},
-        {Q("Xtool1"), MEMBER(S, Xtool1), K::Integer, kNever},
-        {Q("Xtool2"), MEMBER(S, Xtool2), K::Integer, kNever},
-        {Q("Xtool3"), MEMBER(S, Xtool3), K::Integer, kNever},
-        {Q("Xtool4"), MEMBER(S, Xtool4), K::Integer, kNever},
-        {Q("Power Scale 1"), MEMBER(S, PowerScale1), K::Double, kNever},
-        {Q("Power Scale 2"), MEMBER(S, PowerScale2), K::Double, kNever},
-        {Q("Power Scale 3"), MEMBER(S, PowerScale3), K::Double, kNever},
-        {Q("Power Scale 4"), MEMBER(S, PowerScale4), K::Double, kNever},
+    // toolings 1 to 4, the power scales and the filter constant live in the codec alone, and the
+    // baud is kept for other programs only. DevGraph, Baud, the password pair and the sound flags
+    // keep their values at InitDefaults.
+    const auto tenthsOf16 = [](int item) { return fixed(item, Form::R16, 10, Read::StrictScaled); };
+    static const RecordTable<S> t = finish<S>("System", "System", 1, {
+        COL(S, "Period", Period, K::Double).wire(fixed(1, Form::R16, 100, Read::StrictScaled)).set(0.25),
+        COL(S, "Simulate Mode", Simulate, K::Integer).wire(whole(5)).set(0),
+        COL(S, "System Tooling", SystemTooling, K::Integer).wire(whole(2)).set(100),
+        COL(S, "Min Freq", MinFreq, K::Double).wire(tenthsOf16(6)).load(L::MegaHertz).set(5.0),
+        COL(S, "Max Freq", MaxFreq, K::Double).wire(tenthsOf16(7)).load(L::MegaHertz).set(6.1),
+        COL(S, "Dev Graph", DevGraph, K::Integer).wire(whole(17)),
+        COL(S, "Alpha", Alpha, K::Double).wire(fixed(20, Form::T32, 100)).codecOnly().set(1.0),
+        COL(S, "Baud", Baud, K::Integer),
+        COL(S, "Pass Enable", PassEnable, K::Integer).wire(whole(18)),
+        COL(S, "Password", Password, K::Integer).wire(whole(19)),
+        COL(S, "Alarm Sound", AlarmSound, K::Integer).wire(whole(14)),
+        COL(S, "Alert Sound", AlertSound, K::Integer).wire(whole(15)),
+        COL(S, "Attn Sound", AttnSound, K::Integer).wire(whole(16)),
+        COL(S, "Xtool1", Xtool1, K::Integer).wire(whole(3)).codecOnly().set(100),
+        COL(S, "Xtool2", Xtool2, K::Integer).wire(whole(4)).codecOnly().set(100),
+        COL(S, "Xtool3", Xtool3, K::Integer).wire(whole(12)).codecOnly().set(100),
+        COL(S, "Xtool4", Xtool4, K::Integer).wire(whole(13)).codecOnly().set(100),
+        COL(S, "Power Scale 1", PowerScale1, K::Double).wire(tenthsOf16(8)).codecOnly().set(5.0),
+        COL(S, "Power Scale 2", PowerScale2, K::Double).wire(tenthsOf16(9)).codecOnly().set(5.0),
+        COL(S, "Power Scale 3", PowerScale3, K::Double).wire(tenthsOf16(10)).codecOnly().set(5.0),
+        COL(S, "Power Scale 4", PowerScale4, K::Double).wire(tenthsOf16(11)).codecOnly().set(5.0),
         // The filter constant once more, for programs that read it under this name.
-        {Q("Rate_FilterAlpha_TC"), MEMBER(S, Alpha), K::Double, kNever, L::NotRead},
-    }};
+        COL(S, "Rate_FilterAlpha_TC", Alpha, K::Double).load(L::NotRead).set(1.0),
+    }, nullptr);
     return t;
 }
 
 const RecordTable<LogicRecord>& LogicColumns() {
     using G = LogicRecord;
     // The codes go out as their digits, whatever they are: the instrument checks the statement.
-    // The condition ends at the first code of 0 or less; the defined flag is not sent (the write
-    // derives its own from the codes).
-    static const RecordTable<G> t{"Logic", "Statement ", NUM_LOGIC, {
-        {Q("Name"), MEMBER(G, Name), K::Name, kName, L::Underscores},
-        {Q("IF1"), "IF1", &ifTerm<1>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF2"), "IF2", &ifTerm<2>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF3"), "IF3", &ifTerm<3>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF4"), "IF4", &ifTerm<4>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF5"), "IF5", &ifTerm<5>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF6"), "IF6", &ifTerm<6>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF7"), "IF7", &ifTerm<7>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF8"), "IF8", &ifTerm<8>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF9"), "IF9", &ifTerm<9>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF10"), "IF10", &ifTerm<10>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF11"), "IF11", &ifTerm<11>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF12"), "IF12", &ifTerm<12>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF13"), "IF13", &ifTerm<13>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF14"), "IF14", &ifTerm<14>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF15"), "IF15", &ifTerm<15>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("IF16"), "IF16", &ifTerm<16>, K::Long, kValue, L::AsStored, nullptr, true},
-        {Q("THEN"), MEMBER(G, Then), K::Long, kValue},
-        {Q("Defined"), MEMBER(G, Defined), K::Integer, kNever},
-    }};
+    // The condition travels as one ":"-joined item and ends at the first code of 0 or less; the
+    // defined flag is not sent (the write derives its own from the codes). InitDefaults names
+    // every statement "<Empty>" and keeps the rest.
+    const auto term = [](const char* column, MemberRef (*ref)(G&)) {
+        return row<G>(column, column, ref, K::Long).wire(whole(0)).listItem();
+    };
+    static const RecordTable<G> t = finish<G>("Logic", "Statement ", NUM_LOGIC, {
+        COL(G, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).setText("<Empty>"),
+        term("IF1", &ifTerm<1>), term("IF2", &ifTerm<2>), term("IF3", &ifTerm<3>), term("IF4", &ifTerm<4>),
+        term("IF5", &ifTerm<5>), term("IF6", &ifTerm<6>), term("IF7", &ifTerm<7>), term("IF8", &ifTerm<8>),
+        term("IF9", &ifTerm<9>), term("IF10", &ifTerm<10>), term("IF11", &ifTerm<11>), term("IF12", &ifTerm<12>),
+        term("IF13", &ifTerm<13>), term("IF14", &ifTerm<14>), term("IF15", &ifTerm<15>), term("IF16", &ifTerm<16>),
+        COL(G, "THEN", Then, K::Long).wire(whole(3)),
+        COL(G, "Defined", Defined, K::Integer),
+    }, "Number");
     return t;
 }
 
@@ -425,72 +653,103 @@ bool noInputs(const C& c) {
 }
 
 // What sensors and sources share after their first column; the shutter delay travels in
-// milliseconds.
+// milliseconds. The lists travel in commands of their own.
 template <class C>
-void addChannelColumns(std::vector<ParamColumn<C>>& cols) {
-    const std::vector<ParamColumn<C>> shared = {
-        {Q("Shutter"), MEMBER(C, Shutter), K::Long, kValue},
-        {Q("Shutter_Delay"), MEMBER(C, Shutter_Delay), K::Double, wire(W::Dec, 1000)},
-        {Q("Num_Positions"), MEMBER(C, Num_Positions), K::Long, kValue},
-        {Q("Current_Position"), MEMBER(C, Current_Position), K::Long, kValue},
-        {Q("Control_Type"), MEMBER(C, Control_Type), K::Long, kValue},
-        {Q("Feedback_Type"), MEMBER(C, Feedback_Type), K::Long, kValue},
-        {Q("Indexer_Delay"), MEMBER(C, Indexer_Delay), K::Long, kValue},
+RecordTable<C> channelTable(const char* table, const char* label, Row<C> first) {
+    return finish<C>(table, label, NUM_SENSORS, {
+        first,
+        COL(C, "Shutter", Shutter, K::Long).wire(lead(3)),
+        COL(C, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimalIn(4, 1000)),
+        COL(C, "Num_Positions", Num_Positions, K::Long).wire(lead(2)).file(1),
+        COL(C, "Current_Position", Current_Position, K::Long).wire(lead(9)).file(1),
+        COL(C, "Control_Type", Control_Type, K::Long).wire(lead(5)),
+        COL(C, "Feedback_Type", Feedback_Type, K::Long).wire(lead(7)),
+        COL(C, "Indexer_Delay", Indexer_Delay, K::Long).wire(lead(8)),
         // An empty input list stores sixteen zeros in both lists.
-        {Q("UseInputs"), MEMBER(C, UseInputs), K::Text, kList, L::TrimBlanks, &noInputs<C>},
-        {Q("UseRelays"), MEMBER(C, UseRelays), K::Text, kList, L::TrimBlanks, &noInputs<C>},
-        {QString(), MEMBER(C, Drive_Type), K::Long, kValue},
-    };
-    cols.insert(cols.end(), shared.begin(), shared.end());
+        COL(C, "UseInputs", UseInputs, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
+            .fileText(kZeroIOListText),
+        COL(C, "UseRelays", UseRelays, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
+            .fileText(kZeroIOListText),
+        COL(C, nullptr, Drive_Type, K::Long).wire(lead(6)),
+    }, "Number");
 }
 
 }  // namespace
 
 const RecordTable<SensorRecord>& SensorColumns() {
     using C = SensorRecord;
-    static const RecordTable<C> t = [] {
-        RecordTable<C> r{"Sensors", "Sensor ", NUM_SENSORS, {{Q("Tooling"), MEMBER(C, Tooling), K::Long, kValue}}};
-        addChannelColumns(r.columns);
-        return r;
-    }();
+    static const RecordTable<C> t =
+        channelTable<C>("Sensors", "Sensor ", COL(C, "Tooling", Tooling, K::Long).wire(lead(1)).file(100));
     return t;
 }
 
 const RecordTable<SourceRecord>& SourceColumns() {
     using C = SourceRecord;
     // The voltage scale travels in tenths of a volt, as decimal text.
-    static const RecordTable<C> t = [] {
-        RecordTable<C> r{"Sources", "Source ", NUM_SOURCES,
-                         {{Q("Voltage_Scale"), MEMBER(C, Voltage_Scale), K::Double, wire(W::Dec, 10)}}};
-        addChannelColumns(r.columns);
-        return r;
-    }();
+    static const RecordTable<C> t = channelTable<C>(
+        "Sources", "Source ", COL(C, "Voltage_Scale", Voltage_Scale, K::Double).wire(decimalIn(1, 10)).file(10.0));
     return t;
 }
 
 const RecordTable<InputRecord>& InputColumns() {
     using I = InputRecord;
-    static const RecordTable<I> t{"InputsV9", "Input ", NUM_INPUTS, {
-        {Q("Name"), MEMBER(I, Name), K::Name, kIOName, L::Underscores},
-        {Q("Level"), MEMBER(I, Level), K::Long, kValue},
-        {Q("Pin"), MEMBER(I, Pin), K::Long, kValue},
-        {Q("UsedBy"), MEMBER(I, UsedBy), K::Long, kValue},
-        {Q("NameMode"), MEMBER(I, NameMode), K::Long, kValue},
-    }};
+    static const RecordTable<I> t = finish<I>("InputsV9", "Input ", NUM_INPUTS, {
+        COL(I, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName),
+        COL(I, "Level", Level, K::Long).wire(lead(2)),
+        COL(I, "Pin", Pin, K::Long).wire(lead(3)),
+        COL(I, "UsedBy", UsedBy, K::Long).wire(lead(4)),
+        COL(I, "NameMode", NameMode, K::Long).wire(whole(5)),
+    }, "Number");
     return t;
 }
 
 const RecordTable<RelayRecord>& RelayColumns() {
     using Y = RelayRecord;
     // The pulse width travels in milliseconds, as decimal text.
-    static const RecordTable<Y> t{"RelaysV9", "Relay ", NUM_RELAYS, {
-        {Q("Name"), MEMBER(Y, Name), K::Name, kIOName, L::Underscores},
-        {Q("Type"), MEMBER(Y, Type), K::Long, kValue},
-        {Q("Pulses"), MEMBER(Y, Pulses), K::Long, kValue},
-        {Q("Width"), MEMBER(Y, Width), K::Double, wire(W::Dec, 1000)},
-        {Q("Pin"), MEMBER(Y, Pin), K::Long, kValue},
-        {Q("UsedBy"), MEMBER(Y, UsedBy), K::Long, kValue},
-        {Q("NameMode"), MEMBER(Y, NameMode), K::Long, kValue},
-    }};
+    static const RecordTable<Y> t = finish<Y>("RelaysV9", "Relay ", NUM_RELAYS, {
+        COL(Y, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName),
+        COL(Y, "Type", Type, K::Long).wire(lead(2)),
+        COL(Y, "Pulses", Pulses, K::Long).wire(lead(3)),
+        COL(Y, "Width", Width, K::Double).wire(decimalIn(4, 1000)),
+        COL(Y, "Pin", Pin, K::Long).wire(lead(5)),
+        COL(Y, "UsedBy", UsedBy, K::Long).wire(lead(6)),
+        COL(Y, "NameMode", NameMode, K::Long).wire(lead(7)),
+    }, "Number");
     return t;
+}
+
+// ---- Defaults ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class Rec, size_t N>
+void setDefaults(const RecordTable<Rec>& table, std::array<Rec, N>& records) {
+    for (int n = 1; n <= table.count; ++n) {
+        Rec& rec = records[static_cast<size_t>(n)];
+        for (const ParamColumn<Rec>& c : table.columns) {
+            const MemberRef m = c.ref(rec);
+            switch (c.def.init) {
+            case Init::Keep: break;
+            case Init::Set:
+                if (c.def.text) m.setText(Q(c.def.text));
+                else m.setNumber(c.def.value);
+                break;
+            case Init::Numbered: m.setText(Q(c.def.text) + QString::number(n)); break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void SetCatalogueDefaults() {
+    setDefaults(ProcessColumns(), ProcessList);
+    setDefaults(LayerColumns(), LayerPool);
+    setDefaults(FilmColumns(), FilmList);
+    setDefaults(MaterialColumns(), MaterialList);
+    std::array<SystemBlock, 2> system{SystemBlock{}, SystemParams};
+    setDefaults(SystemColumns(), system);
+    SystemParams = system[1];
+    setDefaults(LogicColumns(), LogicList);
+    // Sensors, sources, inputs and relays have no defaults: their rows set nothing.
 }

@@ -1,17 +1,21 @@
 #pragma once
-// One description per record of the parameter set: for each member, the column of the parameter
-// file that stores it (none for the members that live only in memory and in the instrument), the
-// kind of value, how the load and the save convert it, and what its wire field carries (the values
-// the program cannot send as they are, and the references that keep the set's structure). The
-// load and the save of every table are each one loop over its description, so a column cannot be
-// spelt one way for reading and another for writing; the checks of a file at opening and of the
-// set before a download use the same limits.
+// The parameter catalogue: one row per member of every record of the parameter set, so that a
+// member is added or changed in one place. A row gives the column of the parameter file that
+// stores the member (none for the members that live only in memory and in the instrument), the
+// kind of value, how the load and the save convert it and its default; the wire field its command
+// carries it in and what that field can hold (the values the program cannot send as they are, and
+// the references that keep the set's structure); and the editor row that shows it. The load and
+// the save of every table are each one loop over its rows, so a column cannot be spelt one way
+// for reading and another for writing; the checks of a file at opening and of the set before a
+// download use the same limits; the blank template, the defaults, the command set's codecs, the
+// editors' rows and the dumps are read from the same rows.
 #include "params/Model.h"
 
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A reference to one member of one record.
@@ -83,34 +87,128 @@ enum class LoadRule : uint8_t {
 // The kind of value a column holds.
 enum class ColumnKind : uint8_t { Integer, Long, Double, YesNo, Name, Text };
 
+// How a member travels in its record's command: its item number (the film's code, 100 x group +
+// item), how the command set writes it and how it stores the text a reply gives.
+struct WireField {
+    enum class Form : uint8_t {
+        None,     // no command carries it
+        Whole,    // the member's own digits
+        R16,      // the value times the scale, rounded (halves to even) into 16 bits
+        R32,      // the same into 32 bits
+        T32,      // the value times the scale as decimal text, read back and rounded into 32 bits
+        DevText,  // the value as decimal text, read back, times the scale, rounded into 32 bits
+        Dec,      // the value times the scale as decimal text
+        Name,     // the 16 characters
+        List,     // the ":"-joined list as it is held
+    };
+    enum class Read : uint8_t {
+        None,
+        Strict,        // the whole text a whole number of the member's width
+        StrictScaled,  // the whole text a 16-bit whole number, times 1 / scale
+        RealScaled,    // the whole text a number, times 1 / scale
+        Lead,          // the leading number, rounded into the member's width
+        LeadScaled,    // the leading number divided by the scale
+        Name,          // the text trimmed, fitted to 16 characters
+    };
+    int item = 0;  // 0: the member travels inside another item (a list) or not at all
+    Form form = Form::None;
+    double scale = 1;
+    Read read = Read::None;
+    // The record's transfers send it; false for the items the codec knows but no transfer of the
+    // set carries.
+    bool carried = true;
+
+    bool travels() const { return form != Form::None; }
+    // The member's wire value; nullopt when it does not fit (or has no number form).
+    std::optional<int32_t> number(const MemberRef& m) const;
+    // The member's wire text; nullopt when it does not fit.
+    std::optional<QString> text(const MemberRef& m) const;
+    // Stores a reply's value text by the read rule; false (the member untouched) when the text is
+    // no value of the rule or does not fit the member.
+    bool store(const MemberRef& m, const QString& text) const;
+};
+
+// What a member holds before any file or upload fills it: InitDefaults sets it (Set, or Numbered:
+// the text followed by the record's number) or leaves it as it is (Keep). The value (or text) is
+// also the default of its column in the blank template; a numbered name's column has none.
+struct MemberDefault {
+    enum class Init : uint8_t { Keep, Set, Numbered };
+    Init init = Init::Keep;
+    double value = 0;
+    const char* text = nullptr;
+};
+
+// The editor row of a member: its caption, the decimals it shows (kShortestText: the shortest
+// text of the value) and puts back after a refused entry, what a person may type there and the
+// message that names it, and its tool tip. The instrument's range is the member's wire limit,
+// never this one.
+inline constexpr int kShortestText = -1;
+struct EditRow {
+    const char* caption = nullptr;
+    int decimals = kShortestText;
+    int restoreDecimals = kShortestText;
+    double minimum = 0;
+    double maximum = 0;
+    const char* message = nullptr;
+    const char* tip = nullptr;
+    bool has() const { return caption != nullptr; }
+};
+
 template <class Rec>
 struct ParamColumn {
     QString column;      // the column of the file; empty: the member is not stored
     const char* member;  // the member's name, as messages give it
     MemberRef (*ref)(Rec&);
     ColumnKind kind;
-    WireLimit limit;
+    WireLimit limit;     // derived from the wire field unless the row names the structure's ranges
     LoadRule load = LoadRule::AsStored;
     // Lists only: the save writes sixteen zeros when this holds for the record.
     bool (*zeroListWhen)(const Rec&) = nullptr;
     // An item of a list of codes that ends at the first code of 0 or less (a statement's
     // condition): the items from there on are not part of the list and are not checked.
     bool listItem = false;
+    WireField wire;
+    MemberDefault def;
+    EditRow edit;
+    bool structural = false;  // the limit is the structure's ranges, not the wire field's
 
     bool stored() const { return !column.isEmpty(); }
     // The columns whose value the load brings into memory (a column the load does not read is
     // written for another program's sake only).
     bool loaded() const { return stored() && load != LoadRule::NotRead; }
+    // The member as the column stores its default (the blank template's column default).
+    double columnDefault() const { return load == LoadRule::MegaHertz ? def.value * 1000000.0 : def.value; }
+    QString columnDefaultText() const {
+        return def.init == MemberDefault::Init::Numbered || !def.text ? QString() : QString::fromLatin1(def.text);
+    }
 };
 
 // A table of the file with its records: the table's name, the item label of its records
-// ("Layer " and the number), how many there are, and the description of one record.
+// ("Layer " and the number), how many there are, the description of one record, and its key
+// column (none for the system block's single row).
 template <class Rec>
 struct RecordTable {
     const char* table;
     const char* label;
     int count;
     std::vector<ParamColumn<Rec>> columns;
+    const char* key = nullptr;
+    // The row of each wire item (index: item number; -1 none), for the command set's codecs.
+    std::vector<int> byItem;
+
+    // The row that carries wire item `item`, or nullptr.
+    const ParamColumn<Rec>* wireRow(int item) const {
+        if (item < 0 || item >= static_cast<int>(byItem.size()) || byItem[static_cast<size_t>(item)] < 0) return nullptr;
+        return &columns[static_cast<size_t>(byItem[static_cast<size_t>(item)])];
+    }
+    // The row that describes the member `m` of the record (its first row), or nullptr.
+    template <class T>
+    const ParamColumn<Rec>* rowOf(T Rec::*m) const {
+        static Rec probe{};
+        for (const ParamColumn<Rec>& c : columns)
+            if (c.ref(probe).p == static_cast<void*>(&(probe.*m))) return &c;
+        return nullptr;
+    }
 };
 
 const RecordTable<ProcessRecord>& ProcessColumns();
@@ -126,3 +224,6 @@ const RecordTable<RelayRecord>& RelayColumns();
 
 // Sixteen zeros joined by ":", the list of a channel that uses no input or relay.
 extern const QString kZeroIOList;
+
+// Each record member of every table with a default, set to it (see MemberDefault).
+void SetCatalogueDefaults();

@@ -1,4 +1,5 @@
-// The debug text dumps "DBOpen.txt" and "DBSave.txt": their lines, and that nothing is touched
+// The debug text dumps "DBOpen.txt" and "DBSave.txt": their lines (the layer and film values as
+// the command set carries them), and that nothing is touched
 // while the debug switch is off.
 #include "params/DbTestKit.h"
 
@@ -13,13 +14,6 @@
 using namespace dbtest;
 
 namespace {
-
-// The program gives the dumps the command set's codec; so do these tests.
-class DumpCodecs {
-public:
-    DumpCodecs() { SetDumpCodecs(GetLayerParam, GetFilmParam); }
-    ~DumpCodecs() { SetDumpCodecs(nullptr, nullptr); }
-};
 
 // The lines of a dump, each of which must end in CR LF.
 QStringList dumpLines(const QString& path) {
@@ -42,7 +36,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 TEST(DbDump, LinesOfAFreshModel) {
     Env env;
-    DumpCodecs codecs;
     ResetModel();
     MaterialList[7].Density = 19.3;
     MaterialList[7].ZFactor = 0.381;
@@ -80,7 +73,6 @@ TEST(DbDump, LinesOfAFreshModel) {
 
 TEST(DbDump, LoadAndSaveWriteTheirDumpsOnlyWithTheSwitchAtOne) {
     Env env;
-    DumpCodecs codecs;
     FillDistinct();
     const QString p = env.path("dumped.mdb");
     const QString openDump = env.path("DBOpen.txt");

@@ -9,6 +9,7 @@
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
+#include "params/ParamColumns.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 
@@ -41,114 +42,73 @@ MemberAccess layerMember(T LayerRecord::*member) {
 
 constexpr int kGridRows = 12;
 
-// The two-item lists: 0 and 1 show their items, any other value (from the instrument or a file)
-// shows as its number.
-CellRule switchRule(MemberAccess member, const QString& off, const QString& on, const QString& tip) {
-    return ListRule(std::move(member), {off, on}, tip);
+// Each row's caption, decimals, typed range, message and tool tip are the member's editor row in
+// the parameter catalogue; the lists' items are the editor's own.
+static_assert(kShortestText == kPlainNumber);
+
+template <typename T>
+const EditRow& editRow(T LayerRecord::*member) {
+    return LayerColumns().rowOf(member)->edit;
 }
 
-QString rampCaption(int ramp, const char* what) {
-    return QStringLiteral("Ramp%1 %2").arg(ramp).arg(QLatin1String(what));
+QString text(const char* t) { return QString::fromLatin1(t); }
+
+template <typename T>
+PageRow numberRow(T LayerRecord::*member) {
+    const EditRow& e = editRow(member);
+    return {text(e.caption), NumberRule(layerMember(member), e.decimals, e.minimum, e.maximum, text(e.message),
+                                        e.restoreDecimals, text(e.tip))};
+}
+
+template <typename T>
+PageRow timeRow(T LayerRecord::*member) {
+    const EditRow& e = editRow(member);
+    return {text(e.caption), TimeRule(layerMember(member), text(e.tip))};
+}
+
+// The two-item lists: 0 and 1 show their items, any other value (from the instrument or a file)
+// shows as its number.
+template <typename T>
+PageRow switchRow(T LayerRecord::*member, const QString& off, const QString& on) {
+    const EditRow& e = editRow(member);
+    return {text(e.caption), ListRule(layerMember(member), {off, on}, text(e.tip))};
 }
 
 std::vector<PageRow> setupRows() {
-    const QString rateMsg = QStringLiteral("Valid Rate values are 0.0 to 999.9");
-    const QString thickMsg = QStringLiteral("Valid Thickness values are 0.0 to 999.99");
+    using Y = LayerRecord;
     std::vector<PageRow> rows = {
-        {QStringLiteral("Initial Rate"),
-         NumberRule(layerMember(&LayerRecord::Rate), 1, 0, 999.9, rateMsg, 1, QStringLiteral("Starting rate setpoint in A/s."))},
-        {QStringLiteral("Final Thick."),
-         NumberRule(layerMember(&LayerRecord::Final_Thick), 3, 0, 999.99, thickMsg, 3, QStringLiteral("Thickness setpoint in kA."))},
-        {QStringLiteral("Time SetPt"),
-         TimeRule(layerMember(&LayerRecord::Time_Setpoint), QStringLiteral("Time after deposit begins to end layer, 0 disables."))},
-        {QStringLiteral("Thick SetPt"),
-         NumberRule(layerMember(&LayerRecord::Thick_Limit), 3, 0, 999.99, thickMsg, 3,
-                    QStringLiteral("Thickness to trigger Setpoint relay, 0 disables."))},
-        {QStringLiteral("Start Mode"),
-         switchRule(layerMember(&LayerRecord::Start_Mode), QStringLiteral("Manual"), QStringLiteral("Auto"),
-                    QStringLiteral("Start next layer automatically, or wait for user start."))},
+        numberRow(&Y::Rate),
+        numberRow(&Y::Final_Thick),
+        timeRow(&Y::Time_Setpoint),
+        numberRow(&Y::Thick_Limit),
+        switchRow(&Y::Start_Mode, QStringLiteral("Manual"), QStringLiteral("Auto")),
     };
-    int16_t LayerRecord::*sensors[4] = {&LayerRecord::Sensor1, &LayerRecord::Sensor2, &LayerRecord::Sensor3,
-                                        &LayerRecord::Sensor4};
-    for (int s = 0; s < 4; ++s)
-        rows.push_back({QStringLiteral("Sensor %1").arg(s + 1),
-                        switchRule(layerMember(sensors[s]), QStringLiteral("Off"), QStringLiteral("On"),
-                                   QStringLiteral("Use Sensor %1 for this layer?").arg(s + 1))});
-    CellRule source = ListRule(layerMember(&LayerRecord::Output_Number),
+    for (int16_t Y::*sensor : {&Y::Sensor1, &Y::Sensor2, &Y::Sensor3, &Y::Sensor4})
+        rows.push_back(switchRow(sensor, QStringLiteral("Off"), QStringLiteral("On")));
+    const EditRow& e = editRow(&Y::Output_Number);
+    CellRule source = ListRule(layerMember(&Y::Output_Number),
                                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                               QStringLiteral("Select source output used for this layer?"));
+                               text(e.tip));
     source.valueOf = [](int pos, const QString&) { return pos + 1; };
     source.positionOf = [](double v) { return static_cast<int>(v) - 1; };
-    rows.push_back({QStringLiteral("Source"), source});
+    rows.push_back({text(e.caption), source});
     return rows;
 }
 
 std::vector<PageRow> controlRows() {
-    const QString powerMsg = QStringLiteral("Valid Power values are 0.0 to 99.9");
-    const QString devMsg = QStringLiteral("Valid Alarm values are 0 to 99.9 %");
-    return {
-        {QStringLiteral("Slew Rate"),
-         NumberRule(layerMember(&LayerRecord::Slew_Rate1), 1, 0, 99.9, QStringLiteral("Valid Slew rate values are 0.0 to 99.9%/sec."),
-                    kPlainNumber, QStringLiteral("Maximum slew rate allowed in %/sec."))},
-        {QStringLiteral("Max. Power"),
-         NumberRule(layerMember(&LayerRecord::Max_Power1), 1, 0, 99.9, powerMsg, kPlainNumber,
-                    QStringLiteral("Maximum allowed power in %, triggers power alarm."))},
-        {QStringLiteral("Min. Power"),
-         NumberRule(layerMember(&LayerRecord::Min_Power1), 1, 0, 99.9, powerMsg, kPlainNumber,
-                    QStringLiteral("Minimum  power in % to trigger power alarm."))},
-        {QStringLiteral("Pwr Alarm"),
-         NumberRule(layerMember(&LayerRecord::Power_Alarm_Time), kPlainNumber, 0, 99,
-                    QStringLiteral("Valid Alarm values are 0 to 99 sec."), kPlainNumber,
-                    QStringLiteral("Time (in sec.) at Min/Max power to trigger alarm."))},
-        {QStringLiteral("Dev. Attn."),
-         NumberRule(layerMember(&LayerRecord::Rate_Dev_Attn), 1, 0, 99.9, devMsg, kPlainNumber,
-                    QStringLiteral("Rate deviation in % to trigger attention."))},
-        {QStringLiteral("Dev. Alert"),
-         NumberRule(layerMember(&LayerRecord::Rate_Dev_Alert), 1, 0, 99.9, devMsg, kPlainNumber,
-                    QStringLiteral("Rate deviation in % to trigger alert."))},
-        {QStringLiteral("Dev. Alarm"),
-         NumberRule(layerMember(&LayerRecord::Rate_Dev_Alarm), 1, 0, 99.9, devMsg, kPlainNumber,
-                    QStringLiteral("Rate deviation in % to trigger alarm."))},
-        {QStringLiteral("FS Rate"),
-         NumberRule(layerMember(&LayerRecord::FS_Rate), 1, 1, 999.9, QStringLiteral("Valid Rate values are 1.0 to 999.9"), 1,
-                    QStringLiteral("Rate in A/s for Full Scale (10V) on analog output."))},
-        {QStringLiteral("FS Thick"),
-         NumberRule(layerMember(&LayerRecord::FS_Thick), 1, 0.1, 999.9, QStringLiteral("Valid Thickness values are 0.1 to 999.9"),
-                    1, QStringLiteral("Thickness in kA for Full Scale (10V) on analog output."))},
-    };
+    using Y = LayerRecord;
+    return {numberRow(&Y::Slew_Rate1),    numberRow(&Y::Max_Power1),     numberRow(&Y::Min_Power1),
+            numberRow(&Y::Power_Alarm_Time), numberRow(&Y::Rate_Dev_Attn), numberRow(&Y::Rate_Dev_Alert),
+            numberRow(&Y::Rate_Dev_Alarm), numberRow(&Y::FS_Rate),        numberRow(&Y::FS_Thick)};
 }
 
 std::vector<PageRow> rampRows() {
-    struct Ramp {
-        double LayerRecord::*enabled;
-        double LayerRecord::*start;
-        double LayerRecord::*rate;
-        double LayerRecord::*time;
-    };
-    const Ramp ramps[3] = {
-        {&LayerRecord::Ramp1_Enabled, &LayerRecord::Ramp1_Start, &LayerRecord::Ramp1_Rate, &LayerRecord::Ramp1_Time},
-        {&LayerRecord::Ramp2_Enabled, &LayerRecord::Ramp2_Start, &LayerRecord::Ramp2_Rate, &LayerRecord::Ramp2_Time},
-        {&LayerRecord::Ramp3_Enabled, &LayerRecord::Ramp3_Start, &LayerRecord::Ramp3_Rate, &LayerRecord::Ramp3_Time},
-    };
-    std::vector<PageRow> rows;
-    for (int i = 0; i < 3; ++i) {
-        const int n = i + 1;
-        const Ramp& r = ramps[i];
-        rows.push_back({rampCaption(n, "Enable"),
-                        switchRule(layerMember(r.enabled), QStringLiteral("Disable"), QStringLiteral("Enable"),
-                                   QStringLiteral("Enable deposition Rate Ramp %1.").arg(n))});
-        rows.push_back({rampCaption(n, "Start"),
-                        NumberRule(layerMember(r.start), 3, 0, 999.99, QStringLiteral("Valid Thickness values are 0 to 999.99"),
-                                   kPlainNumber, QStringLiteral("Thickness in kA that triggers Rate Ramp %1.").arg(n))});
-        rows.push_back({rampCaption(n, "Rate"),
-                        NumberRule(layerMember(r.rate), 1, 0, 999.9, QStringLiteral("Valid Rate values are 0 to 999.9"),
-                                   kPlainNumber, QStringLiteral("New rate setpoint for Rate Ramp %1.").arg(n))});
-        // The first ramp's tip has always been written without the blank.
-        const QString timeTip = n == 1 ? QStringLiteral("Time to ramp to Rate Ramp1 setpoint.")
-                                       : QStringLiteral("Time to ramp to Rate Ramp %1 setpoint.").arg(n);
-        rows.push_back({rampCaption(n, "Time"), TimeRule(layerMember(r.time), timeTip)});
-    }
-    return rows;
+    using Y = LayerRecord;
+    const QString off = QStringLiteral("Disable"), on = QStringLiteral("Enable");
+    return {switchRow(&Y::Ramp1_Enabled, off, on), numberRow(&Y::Ramp1_Start), numberRow(&Y::Ramp1_Rate),
+            timeRow(&Y::Ramp1_Time),               switchRow(&Y::Ramp2_Enabled, off, on), numberRow(&Y::Ramp2_Start),
+            numberRow(&Y::Ramp2_Rate),             timeRow(&Y::Ramp2_Time),  switchRow(&Y::Ramp3_Enabled, off, on),
+            numberRow(&Y::Ramp3_Start),            numberRow(&Y::Ramp3_Rate), timeRow(&Y::Ramp3_Time)};
 }
 
 // A layer grid: 12 rows (those below its last parameter stay empty), one "Value" column of
