@@ -11,17 +11,19 @@
 #include <cstdint>
 #include <optional>
 
+// The command set's own outcomes, apart from the link's statuses so that a caller can tell them
+// from each other; each shows as "Bad Data" (Comm_ErrorText), the text the instrument's own
+// refusal of a value has.
 // Returned by a transfer that sends nothing because a value does not fit its wire form or a
-// record or item number lies outside its table. It shows as "Bad Data".
-inline constexpr int16_t CMD_REFUSED = 5;
+// record or item number lies outside its table.
+inline constexpr int16_t CMD_REFUSED = 201;
 // Returned by a read whose reply (a good frame) lacks the field it stores, or holds no value
-// there: nothing is stored. It shows as "Bad Data".
-inline constexpr int16_t CMD_NO_FIELD = 5;
+// there: nothing is stored.
+inline constexpr int16_t CMD_NO_FIELD = 202;
 // Returned by a read whose reply holds a number that the member's field cannot hold (a 16-bit
 // item of 40000): nothing of the record is stored, since a member that kept its old value would
-// later be saved and sent as the instrument's. It shows as "Bad Data"; Cmd_ReadFaultText() names
-// the item.
-inline constexpr int16_t CMD_TOO_WIDE = 5;
+// later be saved and sent as the instrument's. Cmd_ReadFaultText() names the item.
+inline constexpr int16_t CMD_TOO_WIDE = 203;
 
 namespace cmd {
 

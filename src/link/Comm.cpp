@@ -1,6 +1,7 @@
 // The exchange: link state, the reply receiver, Comm_SendCommand and its reply wait.
 #include "link/Comm.h"
 
+#include "link/CmdCommon.h"
 #include "link/CommInternal.h"
 #include "link/LinkTransport.h"
 
@@ -621,6 +622,9 @@ QString Comm_ErrorText(int code) {
     case 12: return QStringLiteral("Message Too Long");
     case 95: return QStringLiteral("4 Channels Required");
     case 96: return QStringLiteral("CoDep Required");
+    case CMD_REFUSED:
+    case CMD_NO_FIELD:
+    case CMD_TOO_WIDE: return QStringLiteral("Bad Data");
     default: return QStringLiteral("Unknown Error");
     }
 }

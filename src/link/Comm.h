@@ -201,6 +201,8 @@ void Comm_RxByte(uint8_t b);
 
 int16_t Comm_GetStatus();
 void Comm_SetStatus(int16_t code);
+// The status text of a link status or of the command set's own outcomes (CMD_REFUSED, CMD_NO_FIELD,
+// CMD_TOO_WIDE: "Bad Data").
 QString Comm_ErrorText(int code);
 bool Comm_IsOnline();
 QString Comm_GetID();

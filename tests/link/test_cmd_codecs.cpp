@@ -270,7 +270,7 @@ TEST_F(CmdReplies, ProcessItems) {
         {2, "2.5", [] { EXPECT_EQ(ProcessList[5].Number_Layers, 2); }},
         {3, "17", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }},
         // Too wide for the member: the read fails and the member keeps its value.
-        {3, "99999", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }, COMM_BAD_DATA},
+        {3, "99999", [] { EXPECT_EQ(ProcessList[5].First_Layer, 17); }, CMD_TOO_WIDE},
         {4, "abc", [] { EXPECT_EQ(ProcessList[5].Number_Act_Layers, 0); }},  // no number: 0
     };
     for (const Case& c : cases) {
@@ -494,7 +494,7 @@ TEST_F(CmdReplies, SystemReplies) {
     // A number too wide for its 16-bit member fails the read: nothing of the block is stored.
     const SystemBlock before = SystemParams;
     answer(QStringLiteral("B"), 'A', QStringLiteral("1,25 2,40000 3,14"));
-    EXPECT_EQ(ReadSystem(0), COMM_BAD_DATA);
+    EXPECT_EQ(ReadSystem(0), CMD_TOO_WIDE);
     EXPECT_EQ(SystemParams, before);
     EXPECT_EQ(str(Cmd_ReadFaultText()), "item 2 = 40000 does not fit the program's field");
 }
@@ -532,7 +532,7 @@ TEST_F(CmdReplies, SensorAndSourceReplies) {
     EXPECT_EQ(sources[2].Shutter_Delay, 0.5);
     // A number too wide for 32 bits fails the read; the record keeps what it held.
     answer(QStringLiteral("HB"), 'A', QStringLiteral("1,50 4,100 2,99999999999"));
-    EXPECT_EQ(ReadSource(2, 0, sources), COMM_BAD_DATA);
+    EXPECT_EQ(ReadSource(2, 0, sources), CMD_TOO_WIDE);
     EXPECT_EQ(sources[2].Voltage_Scale, -2.5);
     EXPECT_EQ(sources[2].Num_Positions, 0);
     answer(QStringLiteral("HE"), 'A', QStringLiteral("1,1:2:0:0:0:0:0:0:0:0:0:0:0:0:0:0"));
@@ -632,14 +632,14 @@ TEST_F(CmdReplies, NumbersBeyondADoubleFailParameterReads) {
     sources[1].Voltage_Scale = 5;
     sources[1].Shutter_Delay = 0.5;
     answer(QStringLiteral("HB"), 'A', QStringLiteral("2,3 1,1e400 4,-1e999"));
-    EXPECT_EQ(ReadSource(1, 0, sources), COMM_BAD_DATA);
+    EXPECT_EQ(ReadSource(1, 0, sources), CMD_TOO_WIDE);
     EXPECT_EQ(sources[1].Voltage_Scale, 5.0);
     EXPECT_EQ(sources[1].Shutter_Delay, 0.5);
     EXPECT_EQ(sources[1].Num_Positions, 0);
     RelayTable relays{};
     relays[1].Width = 0.25;
     answer(QStringLiteral("GB"), 'A', QStringLiteral("3,2 4,1e400"));
-    EXPECT_EQ(ReadRelay(1, 0, relays), COMM_BAD_DATA);
+    EXPECT_EQ(ReadRelay(1, 0, relays), CMD_TOO_WIDE);
     EXPECT_EQ(relays[1].Width, 0.25);
     EXPECT_EQ(relays[1].Pulses, 0);
     answer(QStringLiteral("V"), 'A', QStringLiteral("3 12.5 7 2"));

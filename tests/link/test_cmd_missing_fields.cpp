@@ -70,28 +70,28 @@ TEST_F(CmdMissingFields, EveryReadStoresNothingAndFails) {
         {"run status, phase not a number", "V", "x 125.5 9 9", [] { return GetRunStatus(); }, -1},
         {"run status, phase field a mark", "V", "? 9 9 9", [] { return GetRunStatus(); }, -1},
         {"run status, a sign alone", "V", "- 9 9 9", [] { return GetRunStatus(); }, -1},
-        {"output readings, no data", "K", "", [] { return GetOutputReadings(); }, 5},
-        {"output readings, field 1 only", "K", "0", [] { return GetOutputReadings(); }, 5},
-        {"sensor readings, no data", "K", "", [] { return GetSensorReadings(); }, 5},
-        {"process name, no data", "C", "", [] { return ReadProcess(3, 1); }, 5},
-        {"process first layer, no data", "C", "", [] { return ReadProcess(3, 3); }, 5},
-        {"whole process, no data", "C", "", [] { return ReadProcess(3, 0); }, 5},
-        {"select process, no data", "C", "", [] { return SelectProcess(3); }, 5},
-        {"layer parameter, no data", "D", "", [] { return ReadLayer(12, 1); }, 5},
-        {"layer parameter, blanks only", "D", "  ", [] { return ReadLayer(12, 1); }, 5},
-        {"whole layer, no data", "D", "", [] { return ReadLayer(12, 0); }, 5},
-        {"film name, no data", "A", "", [] { return ReadFilm(4, 0); }, 5},
-        {"film parameter, no data", "A", "", [] { return ReadFilm(4, 201); }, 5},
-        {"system item, no data", "B", "", [] { return ReadSystem(1); }, 5},
-        {"whole system block, no data", "B", "", [] { return ReadSystem(0); }, 5},
-        {"sensor, no data", "HA", "", [] { return ReadSensor(2, 0, SensorList); }, 5},
-        {"source, no data", "HB", "", [] { return ReadSource(2, 0, SourceList); }, 5},
-        {"sensor inputs, no data", "HE", "", [] { return ReadSensorInputs(2, SensorList); }, 5},
-        {"input, no data", "GA", "", [] { return ReadInput(5, 0, InputList); }, 5},
-        {"relay, no data", "GB", "", [] { return ReadRelay(5, 0, RelayList); }, 5},
+        {"output readings, no data", "K", "", [] { return GetOutputReadings(); }, CMD_NO_FIELD},
+        {"output readings, field 1 only", "K", "0", [] { return GetOutputReadings(); }, CMD_NO_FIELD},
+        {"sensor readings, no data", "K", "", [] { return GetSensorReadings(); }, CMD_NO_FIELD},
+        {"process name, no data", "C", "", [] { return ReadProcess(3, 1); }, CMD_NO_FIELD},
+        {"process first layer, no data", "C", "", [] { return ReadProcess(3, 3); }, CMD_NO_FIELD},
+        {"whole process, no data", "C", "", [] { return ReadProcess(3, 0); }, CMD_NO_FIELD},
+        {"select process, no data", "C", "", [] { return SelectProcess(3); }, CMD_NO_FIELD},
+        {"layer parameter, no data", "D", "", [] { return ReadLayer(12, 1); }, CMD_NO_FIELD},
+        {"layer parameter, blanks only", "D", "  ", [] { return ReadLayer(12, 1); }, CMD_NO_FIELD},
+        {"whole layer, no data", "D", "", [] { return ReadLayer(12, 0); }, CMD_NO_FIELD},
+        {"film name, no data", "A", "", [] { return ReadFilm(4, 0); }, CMD_NO_FIELD},
+        {"film parameter, no data", "A", "", [] { return ReadFilm(4, 201); }, CMD_NO_FIELD},
+        {"system item, no data", "B", "", [] { return ReadSystem(1); }, CMD_NO_FIELD},
+        {"whole system block, no data", "B", "", [] { return ReadSystem(0); }, CMD_NO_FIELD},
+        {"sensor, no data", "HA", "", [] { return ReadSensor(2, 0, SensorList); }, CMD_NO_FIELD},
+        {"source, no data", "HB", "", [] { return ReadSource(2, 0, SourceList); }, CMD_NO_FIELD},
+        {"sensor inputs, no data", "HE", "", [] { return ReadSensorInputs(2, SensorList); }, CMD_NO_FIELD},
+        {"input, no data", "GA", "", [] { return ReadInput(5, 0, InputList); }, CMD_NO_FIELD},
+        {"relay, no data", "GB", "", [] { return ReadRelay(5, 0, RelayList); }, CMD_NO_FIELD},
         {"input and relay state, no data", "GC", "",
-         [] { return ReadIOState(5, g_inputState, g_relayState); }, 5},
-        {"logic statement, no data", "I", "", [] { return ReadLogic(6, LogicList); }, 5},
+         [] { return ReadIOState(5, g_inputState, g_relayState); }, CMD_NO_FIELD},
+        {"logic statement, no data", "I", "", [] { return ReadLogic(6, LogicList); }, CMD_NO_FIELD},
     };
     for (const MissingFieldCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +104,8 @@ TEST_F(CmdMissingFields, EveryReadStoresNothingAndFails) {
         // field, and so does every other of the group.
         answer(QString::fromLatin1(c.group), 'A', data);
         EXPECT_EQ(c.read(), c.expected);
+        // The run status read fails as -1; every other read's outcome shows as "Bad Data".
+        if (c.expected != -1) EXPECT_EQ(str(Comm_ErrorText(c.expected)), "Bad Data");
         EXPECT_TRUE(ModelImage{} == before) << "the read stored something";
         EXPECT_EQ(g_inputState, 7);
         EXPECT_EQ(g_relayState, 8);
@@ -116,7 +118,7 @@ TEST_F(CmdMissingFields, FilmGroupWithoutDataFailsTheWholeRead) {
         if (command.startsWith(QStringLiteral("A1 "))) return SimReply{'A', QStringLiteral("Gold")};
         return SimReply{'A', QString()};
     });
-    EXPECT_EQ(ReadFilm(4, 0), 5);
+    EXPECT_EQ(ReadFilm(4, 0), CMD_NO_FIELD);
 }
 
 // The good replies next to the failed ones still read as before: the rule takes only replies
@@ -187,16 +189,16 @@ TEST_F(CmdMissingFields, BlankNamesAreNames) {
 // and names the item; nothing is kept from an earlier file and later saved as the instrument's.
 TEST_F(CmdMissingFields, NumbersTooWideFailTheWholeRecord) {
     const std::vector<MissingFieldCase> cases = {
-        {"process first layer", "C", "40000", [] { return ReadProcess(3, 0); }, 5},
-        {"layer time set point", "D", "1,45 3,40000 16,7", [] { return ReadLayer(12, 0); }, 5},
-        {"layer parameter", "D", "3,40000", [] { return ReadLayer(12, 3); }, 5},
-        {"film tooling", "A", "1,25 6,40000", [] { return ReadFilm(4, 0); }, 5},
-        {"system tooling", "B", "1,25 2,40000", [] { return ReadSystem(0); }, 5},
-        {"sensor tooling", "HA", "2,3 1,99999999999", [] { return ReadSensor(2, 0, SensorList); }, 5},
-        {"input pin", "GA", "2,1 3,99999999999", [] { return ReadInput(5, 0, InputList); }, 5},
-        {"relay width", "GB", "3,1 4,1e400", [] { return ReadRelay(5, 0, RelayList); }, 5},
+        {"process first layer", "C", "40000", [] { return ReadProcess(3, 0); }, CMD_TOO_WIDE},
+        {"layer time set point", "D", "1,45 3,40000 16,7", [] { return ReadLayer(12, 0); }, CMD_TOO_WIDE},
+        {"layer parameter", "D", "3,40000", [] { return ReadLayer(12, 3); }, CMD_TOO_WIDE},
+        {"film tooling", "A", "1,25 6,40000", [] { return ReadFilm(4, 0); }, CMD_TOO_WIDE},
+        {"system tooling", "B", "1,25 2,40000", [] { return ReadSystem(0); }, CMD_TOO_WIDE},
+        {"sensor tooling", "HA", "2,3 1,99999999999", [] { return ReadSensor(2, 0, SensorList); }, CMD_TOO_WIDE},
+        {"input pin", "GA", "2,1 3,99999999999", [] { return ReadInput(5, 0, InputList); }, CMD_TOO_WIDE},
+        {"relay width", "GB", "3,1 4,1e400", [] { return ReadRelay(5, 0, RelayList); }, CMD_TOO_WIDE},
         {"logic code", "I", "1,Interlock        2,17:99999999999 3,4 4,1 5,0 6,1",
-         [] { return ReadLogic(6, LogicList); }, 5},
+         [] { return ReadLogic(6, LogicList); }, CMD_TOO_WIDE},
     };
     for (const MissingFieldCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +211,7 @@ TEST_F(CmdMissingFields, NumbersTooWideFailTheWholeRecord) {
             return SimReply{'A', QString::fromLatin1(c.data)};
         });
         EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(str(Comm_ErrorText(c.expected)), "Bad Data");
         EXPECT_TRUE(ModelImage{} == before) << "the read stored something";
         EXPECT_TRUE(Cmd_ReadFaultText().contains(QStringLiteral("does not fit"))) << str(Cmd_ReadFaultText());
     }

@@ -279,13 +279,13 @@ TEST_F(BatchTransfer, ANumberTooWideForItsMemberFailsTheReadAndIsNamed) {
     SimParamsOf(s).layers[12][16] = 40000;  // a ramp time, read as a 16-bit whole number
     SimParamsOf(s).system[2] = 70000;
     frmProcess& f = newForm();
-    EXPECT_EQ(f.UploadGroup(0), 5);
+    EXPECT_EQ(f.UploadGroup(0), CMD_TOO_WIDE);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Upload error. Bad Data.\r\nProcess: 1  Layer: 12\r\n"
                                               "The reply's item 16 = 40000 does not fit the program's field."});
     EXPECT_EQ(ProcessList[1].Number_Act_Layers, 0);
     dialogs.boxes.clear();
     const SystemBlock kept = SystemParams;
-    EXPECT_EQ(f.UploadGroup(9), 5);
+    EXPECT_EQ(f.UploadGroup(9), CMD_TOO_WIDE);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: System Setup\r\nBad Data\r\n"
                                               "The reply's item 2 = 70000 does not fit the program's field."});
     EXPECT_TRUE(SystemParams == kept);
