@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -296,6 +298,7 @@ public:
     }
 
     bool eventsDue() const { return sinceEvents_.hasExpired(kEventGapMs); }
+    qint64 msUntilEventsDue() const { return std::max<qint64>(kEventGapMs - sinceEvents_.elapsed(), 0); }
 
 private:
     ReplyWaitClock() {
@@ -323,6 +326,15 @@ QEventLoop::ProcessEventsFlags WaitFlags() {
 template <typename Settled, typename Take>
 bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take) {
     ReplyWaitClock& clock = ReplyWaitClock::instance();
+    // Hands the bytes to `take`; true once the answer is decided (the rest of this read is left
+    // over; the next send drops it).
+    const auto feed = [&](const QByteArray& bytes) {
+        for (char c : bytes) {
+            take(static_cast<uint8_t>(c));
+            if (settled()) return true;
+        }
+        return false;
+    };
     bool lastLook = false;
     for (;;) {
         // A handler that ran meanwhile may have decided it (a connect sent the command again).
@@ -333,20 +345,29 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take)
             const QByteArray bytes = t->poll();
             if (bytes.isEmpty()) break;   // a read that failed: sleep rather than spin
             taken += bytes.size();
-            for (char c : bytes) {
-                take(static_cast<uint8_t>(c));
-                // The rest of this read is left over once the answer is decided; the next send
-                // drops it.
-                if (settled()) return true;
-            }
+            if (feed(bytes)) return true;
         }
         if (lastLook) return false;
         const QEventLoop::ProcessEventsFlags flags = WaitFlags();
+        const int fd = t ? t->descriptor() : -1;
         if (deadline.hasExpired()) {
             clock.eventPass(flags);
             lastLook = true;
         } else if (taken >= kTakeAtOnce || clock.eventsDue()) {
             clock.eventPass(flags);   // more is waiting, or the window's turn: no sleep
+        } else if (fd >= 0) {
+            // The transport's own descriptor: the reply's bytes end this sleep the moment they
+            // arrive, with nothing else to wake for until the window's turn or the deadline.
+            pollfd p{fd, POLLIN, 0};
+            const qint64 untilDeadline = (std::max<qint64>(deadline.remainingTimeNSecs(), 0) + 999999) / 1000000;
+            const int ms = static_cast<int>(std::min(untilDeadline, clock.msUntilEventsDue()));
+            if (::poll(&p, 1, ms) > 0) {
+                const QByteArray bytes = (p.revents & POLLIN) ? t->takeNow() : QByteArray();
+                // Nothing to read there (the connection ended or failed): the transport
+                // notices it when events run.
+                if (bytes.isEmpty()) clock.eventPass(flags);
+                else if (feed(bytes)) return true;
+            }
         } else {
             clock.sleep(deadline, flags);
         }

@@ -281,12 +281,17 @@ public:
     }
     bool send(const QByteArray& frame) override {
         auto* c = control();
-        return c && c->state() == SocketControl::sckConnected && c->sendData(frame);
+        return c && c->state() == SocketControl::sckConnected && c->sendNow(frame);
     }
     bool hasInput() const override { return control() && control()->bytesReceived() > 0; }
     QByteArray poll() override {
         auto* c = control();
         return c ? c->getData() : QByteArray();
+    }
+    int descriptor() const override { return control() ? control()->descriptor() : -1; }
+    QByteArray takeNow() override {
+        auto* c = control();
+        return c ? c->takeNow() : QByteArray();
     }
 
 private:

@@ -30,6 +30,11 @@ public:
     virtual bool hasInput() const = 0;
     // One poll's worth of received bytes (serial: one byte, USB: up to 252, Ethernet: all).
     virtual QByteArray poll() = 0;
+    // The descriptor the reply bytes arrive on, for a wait that sleeps on it rather than in the
+    // event loop; -1 when there is none (the wait then sleeps in the event loop). When there is
+    // one, takeNow() gives what has arrived, straight from the system, without waiting.
+    virtual int descriptor() const { return -1; }
+    virtual QByteArray takeNow() { return poll(); }
 };
 
 // A transport whose far end is a function in the same program: every frame the link writes goes

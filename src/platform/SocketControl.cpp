@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
     // Commands are small frames that must leave at once.
@@ -81,4 +84,43 @@ void SocketControl::discardReceived() {
         if (!socket_->waitForReadyRead(0)) break;
         socket_->readAll();
     }
+}
+
+int SocketControl::descriptor() const {
+    if (socket_->state() != QAbstractSocket::ConnectedState || failed_) return -1;
+    return static_cast<int>(socket_->socketDescriptor());
+}
+
+bool SocketControl::sendNow(const QByteArray& bytes) {
+    const int fd = descriptor();
+    if (fd < 0 || socket_->bytesToWrite() > 0) return sendData(bytes);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (done == bytes.size()) return true;
+    // The system would not take it all now (or the connection failed): the rest goes the
+    // socket's own way, which also reports a failure.
+    return sendData(bytes.mid(done));
+}
+
+QByteArray SocketControl::takeNow() {
+    QByteArray bytes = socket_->bytesAvailable() > 0 ? socket_->readAll() : QByteArray();
+    const int fd = descriptor();
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) bytes.append(buffer, n);
+    return bytes;
 }

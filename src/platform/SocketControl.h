@@ -37,6 +37,15 @@ public:
     // socket (which takes bytes in only when events run).
     void discardReceived();
 
+    // For a caller that waits on the connection itself rather than in the event loop: the
+    // socket's descriptor while connected (else -1); a send that goes straight to the system
+    // when nothing is queued before it; and what arrived, taken straight from the system after
+    // whatever the socket had already taken in (so the order holds). An end of the connection
+    // is left to the socket, which notices it when events run next.
+    int descriptor() const;
+    bool sendNow(const QByteArray& bytes);
+    QByteArray takeNow();
+
 signals:
     void dataArrival();                        // bytes arrived, or the connection ended
     void stateChanged();
