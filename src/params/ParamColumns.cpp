@@ -411,6 +411,27 @@ EditRow choice(const char* caption, const char* tip) {
     return {caption, kShortestText, kShortestText, 0, 0, nullptr, tip};
 }
 
+// The film editor's rows: percentages and powers in tenths (an entry of 0 shows "0.0" or "0"),
+// and the whole numbers judged as the number they are stored as.
+const char* const kPercentMessage = "Valid Percent values are 0 to 100";
+EditRow percent(const char* caption, const char* tip) {
+    return {caption, 1, kShortestText, 0, 100, kPercentMessage, tip, "0.0"};
+}
+EditRow filmPower(const char* caption, const char* tip) {
+    return {caption, 1, kShortestText, 0, 100, "Valid Power values are 0 to 100", tip};
+}
+EditRow wholeNumber(const char* caption, double lo, double hi, const char* message, const char* tip,
+                    const char* zeroText = nullptr) {
+    return {caption, 0, kShortestText, lo, hi, message, tip, zeroText, true};
+}
+// A stability limit: 0 disables the check, a shift the crystal can report starts at 25 Hz. What
+// is typed must lie below 1 or above 24 (and within 0 to 9999); the whole number stored is the
+// typed value rounded, so 0.7 is kept as 1 and 24.3 as 24.
+bool stabilityTyped(double v) { return v < 1 || v > 24; }
+EditRow stability(const char* caption, const char* message, const char* tip) {
+    return {caption, 0, kShortestText, 0, 9999, message, tip, nullptr, false, &stabilityTyped};
+}
+
 }  // namespace
 
 const RecordTable<ProcessRecord>& ProcessColumns() {
@@ -514,66 +535,94 @@ const RecordTable<FilmRecord>& FilmColumns() {
     // their values at InitDefaults.
     static const RecordTable<F> t = finish<F>("Films", "Film ", NUM_FILMS, {
         COL(F, "Film_Name", Name, K::Name).wire(name(101)).load(L::StripCommas).numbered("Film "),
-        COL(F, "Pterm", Pterm, K::Double).wire(decimal(201)).set(0),
-        COL(F, "Iterm", Iterm, K::Double).wire(tenths16(202)).set(0),
-        COL(F, "Dterm", Dterm, K::Double).wire(tenths16(203)).set(0),
+        COL(F, "Pterm", Pterm, K::Double).wire(decimal(201)).set(0)
+            .edit({"P Term", kShortestText, kShortestText, 0, 999, "Valid P Term values are 0 to 999", "Proportional gain of control loop."}),
+        COL(F, "Iterm", Iterm, K::Double).wire(tenths16(202)).set(0)
+            .edit({"I Term", 1, kShortestText, 0, 99.9, "Valid I Term values are 0 to 99.9", "Integral time constant of control loop."}),
+        COL(F, "Dterm", Dterm, K::Double).wire(tenths16(203)).set(0)
+            .edit({"D Term", 1, kShortestText, 0, 99.9, "Valid D Term values are 0 to 99.9", "Derivative time constant of control loop."}),
         COL(F, "Material_Index", Material_Index, K::Integer).wire(whole(204)).load(L::BelowOneIsOne).set(1)
             .limit(record({{1, NUM_MATERIALS}}, "no such material: the materials are 1 to 100")),
-        COL(F, "Ramp1_Power", Ramp1_Power, K::Double).wire(tenths16(301)).set(0),
-        COL(F, "Ramp1_Time", Ramp1_Time, K::Double).wire(decimal(302)).set(0),
-        COL(F, "Soak1_Time", Soak1_Time, K::Double).wire(decimal(303)).set(0),
-        COL(F, "Ramp2_Power", Ramp2_Power, K::Double).wire(tenths16(304)).set(0),
-        COL(F, "Ramp2_Time", Ramp2_Time, K::Double).wire(decimal(305)).set(0),
-        COL(F, "Soak2_Time", Soak2_Time, K::Double).wire(decimal(306)).set(0),
+        COL(F, "Ramp1_Power", Ramp1_Power, K::Double).wire(tenths16(301)).set(0)
+            .edit(filmPower("Ramp1 Pwr", "Power level for first preconditioning.")),
+        COL(F, "Ramp1_Time", Ramp1_Time, K::Double).wire(decimal(302)).set(0)
+            .edit(time("Ramp1 Time", "Time to ramp to Ramp1 Power.")),
+        COL(F, "Soak1_Time", Soak1_Time, K::Double).wire(decimal(303)).set(0)
+            .edit(time("Soak1 Time", "Time to hold Ramp1 Power.")),
+        COL(F, "Ramp2_Power", Ramp2_Power, K::Double).wire(tenths16(304)).set(0)
+            .edit(filmPower("Ramp2 Pwr", "Power level for second preconditioning.")),
+        COL(F, "Ramp2_Time", Ramp2_Time, K::Double).wire(decimal(305)).set(0)
+            .edit(time("Ramp2 Time", "Time to ramp to Ramp2 Power.")),
+        COL(F, "Soak2_Time", Soak2_Time, K::Double).wire(decimal(306)).set(0)
+            .edit(time("Soak2 Time", "Time to hold Ramp2 Power.")),
         COL(F, "Ramp3_Power", Ramp3_Power, K::Double).wire(tenths16(312)).codecOnly().set(0),
         COL(F, "Ramp3_Time", Ramp3_Time, K::Double).wire(decimal(313)).codecOnly().set(0),
         COL(F, "Soak3_Time", Soak3_Time, K::Double).wire(decimal(314)).codecOnly().set(0),
         COL(F, "Ramp4_Power", Ramp4_Power, K::Double).wire(tenths16(315)).codecOnly().set(0),
         COL(F, "Ramp4_Time", Ramp4_Time, K::Double).wire(decimal(316)).codecOnly().set(0),
         COL(F, "Soak4_Time", Soak4_Time, K::Double).wire(decimal(317)).codecOnly().set(0),
-        COL(F, "Feed_Power", Feed_Power, K::Double).wire(tenths16(309)).set(0),
-        COL(F, "Feed_Ramp", Feed_Ramp, K::Double).wire(decimal(310)).set(0),
-        COL(F, "Feed_Time", Feed_Time, K::Double).wire(decimal(311)).set(0),
+        COL(F, "Feed_Power", Feed_Power, K::Double).wire(tenths16(309)).set(0)
+            .edit(filmPower("Feed Pwr", "Power level for wire Feed phase.")),
+        COL(F, "Feed_Ramp", Feed_Ramp, K::Double).wire(decimal(310)).set(0)
+            .edit(time("Feed Ramp", "Time to ramp to Feed Power.")),
+        COL(F, "Feed_Time", Feed_Time, K::Double).wire(decimal(311)).set(0)
+            .edit(time("Feed Time", "Time to hold to Feed Power.")),
         COL(F, "Feed2_Power", Feed2_Power, K::Double).wire(tenths16(318)).codecOnly().set(0),
         COL(F, "Feed2_Ramp", Feed2_Ramp, K::Double).wire(decimal(319)).codecOnly().set(0),
         COL(F, "Feed2_Time", Feed2_Time, K::Double).wire(decimal(320)).codecOnly().set(0),
         COL(F, "Feed3_Power", Feed3_Power, K::Double).wire(tenths16(321)).codecOnly().set(0),
         COL(F, "Feed3_Ramp", Feed3_Ramp, K::Double).wire(decimal(322)).codecOnly().set(0),
         COL(F, "Feed3_Time", Feed3_Time, K::Double).wire(decimal(323)).codecOnly().set(0),
-        COL(F, "Idle_Power", Idle_Power, K::Double).wire(tenths16(307)).set(0),
-        COL(F, "Idle_Ramp_Time", Idle_Ramp_Time, K::Double).wire(decimal(308)).set(0),
-        COL(F, "Pocket", Pocket, K::Integer).wire(whole(205)).set(0),
-        COL(F, "Tooling", Tooling, K::Integer).wire(whole(206)).set(100),
+        COL(F, "Idle_Power", Idle_Power, K::Double).wire(tenths16(307)).set(0)
+            .edit(filmPower("Idle Pwr", "Power level for Idle phase.")),
+        COL(F, "Idle_Ramp_Time", Idle_Ramp_Time, K::Double).wire(decimal(308)).set(0)
+            .edit(time("IdleRamp", "Time to ramp to Idle Power.")),
+        COL(F, "Pocket", Pocket, K::Integer).wire(whole(205)).set(0)
+            .edit(choice("Pocket", "Selects source indexer pocket for material.")),
+        COL(F, "Tooling", Tooling, K::Integer).wire(whole(206)).set(100)
+            .edit(wholeNumber("Tooling", 10, 399, "Valid Tooling values are 10 to 399", "Compensates for QCM sensor location.", "100")),
         COL(F, "Crystal_Fail", Crystal_Fail, K::Integer).set(0),
-        COL(F, "Quality_Dev", Quality_Dev, K::Integer).wire(whole(207)).set(0),
-        COL(F, "Quality_Cts", Quality_Cts, K::Integer).wire(whole(210)).set(0),
-        COL(F, "Stability_Single", Stability_Single, K::Integer).wire(whole(208)).set(0),
-        COL(F, "Stability_Total", Stability_Total, K::Integer).wire(whole(211)).set(0),
-        COL(F, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimal(401)).set(0),
-        COL(F, "Capture", Capture, K::Double).wire(tenths16(402)).set(0),
-        COL(F, "Control_Error", Control_Error, K::Integer).wire(whole(403)).set(0),
-        COL(F, "Control_Error_Percent", Control_Error_Percent, K::Double).wire(tenths16(404)).set(0),
-        COL(F, "Sampling", Sampling, K::Integer).wire(whole(405)).set(0),
-        COL(F, "Sample_Accuracy", Sample_Accuracy, K::Double).wire(tenths16(406)).set(0),
-        COL(F, "Sample_Time", Sample_Time, K::Integer).wire(whole(408)).set(0),
+        COL(F, "Quality_Dev", Quality_Dev, K::Integer).wire(whole(207)).set(0)
+            .edit(wholeNumber("Quality % Dev.", 0, 99, "Valid Quality Deviation values are 0 (disable) to 99", "Rate deviation (0-99%) that increments counter. Zero disables")),
+        COL(F, "Quality_Cts", Quality_Cts, K::Integer).wire(whole(210)).set(0)
+            .edit(wholeNumber("Quality Counts", 0, 99, "Valid Quality Count values are 0 (disable) to 99", "Counts (0-99) that triggers an error. Zero disables.")),
+        COL(F, "Stability_Single", Stability_Single, K::Integer).wire(whole(208)).set(0)
+            .edit(stability("Stability Single", "Valid Stability, Single values are 0 (disable), and 25 to 9999 Hz.", "Single positive frequency (25-9999 Hz) that triggers error. Zero disables")),
+        COL(F, "Stability_Total", Stability_Total, K::Integer).wire(whole(211)).set(0)
+            .edit(stability("Stability Total", "Valid Stability, Total values are 0 (disable), and 25 to 9999 Hz.", "Accumulated frequency shifts (25-9999 Hz) that triggers error. Zero disables")),
+        COL(F, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimal(401)).set(0)
+            .edit(time("Shutter Delay", "Time allowed to achieve capture accuracy. Zero disables.")),
+        COL(F, "Capture", Capture, K::Double).wire(tenths16(402)).set(0)
+            .edit(percent("Capture", "Control accuracy to open the source shutter.")),
+        COL(F, "Control_Error", Control_Error, K::Integer).wire(whole(403)).set(0)
+            .edit(choice("Control Error", "Action taken when control error occurs.")),
+        COL(F, "Control_Error_Percent", Control_Error_Percent, K::Double).wire(tenths16(404)).set(0)
+            .edit(percent("Ctrl Error %", "Allowable deviation from loop setpoint.")),
+        COL(F, "Sampling", Sampling, K::Integer).wire(whole(405)).set(0)
+            .edit(choice("Rate Sample", "Type of rate sampling. Cont(inuous) is constant measurement.")),
+        COL(F, "Sample_Accuracy", Sample_Accuracy, K::Double).wire(tenths16(406)).set(0)
+            .edit(percent("Sample Acc. %", "Sample to achieve this rate deviation in accuracy-based.")),
+        COL(F, "Sample_Time", Sample_Time, K::Integer).wire(whole(408)).set(0)
+            .edit(time("Sample Time", "Sample for this time in time-based sampling.")),
         COL(F, "Control_Delay", Control_Delay, K::Integer).wire(whole(409)),
-        COL(F, "Sample_Hold", Sample_Hold, K::Integer).wire(whole(407)).set(0),
-        COL(F, "Sens1_Fail", Sens1_Fail, K::Integer).wire(whole(501)),
-        COL(F, "Sens1_Pos", Sens1_Pos, K::Integer).wire(whole(502)),
-        COL(F, "Sens1_Back", Sens1_Back, K::Integer).wire(whole(503)),
-        COL(F, "Sens1_BkPos", Sens1_BkPos, K::Integer).wire(whole(504)),
-        COL(F, "Sens2_Fail", Sens2_Fail, K::Integer).wire(whole(505)),
-        COL(F, "Sens2_Pos", Sens2_Pos, K::Integer).wire(whole(506)),
-        COL(F, "Sens2_Back", Sens2_Back, K::Integer).wire(whole(507)),
-        COL(F, "Sens2_BkPos", Sens2_BkPos, K::Integer).wire(whole(508)),
-        COL(F, "Sens3_Fail", Sens3_Fail, K::Integer).wire(whole(509)),
-        COL(F, "Sens3_Pos", Sens3_Pos, K::Integer).wire(whole(510)),
-        COL(F, "Sens3_Back", Sens3_Back, K::Integer).wire(whole(511)),
-        COL(F, "Sens3_BkPos", Sens3_BkPos, K::Integer).wire(whole(512)),
-        COL(F, "Sens4_Fail", Sens4_Fail, K::Integer).wire(whole(513)),
-        COL(F, "Sens4_Pos", Sens4_Pos, K::Integer).wire(whole(514)),
-        COL(F, "Sens4_Back", Sens4_Back, K::Integer).wire(whole(515)),
-        COL(F, "Sens4_BkPos", Sens4_BkPos, K::Integer).wire(whole(516)),
+        COL(F, "Sample_Hold", Sample_Hold, K::Integer).wire(whole(407)).set(0)
+            .edit(time("Hold Time", "Hold for this time in time-based sampling.")),
+        COL(F, "Sens1_Fail", Sens1_Fail, K::Integer).wire(whole(501)).edit(choice("Sensor1 Fail", "Action taken when this crystal fails.")),
+        COL(F, "Sens1_Pos", Sens1_Pos, K::Integer).wire(whole(502)).edit(choice(" Position", "Crystal indexer position for this film.")),
+        COL(F, "Sens1_Back", Sens1_Back, K::Integer).wire(whole(503)).edit(choice(" Backup Snsr", "Sensor used as backup if this crystal fails.")),
+        COL(F, "Sens1_BkPos", Sens1_BkPos, K::Integer).wire(whole(504)).edit(choice(" Backup Pos.", "Crystal indexer position for backup sensor.")),
+        COL(F, "Sens2_Fail", Sens2_Fail, K::Integer).wire(whole(505)).edit(choice("Sensor2 Fail", "Action taken when this crystal fails.")),
+        COL(F, "Sens2_Pos", Sens2_Pos, K::Integer).wire(whole(506)).edit(choice(" Position", "Crystal indexer position for this film.")),
+        COL(F, "Sens2_Back", Sens2_Back, K::Integer).wire(whole(507)).edit(choice(" Backup Snsr", "Sensor used as backup if this crystal fails.")),
+        COL(F, "Sens2_BkPos", Sens2_BkPos, K::Integer).wire(whole(508)).edit(choice(" Backup Pos.", "Crystal indexer position for backup sensor.")),
+        COL(F, "Sens3_Fail", Sens3_Fail, K::Integer).wire(whole(509)).edit(choice("Sensor3 Fail", "Action taken when this crystal fails.")),
+        COL(F, "Sens3_Pos", Sens3_Pos, K::Integer).wire(whole(510)).edit(choice(" Position", "Crystal indexer position for this film.")),
+        COL(F, "Sens3_Back", Sens3_Back, K::Integer).wire(whole(511)).edit(choice(" Backup Snsr", "Sensor used as backup if this crystal fails.")),
+        COL(F, "Sens3_BkPos", Sens3_BkPos, K::Integer).wire(whole(512)).edit(choice(" Backup Pos.", "Crystal indexer position for backup sensor.")),
+        COL(F, "Sens4_Fail", Sens4_Fail, K::Integer).wire(whole(513)).edit(choice("Sensor4 Fail", "Action taken when this crystal fails.")),
+        COL(F, "Sens4_Pos", Sens4_Pos, K::Integer).wire(whole(514)).edit(choice(" Position", "Crystal indexer position for this film.")),
+        COL(F, "Sens4_Back", Sens4_Back, K::Integer).wire(whole(515)).edit(choice(" Backup Snsr", "Sensor used as backup if this crystal fails.")),
+        COL(F, "Sens4_BkPos", Sens4_BkPos, K::Integer).wire(whole(516)).edit(choice(" Backup Pos.", "Crystal indexer position for backup sensor.")),
     }, "Film_Number");
     return t;
 }
@@ -583,8 +632,10 @@ const RecordTable<MaterialRecord>& MaterialColumns() {
     // The instrument holds the density in hundredths and the Z-factor in thousandths.
     static const RecordTable<M> t = finish<M>("Materials", "Material ", NUM_MATERIALS, {
         COL(M, "Material", Name, K::Name).wire(name(1)).load(L::StripCommas).numbered("Material "),
-        COL(M, "Density", Density, K::Double).wire(fixed(2, Form::R32, 100)).set(1.0),
-        COL(M, "ZFactor", ZFactor, K::Double).wire(thousandths32(3)).set(1.0),
+        COL(M, "Density", Density, K::Double).wire(fixed(2, Form::R32, 100)).set(1.0)
+            .edit({"Density", 2, 2, 0.4, 99.99, "Valid values are 0.40 to 99.99.", "Set the material's density in gm/cc."}),
+        COL(M, "ZFactor", ZFactor, K::Double).wire(thousandths32(3)).set(1.0)
+            .edit({"Z Factor", 2, 2, 0.1, 9.99, "Valid values are 0.10 to 9.99.", "Set the material's Z Factor."}),
     }, "MatNum");
     return t;
 }
@@ -597,19 +648,30 @@ const RecordTable<SystemBlock>& SystemColumns() {
     // keep their values at InitDefaults.
     const auto tenthsOf16 = [](int item) { return fixed(item, Form::R16, 10, Read::StrictScaled); };
     static const RecordTable<S> t = finish<S>("System", "System", 1, {
-        COL(S, "Period", Period, K::Double).wire(fixed(1, Form::R16, 100, Read::StrictScaled)).set(0.25),
-        COL(S, "Simulate Mode", Simulate, K::Integer).wire(whole(5)).set(0),
-        COL(S, "System Tooling", SystemTooling, K::Integer).wire(whole(2)).set(100),
-        COL(S, "Min Freq", MinFreq, K::Double).wire(tenthsOf16(6)).load(L::MegaHertz).set(5.0),
-        COL(S, "Max Freq", MaxFreq, K::Double).wire(tenthsOf16(7)).load(L::MegaHertz).set(6.1),
-        COL(S, "Dev Graph", DevGraph, K::Integer).wire(whole(17)),
+        COL(S, "Period", Period, K::Double).wire(fixed(1, Form::R16, 100, Read::StrictScaled)).set(0.25)
+            .edit(choice("Period (sec.)", "Measurement period in seconds.")),
+        COL(S, "Simulate Mode", Simulate, K::Integer).wire(whole(5)).set(0)
+            .edit(choice("Simulate", "Simulate sensor inputs and source outputs.")),
+        COL(S, "System Tooling", SystemTooling, K::Integer).wire(whole(2)).set(100)
+            .edit({"Tooling", kShortestText, kShortestText, 10, 399, "Valid System Tooling values are 10 to 399", "Adjustment needed for overall rate correction.", "100"}),
+        COL(S, "Min Freq", MinFreq, K::Double).wire(tenthsOf16(6)).load(L::MegaHertz).set(5.0)
+            .edit({"Min. Frequency (MHz)", kShortestText, kShortestText, 1.0, 6.1, "Valid Min. Freq. values are 1.0 to 6.1", "Minimum sensor frequency.", "5.0"}),
+        COL(S, "Max Freq", MaxFreq, K::Double).wire(tenthsOf16(7)).load(L::MegaHertz).set(6.1)
+            .edit({"Max. Frequency (MHz)", kShortestText, kShortestText, 1.0, 6.5, "Valid Max. Freq. values are 1.0 to 6.5", "Maximum sensor frequency.", "6.0"}),
+        COL(S, "Dev Graph", DevGraph, K::Integer).wire(whole(17))
+            .edit(choice("Dev. Graph Limit", "Y axis scale for deviation graph.")),
         COL(S, "Alpha", Alpha, K::Double).wire(fixed(20, Form::T32, 100)).codecOnly().set(1.0),
         COL(S, "Baud", Baud, K::Integer),
-        COL(S, "Pass Enable", PassEnable, K::Integer).wire(whole(18)),
-        COL(S, "Password", Password, K::Integer).wire(whole(19)),
-        COL(S, "Alarm Sound", AlarmSound, K::Integer).wire(whole(14)),
-        COL(S, "Alert Sound", AlertSound, K::Integer).wire(whole(15)),
-        COL(S, "Attn Sound", AttnSound, K::Integer).wire(whole(16)),
+        COL(S, "Pass Enable", PassEnable, K::Integer).wire(whole(18))
+            .edit(choice("Password Enabled", "System password enabled.")),
+        COL(S, "Password", Password, K::Integer).wire(whole(19))
+            .edit({"Password", kShortestText, kShortestText, 1111, 6666, "Valid Password values are 1111 to 6666", "System password: 1111 to 6666."}),
+        COL(S, "Alarm Sound", AlarmSound, K::Integer).wire(whole(14))
+            .edit(choice("Alarm Enabled", "System alarm sound enabled.")),
+        COL(S, "Alert Sound", AlertSound, K::Integer).wire(whole(15))
+            .edit(choice("Alert Enabled", "System alert sound enabled.")),
+        COL(S, "Attn Sound", AttnSound, K::Integer).wire(whole(16))
+            .edit(choice("Attn. Enabled", "System attention sound enabled.")),
         COL(S, "Xtool1", Xtool1, K::Integer).wire(whole(3)).codecOnly().set(100),
         COL(S, "Xtool2", Xtool2, K::Integer).wire(whole(4)).codecOnly().set(100),
         COL(S, "Xtool3", Xtool3, K::Integer).wire(whole(12)).codecOnly().set(100),

@@ -140,8 +140,11 @@ struct MemberDefault {
 
 // The editor row of a member: its caption, the decimals it shows (kShortestText: the shortest
 // text of the value) and puts back after a refused entry, what a person may type there and the
-// message that names it, and its tool tip. The instrument's range is the member's wire limit,
-// never this one.
+// message that names it, and its tool tip; the text an entry that reads as 0 leaves in the cell
+// (nullptr: "0"); whether the typed value is judged as the whole number it is stored as (399.4
+// is 399) rather than as typed; and a further test the typed value must pass besides the range
+// (the same message names both). The instrument's range is the member's wire limit, never this
+// one.
 inline constexpr int kShortestText = -1;
 struct EditRow {
     const char* caption = nullptr;
@@ -151,6 +154,9 @@ struct EditRow {
     double maximum = 0;
     const char* message = nullptr;
     const char* tip = nullptr;
+    const char* zeroText = nullptr;
+    bool whole = false;
+    bool (*accept)(double typed) = nullptr;
     bool has() const { return caption != nullptr; }
 };
 

@@ -7,7 +7,10 @@
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/ProcessEditorFixture.h"
+#include "editors/process/frmFilm.h"
 #include "editors/process/frmLayer.h"
+#include "editors/process/frmMaterial.h"
+#include "editors/setup/frmSystem.h"
 
 #include "params/DbSchema.h"
 #include "params/ParamColumns.h"
@@ -17,8 +20,13 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -230,34 +238,48 @@ TEST_F(ParamCatalogueWire, SystemChannelAndIOItemsTravelWhereTheirRowsSay) {
     expectRead(RelayList[6], RelayColumns());
 }
 
-// Every editor row of the table is on one of the grids, with its catalogue description.
+// Every editor row of the table is a row of one of the grids: the row with its caption whose cell
+// edits its member (every numeric member of the shown record first gets a value of its own, so a
+// row bound to another member does not pass, also where captions repeat), with the catalogue's
+// tool tip and, for a number cell, its decimals, typed range, message and zero text.
 template <class Rec>
-void expectEditorRows(const RecordTable<Rec>& t, std::initializer_list<ParamGrid*> grids) {
+void expectEditorRows(const RecordTable<Rec>& t, Rec& shown, std::initializer_list<ParamGrid*> grids) {
     SCOPED_TRACE(t.table);
-    QHash<QString, std::pair<const ParamGrid*, int>> shown;
+    double probe = 1;
+    for (const ParamColumn<Rec>& c : t.columns) {
+        const MemberRef m = c.ref(shown);
+        if (m.type != MemberRef::Type::Name && m.type != MemberRef::Type::Text) m.setNumber(probe++);
+    }
+    int captioned = 0;
     for (const ParamGrid* g : grids)
         for (int r = 0; r < g->dataRows(); ++r)
-            if (!g->caption(r).isEmpty()) shown.insert(g->caption(r), {g, r});
+            if (!g->caption(r).isEmpty()) ++captioned;
     int rows = 0;
     for (const ParamColumn<Rec>& c : t.columns) {
         if (!c.edit.has()) continue;
         SCOPED_TRACE(c.member);
         ++rows;
         const QString caption = QString::fromLatin1(c.edit.caption);
-        ASSERT_TRUE(shown.contains(caption)) << caption.toStdString();
-        const auto [grid, r] = shown.value(caption);
-        const CellRule& rule = grid->rule(r, 0);
-        EXPECT_EQ(rule.toolTip, QString::fromLatin1(c.edit.tip));
-        // The cell edits this member: what it shows follows the member.
-        ASSERT_TRUE(rule.member);
-        if (rule.kind != CellKind::Number) continue;
-        EXPECT_EQ(rule.showDecimals, c.edit.decimals);
-        EXPECT_EQ(rule.restoreDecimals, c.edit.restoreDecimals);
-        EXPECT_EQ(rule.minimum, c.edit.minimum);
-        EXPECT_EQ(rule.maximum, c.edit.maximum);
-        EXPECT_EQ(rule.message, QString::fromLatin1(c.edit.message));
+        const double value = c.ref(shown).number();
+        const CellRule* rule = nullptr;
+        for (const ParamGrid* g : grids)
+            for (int r = 0; r < g->dataRows() && !rule; ++r)
+                if (g->caption(r) == caption && g->rule(r, 0).member && g->rule(r, 0).member.get() == value)
+                    rule = &g->rule(r, 0);
+        ASSERT_NE(rule, nullptr) << caption.toStdString();
+        EXPECT_EQ(rule->toolTip, QString::fromLatin1(c.edit.tip));
+        if (rule->kind != CellKind::Number) continue;
+        EXPECT_EQ(rule->showDecimals, c.edit.decimals);
+        EXPECT_EQ(rule->restoreDecimals, c.edit.restoreDecimals);
+        EXPECT_EQ(rule->message, QString::fromLatin1(c.edit.message));
+        EXPECT_EQ(rule->zeroText, c.edit.zeroText ? QString::fromLatin1(c.edit.zeroText) : QStringLiteral("0"));
+        // A whole-number row lets through what rounds into its range; a further test comes along.
+        const double slack = c.edit.whole ? 0.5 : 0;
+        EXPECT_EQ(rule->minimum, c.edit.minimum - slack);
+        EXPECT_EQ(rule->maximum, c.edit.maximum + slack);
+        EXPECT_EQ(static_cast<bool>(rule->accept), c.edit.whole || c.edit.accept);
     }
-    EXPECT_EQ(rows, shown.size());
+    EXPECT_EQ(rows, captioned);
 }
 
 class ParamCatalogueEditors : public editor_test::EditorTest {};
@@ -268,12 +290,63 @@ TEST_F(ParamCatalogueEditors, TheLayerEditorShowsEveryLayerEditorRow) {
     LayerPool[45].Film_Number = 1;
     frmLayer form;
     form.Form_Load();
-    expectEditorRows(LayerColumns(), {form.grdLayer1, form.grdLayer2, form.grdLayer3});
+    expectEditorRows(LayerColumns(), LayerPool[45], {form.grdLayer1, form.grdLayer2, form.grdLayer3});
     // Each cell writes the member its row describes: a value typed into a member's own cell.
     const ParamColumn<LayerRecord>* rate = LayerColumns().rowOf(&LayerRecord::Rate);
     EXPECT_EQ(form.grdLayer1->caption(0), QString::fromLatin1(rate->edit.caption));
     form.grdLayer1->rule(0, 0).member.set(12.5);
     EXPECT_EQ(LayerPool[45].Rate, 12.5);
+}
+
+TEST_F(ParamCatalogueEditors, TheFilmEditorShowsEveryFilmEditorRow) {
+    CurrentFilmNum = 3;
+    frmFilm form;
+    form.Form_Load();
+    expectEditorRows(FilmColumns(), FilmList[3], {form.grdFilm, form.grdA3, form.grdA5});
+}
+
+TEST_F(ParamCatalogueEditors, TheSystemEditorShowsEverySystemEditorRow) {
+    frmSystem form;
+    form.Form_Load();
+    expectEditorRows(SystemColumns(), SystemParams, {form.grdSystem});
+}
+
+// The material editor's two boxes: caption, tool tip, the arrows' range in hundredths and the
+// message of a typed value outside it.
+TEST_F(ParamCatalogueEditors, TheMaterialEditorShowsBothMaterialEditorRows) {
+    frmMaterial form;
+    form.Form_Load();
+    form.show();
+    QCoreApplication::processEvents();
+    struct Box {
+        const EditRow& row;
+        QLabel* label;
+        QLineEdit* text;
+        QSpinBox* arrows;
+    };
+    const Box boxes[] = {
+        {MaterialColumns().rowOf(&MaterialRecord::Density)->edit, form.lblMaterial[0], form.txtDensity, form.spnDensity},
+        {MaterialColumns().rowOf(&MaterialRecord::ZFactor)->edit, form.lblMaterial[1], form.txtZFactor, form.spnZFactor},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.row.caption);
+        EXPECT_EQ(b.label->text(), QString::fromLatin1(b.row.caption));
+        EXPECT_EQ(b.text->toolTip(), QString::fromLatin1(b.row.tip));
+        EXPECT_EQ(b.arrows->minimum(), std::lround(b.row.minimum * 100));
+        EXPECT_EQ(b.arrows->maximum(), std::lround(b.row.maximum * 100));
+        ScriptedDialogs dialogs;
+        b.text->setFocus();
+        b.text->selectAll();
+        QTest::keyClicks(b.text, NumberText(b.row.maximum + 0.01));
+        QTest::keyClick(b.text, Qt::Key_Return);
+        EXPECT_EQ(dialogs.boxTexts(), QStringList{QString::fromLatin1(b.row.message)});
+        // The lowest value the row names is taken, in hundredths.
+        b.text->selectAll();
+        QTest::keyClicks(b.text, NumberText(b.row.minimum));
+        QTest::keyClick(b.text, Qt::Key_Return);
+        EXPECT_EQ(dialogs.boxTexts().size(), 1);
+        EXPECT_EQ(b.text->text(), QString::number(b.row.minimum, 'f', 2));
+    }
 }
 
 }  // namespace

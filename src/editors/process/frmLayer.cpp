@@ -5,6 +5,7 @@
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/FilmCombo.h"
 #include "editors/process/frmProcess.h"
+#include "editors/setup/EditRows.h"
 #include "link/CmdCommon.h"
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
@@ -44,26 +45,21 @@ constexpr int kGridRows = 12;
 
 // Each row's caption, decimals, typed range, message and tool tip are the member's editor row in
 // the parameter catalogue; the lists' items are the editor's own.
-static_assert(kShortestText == kPlainNumber);
-
 template <typename T>
 const EditRow& editRow(T LayerRecord::*member) {
     return LayerColumns().rowOf(member)->edit;
 }
 
-QString text(const char* t) { return QString::fromLatin1(t); }
-
 template <typename T>
 PageRow numberRow(T LayerRecord::*member) {
     const EditRow& e = editRow(member);
-    return {text(e.caption), NumberRule(layerMember(member), e.decimals, e.minimum, e.maximum, text(e.message),
-                                        e.restoreDecimals, text(e.tip))};
+    return {RowCaption(e), RowNumberRule(layerMember(member), e)};
 }
 
 template <typename T>
 PageRow timeRow(T LayerRecord::*member) {
     const EditRow& e = editRow(member);
-    return {text(e.caption), TimeRule(layerMember(member), text(e.tip))};
+    return {RowCaption(e), RowTimeRule(layerMember(member), e)};
 }
 
 // The two-item lists: 0 and 1 show their items, any other value (from the instrument or a file)
@@ -71,7 +67,7 @@ PageRow timeRow(T LayerRecord::*member) {
 template <typename T>
 PageRow switchRow(T LayerRecord::*member, const QString& off, const QString& on) {
     const EditRow& e = editRow(member);
-    return {text(e.caption), ListRule(layerMember(member), {off, on}, text(e.tip))};
+    return {RowCaption(e), RowListRule(layerMember(member), e, {off, on})};
 }
 
 std::vector<PageRow> setupRows() {
@@ -86,12 +82,11 @@ std::vector<PageRow> setupRows() {
     for (int16_t Y::*sensor : {&Y::Sensor1, &Y::Sensor2, &Y::Sensor3, &Y::Sensor4})
         rows.push_back(switchRow(sensor, QStringLiteral("Off"), QStringLiteral("On")));
     const EditRow& e = editRow(&Y::Output_Number);
-    CellRule source = ListRule(layerMember(&Y::Output_Number),
-                               {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                               text(e.tip));
+    CellRule source = RowListRule(layerMember(&Y::Output_Number), e,
+                                  {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     source.valueOf = [](int pos, const QString&) { return pos + 1; };
     source.positionOf = [](double v) { return static_cast<int>(v) - 1; };
-    rows.push_back({text(e.caption), source});
+    rows.push_back({RowCaption(e), source});
     return rows;
 }
 

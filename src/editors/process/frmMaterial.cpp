@@ -2,7 +2,9 @@
 // spinners, the range check, the rename and the close.
 #include "editors/process/frmMaterial.h"
 
+#include "editors/setup/EditRows.h"
 #include "params/Model.h"
+#include "params/ParamColumns.h"
 #include "platform/MsgBox.h"
 #include "support/TextHelpers.h"
 #include "support/Numbers.h"
@@ -40,6 +42,11 @@ int ToSpinner(double value) {
 }
 
 MaterialRecord& Material(int m) { return MaterialList[static_cast<size_t>(m)]; }
+
+// Each box's caption, range, message and tool tip are the member's editor row in the parameter
+// catalogue; the arrows step through the same range in hundredths.
+const EditRow& densityRow() { return MaterialColumns().rowOf(&MaterialRecord::Density)->edit; }
+const EditRow& zFactorRow() { return MaterialColumns().rowOf(&MaterialRecord::ZFactor)->edit; }
 
 }  // namespace
 
@@ -79,10 +86,10 @@ void frmMaterial::buildControls() {
     cboMaterials->setMaxVisibleItems(20);
     cboMaterials->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("W").repeated(16)));
 
-    lblMaterial[0] = new QLabel(QStringLiteral("Density"), this);
-    named(lblMaterial[0], "lblMaterial0", QStringLiteral("Density"));
-    lblMaterial[1] = new QLabel(QStringLiteral("Z Factor"), this);
-    named(lblMaterial[1], "lblMaterial1", QStringLiteral("Z Factor"));
+    lblMaterial[0] = new QLabel(RowCaption(densityRow()), this);
+    named(lblMaterial[0], "lblMaterial0", RowCaption(densityRow()));
+    lblMaterial[1] = new QLabel(RowCaption(zFactorRow()), this);
+    named(lblMaterial[1], "lblMaterial1", RowCaption(zFactorRow()));
 
     auto box = [&](QLineEdit*& b, const char* name, const QString& accessible, int length, const QString& tip) {
         b = new QLineEdit(this);
@@ -93,17 +100,16 @@ void frmMaterial::buildControls() {
         b->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) * 7 + 8);
         b->installEventFilter(this);
     };
-    box(txtDensity, "txtDensity", QStringLiteral("Density"), kDensityLength,
-        QStringLiteral("Set the material's density in gm/cc."));
-    box(txtZFactor, "txtZFactor", QStringLiteral("Z Factor"), kZFactorLength, QStringLiteral("Set the material's Z Factor."));
+    box(txtDensity, "txtDensity", RowCaption(densityRow()), kDensityLength, RowText(densityRow().tip));
+    box(txtZFactor, "txtZFactor", RowCaption(zFactorRow()), kZFactorLength, RowText(zFactorRow().tip));
 
     spnDensity = new UpDownSpinner(this);
-    named(spnDensity, "spnDensity", QStringLiteral("Density arrows"));
-    spnDensity->setRange(40, 9999);
+    named(spnDensity, "spnDensity", RowCaption(densityRow()) + QStringLiteral(" arrows"));
+    spnDensity->setRange(ToSpinner(densityRow().minimum), ToSpinner(densityRow().maximum));
     spnDensity->setSingleStep(1);
     spnZFactor = new UpDownSpinner(this);
-    named(spnZFactor, "spnZFactor", QStringLiteral("Z Factor arrows"));
-    spnZFactor->setRange(10, 999);
+    named(spnZFactor, "spnZFactor", RowCaption(zFactorRow()) + QStringLiteral(" arrows"));
+    spnZFactor->setRange(ToSpinner(zFactorRow().minimum), ToSpinner(zFactorRow().maximum));
     spnZFactor->setSingleStep(1);
 
     QFont bold = font();
@@ -191,10 +197,10 @@ void frmMaterial::spnZFactor_Change() {
     Material(materialNum()).ZFactor = LeadingNumber(txtZFactor->text());
 }
 
-bool frmMaterial::CheckRange(QLineEdit* box, const QString& low, const QString& high) {
+bool frmMaterial::CheckRange(QLineEdit* box, const EditRow& row) {
     const double v = LeadingNumber(box->text());
-    if (v >= LeadingNumber(low) && v <= LeadingNumber(high)) return true;
-    MsgBox(QStringLiteral("Valid values are ") + low + QStringLiteral(" to ") + high + QStringLiteral("."), vbOKOnly);
+    if (v >= row.minimum && v <= row.maximum) return true;
+    MsgBox(RowText(row.message), vbOKOnly);
     // Giving the focus back is no user leaving the other box: that box checks nothing now, so
     // two refused boxes can never hand the focus and the message back and forth.
     refocusing_ = true;
@@ -206,7 +212,7 @@ bool frmMaterial::CheckRange(QLineEdit* box, const QString& low, const QString& 
 bool frmMaterial::acceptTyped(QLineEdit* box) {
     if (!box->isModified()) return true;
     UpDownSpinner* spin = box == txtDensity ? spnDensity : spnZFactor;
-    if (!CheckRange(box, Hundredths(spin->minimum()), Hundredths(spin->maximum()))) return false;
+    if (!CheckRange(box, box == txtDensity ? densityRow() : zFactorRow())) return false;
     {
         const QSignalBlocker block(spin);
         spin->setValue(ToSpinner(LeadingNumber(box->text())));

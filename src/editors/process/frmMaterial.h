@@ -9,6 +9,7 @@
 
 #include <QSpinBox>
 
+struct EditRow;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -37,7 +38,7 @@ public:
 
     // True when low <= the box's value <= high; otherwise "Valid values are " low " to " high "."
     // and the focus goes back into the box.
-    bool CheckRange(QLineEdit* box, const QString& low, const QString& high);
+    bool CheckRange(QLineEdit* box, const EditRow& row);
     void RenameMaterial();
 
     // ---- Controls (names as the window's designer gave them; each also its object name).

@@ -1,10 +1,12 @@
 #include "editors/setup/frmSystem.h"
 
 #include "editors/grid/ParamGrid.h"
+#include "editors/setup/EditRows.h"
 #include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
+#include "params/ParamColumns.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 
@@ -40,16 +42,28 @@ QString periodText(double seconds) {
     return s;
 }
 
-// 0 and 1 show "Off" and "On", any other value (from the instrument or a file) as its number.
-CellRule offOnRule(int16_t SystemBlock::*member, const QString& tip) {
-    return ListRule(Member(systemBlock(), member), kOffOn, tip);
+// Each row's caption, typed range, message, zero text and tool tip are the member's editor row in
+// the parameter catalogue; the lists' items are the editor's own.
+template <typename T>
+const EditRow& editRow(T SystemBlock::*member) {
+    return SystemColumns().rowOf(member)->edit;
 }
 
-CellRule periodRule(const QString& tip) {
+template <typename T>
+CellRule numberRule(T SystemBlock::*member) {
+    return RowNumberRule(Member(systemBlock(), member), editRow(member));
+}
+
+// 0 and 1 show "Off" and "On", any other value (from the instrument or a file) as its number.
+CellRule offOnRule(int16_t SystemBlock::*member) {
+    return RowListRule(Member(systemBlock(), member), editRow(member), kOffOn);
+}
+
+CellRule periodRule() {
     CellRule r;
     r.kind = CellKind::Custom;
     r.edit = EditKind::List;
-    r.toolTip = tip;
+    r.toolTip = RowText(editRow(&SystemBlock::Period).tip);
     r.items = kPeriods;
     r.member = Member(systemBlock(), &SystemBlock::Period);
     r.show = [] { return periodText(SystemParams.Period); };
@@ -66,24 +80,26 @@ CellRule periodRule(const QString& tip) {
 
 // The password is never shown: the cell holds the mask whatever is stored or typed. An entry that
 // reads as no number (nothing, letters, the mask itself) keeps the stored password.
-CellRule passwordRule(const QString& tip) {
+CellRule passwordRule() {
+    const EditRow& row = editRow(&SystemBlock::Password);
     CellRule r;
     r.kind = CellKind::Custom;
     r.edit = EditKind::Text;
-    r.toolTip = tip;
+    r.toolTip = RowText(row.tip);
     r.masked = true;
+    r.member = Member(systemBlock(), &SystemBlock::Password);
     r.show = [] { return kPasswordMask; };
-    r.custom = [](const QString& text, int) {
+    r.custom = [&row](const QString& text, int) {
         CommitResult res;
         res.cellText = kPasswordMask;
         const double v = CellNumber(text);
         if (v == 0) return res;
-        if (std::isfinite(v) && v >= 1111 && v <= 6666) {
+        if (std::isfinite(v) && v >= row.minimum && v <= row.maximum) {
             SystemParams.Password = static_cast<int16_t>(std::nearbyint(v));
             res.stored = true;
             return res;
         }
-        MsgBox(QStringLiteral("Valid Password values are 1111 to 6666"), vbOKOnly);
+        MsgBox(RowText(row.message), vbOKOnly);
         res.rejected = true;
         return res;
     };
@@ -161,34 +177,27 @@ void frmSystem::InitForm() {
         grdSystem->setHeader(0, QStringLiteral("Value"));
         line = 2;
         const auto sys = systemBlock();
-        grdSystem->setRule(kPeriod, 0, periodRule(QStringLiteral("Measurement period in seconds.")));
-        grdSystem->setRule(kSimulate, 0, offOnRule(&SystemBlock::Simulate, QStringLiteral("Simulate sensor inputs and source outputs.")));
-        grdSystem->setRule(kTooling, 0, NumberRule(Member(sys, &SystemBlock::SystemTooling), kPlainNumber, 10, 399,
-                                                   QStringLiteral("Valid System Tooling values are 10 to 399"), kPlainNumber,
-                                                   QStringLiteral("Adjustment needed for overall rate correction."),
-                                                   QStringLiteral("100")));
-        grdSystem->setRule(kMinFreq, 0, NumberRule(Member(sys, &SystemBlock::MinFreq), kPlainNumber, 1.0, 6.1,
-                                                   QStringLiteral("Valid Min. Freq. values are 1.0 to 6.1"), kPlainNumber,
-                                                   QStringLiteral("Minimum sensor frequency."), QStringLiteral("5.0")));
-        grdSystem->setRule(kMaxFreq, 0, NumberRule(Member(sys, &SystemBlock::MaxFreq), kPlainNumber, 1.0, 6.5,
-                                                   QStringLiteral("Valid Max. Freq. values are 1.0 to 6.5"), kPlainNumber,
-                                                   QStringLiteral("Maximum sensor frequency."), QStringLiteral("6.0")));
-        CellRule dev = ListRule(Member(sys, &SystemBlock::DevGraph), kDevLimits, QStringLiteral("Y axis scale for deviation graph."));
+        grdSystem->setRule(kPeriod, 0, periodRule());
+        grdSystem->setRule(kSimulate, 0, offOnRule(&SystemBlock::Simulate));
+        grdSystem->setRule(kTooling, 0, numberRule(&SystemBlock::SystemTooling));
+        grdSystem->setRule(kMinFreq, 0, numberRule(&SystemBlock::MinFreq));
+        grdSystem->setRule(kMaxFreq, 0, numberRule(&SystemBlock::MaxFreq));
+        CellRule dev = RowListRule(Member(sys, &SystemBlock::DevGraph), editRow(&SystemBlock::DevGraph), kDevLimits);
         dev.valueOf = [](int, const QString& item) { return CellNumber(item); };
         dev.positionOf = [](double) { return -1; };  // shown as the plain number ("5", not "5.0")
         grdSystem->setRule(kDevGraph, 0, dev);
-        grdSystem->setRule(kPassEnable, 0, offOnRule(&SystemBlock::PassEnable, QStringLiteral("System password enabled.")));
-        grdSystem->setRule(kPassword, 0, passwordRule(QStringLiteral("System password: 1111 to 6666.")));
-        grdSystem->setRule(kAlarm, 0, offOnRule(&SystemBlock::AlarmSound, QStringLiteral("System alarm sound enabled.")));
-        grdSystem->setRule(kAlert, 0, offOnRule(&SystemBlock::AlertSound, QStringLiteral("System alert sound enabled.")));
-        grdSystem->setRule(kAttn, 0, offOnRule(&SystemBlock::AttnSound, QStringLiteral("System attention sound enabled.")));
+        grdSystem->setRule(kPassEnable, 0, offOnRule(&SystemBlock::PassEnable));
+        grdSystem->setRule(kPassword, 0, passwordRule());
+        grdSystem->setRule(kAlarm, 0, offOnRule(&SystemBlock::AlarmSound));
+        grdSystem->setRule(kAlert, 0, offOnRule(&SystemBlock::AlertSound));
+        grdSystem->setRule(kAttn, 0, offOnRule(&SystemBlock::AttnSound));
         line = 3;
-        const QStringList captions = {QStringLiteral("Period (sec.)"),        QStringLiteral("Simulate"),
-                                      QStringLiteral("Tooling"),              QStringLiteral("Min. Frequency (MHz)"),
-                                      QStringLiteral("Max. Frequency (MHz)"), QStringLiteral("Dev. Graph Limit"),
-                                      QStringLiteral("Password Enabled"),     QStringLiteral("Password"),
-                                      QStringLiteral("Alarm Enabled"),        QStringLiteral("Alert Enabled"),
-                                      QStringLiteral("Attn. Enabled")};
+        using S = SystemBlock;
+        const QStringList captions = {
+            RowCaption(editRow(&S::Period)),     RowCaption(editRow(&S::Simulate)),   RowCaption(editRow(&S::SystemTooling)),
+            RowCaption(editRow(&S::MinFreq)),    RowCaption(editRow(&S::MaxFreq)),    RowCaption(editRow(&S::DevGraph)),
+            RowCaption(editRow(&S::PassEnable)), RowCaption(editRow(&S::Password)),   RowCaption(editRow(&S::AlarmSound)),
+            RowCaption(editRow(&S::AlertSound)), RowCaption(editRow(&S::AttnSound))};
         for (int r = 0; r < kRows; ++r) grdSystem->setCaption(r, captions.at(r));
         grdSystem->fitHeight();
 

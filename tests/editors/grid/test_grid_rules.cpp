@@ -122,15 +122,14 @@ TEST(GridRules, ARangeStartingAboveZeroRefusesTheZeroText) {
 TEST(GridRules, AnExtraConditionRefusesWithTheRowMessage) {
     ScriptedDialogs dialogs;
     CellRule r = NumberRule(wholeMember(), kPlainNumber, 0, 9999, QStringLiteral("bad"), kPlainNumber, QString());
-    r.accept = [](double v) {
-        const double i = std::nearbyint(v);
-        return i == 0 || i >= 25;
-    };
+    // The condition judges the value as typed; the member then takes it rounded.
+    r.accept = [](double v) { return v < 1 || v > 24; };
     g_rec.whole = 100;
-    EXPECT_TRUE(Commit(r, QStringLiteral("24.3"), -1).rejected);
+    EXPECT_TRUE(Commit(r, QStringLiteral("24"), -1).rejected);
     EXPECT_EQ(g_rec.whole, 100);
-    EXPECT_TRUE(Commit(r, QStringLiteral("25"), -1).stored);
-    EXPECT_EQ(g_rec.whole, 25);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"bad"});
+    EXPECT_TRUE(Commit(r, QStringLiteral("24.3"), -1).stored);
+    EXPECT_EQ(g_rec.whole, 24);
 }
 
 // The limits are what a person may type: a cell nobody typed into keeps its member exactly, also
