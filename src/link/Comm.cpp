@@ -363,9 +363,10 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take)
             const int ms = static_cast<int>(std::min(untilDeadline, clock.msUntilEventsDue()));
             if (::poll(&p, 1, ms) > 0) {
                 const QByteArray bytes = (p.revents & POLLIN) ? t->takeNow() : QByteArray();
-                // Nothing to read there (the connection ended or failed): the transport
-                // notices it when events run.
-                if (bytes.isEmpty()) clock.eventPass(flags);
+                // Nothing to read there (the connection ended or failed): the transport notices
+                // it in the event loop, where the wait sleeps as for a transport without a
+                // descriptor, so a descriptor that stays ready cannot spin this loop.
+                if (bytes.isEmpty()) clock.sleep(deadline, flags);
                 else if (feed(bytes)) return true;
             }
         } else {
