@@ -227,7 +227,8 @@ QString USB_BufToString(const QByteArray& buffer) {
 
 namespace {
 
-// RS-232: the receive buffer is emptied before the frame goes out; one byte per poll.
+// RS-232: the receive buffer is emptied before the frame goes out; one byte per poll, or all that
+// arrived when the wait sleeps on the port itself.
 class SerialTransport final : public LinkTransport {
 public:
     void discardInput() override {
@@ -235,12 +236,17 @@ public:
     }
     bool send(const QByteArray& frame) override {
         auto* c = control();
-        return c && c->portOpen() && c->output(frame);
+        return c && c->portOpen() && c->outputNow(frame);
     }
     bool hasInput() const override { return control() && control()->inBufferCount() > 0; }
     QByteArray poll() override {
         auto* c = control();
         return c ? c->input() : QByteArray();
+    }
+    int descriptor() const override { return control() ? control()->descriptor() : -1; }
+    QByteArray takeNow() override {
+        auto* c = control();
+        return c ? c->inputNow() : QByteArray();
     }
 
 private:

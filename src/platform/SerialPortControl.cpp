@@ -6,6 +6,10 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 SerialPortControl::SerialPortControl(QObject* parent) : QObject(parent), port_dev_(new QSerialPort(this)) {
     connect(port_dev_, &QSerialPort::readyRead, this, &SerialPortControl::dataReceived);
     connect(port_dev_, &QSerialPort::errorOccurred, this,
@@ -146,4 +150,40 @@ void SerialPortControl::onError(int error) {
     }
     // Modem-line faults on a pseudo-terminal and the like: nothing to do.
     if (e == QSerialPort::UnsupportedOperationError || e == QSerialPort::UnknownError) port_dev_->clearError();
+}
+
+int SerialPortControl::descriptor() const {
+    return port_dev_->isOpen() ? static_cast<int>(port_dev_->handle()) : -1;
+}
+
+bool SerialPortControl::outputNow(const QByteArray& bytes) {
+    const int fd = descriptor();
+    if (fd < 0 || port_dev_->bytesToWrite() > 0) return output(bytes);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    // The driver would not take it all now (or the port failed): the rest goes the port's own
+    // way, which also reports a failure.
+    return done == bytes.size() || output(bytes.mid(done));
+}
+
+QByteArray SerialPortControl::inputNow() {
+    QByteArray bytes = port_dev_->bytesAvailable() > 0 ? port_dev_->readAll() : QByteArray();
+    const int fd = descriptor();
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) bytes.append(buffer, n);
+    return bytes;
 }

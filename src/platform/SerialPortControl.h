@@ -39,6 +39,15 @@ public:
     bool output(const QByteArray& bytes);
     QByteArray input();                  // InputLen bytes at most (0 = all waiting)
 
+    // For a caller that waits on the port itself rather than in the event loop: the port's
+    // descriptor while open (else -1); an output that goes straight to the driver when nothing
+    // is queued before it (the port's own output waits for the event loop); and what arrived,
+    // taken straight from the driver after whatever the port had already taken in (so the order
+    // holds). A hang-up is left to the port, which notices it when events run next.
+    int descriptor() const;
+    bool outputNow(const QByteArray& bytes);
+    QByteArray inputNow();
+
 signals:
     void dataReceived();                 // bytes arrived (also when the port closed on an error)
 
