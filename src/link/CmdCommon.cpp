@@ -71,18 +71,18 @@ std::optional<QString> Dec(double x) {
     return NumberText(x);
 }
 
-std::optional<double> Real(const QString& t) { return StrictDouble(t); }
-std::optional<int16_t> Int16(const QString& t) { return StrictInt16(t); }
-std::optional<int32_t> Int32(const QString& t) { return StrictInt32(t); }
-std::optional<int16_t> Lead16(const QString& t) { return RoundToInt16(LeadingNumber(t)); }
-std::optional<int32_t> Lead32(const QString& t) { return RoundToInt32(LeadingNumber(t)); }
-std::optional<double> LeadReal(const QString& t) {
+std::optional<double> Real(QStringView t) { return StrictDouble(t); }
+std::optional<int16_t> Int16(QStringView t) { return StrictInt16(t); }
+std::optional<int32_t> Int32(QStringView t) { return StrictInt32(t); }
+std::optional<int16_t> Lead16(QStringView t) { return RoundToInt16(LeadingNumber(t)); }
+std::optional<int32_t> Lead32(QStringView t) { return RoundToInt32(LeadingNumber(t)); }
+std::optional<double> LeadReal(QStringView t) {
     const double v = LeadingNumber(t);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
 
-bool HasLeadingNumber(const QString& t) {
+bool HasLeadingNumber(QStringView t) {
     // The leading-number rule skips blanks wherever they stand: the text is read as if every
     // blank, tab, carriage return and line feed were taken out. One pass, no copy (the run status
     // read asks this at every poll).

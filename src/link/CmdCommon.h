@@ -105,18 +105,18 @@ std::optional<int32_t> T32(double x);
 std::optional<QString> Dec(double x);
 
 // From the wire, strictly: the whole text a number (blanks around it allowed).
-std::optional<double> Real(const QString& t);
+std::optional<double> Real(QStringView t);
 // int(t): strictly a number, rounded into 16 bits.
-std::optional<int16_t> Int16(const QString& t);
-std::optional<int32_t> Int32(const QString& t);
+std::optional<int16_t> Int16(QStringView t);
+std::optional<int32_t> Int32(QStringView t);
 // lead(t) rounded into 16 or 32 bits (the leading-number rule; no number gives 0).
-std::optional<int16_t> Lead16(const QString& t);
-std::optional<int32_t> Lead32(const QString& t);
+std::optional<int16_t> Lead16(QStringView t);
+std::optional<int32_t> Lead32(QStringView t);
 // lead(t) unrounded; nullopt when the number is too large for a Double (the rule gives infinity).
-std::optional<double> LeadReal(const QString& t);
+std::optional<double> LeadReal(QStringView t);
 // True when t (blanks skipped) starts with a decimal number, so lead(t) reads a value rather
 // than the 0 the rule gives a field that is missing or holds no number.
-bool HasLeadingNumber(const QString& t);
+bool HasLeadingNumber(QStringView t);
 
 }  // namespace cmd
 

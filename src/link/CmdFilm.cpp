@@ -62,7 +62,7 @@ std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
     return c->wire.text(c->ref(const_cast<FilmRecord&>(film)));  // only read
 }
 
-bool FilmParamFromWire(FilmRecord& film, int code, const QString& text) {
+bool FilmParamFromWire(FilmRecord& film, int code, QStringView text) {
     const ParamColumn<FilmRecord>* c = filmRow(code);
     return c && c->wire.store(c->ref(film), text);
 }
@@ -115,11 +115,10 @@ int16_t ReadFilm(int n, int code) {
         // member fails the read, and the film keeps what it held.
         bool fits = true;
         cmd::ForEachPair(e.reply, [&film, &fits, g](QStringView itemText, QStringView value) {
-            const auto item = cmd::Lead16(itemText.toString());
+            const auto item = cmd::Lead16(itemText);
             if (!fits || !item) return;
             const int code = 100 * g + *item;
-            const QString t = value.toString();
-            if (FilmParamFromWire(film, code, t) || !filmRow(code) || !cmd::IsNumberText(t)) return;
+            if (FilmParamFromWire(film, code, value) || !filmRow(code) || !cmd::IsNumberText(value)) return;
             cmd::NoteTooWide(code, value);
             fits = false;
         });

@@ -27,7 +27,7 @@ QString GetFilmParam(int n, int code);
 // The same codec on any record. ToWire: "" for a code without a member, nullopt when the value
 // does not fit. FromWire: true when stored.
 std::optional<QString> FilmParamToWire(const FilmRecord& film, int code);
-bool FilmParamFromWire(FilmRecord& film, int code, const QString& text);
+bool FilmParamFromWire(FilmRecord& film, int code, QStringView text);
 
 // item 0 = name, density and Z-factor in turn, stopping at the first failure; 1..3 one item.
 int16_t ReadMaterial(int n, int item);

@@ -23,7 +23,7 @@ const RecordTable<RelayRecord>& ioTable(const RelayRecord&) { return RelayColumn
 // looked at (parsePairs skips it). A text that is no number leaves a strictly read member (an
 // input's name mode) as it was.
 template <typename Rec>
-bool ioFromWire(Rec& r, int item, const QString& t) {
+bool ioFromWire(Rec& r, int item, QStringView t) {
     const auto* c = ioTable(r).wireRow(item);
     if (!c || c->wire.store(c->ref(r), t)) return true;
     return c->wire.read == WireField::Read::Strict && !cmd::IsNumberText(t);

@@ -43,7 +43,7 @@ std::optional<int32_t> LayerParamToWire(const LayerRecord& layer, int param) {
     return c->wire.number(c->ref(const_cast<LayerRecord&>(layer)));  // only read
 }
 
-bool LayerParamFromWire(LayerRecord& layer, int param, const QString& text) {
+bool LayerParamFromWire(LayerRecord& layer, int param, QStringView text) {
     const ParamColumn<LayerRecord>* c = layerRow(param);
     return c && c->wire.store(c->ref(layer), text);
 }
@@ -122,8 +122,7 @@ int16_t ReadLayer(int n, int param) {
     LayerRecord layer = LayerPool[n];
     const auto take = [&layer](long long p, QStringView value) {
         if (p < 1 || p > NUM_LAYER_PARAMS) return true;
-        const QString t = value.toString();
-        if (LayerParamFromWire(layer, static_cast<int>(p), t) || !cmd::IsNumberText(t)) return true;
+        if (LayerParamFromWire(layer, static_cast<int>(p), value) || !cmd::IsNumberText(value)) return true;
         cmd::NoteTooWide(p, value);
         return false;
     };
@@ -134,7 +133,7 @@ int16_t ReadLayer(int n, int param) {
         bool fits = true;
         cmd::ForEachPair(e.reply, [&](QStringView item, QStringView value) {
             if (!fits) return;
-            const auto number = cmd::Lead16(item.toString());
+            const auto number = cmd::Lead16(item);
             if (number) fits = take(*number, value);
         });
         if (!fits) return CMD_TOO_WIDE;

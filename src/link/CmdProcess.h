@@ -34,4 +34,4 @@ int32_t GetLayerParam(int n, int param);
 
 // The same codec on any record; nullopt when the parameter is unknown or its value does not fit.
 std::optional<int32_t> LayerParamToWire(const LayerRecord& layer, int param);
-bool LayerParamFromWire(LayerRecord& layer, int param, const QString& text);  // true when stored
+bool LayerParamFromWire(LayerRecord& layer, int param, QStringView text);  // true when stored

@@ -39,7 +39,7 @@ std::optional<QString> channelToWire(const Rec& r, int item) {
 // False when the value is a number too wide for its member (the leading-number rule reads
 // every other text, one without a number as 0).
 template <typename Rec>
-bool channelFromWire(Rec& r, int item, const QString& t) {
+bool channelFromWire(Rec& r, int item, QStringView t) {
     const auto* c = channelTable(r).wireRow(item);
     return c->wire.store(c->ref(r), t);
 }
@@ -128,7 +128,7 @@ namespace {
 
 // Stores one item's wire text into sys; false when the text is not a number or too wide for its
 // member (the member is then unchanged).
-bool systemFromWire(SystemBlock& sys, int item, const QString& text) {
+bool systemFromWire(SystemBlock& sys, int item, QStringView text) {
     const ParamColumn<SystemBlock>* c = systemRow(item);
     return c && c->wire.store(c->ref(sys), text);
 }
@@ -156,7 +156,7 @@ int16_t ReadSystem(int item) {
     // The block is read into a copy and stored whole: a number too wide for its member fails the
     // read and stores nothing; a value text that is no number leaves its member as it was.
     SystemBlock sys = SystemParams;
-    const auto take = [&sys](int k, const QString& value) {
+    const auto take = [&sys](int k, QStringView value) {
         if (k < 1 || k > NUM_SYSTEM_ITEMS || systemFromWire(sys, k, value) || !cmd::IsNumberText(value)) return true;
         cmd::NoteTooWide(k, value);
         return false;
@@ -167,8 +167,8 @@ int16_t ReadSystem(int item) {
     } else {
         bool fits = true;
         cmd::ForEachPair(e.reply, [&](QStringView number, QStringView value) {
-            const auto k = cmd::Int16(number.toString());
-            if (fits && k) fits = take(*k, value.toString());
+            const auto k = cmd::Int16(number);
+            if (fits && k) fits = take(*k, value);
         });
         if (!fits) return CMD_TOO_WIDE;
     }

@@ -225,7 +225,7 @@ bool put(const MemberRef& m, const std::optional<T>& v, double factor = 1) {
 
 }  // namespace
 
-bool WireField::store(const MemberRef& m, const QString& t) const {
+bool WireField::store(const MemberRef& m, QStringView t) const {
     // The product with 1 / scale is the one the instrument's format uses: the wire number times
     // 0.1 is stored as it comes out, not rounded to tenths.
     const double inverse = 1.0 / scale;
@@ -241,7 +241,7 @@ bool WireField::store(const MemberRef& m, const QString& t) const {
         m.setNumber(v / scale);
         return true;
     }
-    case Read::Name: m.setText(t.trimmed()); return true;
+    case Read::Name: m.setText(t.trimmed().toString()); return true;
     case Read::None: break;
     }
     return false;

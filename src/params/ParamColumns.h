@@ -125,7 +125,7 @@ struct WireField {
     std::optional<QString> text(const MemberRef& m) const;
     // Stores a reply's value text by the read rule; false (the member untouched) when the text is
     // no value of the rule or does not fit the member.
-    bool store(const MemberRef& m, const QString& text) const;
+    bool store(const MemberRef& m, QStringView text) const;
 };
 
 // What a member holds before any file or upload fills it: InitDefaults sets it (Set, or Numbered:

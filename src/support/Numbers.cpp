@@ -68,7 +68,7 @@ const QLocale& strictLocale() {
 }
 // A text that is nothing but an optional sign and at most 15 digits, as a number (exactly what the
 // general rules give for it, the sign of a zero included); nullopt for any other text.
-std::optional<double> plainWholeNumber(const QString& text) {
+std::optional<double> plainWholeNumber(QStringView text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     bool negative = false;
@@ -87,7 +87,7 @@ std::optional<double> plainWholeNumber(const QString& text) {
 }
 }  // namespace
 
-double LeadingNumber(const QString& text) {
+double LeadingNumber(QStringView text) {
     // Most texts the replies carry are plain whole numbers: read those at once.
     if (const auto whole = plainWholeNumber(text)) return *whole;
     QString digits;  // the number's characters without blanks
@@ -149,8 +149,8 @@ double LeadingNumber(const QString& text) {
                                                      : std::numeric_limits<double>::infinity());
 }
 
-std::optional<double> StrictDouble(const QString& text) {
-    const QString t = text.trimmed();
+std::optional<double> StrictDouble(QStringView text) {
+    const QStringView t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     if (const auto whole = plainWholeNumber(t)) return whole;
     bool ok = false;
@@ -162,13 +162,13 @@ std::optional<double> StrictDouble(const QString& text) {
 std::optional<int16_t> RoundToInt16(double value) { return roundTo<int16_t>(value); }
 std::optional<int32_t> RoundToInt32(double value) { return roundTo<int32_t>(value); }
 
-std::optional<int16_t> StrictInt16(const QString& text) {
+std::optional<int16_t> StrictInt16(QStringView text) {
     const auto d = StrictDouble(text);
     if (!d) return std::nullopt;
     return RoundToInt16(*d);
 }
 
-std::optional<int32_t> StrictInt32(const QString& text) {
+std::optional<int32_t> StrictInt32(QStringView text) {
     const auto d = StrictDouble(text);
     if (!d) return std::nullopt;
     return RoundToInt32(*d);

@@ -4,25 +4,31 @@
 // locale), fixed 16-character names and OLE Automation dates.
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
 
 // Lenient rule: blanks are skipped wherever they stand, then the longest leading decimal number
 // (sign, digits, one point, exponent) is taken; a text without one gives 0.
-double LeadingNumber(const QString& text);
+double LeadingNumber(QStringView text);
+inline double LeadingNumber(const QString& text) { return LeadingNumber(QStringView(text)); }
 
 // Strict conversion of a whole text (blanks around it allowed, "." as separator); nullopt when
 // the text is not a number.
-std::optional<double> StrictDouble(const QString& text);
+std::optional<double> StrictDouble(QStringView text);
+inline std::optional<double> StrictDouble(const QString& text) { return StrictDouble(QStringView(text)); }
 
 // Nearest whole number, a half to the even neighbour; nullopt when it does not fit (or is NaN).
 std::optional<int16_t> RoundToInt16(double value);
 std::optional<int32_t> RoundToInt32(double value);
 
 // Strict text to a rounded 16/32-bit number: nullopt when not a number or out of range.
-std::optional<int16_t> StrictInt16(const QString& text);
-std::optional<int32_t> StrictInt32(const QString& text);
+std::optional<int16_t> StrictInt16(QStringView text);
+std::optional<int32_t> StrictInt32(QStringView text);
+// The same for a text given as a string (a literal among them).
+inline std::optional<int16_t> StrictInt16(const QString& text) { return StrictInt16(QStringView(text)); }
+inline std::optional<int32_t> StrictInt32(const QString& text) { return StrictInt32(QStringView(text)); }
 
 // Decimal text of a number as the program writes it: at most 15 significant digits, "." as the
 // separator, no leading blank, no trailing zeros ("6.1", "-0.25", "1E+20").
