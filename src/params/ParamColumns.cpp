@@ -714,25 +714,40 @@ bool noInputs(const C& c) {
     return c.UseInputs.isEmpty();
 }
 
+// The tool tips of the channel editors' rows that name the kind of channel.
+struct ChannelTips {
+    const char* shutter;
+    const char* delay;
+    const char* positions;
+    const char* current;
+};
+
 // What sensors and sources share after their first column; the shutter delay travels in
 // milliseconds. The lists travel in commands of their own.
 template <class C>
-RecordTable<C> channelTable(const char* table, const char* label, Row<C> first) {
+RecordTable<C> channelTable(const char* table, const char* label, Row<C> first, const ChannelTips& tips) {
     return finish<C>(table, label, NUM_SENSORS, {
         first,
-        COL(C, "Shutter", Shutter, K::Long).wire(lead(3)),
-        COL(C, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimalIn(4, 1000)),
-        COL(C, "Num_Positions", Num_Positions, K::Long).wire(lead(2)).file(1),
-        COL(C, "Current_Position", Current_Position, K::Long).wire(lead(9)).file(1),
-        COL(C, "Control_Type", Control_Type, K::Long).wire(lead(5)),
-        COL(C, "Feedback_Type", Feedback_Type, K::Long).wire(lead(7)),
-        COL(C, "Indexer_Delay", Indexer_Delay, K::Long).wire(lead(8)),
+        COL(C, "Shutter", Shutter, K::Long).wire(lead(3)).edit(choice("Shutter", tips.shutter)),
+        COL(C, "Shutter_Delay", Shutter_Delay, K::Double).wire(decimalIn(4, 1000))
+            .edit({"Shutter Delay", kShortestText, kShortestText, 0, 9.9, "Valid Shutter Delay values are  0.0 to 9.9.", tips.delay, "0.0"}),
+        COL(C, "Num_Positions", Num_Positions, K::Long).wire(lead(2)).file(1)
+            .edit(choice("# of Positions", tips.positions)),
+        COL(C, "Current_Position", Current_Position, K::Long).wire(lead(9)).file(1)
+            .edit(choice("Current Position", tips.current)),
+        COL(C, "Control_Type", Control_Type, K::Long).wire(lead(5))
+            .edit(choice("Control Type", "How crystal selection is controlled.")),
+        COL(C, "Feedback_Type", Feedback_Type, K::Long).wire(lead(7))
+            .edit(choice("Feedback Type", "Type of crystal selection feedback.")),
+        COL(C, "Indexer_Delay", Indexer_Delay, K::Long).wire(lead(8))
+            .edit(choice("Indexer Delay", "Time to wait for crystal selection.")),
         // An empty input list stores sixteen zeros in both lists.
         COL(C, "UseInputs", UseInputs, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
             .fileText(kZeroIOListText),
         COL(C, "UseRelays", UseRelays, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
             .fileText(kZeroIOListText),
-        COL(C, nullptr, Drive_Type, K::Long).wire(lead(6)),
+        COL(C, nullptr, Drive_Type, K::Long).wire(lead(6))
+            .edit(choice("Drive Type", "Direct drive signal for crystal selection.")),
     }, "Number");
 }
 
@@ -741,7 +756,11 @@ RecordTable<C> channelTable(const char* table, const char* label, Row<C> first) 
 const RecordTable<SensorRecord>& SensorColumns() {
     using C = SensorRecord;
     static const RecordTable<C> t =
-        channelTable<C>("Sensors", "Sensor ", COL(C, "Tooling", Tooling, K::Long).wire(lead(1)).file(100));
+        channelTable<C>("Sensors", "Sensor ",
+                        COL(C, "Tooling", Tooling, K::Long).wire(lead(1)).file(100)
+                            .edit({"Tooling Factor", kShortestText, kShortestText, 0, 399, "Valid Tooling values are  0 to 399", "Adjustment needed for sensor location.", "0.0"}),
+                        {"Does sensor have a shutter, or a dual sensor.", "Time to wait for shutter for this sensor.",
+                         "Number of crystal positions for this sensor.", "Crystal position sensor is on now."});
     return t;
 }
 
@@ -749,17 +768,25 @@ const RecordTable<SourceRecord>& SourceColumns() {
     using C = SourceRecord;
     // The voltage scale travels in tenths of a volt, as decimal text.
     static const RecordTable<C> t = channelTable<C>(
-        "Sources", "Source ", COL(C, "Voltage_Scale", Voltage_Scale, K::Double).wire(decimalIn(1, 10)).file(10.0));
+        "Sources", "Source ",
+        COL(C, "Voltage_Scale", Voltage_Scale, K::Double).wire(decimalIn(1, 10)).file(10.0)
+            .edit({"Voltage Scale", kShortestText, kShortestText, -10, 10, "Valid voltage values are  -10 to 10", "Maximum source voltage.", "0.0"}),
+        {"Does Source have a shutter, or a dual Source.", "Time to wait for shutter for this Source.",
+         "Number of crystal positions for this Source.", "Crystal position Source is on now."});
     return t;
 }
 
 const RecordTable<InputRecord>& InputColumns() {
     using I = InputRecord;
     static const RecordTable<I> t = finish<I>("InputsV9", "Input ", NUM_INPUTS, {
-        COL(I, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName),
-        COL(I, "Level", Level, K::Long).wire(lead(2)),
-        COL(I, "Pin", Pin, K::Long).wire(lead(3)),
-        COL(I, "UsedBy", UsedBy, K::Long).wire(lead(4)),
+        COL(I, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName)
+            .edit(choice("Name", "Descriptive name for this input.")),
+        COL(I, "Level", Level, K::Long).wire(lead(2))
+            .edit(choice("Level", "Input level that is active state for this input.")),
+        COL(I, "Pin", Pin, K::Long).wire(lead(3))
+            .edit(choice("#", "Physical input assigned to this logical input.")),
+        // The owner the instrument assigns is shown, never edited, and has no tool tip.
+        COL(I, "UsedBy", UsedBy, K::Long).wire(lead(4)).edit(choice("Used By", nullptr)),
         COL(I, "NameMode", NameMode, K::Long).wire(whole(5)),
     }, "Number");
     return t;
@@ -769,12 +796,14 @@ const RecordTable<RelayRecord>& RelayColumns() {
     using Y = RelayRecord;
     // The pulse width travels in milliseconds, as decimal text.
     static const RecordTable<Y> t = finish<Y>("RelaysV9", "Relay ", NUM_RELAYS, {
-        COL(Y, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName),
-        COL(Y, "Type", Type, K::Long).wire(lead(2)),
-        COL(Y, "Pulses", Pulses, K::Long).wire(lead(3)),
-        COL(Y, "Width", Width, K::Double).wire(decimalIn(4, 1000)),
-        COL(Y, "Pin", Pin, K::Long).wire(lead(5)),
-        COL(Y, "UsedBy", UsedBy, K::Long).wire(lead(6)),
+        COL(Y, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName)
+            .edit(choice("Name", "Descriptive name for this relay.")),
+        COL(Y, "Type", Type, K::Long).wire(lead(2)).edit(choice("Type", "Relay action, normally open or closed.")),
+        COL(Y, "Pulses", Pulses, K::Long).wire(lead(3)).edit(choice("Pulse", "Latched or pulsed action.")),
+        COL(Y, "Width", Width, K::Double).wire(decimalIn(4, 1000)).edit(choice("Time", "Pulse width in seconds.")),
+        COL(Y, "Pin", Pin, K::Long).wire(lead(5))
+            .edit(choice("#", "Physical relay assigned to this logical relay.")),
+        COL(Y, "UsedBy", UsedBy, K::Long).wire(lead(6)).edit(choice("Used By", nullptr)),
         COL(Y, "NameMode", NameMode, K::Long).wire(lead(7)),
     }, "Number");
     return t;

@@ -10,6 +10,8 @@
 #include "editors/process/frmFilm.h"
 #include "editors/process/frmLayer.h"
 #include "editors/process/frmMaterial.h"
+#include "editors/setup/ChannelEditor.h"
+#include "editors/setup/frmIO.h"
 #include "editors/setup/frmSystem.h"
 
 #include "params/DbSchema.h"
@@ -238,18 +240,23 @@ TEST_F(ParamCatalogueWire, SystemChannelAndIOItemsTravelWhereTheirRowsSay) {
     expectRead(RelayList[6], RelayColumns());
 }
 
-// Every editor row of the table is a row of one of the grids: the row with its caption whose cell
-// edits its member (every numeric member of the shown record first gets a value of its own, so a
-// row bound to another member does not pass, also where captions repeat), with the catalogue's
-// tool tip and, for a number cell, its decimals, typed range, message and zero text.
+// Every numeric member of rec a value of its own, so a cell bound to another member shows.
 template <class Rec>
-void expectEditorRows(const RecordTable<Rec>& t, Rec& shown, std::initializer_list<ParamGrid*> grids) {
-    SCOPED_TRACE(t.table);
+void giveProbes(Rec& rec, const RecordTable<Rec>& t) {
     double probe = 1;
     for (const ParamColumn<Rec>& c : t.columns) {
-        const MemberRef m = c.ref(shown);
+        const MemberRef m = c.ref(rec);
         if (m.type != MemberRef::Type::Name && m.type != MemberRef::Type::Text) m.setNumber(probe++);
     }
+}
+
+// Every editor row of the table is a row of one of the grids: the row with its caption whose cell
+// edits its member (the shown record holds its probes, so a row bound to another member does not
+// pass, also where captions repeat), with the catalogue's tool tip and, for a number cell, its
+// decimals, typed range, message and zero text.
+template <class Rec>
+void expectRowsShown(const RecordTable<Rec>& t, Rec& shown, std::initializer_list<ParamGrid*> grids) {
+    SCOPED_TRACE(t.table);
     int captioned = 0;
     for (const ParamGrid* g : grids)
         for (int r = 0; r < g->dataRows(); ++r)
@@ -282,6 +289,36 @@ void expectEditorRows(const RecordTable<Rec>& t, Rec& shown, std::initializer_li
     EXPECT_EQ(rows, captioned);
 }
 
+// The same for an editor that reads the record where it is shown.
+template <class Rec>
+void expectEditorRows(const RecordTable<Rec>& t, Rec& shown, std::initializer_list<ParamGrid*> grids) {
+    giveProbes(shown, t);
+    expectRowsShown(t, shown, grids);
+}
+
+// Every editor row of the table is a column of the grid, each row of which is one record: the
+// column headed by the row's caption, with the row's tool tip, whose cells edit the member where
+// they are bound to one (`shown`: the first record, holding its probes).
+template <class Rec>
+void expectEditorColumns(const RecordTable<Rec>& t, const Rec& shown, const ParamGrid& g) {
+    SCOPED_TRACE(t.table);
+    Rec copy = shown;
+    int rows = 0;
+    for (const ParamColumn<Rec>& c : t.columns) {
+        if (!c.edit.has()) continue;
+        SCOPED_TRACE(c.member);
+        ++rows;
+        int column = -1;
+        for (int k = 0; k < g.dataColumns() && column < 0; ++k)
+            if (g.header(k) == QString::fromLatin1(c.edit.caption)) column = k;
+        ASSERT_GE(column, 0);
+        const CellRule& rule = g.rule(0, column);
+        EXPECT_EQ(rule.toolTip, QString::fromLatin1(c.edit.tip));
+        if (rule.member) EXPECT_EQ(rule.member.get(), c.ref(copy).number());
+    }
+    EXPECT_EQ(rows, g.dataColumns());
+}
+
 class ParamCatalogueEditors : public editor_test::EditorTest {};
 
 TEST_F(ParamCatalogueEditors, TheLayerEditorShowsEveryLayerEditorRow) {
@@ -309,6 +346,37 @@ TEST_F(ParamCatalogueEditors, TheSystemEditorShowsEverySystemEditorRow) {
     frmSystem form;
     form.Form_Load();
     expectEditorRows(SystemColumns(), SystemParams, {form.grdSystem});
+}
+
+// The channel editors show the window's working copy of the channels: the probes go to the
+// program's records before the window takes its copy.
+TEST_F(ParamCatalogueEditors, TheSensorAndSourceEditorsShowEveryChannelEditorRow) {
+    giveProbes(SensorList[1], SensorColumns());
+    giveProbes(SourceList[1], SourceColumns());
+    {
+        frmChannels form(SensorTwin());
+        form.Form_Load();
+        expectRowsShown(SensorColumns(), SensorList[1], {form.grid});
+    }
+    frmChannels form(SourceTwin());
+    form.Form_Load();
+    expectRowsShown(SourceColumns(), SourceList[1], {form.grid});
+    // The cells write the working copy, which OK brings into the program's records.
+    const CellRule& voltage = form.grid->rule(0, 0);
+    EXPECT_EQ(form.grid->caption(0), QString::fromLatin1(SourceColumns().rowOf(&SourceRecord::Voltage_Scale)->edit.caption));
+    voltage.member.set(-7.5);
+    EXPECT_EQ(SourceList[1].Voltage_Scale, 1);
+    form.book().PutGlobalData();
+    EXPECT_EQ(SourceList[1].Voltage_Scale, -7.5);
+}
+
+TEST_F(ParamCatalogueEditors, TheIOEditorShowsEveryInputAndRelayEditorRow) {
+    giveProbes(InputList[1], InputColumns());
+    giveProbes(RelayList[1], RelayColumns());
+    frmIO form;
+    form.Form_Load();
+    expectEditorColumns(InputColumns(), form.Working.inputs[1], *form.grdInputs);
+    expectEditorColumns(RelayColumns(), form.Working.relays[1], *form.grdRelays);
 }
 
 // The material editor's two boxes: caption, tool tip, the arrows' range in hundredths and the

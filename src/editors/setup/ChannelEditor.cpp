@@ -1,6 +1,7 @@
 #include "editors/setup/ChannelEditor.h"
 
 #include "editors/grid/ParamGrid.h"
+#include "editors/setup/EditRows.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
+// The grid's rows show the channel's members in the order of ChannelField.
 enum Row { kValue, kShutter, kDelay, kPositions, kCurrent, kControl, kDrive, kFeedback, kIndexer };
+ChannelField fieldOf(int row) { return static_cast<ChannelField>(row); }
 
 const QStringList kControlTypes = {QStringLiteral("Manual"), QStringLiteral("Direct"), QStringLiteral("BCD"),
                                    QStringLiteral("Indiv.")};
@@ -25,15 +28,6 @@ const QStringList kDriveTypes = {QStringLiteral("Up"),     QStringLiteral("Down"
                                  QStringLiteral("Inline"), QStringLiteral("1 Step"), QStringLiteral("2 Step")};
 const QStringList kFeedbackTypes = {QStringLiteral("None"), QStringLiteral("Indiv."), QStringLiteral("BCD"),
                                     QStringLiteral("Home"), QStringLiteral("Position")};
-const QStringList kCaptions = {QString(),
-                               QStringLiteral("Shutter"),
-                               QStringLiteral("Shutter Delay"),
-                               QStringLiteral("# of Positions"),
-                               QStringLiteral("Current Position"),
-                               QStringLiteral("Control Type"),
-                               QStringLiteral("Drive Type"),
-                               QStringLiteral("Feedback Type"),
-                               QStringLiteral("Indexer Delay")};
 const int kPairedDual = 1;  // the shutter code of a dual sensor
 
 QStringList numbers(int from, int to) {
@@ -137,14 +131,12 @@ void frmChannels::InitForm() {
         for (int c = 0; c < kColumns; ++c) {
             grid->setHeader(c, twin_.word + QLatin1Char(' ') + QString::number(c + 1));
             const int channel = c + 1;
-            auto field = [&](ChannelField f) { return book_->Field(f, channel); };
-            const QStringList& tips = twin_.toolTips;
+            auto field = [&](int row) { return book_->Field(fieldOf(row), channel); };
+            auto edit = [&](int row) -> const EditRow& { return book_->Edit(fieldOf(row)); };
             line = 2;
-            grid->setRule(kValue, c, NumberRule(field(ChannelField::Value), kPlainNumber, twin_.valueMin, twin_.valueMax,
-                                                 twin_.valueMessage, kPlainNumber, tips.value(kValue),
-                                                 QStringLiteral("0.0")));
+            grid->setRule(kValue, c, RowNumberRule(field(kValue), edit(kValue)));
 
-            CellRule shutter = ListRule(field(ChannelField::Shutter), twin_.shutterItems, tips.value(kShutter));
+            CellRule shutter = RowListRule(field(kShutter), edit(kShutter), twin_.shutterItems);
             const QList<int> codes = twin_.shutterCodes;
             const bool source = twin_.kind == ChannelKind::Source;
             shutter.valueOf = [codes](int pos, const QString&) { return static_cast<double>(codes.value(pos)); };
@@ -157,26 +149,22 @@ void frmChannels::InitForm() {
             };
             grid->setRule(kShutter, c, shutter);
 
-            grid->setRule(kDelay, c, NumberRule(field(ChannelField::ShutterDelay), kPlainNumber, 0.0, 9.9,
-                                                 QStringLiteral("Valid Shutter Delay values are  0.0 to 9.9."),
-                                                 kPlainNumber, tips.value(kDelay), QStringLiteral("0.0")));
+            grid->setRule(kDelay, c, RowNumberRule(field(kDelay), edit(kDelay)));
 
             for (const int row : {kPositions, kCurrent}) {
-                CellRule r = ListRule(field(row == kPositions ? ChannelField::NumPositions : ChannelField::CurrentPosition),
-                                      numbers(1, 16), tips.value(row));
+                CellRule r = RowListRule(field(row), edit(row), numbers(1, 16));
                 r.valueOf = [](int pos, const QString&) { return static_cast<double>(pos + 1); };
                 r.positionOf = offsetPosition(1, 16);
                 grid->setRule(row, c, r);
             }
-            grid->setRule(kControl, c, ListRule(field(ChannelField::ControlType), kControlTypes, tips.value(kControl)));
-            grid->setRule(kDrive, c, ListRule(field(ChannelField::DriveType), kDriveTypes, tips.value(kDrive)));
-            grid->setRule(kFeedback, c, ListRule(field(ChannelField::FeedbackType), kFeedbackTypes, tips.value(kFeedback)));
-            grid->setRule(kIndexer, c, ListRule(field(ChannelField::IndexerDelay), numbers(0, 99), tips.value(kIndexer)));
+            grid->setRule(kControl, c, RowListRule(field(kControl), edit(kControl), kControlTypes));
+            grid->setRule(kDrive, c, RowListRule(field(kDrive), edit(kDrive), kDriveTypes));
+            grid->setRule(kFeedback, c, RowListRule(field(kFeedback), edit(kFeedback), kFeedbackTypes));
+            grid->setRule(kIndexer, c, RowListRule(field(kIndexer), edit(kIndexer), numbers(0, 99)));
             for (int r = kIndexer + 1; r < kRows; ++r) grid->setRule(r, c, EmptyRule());
         }
         line = 3;
-        grid->setCaption(kValue, twin_.valueCaption);
-        for (int r = kShutter; r <= kIndexer; ++r) grid->setCaption(r, kCaptions.at(r));
+        for (int r = kValue; r <= kIndexer; ++r) grid->setCaption(r, RowCaption(book_->Edit(fieldOf(r))));
         grid->fitHeight();
 
         // Wide enough for every caption in its 28 percent and every header and list item in

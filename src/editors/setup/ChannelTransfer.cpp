@@ -27,23 +27,8 @@ ChannelTwin makeSensorTwin() {
     t.selectTip = QStringLiteral("Select sensor(s) for upload & download.");
     t.uploadBracket = true;
     t.shutterPairs = true;
-    t.valueCaption = QStringLiteral("Tooling Factor");
-    t.valueMin = 0;
-    t.valueMax = 399;
-    t.valueMessage = QStringLiteral("Valid Tooling values are  0 to 399");
     t.shutterItems = {QStringLiteral("No"), QStringLiteral("Dual"), QStringLiteral("Yes")};
     t.shutterCodes = {0, 1, 2};
-    t.toolTips = {
-        QStringLiteral("Adjustment needed for sensor location."),
-        QStringLiteral("Does sensor have a shutter, or a dual sensor."),
-        QStringLiteral("Time to wait for shutter for this sensor."),
-        QStringLiteral("Number of crystal positions for this sensor."),
-        QStringLiteral("Crystal position sensor is on now."),
-        QStringLiteral("How crystal selection is controlled."),
-        QStringLiteral("Direct drive signal for crystal selection."),
-        QStringLiteral("Type of crystal selection feedback."),
-        QStringLiteral("Time to wait for crystal selection."),
-    };
     return t;
 }
 
@@ -63,24 +48,9 @@ ChannelTwin makeSourceTwin() {
     // The instrument takes the source reads without the batch brackets.
     t.uploadBracket = false;
     t.shutterPairs = false;
-    t.valueCaption = QStringLiteral("Voltage Scale");
-    t.valueMin = -10;
-    t.valueMax = 10;
-    t.valueMessage = QStringLiteral("Valid voltage values are  -10 to 10");
     // A source has its own shutter or none; the dual code 1 shows as "No".
     t.shutterItems = {QStringLiteral("No"), QStringLiteral("Yes")};
     t.shutterCodes = {0, 2};
-    t.toolTips = {
-        QStringLiteral("Maximum source voltage."),
-        QStringLiteral("Does Source have a shutter, or a dual Source."),
-        QStringLiteral("Time to wait for shutter for this Source."),
-        QStringLiteral("Number of crystal positions for this Source."),
-        QStringLiteral("Crystal position Source is on now."),
-        QStringLiteral("How crystal selection is controlled."),
-        QStringLiteral("Direct drive signal for crystal selection."),
-        QStringLiteral("Type of crystal selection feedback."),
-        QStringLiteral("Time to wait for crystal selection."),
-    };
     return t;
 }
 
@@ -151,25 +121,44 @@ int ChannelCopies<Table>::DnLoad(Copies copies, const ChannelSelection& checked)
     return DnLoadChannels(backupChannels, backupInputs, backupRelays, checked);
 }
 
+namespace {
+
+// Calls f with the member of Record that a grid row of the editor shows.
+template <typename Record, typename F>
+decltype(auto) withMember(ChannelField field, F&& f) {
+    switch (field) {
+    case ChannelField::Value:
+        if constexpr (std::is_same_v<Record, SensorRecord>) return f(&Record::Tooling);
+        else return f(&Record::Voltage_Scale);
+    case ChannelField::Shutter: return f(&Record::Shutter);
+    case ChannelField::ShutterDelay: return f(&Record::Shutter_Delay);
+    case ChannelField::NumPositions: return f(&Record::Num_Positions);
+    case ChannelField::CurrentPosition: return f(&Record::Current_Position);
+    case ChannelField::ControlType: return f(&Record::Control_Type);
+    case ChannelField::DriveType: return f(&Record::Drive_Type);
+    case ChannelField::FeedbackType: return f(&Record::Feedback_Type);
+    case ChannelField::IndexerDelay: break;
+    }
+    return f(&Record::Indexer_Delay);
+}
+
+}  // namespace
+
 template <typename Table>
 MemberAccess ChannelCopies<Table>::Field(ChannelField field, int channel) {
     using Record = typename Table::value_type;
     const size_t n = static_cast<size_t>(std::clamp(channel, 1, 4));
     std::function<Record&()> rec = [this, n]() -> Record& { return channels[n]; };
-    switch (field) {
-    case ChannelField::Value:
-        if constexpr (std::is_same_v<Record, SensorRecord>) return Member(rec, &Record::Tooling);
-        else return Member(rec, &Record::Voltage_Scale);
-    case ChannelField::Shutter: return Member(rec, &Record::Shutter);
-    case ChannelField::ShutterDelay: return Member(rec, &Record::Shutter_Delay);
-    case ChannelField::NumPositions: return Member(rec, &Record::Num_Positions);
-    case ChannelField::CurrentPosition: return Member(rec, &Record::Current_Position);
-    case ChannelField::ControlType: return Member(rec, &Record::Control_Type);
-    case ChannelField::DriveType: return Member(rec, &Record::Drive_Type);
-    case ChannelField::FeedbackType: return Member(rec, &Record::Feedback_Type);
-    case ChannelField::IndexerDelay: return Member(rec, &Record::Indexer_Delay);
-    }
-    return {};
+    return withMember<Record>(field, [&](auto member) { return Member(rec, member); });
+}
+
+template <typename Table>
+const EditRow& ChannelCopies<Table>::Edit(ChannelField field) const {
+    using Record = typename Table::value_type;
+    return withMember<Record>(field, [](auto member) -> const EditRow& {
+        if constexpr (std::is_same_v<Record, SensorRecord>) return SensorColumns().rowOf(member)->edit;
+        else return SourceColumns().rowOf(member)->edit;
+    });
 }
 
 template class ChannelCopies<SensorTable>;

@@ -1,11 +1,12 @@
 #pragma once
 // The sensor and source editors' data and transfers, without widgets. The two editors are twins:
 // ChannelTwin holds what differs between them (names, texts, the upload's brackets, the shutter
-// list), ChannelBook the working and backup copies of one editor (its channel table and the
+// list; each member's caption, range, message and tip are its editor row in the catalogue), ChannelBook the working and backup copies of one editor (its channel table and the
 // input and relay tables), and the functions below the channel loops and the upload and download
 // protocols with their messages.
 #include "editors/grid/GridRules.h"
 #include "params/Model.h"
+#include "params/ParamColumns.h"
 #include "params/ParamChecks.h"
 
 #include <QList>
@@ -31,14 +32,9 @@ struct ChannelTwin {
     QString dnLoadTip, upLoadTip, selectTip;
     bool uploadBracket = true;  // the upload's reads go between "XSTART" and "XSTOP"
     bool shutterPairs = false;  // sensors 1 and 2, 3 and 4 share a dual shutter
-    // Row 0: the tooling factor (a whole number) or the voltage scale.
-    QString valueCaption;
-    double valueMin = 0, valueMax = 0;
-    QString valueMessage;
-    // Row 1: the shutter list and the code each item stands for.
+    // The shutter list and the code each item stands for.
     QStringList shutterItems;
     QList<int> shutterCodes;
-    QStringList toolTips;  // rows 0 to 8
 };
 const ChannelTwin& SensorTwin();
 const ChannelTwin& SourceTwin();
@@ -84,6 +80,8 @@ public:
     virtual void CheckWorking(ParamFindings& out, const ChannelSelection& checked) const = 0;
     // A member of the working copy of channel 1 to 4, for the grid.
     virtual MemberAccess Field(ChannelField field, int channel) = 0;
+    // The editor row of that member in the catalogue of the editor's records.
+    virtual const EditRow& Edit(ChannelField field) const = 0;
 };
 
 // The copies of an editor working on `global` (SensorList or SourceList).
@@ -125,6 +123,7 @@ public:
             if (checked[static_cast<size_t>(i)]) CheckRecord(out, channels[static_cast<size_t>(i)], i);
     }
     MemberAccess Field(ChannelField field, int channel) override;
+    const EditRow& Edit(ChannelField field) const override;
 
     Table channels{};
     InputTable inputs{};

@@ -2,6 +2,7 @@
 
 #include "editors/grid/GridRules.h"
 #include "editors/grid/ParamGrid.h"
+#include "editors/setup/EditRows.h"
 #include "editors/setup/IoPairs.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
@@ -39,6 +40,16 @@ QStringList pinItems() {
     QStringList items;
     for (int p = 0; p <= 16; ++p) items << QString::number(p);
     return items;
+}
+
+// The editor rows of the inputs' and relays' members: column header and tool tip.
+template <class T>
+const EditRow& inputRow(T InputRecord::*member) {
+    return InputColumns().rowOf(member)->edit;
+}
+template <class T>
+const EditRow& relayRow(T RelayRecord::*member) {
+    return RelayColumns().rowOf(member)->edit;
 }
 
 // A number in the pulse-width format: one decimal, no digit before the point below 1
@@ -240,10 +251,10 @@ void frmIO::InitGridInputs() {
         g.setColumnPercents({15, 30, 15, 15, 25});
         line = 2;
         g.setCorner(QStringLiteral("Input"));
-        g.setHeader(InName, QStringLiteral("Name"));
-        g.setHeader(InLevel, QStringLiteral("Level"));
-        g.setHeader(InPin, QStringLiteral("#"));
-        g.setHeader(InUsedBy, QStringLiteral("Used By"));
+        g.setHeader(InName, RowCaption(inputRow(&InputRecord::Name)));
+        g.setHeader(InLevel, RowCaption(inputRow(&InputRecord::Level)));
+        g.setHeader(InPin, RowCaption(inputRow(&InputRecord::Pin)));
+        g.setHeader(InUsedBy, RowCaption(inputRow(&InputRecord::UsedBy)));
         line = 3;
         for (int row = 0; row < NUM_INPUTS; ++row) {
             const size_t n = static_cast<size_t>(row + 1);
@@ -251,13 +262,11 @@ void frmIO::InitGridInputs() {
             g.setCaption(row, QString::number(row + 1));
             g.setRule(row, InName,
                       nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
-                               QStringLiteral("Descriptive name for this input.")));
+                               RowText(inputRow(&InputRecord::Name).tip)));
             g.setRule(row, InLevel,
                       twoStateRule(Member(rec, &InputRecord::Level), {QStringLiteral("Low"), QStringLiteral("High")},
-                                   QStringLiteral("Input level that is active state for this input.")));
-            g.setRule(row, InPin,
-                      ListRule(Member(rec, &InputRecord::Pin), pinItems(),
-                               QStringLiteral("Physical input assigned to this logical input.")));
+                                   RowText(inputRow(&InputRecord::Level).tip)));
+            g.setRule(row, InPin, RowListRule(Member(rec, &InputRecord::Pin), inputRow(&InputRecord::Pin), pinItems()));
             g.setRule(row, InUsedBy, ownerRule([rec]() -> int32_t& { return rec().UsedBy; }));
         }
         line = 4;
@@ -273,12 +282,12 @@ void frmIO::InitGridRelays() {
         g.setColumnPercents({11, 30, 10, 13, 10, 10, 16});
         line = 2;
         g.setCorner(QStringLiteral("Relay"));
-        g.setHeader(ReName, QStringLiteral("Name"));
-        g.setHeader(ReType, QStringLiteral("Type"));
-        g.setHeader(RePulse, QStringLiteral("Pulse"));
-        g.setHeader(ReTime, QStringLiteral("Time"));
-        g.setHeader(RePin, QStringLiteral("#"));
-        g.setHeader(ReUsedBy, QStringLiteral("Used By"));
+        g.setHeader(ReName, RowCaption(relayRow(&RelayRecord::Name)));
+        g.setHeader(ReType, RowCaption(relayRow(&RelayRecord::Type)));
+        g.setHeader(RePulse, RowCaption(relayRow(&RelayRecord::Pulses)));
+        g.setHeader(ReTime, RowCaption(relayRow(&RelayRecord::Width)));
+        g.setHeader(RePin, RowCaption(relayRow(&RelayRecord::Pin)));
+        g.setHeader(ReUsedBy, RowCaption(relayRow(&RelayRecord::UsedBy)));
         line = 3;
         const QStringList widths = widthItems();
         for (int row = 0; row < NUM_RELAYS; ++row) {
@@ -287,21 +296,20 @@ void frmIO::InitGridRelays() {
             g.setCaption(row, QString::number(row + 1));
             g.setRule(row, ReName,
                       nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
-                               QStringLiteral("Descriptive name for this relay.")));
+                               RowText(relayRow(&RelayRecord::Name).tip)));
             g.setRule(row, ReType,
                       twoStateRule(Member(rec, &RelayRecord::Type), {QStringLiteral("NO"), QStringLiteral("NC")},
-                                   QStringLiteral("Relay action, normally open or closed.")));
+                                   RowText(relayRow(&RelayRecord::Type).tip)));
             // 0, 1 and 2 show their items, any other count as its number.
             g.setRule(row, RePulse,
-                      ListRule(Member(rec, &RelayRecord::Pulses),
-                               {QStringLiteral("None"), QStringLiteral("One"), QStringLiteral("Two")},
-                               QStringLiteral("Latched or pulsed action.")));
+                      RowListRule(Member(rec, &RelayRecord::Pulses), relayRow(&RelayRecord::Pulses),
+                                  {QStringLiteral("None"), QStringLiteral("One"), QStringLiteral("Two")}));
             // The pulse width: picked from the list, shown in the pulse-width format whatever
             // value the instrument holds.
             CellRule time;
             time.kind = CellKind::Custom;
             time.edit = EditKind::List;
-            time.toolTip = QStringLiteral("Pulse width in seconds.");
+            time.toolTip = RowText(relayRow(&RelayRecord::Width).tip);
             time.items = widths;
             time.show = [rec] { return widthText(rec().Width); };
             time.custom = [rec, widths](const QString&, int position) {
@@ -313,9 +321,7 @@ void frmIO::InitGridRelays() {
                 return res;
             };
             g.setRule(row, ReTime, time);
-            g.setRule(row, RePin,
-                      ListRule(Member(rec, &RelayRecord::Pin), pinItems(),
-                               QStringLiteral("Physical relay assigned to this logical relay.")));
+            g.setRule(row, RePin, RowListRule(Member(rec, &RelayRecord::Pin), relayRow(&RelayRecord::Pin), pinItems()));
             g.setRule(row, ReUsedBy, ownerRule([rec]() -> int32_t& { return rec().UsedBy; }));
         }
         line = 4;
@@ -367,22 +373,22 @@ void frmIO::fitGridWidths() {
         return w + pad;
     };
     const int name = fm.horizontalAdvance(QStringLiteral("Relay_name_16_ch")) + pad;
-    const QStringList owners = kOwners + QStringList{QStringLiteral("Used By")};
+    const QStringList owners = kOwners + QStringList{grdRelays->header(ReUsedBy), grdInputs->header(InUsedBy)};
     struct Need {
         int width;
         int percent;
     };
     const Need relays[] = {{widest({QStringLiteral("Relay"), QStringLiteral("16")}), 11},
                            {name, 30},
-                           {widest({QStringLiteral("Type"), QStringLiteral("NC"), QStringLiteral("NO")}), 10},
-                           {widest({QStringLiteral("Pulse"), QStringLiteral("None"), QStringLiteral("Two")}), 13},
-                           {widest({QStringLiteral("Time"), QStringLiteral("3.0")}), 10},
-                           {widest({QStringLiteral("#"), QStringLiteral("16")}), 10},
+                           {widest({grdRelays->header(ReType), QStringLiteral("NC"), QStringLiteral("NO")}), 10},
+                           {widest({grdRelays->header(RePulse), QStringLiteral("None"), QStringLiteral("Two")}), 13},
+                           {widest({grdRelays->header(ReTime), QStringLiteral("3.0")}), 10},
+                           {widest({grdRelays->header(RePin), QStringLiteral("16")}), 10},
                            {widest(owners), 16}};
     const Need inputs[] = {{widest({QStringLiteral("Input"), QStringLiteral("16")}), 15},
                            {name, 30},
-                           {widest({QStringLiteral("Level"), QStringLiteral("High")}), 15},
-                           {widest({QStringLiteral("#"), QStringLiteral("16")}), 15},
+                           {widest({grdInputs->header(InLevel), QStringLiteral("High")}), 15},
+                           {widest({grdInputs->header(InPin), QStringLiteral("16")}), 15},
                            {widest(owners), 25}};
     int width = 0;
     for (const Need& n : relays) width = std::max(width, n.width * 100 / n.percent + 1);
