@@ -1,14 +1,11 @@
 #include "platform/SerialPortControl.h"
 
 #include "platform/AppInfo.h"
+#include "platform/DescriptorIo.h"
 #include "platform/UserSettings.h"
 
 #include <QSerialPort>
 #include <QStringList>
-
-#include <unistd.h>
-
-#include <cerrno>
 
 SerialPortControl::SerialPortControl(QObject* parent) : QObject(parent), port_dev_(new QSerialPort(this)) {
     connect(port_dev_, &QSerialPort::readyRead, this, &SerialPortControl::dataReceived);
@@ -159,17 +156,7 @@ int SerialPortControl::descriptor() const {
 bool SerialPortControl::outputNow(const QByteArray& bytes) {
     const int fd = descriptor();
     if (fd < 0 || port_dev_->bytesToWrite() > 0) return output(bytes);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    const qsizetype done = descriptor_io::WriteNow(fd, descriptor_io::Kind::Terminal, bytes);
     // The driver would not take it all now (or the port failed): the rest goes the port's own
     // way, which also reports a failure.
     return done == bytes.size() || output(bytes.mid(done));
@@ -177,13 +164,6 @@ bool SerialPortControl::outputNow(const QByteArray& bytes) {
 
 QByteArray SerialPortControl::inputNow() {
     QByteArray bytes = port_dev_->bytesAvailable() > 0 ? port_dev_->readAll() : QByteArray();
-    const int fd = descriptor();
-    if (fd < 0) return bytes;
-    char buffer[4096];
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) bytes.append(buffer, n);
+    if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Terminal, bytes);
     return bytes;
 }

@@ -1,12 +1,11 @@
 #include "platform/SocketControl.h"
 
+#include "platform/DescriptorIo.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 
 SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
     // Commands are small frames that must leave at once.
@@ -94,18 +93,7 @@ int SocketControl::descriptor() const {
 bool SocketControl::sendNow(const QByteArray& bytes) {
     const int fd = descriptor();
     if (fd < 0 || socket_->bytesToWrite() > 0) return sendData(bytes);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    const qsizetype done = descriptor_io::WriteNow(fd, descriptor_io::Kind::Socket, bytes);
     if (done == bytes.size()) return true;
     // The system would not take it all now (or the connection failed): the rest goes the
     // socket's own way, which also reports a failure.
@@ -114,13 +102,6 @@ bool SocketControl::sendNow(const QByteArray& bytes) {
 
 QByteArray SocketControl::takeNow() {
     QByteArray bytes = socket_->bytesAvailable() > 0 ? socket_->readAll() : QByteArray();
-    const int fd = descriptor();
-    if (fd < 0) return bytes;
-    char buffer[4096];
-    ssize_t n;
-    do {
-        n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) bytes.append(buffer, n);
+    if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Socket, bytes);
     return bytes;
 }
