@@ -1,9 +1,10 @@
 #pragma once
 // The sensor and source editors' data and transfers, without widgets. The two editors are twins:
 // ChannelTwin holds what differs between them (names, texts, the upload's brackets, the shutter
-// list; each member's caption, range, message and tip are its editor row in the catalogue), ChannelBook the working and backup copies of one editor (its channel table and the
-// input and relay tables), and the functions below the channel loops and the upload and download
-// protocols with their messages.
+// list; each member's caption, range, message and tip are its editor row in the catalogue),
+// ChannelBook the working and backup copies of one editor (its channel table and the input and
+// relay tables), and the functions below the channel loops and the upload and download protocols
+// with their messages.
 #include "editors/grid/GridRules.h"
 #include "params/Model.h"
 #include "params/ParamColumns.h"
