@@ -58,12 +58,24 @@ inline void AppendNum(QString& s, long long v) {
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     s.append(QLatin1StringView(digits, end - digits));
 }
-// " item,value", appended to s.
+// " item,value", appended to s in one piece.
 inline void AppendPair(QString& s, long long item, long long value) {
-    s += QLatin1Char(' ');
-    AppendNum(s, item);
-    s += QLatin1Char(',');
-    AppendNum(s, value);
+    char text[48];
+    char* at = text;
+    *at++ = ' ';
+    at = std::to_chars(at, text + sizeof text, item).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, text + sizeof text, value).ptr;
+    s.append(QLatin1StringView(text, at - text));
+}
+
+// Where the code unit c first stands in t at or after from, or -1. The reply walks look for one
+// blank or comma dozens of times per reply; a plain scan costs a fraction of a general search.
+inline qsizetype FindUnit(QStringView t, char16_t c, qsizetype from = 0) {
+    const char16_t* p = t.utf16();
+    for (qsizetype i = from < 0 ? 0 : from; i < t.size(); ++i)
+        if (p[i] == c) return i;
+    return -1;
 }
 
 // Hands each blank-separated "item,value" word of a reply to store(item text, value text), in
@@ -74,22 +86,22 @@ inline void AppendPair(QString& s, long long item, long long value) {
 template <typename Store>
 void ForEachPair(const QString& reply, Store&& store) {
     const auto word = [&](QStringView w) {
-        const qsizetype c = w.indexOf(u',');
+        const qsizetype c = FindUnit(w, u',');
         const QStringView item = c <= 0 ? w : w.left(c);
         QStringView value = w;
         if (c >= 0) {
-            const qsizetype next = w.indexOf(u',', c + 1);
+            const qsizetype next = FindUnit(w, u',', c + 1);
             value = w.mid(c + 1, next < 0 ? -1 : next - c - 1);
         }
         store(item, value);
     };
     const QStringView r(reply);
-    qsizetype at = r.indexOf(u' ');
+    qsizetype at = FindUnit(r, u' ');
     // A text that begins with the blank is its own first word.
     word(at == 0 ? r : r.left(at < 0 ? r.size() : at));
     while (at >= 0) {
         const qsizetype start = at + 1;
-        at = r.indexOf(u' ', start);
+        at = FindUnit(r, u' ', start);
         word(r.mid(start, at < 0 ? -1 : at - start));
     }
 }

@@ -57,13 +57,13 @@ RxStep StepFrame(RxFrameState& rx, uint8_t b) {
         rx.RxCount = 2;
         return RxStep::Pending;
     }
-    const int last = static_cast<int>(rx.RxBuffer.size()) - 1;
+    const qsizetype last = rx.RxBuffer.size() - 1;
+    rx.RxBuffer.data()[std::min<qsizetype>(rx.RxCount, last)] = static_cast<char>(b);
     if (rx.RxCount < last) {
-        rx.RxBuffer[rx.RxCount++] = static_cast<char>(b);
+        ++rx.RxCount;
         return RxStep::Pending;
     }
     // b completes the frame. Whatever follows up to the next "!" is not part of it.
-    rx.RxBuffer[last] = static_cast<char>(b);
     rx.RxCount = 0;
     return RxStep::Complete;
 }
@@ -92,7 +92,7 @@ template <typename Each>
 bool AnyWord(QStringView t, Each&& each) {
     t = t.trimmed();
     while (!t.isEmpty()) {
-        const qsizetype blank = t.indexOf(u' ');
+        const qsizetype blank = cmd::FindUnit(t, u' ');
         if (each(blank < 0 ? t : t.left(blank))) return true;
         if (blank < 0) break;
         t = t.mid(blank + 1).trimmed();
@@ -102,7 +102,7 @@ bool AnyWord(QStringView t, Each&& each) {
 
 // The item numbers a query asks for: the words after its "?".
 QStringView AskedItems(QStringView command) {
-    const qsizetype mark = command.indexOf(u'?');
+    const qsizetype mark = cmd::FindUnit(command, u'?');
     return mark < 0 ? QStringView() : command.mid(mark + 1);
 }
 
@@ -120,20 +120,20 @@ bool LooksLikeQueryReply(QStringView data, QStringView command) {
     const QStringView asked = AskedItems(command);
     int count = 0;
     AnyWord(asked, [&count](QStringView) { return ++count > 1; });
-    if (count <= 1) return !data.contains(u' ');
+    if (count <= 1) return cmd::FindUnit(data, u' ') < 0;
     if (AnyWord(data, [asked](QStringView w) {
-            const qsizetype comma = w.indexOf(u',');
+            const qsizetype comma = cmd::FindUnit(w, u',');
             return comma > 0 && IsAsked(w.left(comma), asked);
         }))
         return true;
-    return !AnyWord(data, [asked](QStringView w) { return w.contains(u',') || !IsAsked(w, asked); });
+    return !AnyWord(data, [asked](QStringView w) { return cmd::FindUnit(w, u',') >= 0 || !IsAsked(w, asked); });
 }
 
 // A single value's reply: its first word is no "item,value" pair (another query's answer).
 bool LooksLikeValue(QStringView data) {
     data = data.trimmed();
-    const qsizetype blank = data.indexOf(u' ');
-    return !(blank < 0 ? data : data.left(blank)).contains(u',');
+    const qsizetype blank = cmd::FindUnit(data, u' ');
+    return cmd::FindUnit(blank < 0 ? data : data.left(blank), u',') < 0;
 }
 
 enum class Verdict { Take, Drop, ProbeSeen };
@@ -194,11 +194,12 @@ void TakeReply(char letter, const QString& data) {
 
 }  // namespace
 
-void Comm_RxByte(uint8_t b) {
-    RxFrameState& rx = CommLink.RxFrame;
-    const RxStep step = StepFrame(rx, b);
-    if (step == RxStep::Pending) return;
-    const QByteArray& f = rx.RxBuffer;
+namespace {
+
+// A frame that ended (Complete or Damaged): checked, judged and, when it is the awaited
+// exchange's, taken.
+void FinishFrame(RxStep step) {
+    const QByteArray& f = CommLink.RxFrame.RxBuffer;
     if (step == RxStep::Damaged || !Comm_FrameCheckOk(f)) {
         // A damaged frame cannot be told apart from an earlier command's: the probe waits on.
         if (CommLink.Expect != ReplyShape::Probe) CommLink.CommStatus = COMM_RX_CRC_ERROR;
@@ -226,6 +227,43 @@ void Comm_RxByte(uint8_t b) {
     case Verdict::ProbeSeen: return;
     }
 }
+
+}  // namespace
+
+void Comm_RxByte(uint8_t b) {
+    const RxStep step = StepFrame(CommLink.RxFrame, b);
+    if (step != RxStep::Pending) FinishFrame(step);
+}
+
+namespace {
+
+// The bytes [p, end) into the frame being assembled, exactly as Comm_RxByte takes them one by
+// one; it stops right after a byte that ended a frame (set in ended) and returns where it
+// stopped. Inside a frame its bytes go in as a run, up to a "!" or a zero, which the byte step
+// judges: every reply of a transfer passes here.
+const char* TakeBytes(const char* p, const char* end, bool& ended) {
+    RxFrameState& rx = CommLink.RxFrame;
+    ended = false;
+    while (p < end) {
+        if (rx.RxCount >= 2 && rx.RxCount < rx.RxBuffer.size() - 1) {
+            const qsizetype last = rx.RxBuffer.size() - 1;
+            char* d = rx.RxBuffer.data();
+            qsizetype at = rx.RxCount;
+            while (p < end && at < last && *p != '\0' && *p != kFrameStart) d[at++] = *p++;
+            rx.RxCount = static_cast<int>(at);
+            if (p == end) break;
+        }
+        const RxStep step = StepFrame(rx, static_cast<uint8_t>(*p++));
+        if (step != RxStep::Pending) {
+            FinishFrame(step);
+            ended = true;
+            return p;
+        }
+    }
+    return p;
+}
+
+}  // namespace
 
 // ---- Exchange -------------------------------------------------------------------------------
 
@@ -316,22 +354,25 @@ QEventLoop::ProcessEventsFlags WaitFlags() {
     return CommLink.ShuttingDown ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
-// Hands every byte the transport delivers to `take` until `settled` holds (true) or the deadline
-// passes (false), letting window events run meanwhile. Bytes the transport already holds are
-// taken at once, without an event pass first; otherwise it sleeps until something happens (see
+// Hands every byte the transport delivers to the receiver until `settled` holds (true) or the
+// deadline passes (false), letting window events run meanwhile. Bytes the transport already holds are taken at once,
+// without an event pass first; otherwise it sleeps until something happens (see
 // ReplyWaitClock::sleep) and looks again, so it never spins a core. Nothing that arrived is left
 // when the deadline is looked at: a window event that ran past it (a message box held open) does
 // not make an answer that came in time count as missing, and one last event pass lets the
 // transport take in what reached the system but not yet the transport.
-template <typename Settled, typename Take>
-bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take) {
+template <typename Settled>
+bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
     ReplyWaitClock& clock = ReplyWaitClock::instance();
-    // Hands the bytes to `take`; true once the answer is decided (the rest of this read is left
+    // Hands the bytes to the receiver; true once the answer is decided (the rest of this read is left
     // over; the next send drops it).
     const auto feed = [&](const QByteArray& bytes) {
-        for (char c : bytes) {
-            take(static_cast<uint8_t>(c));
-            if (settled()) return true;
+        const char* p = bytes.constData();
+        const char* const end = p + bytes.size();
+        while (p < end) {
+            bool ended = false;
+            p = TakeBytes(p, end, ended);
+            if (ended && settled()) return true;   // only a frame that ends can settle the answer
         }
         return false;
     };
@@ -377,7 +418,7 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled, Take take)
 
 bool AwaitReply() {
     return WaitOnTransport(
-        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; }, [](uint8_t b) { Comm_RxByte(b); });
+        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; });
 }
 
 // The probe's reply: whatever is not the identification is dropped. When earlier probes are out
@@ -385,16 +426,15 @@ bool AwaitReply() {
 // another means the rest were lost, and the last one seen is taken.
 bool AwaitProbe() {
     CommLink.ProbeAnswered = false;
-    const auto take = [](uint8_t b) { Comm_RxByte(b); };
     if (!WaitOnTransport(
             CommLink.ReplyDeadline,
-            [] { return CommLink.CommStatus != COMM_BUSY || CommLink.ProbeAnswered; }, take))
+            [] { return CommLink.CommStatus != COMM_BUSY || CommLink.ProbeAnswered; }))
         return false;
     while (CommLink.CommStatus == COMM_BUSY) {
         const uint64_t seen = CommLink.FramesReceived;
         const QDeadlineTimer quiet(std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare), Qt::PreciseTimer);
         if (!WaitOnTransport(
-                quiet, [seen] { return CommLink.CommStatus != COMM_BUSY || CommLink.FramesReceived != seen; }, take)) {
+                quiet, [seen] { return CommLink.CommStatus != COMM_BUSY || CommLink.FramesReceived != seen; })) {
             CommLink.ProbesOut = 0;
             TakeReply('A', CommLink.ProbeID);
         }

@@ -1,5 +1,7 @@
 #include "link/CommFrame.h"
 
+#include <algorithm>
+
 int32_t IntToLong(int16_t v) {
     return v < 0 ? static_cast<int32_t>(v) + 65536 : static_cast<int32_t>(v);
 }
@@ -36,37 +38,53 @@ struct CrcTable {
 const CrcTable kCrcTable;
 }  // namespace
 
-void Comm_CRC(const QByteArray& frame, uint8_t check[2]) {
+namespace {
+// The checksum over bytes [1, size - 2) of a frame of size bytes.
+void CrcOver(const char* frame, qsizetype size, uint8_t check[2]) {
     uint16_t crc = 0x3FFF;
     // Over the length byte and the payload: index 1 to the third-last index.
-    for (qsizetype i = 1; i + 2 < frame.size(); ++i) {
-        const uint8_t low = static_cast<uint8_t>((crc ^ static_cast<uint8_t>(frame.at(i))) & 0xFF);
+    for (qsizetype i = 1; i + 2 < size; ++i) {
+        const uint8_t low = static_cast<uint8_t>((crc ^ static_cast<uint8_t>(frame[i])) & 0xFF);
         crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable.step8[low]);
     }
     check[0] = static_cast<uint8_t>((LoByte(crc) & 0x7F) + 34);
     check[1] = static_cast<uint8_t>((LoByte(Shri(crc, 7)) & 0x7F) + 34);
 }
+}  // namespace
+
+void Comm_CRC(const QByteArray& frame, uint8_t check[2]) { CrcOver(frame.constData(), frame.size(), check); }
 
 FrameProblem Comm_CheckCommandText(const QString& text) {
     if (text.size() > kMaxCommandText) return FrameProblem::TooLong;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const char16_t* p = QStringView(text).utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = p[i];
         if (u == 0 || u > 0xFF || u == static_cast<char16_t>(kFrameStart)) return FrameProblem::BadCharacter;
     }
     return FrameProblem::None;
 }
 
 QByteArray Comm_BuildFrame(const QString& text, bool withChecksum) {
-    const QByteArray payload = text.toLatin1();
-    QByteArray frame(payload.size() + 4, '\0');
-    frame[0] = kFrameStart;
-    frame[1] = static_cast<char>(payload.size() + kCommandLengthBias);
-    for (qsizetype i = 0; i < payload.size(); ++i) frame[2 + i] = payload.at(i);
+    // Every frame of a transfer is built here: written straight into its bytes. A text past
+    // Latin-1 (the send checks refuse it) goes as its Latin-1 form has it.
+    const char16_t* p = QStringView(text).utf16();
+    const auto wide = [](char16_t u) { return u > 0xFF; };
+    const QByteArray latin = std::any_of(p, p + text.size(), wide) ? text.toLatin1() : QByteArray();
+    const qsizetype n = latin.isNull() ? text.size() : latin.size();
+    QByteArray frame(n + 4, Qt::Uninitialized);
+    char* f = frame.data();
+    f[0] = kFrameStart;
+    f[1] = static_cast<char>(n + kCommandLengthBias);
+    if (latin.isNull())
+        for (qsizetype i = 0; i < n; ++i) f[2 + i] = static_cast<char>(p[i]);
+    else
+        std::copy(latin.constBegin(), latin.constEnd(), f + 2);
+    f[n + 2] = f[n + 3] = '\0';
     if (withChecksum) {
         uint8_t check[2];
-        Comm_CRC(frame, check);
-        frame[frame.size() - 2] = static_cast<char>(check[0]);
-        frame[frame.size() - 1] = static_cast<char>(check[1]);
+        CrcOver(f, n + 4, check);
+        f[n + 2] = static_cast<char>(check[0]);
+        f[n + 3] = static_cast<char>(check[1]);
     }
     return frame;
 }

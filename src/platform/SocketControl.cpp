@@ -73,7 +73,7 @@ QByteArray SocketControl::getData() {
 }
 
 void SocketControl::discardReceived() {
-    socket_->readAll();
+    if (socket_->bytesAvailable() > 0) socket_->readAll();
     // Bytes already in the system's receive queue: take them in now (without waiting) and drop
     // them, so that a late reply cannot surface as the answer to the next command.
     for (int round = 0; round < 64 && socket_->state() == QAbstractSocket::ConnectedState; ++round) {
