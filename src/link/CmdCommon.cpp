@@ -61,6 +61,7 @@ std::optional<int16_t> R16(double x) { return RoundToInt16(x); }
 std::optional<int32_t> R32(double x) { return RoundToInt32(x); }
 
 std::optional<int32_t> T32(double x) {
+    if (IsPlainWhole(x)) return RoundToInt32(x);   // its text reads back as itself
     const auto back = StrictDouble(NumberText(x));
     if (!back) return std::nullopt;
     return RoundToInt32(*back);

@@ -106,13 +106,23 @@ int16_t WriteProcess(int n, int item) {
 
 int16_t ReadLayer(int n, int param) {
     if (!IsLayerNum(n) || param < 0 || param > NUM_LAYER_WIRE_PARAMS) return CMD_REFUSED;
+    // "? 1 2 ... 35" asks for the whole slot: the same words for every layer of a transfer.
+    static const QString allItems = [] {
+        QString t = QStringLiteral("?");
+        for (int p = 1; p <= NUM_LAYER_WIRE_PARAMS; ++p) {
+            t += QLatin1Char(' ');
+            cmd::AppendNum(t, p);
+        }
+        return t;
+    }();
     QString q = QStringLiteral("D");
-    q.reserve(4 + 3 * NUM_LAYER_WIRE_PARAMS);
+    q.reserve(4 + allItems.size());
     cmd::AppendNum(q, n);
-    q += QLatin1Char('?');
-    for (int p = param == 0 ? 1 : param; p <= (param == 0 ? NUM_LAYER_WIRE_PARAMS : param); ++p) {
-        q += QLatin1Char(' ');
-        cmd::AppendNum(q, p);
+    if (param == 0) {
+        q += allItems;
+    } else {
+        q += QStringLiteral("? ");
+        cmd::AppendNum(q, param);
     }
     const cmd::Exchange e = cmd::Query(q, ReplyShape::Query);
     if (e.status != 0) return e.status;

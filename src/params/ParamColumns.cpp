@@ -178,12 +178,15 @@ std::optional<int32_t> WireField::number(const MemberRef& m) const {
     }
     case Form::R32: return RoundToInt32(scaled(m.number(), scale));
     case Form::T32: {
-        const auto back = StrictDouble(NumberText(scaled(m.number(), scale)));
+        const double x = scaled(m.number(), scale);
+        if (IsPlainWhole(x)) return RoundToInt32(x);   // its text reads back as itself
+        const auto back = StrictDouble(NumberText(x));
         if (!back) return std::nullopt;
         return RoundToInt32(*back);
     }
     case Form::DevText: {
         // The limit goes through its decimal text first, then the product is rounded.
+        if (IsPlainWhole(m.number())) return RoundToInt32(m.number() * scale);
         const auto back = StrictDouble(NumberText(m.number()));
         if (!back) return std::nullopt;
         return RoundToInt32(*back * scale);

@@ -150,6 +150,8 @@ double LeadingNumber(QStringView text) {
 }
 
 std::optional<double> StrictDouble(QStringView text) {
+    // A reply's numbers come without blanks around them: read at once.
+    if (const auto whole = plainWholeNumber(text)) return whole;
     const QStringView t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     if (const auto whole = plainWholeNumber(t)) return whole;

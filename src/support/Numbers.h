@@ -30,6 +30,9 @@ std::optional<int32_t> StrictInt32(QStringView text);
 inline std::optional<int16_t> StrictInt16(const QString& text) { return StrictInt16(QStringView(text)); }
 inline std::optional<int32_t> StrictInt32(const QString& text) { return StrictInt32(QStringView(text)); }
 
+// A whole number below 1e15 in size: NumberText gives its digits, and they read back as itself.
+inline bool IsPlainWhole(double value) { return value > -1e15 && value < 1e15 && value == static_cast<double>(static_cast<int64_t>(value)); }
+
 // Decimal text of a number as the program writes it: at most 15 significant digits, "." as the
 // separator, no leading blank, no trailing zeros ("6.1", "-0.25", "1E+20").
 QString NumberText(double value);
