@@ -156,26 +156,29 @@ void onSimThread(Simulator* sim, F&& f) {
 // simulator on that thread and ends the thread.
 class SimThread {
 public:
-    SimThread() {
+    // count instruments, all served by the one thread: two sides that take turns then share the
+    // same server thread, so where the system places it cannot favour either side.
+    explicit SimThread(int count = 1) {
         thread_.start();
-        sim_ = new Simulator;
-        sim_->moveToThread(&thread_);
+        for (int i = 0; i < count; ++i) {
+            sims_.push_back(new Simulator);
+            sims_.back()->moveToThread(&thread_);
+        }
     }
     ~SimThread() { stop(); }
     SimThread(const SimThread&) = delete;
     SimThread& operator=(const SimThread&) = delete;
 
-    Simulator* sim() const { return sim_; }
+    Simulator* sim(int i = 0) const { return i < static_cast<int>(sims_.size()) ? sims_[static_cast<size_t>(i)] : nullptr; }
 
     void stop() {
-        if (!sim_) return;
-        Simulator* s = std::exchange(sim_, nullptr);
-        QMetaObject::invokeMethod(s, [s] { delete s; }, Qt::BlockingQueuedConnection);
+        if (sims_.empty()) return;
+        for (Simulator* s : std::exchange(sims_, {})) QMetaObject::invokeMethod(s, [s] { delete s; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
 
 private:
     QThread thread_;
-    Simulator* sim_ = nullptr;
+    std::vector<Simulator*> sims_;
 };

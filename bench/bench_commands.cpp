@@ -23,11 +23,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // the program runs as a widgets application
     const bool smoke = bench::SmokeRun(argc, argv);
-    const int rounds = smoke ? 2 : 30;
+    const int rounds = smoke ? 2 : 61;
 
-    SimThread progThread, minThread;
-    Simulator* sim = progThread.sim();
-    Simulator* minSim = minThread.sim();
+    SimThread sims(2);   // one thread serves both sides' instruments
+    Simulator* sim = sims.sim(0);
+    Simulator* minSim = sims.sim(1);
     quint16 port = 0, minPort = 0;
     for (auto [s, p] : {std::pair{sim, &port}, std::pair{minSim, &minPort}}) {
         onSimThread(s, [s, p] {
@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
 
     socket.close();
     for (Simulator* s : {sim, minSim}) onSimThread(s, [s] { s->stopTcp(); });
-    progThread.stop();
-    minThread.stop();
+    sims.stop();
     Comm_SetSocketControl(nullptr);
     return 0;
 }

@@ -45,16 +45,16 @@ void printRoad(const char* road, const bench::Paired& p, int perRound) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool smoke = bench::SmokeRun(argc, argv);
-    const int rounds = smoke ? 2 : 30;
+    const int rounds = smoke ? 2 : 101;
     const int perRound = smoke ? 10 : 100;
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
-    // Two identical instruments, each in a thread of its own: one for the program, one for the
-    // minimal client, so both sides stay connected and can take turns.
-    SimThread progThread, minThread;
-    Simulator* sim = progThread.sim();
-    Simulator* minSim = minThread.sim();
+    // Two identical instruments, one for the program, one for the minimal client, so both sides
+    // stay connected and can take turns; one thread serves both.
+    SimThread sims(2);
+    Simulator* sim = sims.sim(0);
+    Simulator* minSim = sims.sim(1);
     quint16 port = 0, minPort = 0;
     QString ptyPath, minPtyPath;
     onSimThread(sim, [&] {
@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
     const double secs = wall.nsecsElapsed() / 1e9;
     std::printf("Silent wait: status %d after %.3f s, CPU %.4f s = %.2f %% of one core\n", Comm_GetStatus(), secs, cpu,
                 100.0 * cpu / secs);
+    // The wait sleeps on the port between its window turns; it never polls without a pause.
+    bench::Target("silent wait: program CPU while no reply comes", 100.0 * cpu / secs, 2.0, " %");
     Comm_ClosePort();
 
     for (Simulator* s : {sim, minSim}) {
@@ -162,8 +164,7 @@ int main(int argc, char** argv) {
             s->closePty();
         });
     }
-    progThread.stop();
-    minThread.stop();
+    sims.stop();
     Comm_SetSerialControl(nullptr);
     Comm_SetSocketControl(nullptr);
     return 0;

@@ -335,8 +335,13 @@ public:
         sinceEvents_.start();
     }
 
-    bool eventsDue() const { return sinceEvents_.hasExpired(kEventGapMs); }
-    qint64 msUntilEventsDue() const { return std::max<qint64>(kEventGapMs - sinceEvents_.elapsed(), 0); }
+    // Both on the same clock reading's nanoseconds: a wait that is not yet due always sleeps at
+    // least a millisecond, rather than polling without a pause through the last one.
+    bool eventsDue() const { return sinceEvents_.nsecsElapsed() >= kEventGapMs * 1000000; }
+    qint64 msUntilEventsDue() const {
+        const qint64 ns = kEventGapMs * 1000000 - sinceEvents_.nsecsElapsed();
+        return ns <= 0 ? 0 : (ns + 999999) / 1000000;
+    }
 
 private:
     ReplyWaitClock() {
