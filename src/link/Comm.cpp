@@ -382,6 +382,11 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
         return false;
     };
     bool lastLook = false;
+    // Window turns taken inside this wait. From the second on, the answer has been longer than a
+    // turn in coming (a slow or silent instrument): the wait then sleeps in the event loop, which
+    // wakes for the reply's bytes and for each window event as it comes, instead of looking at
+    // the window every few milliseconds.
+    int turns = 0;
     for (;;) {
         // A handler that ran meanwhile may have decided it (a connect sent the command again).
         if (settled()) return true;
@@ -401,7 +406,8 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
             lastLook = true;
         } else if (taken >= kTakeAtOnce || clock.eventsDue()) {
             clock.eventPass(flags);   // more is waiting, or the window's turn: no sleep
-        } else if (fd >= 0) {
+            ++turns;
+        } else if (fd >= 0 && turns < 2) {
             // The transport's own descriptor: the reply's bytes end this sleep the moment they
             // arrive, with nothing else to wake for until the window's turn or the deadline.
             pollfd p{fd, POLLIN, 0};

@@ -327,7 +327,13 @@ void ParamGrid::setCellText(int row, int column, const QString& text) {
 }
 
 void ParamGrid::setCellColor(int row, int column, const QColor& text) {
-    if (QTableWidgetItem* it = itemAt(row, column)) it->setForeground(text);
+    QTableWidgetItem* it = itemAt(row, column);
+    if (!it) return;
+    // The live monitor sets every name's colour on every tick: an unchanged one stays as it is,
+    // without a change for the view to take in and repaint.
+    const QVariant now = it->data(Qt::ForegroundRole);
+    if (now.isValid() && now.value<QBrush>() == QBrush(text)) return;
+    it->setForeground(text);
 }
 
 QColor ParamGrid::cellColor(int row, int column) const {
