@@ -55,7 +55,17 @@ void SplashWindow::setCaption(const QString& caption) { load().setWindowTitle(ca
 void SplashWindow::setLabel1(const QString& text) { load().Label1->setText(text); }
 void SplashWindow::setLabel2(const QString& text) { load().Label2->setText(text); }
 
-void SplashWindow::setValue(int percent) { load().prgLoadStat->setValue(std::clamp(percent, 0, 100)); }
+void SplashWindow::setValue(int percent) {
+    QProgressBar* bar = load().prgLoadStat;
+    const int value = std::clamp(percent, 0, 100);
+    if (bar->value() == value) return;
+    // The bar would paint itself at once on every change; painted at the window's next turn
+    // instead (a transfer's waits give it one every few milliseconds), a run of changes costs
+    // one paint.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
 
 void SplashWindow::show() {
     frmSplash& f = load();
