@@ -70,23 +70,42 @@ QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
     }
 }
 
+// A value of a row being stored: what the column conversion left (no value, or a value of the
+// column's type), read in place without a conversion of its own.
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid() || v.isNull()) {
+    if (!v.isValid()) {
         sqlite3_bind_null(st, i);
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
-        break;
-    case QMetaType::Int:
     case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, *static_cast<const bool*>(v.constData()) ? -1 : 0);
+        return;
+    case QMetaType::QString: {
+        const QByteArray t = static_cast<const QString*>(v.constData())->toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        break;
+    }
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
         sqlite3_bind_int64(st, i, v.toLongLong());
         break;
-    case QMetaType::Double:
     case QMetaType::Float:
         sqlite3_bind_double(st, i, v.toDouble());
         break;
@@ -107,18 +126,21 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
 std::optional<double> numberOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
-        return v.toBool() ? -1.0 : 0.0;
+        return *static_cast<const bool*>(v.constData()) ? -1.0 : 0.0;
     case QMetaType::Int:
+        return static_cast<double>(*static_cast<const int*>(v.constData()));
     case QMetaType::LongLong:
+        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
         return static_cast<double>(v.toLongLong());
-    case QMetaType::Double:
     case QMetaType::Float:
         return v.toDouble();
     case QMetaType::QString:
-        return StrictDouble(v.toString());
+        return StrictDouble(*static_cast<const QString*>(v.constData()));
     default:
         return std::nullopt;
     }
@@ -996,12 +1018,24 @@ int DbRecordset::column(const QString& name) const {
 
 void DbRecordset::addNew() { addNew(0); }
 
+void DbRecordset::clearBuffer() {
+    const int n = static_cast<int>(info_->columns.size());
+    if (buffer_.size() != n) {
+        buffer_ = QVector<QVariant>(n);
+        changed_.assign(static_cast<size_t>(n), 0);
+    } else {
+        // Only the fields set since the last AddNew or Edit hold anything.
+        for (int c : set_) {
+            buffer_[c] = QVariant();
+            changed_[static_cast<size_t>(c)] = 0;
+        }
+    }
+    set_.clear();
+}
+
 void DbRecordset::addNew(int64_t position) {
     db();
-    const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
-    for (QVariant& v : buffer_) v = QVariant();
-    changed_.fill(false, n);
+    clearBuffer();
     position_ = position;
     mode_ = Mode::Add;
 }
@@ -1010,9 +1044,7 @@ void DbRecordset::edit() {
     db();
     if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
     // Only the fields set are kept here; the others are read from the row when asked for.
-    const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
-    changed_.fill(false, n);
+    clearBuffer();
     mode_ = Mode::Edit;
 }
 
@@ -1030,7 +1062,7 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
                                           .arg(c)
                                           .arg(info_->name));
     if (mode_ == Mode::Add) return buffer_[c];
-    if (mode_ == Mode::Edit && changed_[c]) return buffer_[c];
+    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[c];
     return current().values[c];
 }
 
@@ -1039,7 +1071,7 @@ void DbRecordset::setField(const QString& name, const QVariant& value) {
     setFieldAt(column(name), value);
 }
 
-void DbRecordset::setFieldAt(int c, const QVariant& value) {
+void DbRecordset::checkSettable(int c) {
     db();
     if (c < 0 || c >= static_cast<int>(info_->columns.size()))
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
@@ -1047,8 +1079,86 @@ void DbRecordset::setFieldAt(int c, const QVariant& value) {
                                           .arg(info_->name));
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    buffer_[c] = convertForColumn(info_->name, info_->columns[c], value);
-    changed_[c] = true;
+}
+
+void DbRecordset::store(int c, QVariant&& value) {
+    char& changed = changed_[static_cast<size_t>(c)];
+    if (!changed) {
+        changed = 1;
+        set_.insert(std::upper_bound(set_.begin(), set_.end(), c), c);
+    }
+    buffer_[c] = std::move(value);
+}
+
+void DbRecordset::setFieldAt(int c, const QVariant& value) {
+    checkSettable(c);
+    // A value that does not convert leaves the field as it was.
+    store(c, convertForColumn(info_->name, info_->columns[c], value));
+}
+
+// The typed setters convert as convertForColumn does a QVariant holding the value; a column of
+// another kind than the value's takes that way.
+void DbRecordset::setIntAt(int c, int value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    switch (col.type) {
+    case DbType::Integer: {
+        const auto r = RoundToInt16(static_cast<double>(value));
+        if (!r) overflowError(info_->name, col);
+        store(c, QVariant(static_cast<qlonglong>(*r)));
+        return;
+    }
+    case DbType::Long:
+        store(c, QVariant(static_cast<qlonglong>(value)));
+        return;
+    case DbType::Double:
+        store(c, QVariant(static_cast<double>(value)));
+        return;
+    case DbType::YesNo:
+        store(c, QVariant(value != 0));
+        return;
+    default:
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
+    }
+}
+
+void DbRecordset::setDoubleAt(int c, double value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    switch (col.type) {
+    case DbType::Integer: {
+        const auto r = RoundToInt16(value);
+        if (!r) overflowError(info_->name, col);
+        store(c, QVariant(static_cast<qlonglong>(*r)));
+        return;
+    }
+    case DbType::Long: {
+        const auto r = RoundToInt32(value);
+        if (!r) overflowError(info_->name, col);
+        store(c, QVariant(static_cast<qlonglong>(*r)));
+        return;
+    }
+    case DbType::Double:
+        if (!std::isfinite(value)) overflowError(info_->name, col);
+        store(c, QVariant(value));
+        return;
+    default:
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
+    }
+}
+
+void DbRecordset::setBoolAt(int c, bool value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    store(c, col.type == DbType::YesNo ? QVariant(value) : convertForColumn(info_->name, col, QVariant(value)));
+}
+
+void DbRecordset::setTextAt(int c, const QString& value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    const bool fits =
+        col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
+    store(c, fits ? QVariant(value) : convertForColumn(info_->name, col, QVariant(value)));
 }
 
 void DbRecordset::update() {
@@ -1056,58 +1166,65 @@ void DbRecordset::update() {
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
-    QVector<int>& set = set_;
-    set.clear();
+    const std::vector<int>& set = set_;
+    const int nset = static_cast<int>(set.size());
     const bool positioned = mode_ == Mode::Add && position_ > 0;
-    QByteArray& mask = mask_;
-    mask.fill('0', changed_.size() + 1);
-    for (int c = 0; c < changed_.size(); ++c)
-        if (changed_[c]) {
-            set.push_back(c);
-            mask[c] = '1';
-        }
-    if (positioned) mask[changed_.size()] = '1';
-    if (mode_ == Mode::Edit && set.isEmpty()) {
+    if (mode_ == Mode::Edit && set.empty()) {
         mode_ = Mode::None;
         return;
     }
-    // The statement for this set of columns is made once per table and kept.
-    auto& statements = mode_ == Mode::Edit ? info_->updateStatements : info_->insertStatements;
-    sqlite3_stmt* st = statements.value(mask, nullptr);
-    if (st) {
-        // Every parameter is bound again below.
-        sqlite3_reset(st);
+    const int ncols = static_cast<int>(changed_.size());
+    mask_.resize(static_cast<size_t>(ncols) + 1);
+    char* m = mask_.data();
+    for (int c = 0; c < ncols; ++c) m[c] = changed_[static_cast<size_t>(c)] ? '1' : '0';
+    m[ncols] = positioned ? '1' : '0';
+    // The statement for this set of columns is made once per table and kept; a table written row
+    // after row sets the same columns each time and finds it without a look-up.
+    sqlite3_stmt* st = nullptr;
+    if (lastStatement_ && lastInfo_ == info_.get() && lastMode_ == mode_ && lastMask_ == mask_) {
+        st = lastStatement_;
     } else {
-        QString sql;
-        if (mode_ == Mode::Edit) {
-            QStringList parts;
-            for (int i = 0; i < set.size(); ++i)
-                parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[i]].name)).arg(i + 1);
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                      .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
-                      .arg(set.size() + 1);
-        } else if (set.isEmpty() && !positioned) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
-        } else {
-            QStringList names, marks;
-            for (int i = 0; i < set.size(); ++i) {
-                names << quoteIdent(cols[set[i]].name);
-                marks << QStringLiteral("?%1").arg(i + 1);
+        auto& statements = mode_ == Mode::Edit ? info_->updateStatements : info_->insertStatements;
+        const QByteArray key(mask_.data(), static_cast<qsizetype>(mask_.size()));
+        st = statements.value(key, nullptr);
+        if (!st) {
+            QString sql;
+            if (mode_ == Mode::Edit) {
+                QStringList parts;
+                for (int i = 0; i < nset; ++i)
+                    parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[static_cast<size_t>(i)]].name)).arg(i + 1);
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                          .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
+                          .arg(nset + 1);
+            } else if (set.empty() && !positioned) {
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
+            } else {
+                QStringList names, marks;
+                for (int i = 0; i < nset; ++i) {
+                    names << quoteIdent(cols[set[static_cast<size_t>(i)]].name);
+                    marks << QStringLiteral("?%1").arg(i + 1);
+                }
+                if (positioned) {
+                    names << QStringLiteral("rowid");
+                    marks << QStringLiteral("?%1").arg(nset + 1);
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             }
-            if (positioned) {
-                names << QStringLiteral("rowid");
-                marks << QStringLiteral("?%1").arg(set.size() + 1);
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            st = d.statement(sql);
+            statements.insert(key, st);
         }
-        st = d.statement(sql);
-        statements.insert(mask, st);
+        lastStatement_ = st;
+        lastInfo_ = info_.get();
+        lastMode_ = mode_;
+        lastMask_ = mask_;
     }
-    for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
+    // Every parameter is bound again below.
+    sqlite3_reset(st);
+    for (int i = 0; i < nset; ++i) bindValue(st, i + 1, buffer_[set[static_cast<size_t>(i)]]);
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
-    if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);
-    if (positioned) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, position_);
+    if (row) sqlite3_bind_int64(st, nset + 1, row->rowid);
+    if (positioned) sqlite3_bind_int64(st, nset + 1, position_);
     d.step(st);
     sqlite3_reset(st);
     ++d.writes_;

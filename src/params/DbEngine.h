@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -277,6 +278,13 @@ public:
     // The same by position (see fieldIndex), for a caller that writes the same fields of many
     // rows; 3265 for a position outside the row.
     void setFieldAt(int index, const QVariant& value);
+    // The same for a value of one type (as setFieldAt with a QVariant holding it), for a caller
+    // that writes a record's members row after row: a column of the value's own kind takes it
+    // without a conversion through QVariant.
+    void setIntAt(int index, int value);
+    void setDoubleAt(int index, double value);
+    void setBoolAt(int index, bool value);
+    void setTextAt(int index, const QString& value);
 
 private:
     friend class DbDatabase;
@@ -323,8 +331,21 @@ private:
     int pos_ = 0;
     Mode mode_ = Mode::None;
     int64_t position_ = 0;  // of the row being added; 0: after the last
+    // A field about to be set by position: 3265 outside the row, 3020 without AddNew or Edit.
+    void checkSettable(int index);
+    // The converted value into the field, which then counts as set.
+    void store(int index, QVariant&& value);
+    // Empties the fields set since the last AddNew or Edit.
+    void clearBuffer();
+
     QVector<QVariant> buffer_;
-    QVector<bool> changed_;
-    QByteArray mask_;  // update(): the columns set, one character each, kept for its memory
-    QVector<int> set_;
+    std::vector<char> changed_;  // per column: set since AddNew or Edit
+    std::vector<int> set_;       // the columns set, in the order of the row
+    // update(): the columns set, one character each, and the statement last run for them (a
+    // table written row after row sets the same columns every time).
+    std::string mask_;
+    std::string lastMask_;
+    sqlite3_stmt* lastStatement_ = nullptr;
+    const DbDatabase::TableInfo* lastInfo_ = nullptr;
+    Mode lastMode_ = Mode::None;
 };
