@@ -780,7 +780,9 @@ std::shared_ptr<DbRecordset> DbQueryDef::openRecordset() {
     rs->db_ = db_;
     // Opened once per file and then run again with other keys, mostly by a load that reads what
     // it finds: the values come with the rows from the start.
-    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true);
+    // Most are run again before their rows are read (the load reads each keyed table in one
+    // statement, the save adds to empty tables), so the first run waits until they are asked for.
+    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true, true);
     return rs;
 }
 
@@ -791,8 +793,10 @@ DbDatabase& DbRecordset::db() const {
     return *db_;
 }
 
-void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues) {
+void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues,
+                      bool deferred) {
     DbDatabase& d = db();
+    pending_ = false;
     mode_ = Mode::None;
     // Until the query has run the recordset holds no rows, so a failure below leaves none that
     // belong to another table.
@@ -844,6 +848,12 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         keyed_ = keyed;
     }
     const bool values = withValues && keyed;
+    if (deferred) {
+        pending_ = true;
+        pendingKey_ = key;
+        pendingValues_ = values;
+        return;
+    }
     sqlite3_stmt*& st = values ? runValuesStmt_ : runStmt_;
     if (!st) {
         st = d.statement(values ? runValuesSql_ : runSql_);
@@ -869,6 +879,11 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     }
     sqlite3_reset(st);
     count_ = count;
+}
+
+void DbRecordset::runPending() {
+    pending_ = false;
+    run(table_, keyColumn_, keyed_, pendingKey_, pendingValues_);
 }
 
 DbRecordset::Row& DbRecordset::current() {
@@ -970,6 +985,7 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
     const int64_t i = static_cast<int64_t>(query.value_) - keysFirst_;
     if (i < 0 || i >= static_cast<int64_t>(keysRead_.size())) return false;
     const std::vector<Row>& rows = keysRead_[static_cast<size_t>(i)];
+    pending_ = false;
     mode_ = Mode::None;
     pos_ = 0;
     count_ = 0;
@@ -985,6 +1001,7 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
 
 void DbRecordset::moveFirst() {
     db();
+    settle();
     if (count_ == 0) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
     mode_ = Mode::None;
     pos_ = 0;

@@ -223,7 +223,9 @@ private:
 // The rows of a query or a table, with a current row. Running the query again finds the rows;
 // the values of a row are read when it is first used, so a row that is only counted or only
 // written is never read (a recordset opened on a keyed query, and one run again with
-// requeryWithValues, read them with the rows). Field names ignore letter case.
+// requeryWithValues, read them with the rows). A recordset a query opens finds its table and key
+// column at once and its rows when they are first asked for: most are run again, or only
+// written, before that. Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the given query again (with its current parameter value).
@@ -240,8 +242,14 @@ public:
     // of the database has been stored since the reading. A whole-table query reads nothing.
     void readKeys(const DbQueryDef& query, int first, int last);
     bool requeryFromKeysRead(const DbQueryDef& query);
-    int recordCount() const { return count_; }
-    bool eof() const { return pos_ >= count_; }
+    int recordCount() const {
+        settle();
+        return count_;
+    }
+    bool eof() const {
+        settle();
+        return pos_ >= count_;
+    }
     void moveFirst();
     void moveNext();
 
@@ -298,7 +306,15 @@ private:
         QVector<QVariant> values;
     };
 
-    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues = false);
+    // Runs the query of the table and key column: a deferred run (a recordset just opened) finds
+    // the table and its key column now and the rows when they are first asked for.
+    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues = false,
+             bool deferred = false);
+    // The rows of a deferred run, found now.
+    void settle() const {
+        if (pending_) const_cast<DbRecordset*>(this)->runPending();
+    }
+    void runPending();
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
     Row& current();          // the current row with its values read
@@ -314,6 +330,10 @@ private:
     sqlite3_stmt* runStmt_ = nullptr;
     sqlite3_stmt* runValuesStmt_ = nullptr;
     bool keyed_ = false;
+    // A run deferred until its rows are asked for, with the key and values it was opened with.
+    bool pending_ = false;
+    int16_t pendingKey_ = 0;
+    bool pendingValues_ = false;
     std::shared_ptr<DbDatabase::TableInfo> info_;
     // Names already looked up, by the address of their characters: the copy kept here holds the
     // characters, so an equal address means the very same text.
