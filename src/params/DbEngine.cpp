@@ -5,7 +5,6 @@
 #include "support/Numbers.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <sqlite3.h>
@@ -245,13 +244,42 @@ QString DbTypeDeclaration(DbType type, int size) {
     return QString();
 }
 
+namespace {
+// The blanks a declaration may hold around its parts: space, tab, line feed, vertical tab, form
+// feed and carriage return.
+bool isDeclBlank(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+bool isAsciiLetter(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_'; }
+bool isAsciiDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
+}  // namespace
+
+// A declared type is a name, perhaps followed by a size in brackets ("TEXT(50)", "TEXT ( 50 )");
+// anything after that is ignored, and a size that is not written so counts as none. Read by hand:
+// every column of every table of a file opened passes here.
 DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredType) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
     DbColumn c;
     c.name = name;
-    const auto m = re.match(declaredType);
-    if (!m.hasMatch()) return c;
-    const QString base = m.captured(1).toUpper();
+    const QStringView d(declaredType);
+    const qsizetype n = d.size();
+    qsizetype i = 0;
+    while (i < n && isDeclBlank(d[i])) ++i;
+    if (i == n || !isAsciiLetter(d[i].unicode())) return c;
+    const qsizetype nameFrom = i;
+    while (i < n && (isAsciiLetter(d[i].unicode()) || isAsciiDigit(d[i].unicode()))) ++i;
+    const QString base = d.mid(nameFrom, i - nameFrom).toString().toUpper();
+    QStringView digits;
+    while (i < n && isDeclBlank(d[i])) ++i;
+    if (i < n && d[i] == u'(') {
+        qsizetype j = i + 1;
+        while (j < n && isDeclBlank(d[j])) ++j;
+        const qsizetype from = j;
+        while (j < n && isAsciiDigit(d[j].unicode())) ++j;
+        const qsizetype to = j;
+        while (j < n && isDeclBlank(d[j])) ++j;
+        if (to > from && j < n && d[j] == u')') digits = d.mid(from, to - from);
+    }
     if (base == QLatin1String("SHORT") || base == QLatin1String("SMALLINT") || base == QLatin1String("INTEGER16")) {
         c.type = DbType::Integer;
     } else if (base == QLatin1String("LONG") || base == QLatin1String("INT") || base == QLatin1String("INTEGER") ||
@@ -261,7 +289,7 @@ DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredTyp
         c.type = DbType::Double;
     } else if (base == QLatin1String("TEXT") || base == QLatin1String("VARCHAR") || base == QLatin1String("CHAR")) {
         c.type = DbType::Text;
-        c.size = m.captured(2).isEmpty() ? 255 : m.captured(2).toInt();
+        c.size = digits.isEmpty() ? 255 : digits.toInt();
     } else if (base == QLatin1String("MEMO")) {
         c.type = DbType::Memo;
     } else if (base == QLatin1String("YESNO") || base == QLatin1String("BIT") || base == QLatin1String("BOOLEAN")) {
