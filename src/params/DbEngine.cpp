@@ -1065,17 +1065,10 @@ void DbRecordset::addNew() { addNew(0); }
 
 void DbRecordset::clearBuffer() {
     const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) {
-        buffer_ = QVector<QVariant>(n);
-        changed_.assign(static_cast<size_t>(n), 0);
-    } else {
-        // Only the fields set since the last AddNew or Edit hold anything.
-        for (int c : set_) {
-            buffer_[c] = QVariant();
-            changed_[static_cast<size_t>(c)] = 0;
-        }
-    }
-    set_.clear();
+    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    // The values stay where they are, unread (a field not set reads as no value) until set again:
+    // a row written after row takes its fields' memory over.
+    changed_.assign(static_cast<size_t>(n), 0);
 }
 
 void DbRecordset::addNew(int64_t position) {
@@ -1106,7 +1099,10 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
                                           .arg(c)
                                           .arg(info_->name));
-    if (mode_ == Mode::Add) return buffer_[c];
+    if (mode_ == Mode::Add) {
+        static const QVariant none;
+        return changed_[static_cast<size_t>(c)] ? buffer_[c] : none;
+    }
     if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[c];
     return current().values[c];
 }
@@ -1127,12 +1123,14 @@ void DbRecordset::checkSettable(int c) {
 }
 
 void DbRecordset::store(int c, QVariant&& value) {
-    char& changed = changed_[static_cast<size_t>(c)];
-    if (!changed) {
-        changed = 1;
-        set_.insert(std::upper_bound(set_.begin(), set_.end(), c), c);
-    }
+    changed_[static_cast<size_t>(c)] = 1;
     buffer_[c] = std::move(value);
+}
+
+template <class T>
+void DbRecordset::storeValue(int c, const T& value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    buffer_[c].setValue(value);  // in place when the field held a value of that type
 }
 
 void DbRecordset::setFieldAt(int c, const QVariant& value) {
@@ -1150,17 +1148,17 @@ void DbRecordset::setIntAt(int c, int value) {
     case DbType::Integer: {
         const auto r = RoundToInt16(static_cast<double>(value));
         if (!r) overflowError(info_->name, col);
-        store(c, QVariant(static_cast<qlonglong>(*r)));
+        storeValue(c, static_cast<qlonglong>(*r));
         return;
     }
     case DbType::Long:
-        store(c, QVariant(static_cast<qlonglong>(value)));
+        storeValue(c, static_cast<qlonglong>(value));
         return;
     case DbType::Double:
-        store(c, QVariant(static_cast<double>(value)));
+        storeValue(c, static_cast<double>(value));
         return;
     case DbType::YesNo:
-        store(c, QVariant(value != 0));
+        storeValue(c, value != 0);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1174,18 +1172,18 @@ void DbRecordset::setDoubleAt(int c, double value) {
     case DbType::Integer: {
         const auto r = RoundToInt16(value);
         if (!r) overflowError(info_->name, col);
-        store(c, QVariant(static_cast<qlonglong>(*r)));
+        storeValue(c, static_cast<qlonglong>(*r));
         return;
     }
     case DbType::Long: {
         const auto r = RoundToInt32(value);
         if (!r) overflowError(info_->name, col);
-        store(c, QVariant(static_cast<qlonglong>(*r)));
+        storeValue(c, static_cast<qlonglong>(*r));
         return;
     }
     case DbType::Double:
         if (!std::isfinite(value)) overflowError(info_->name, col);
-        store(c, QVariant(value));
+        storeValue(c, value);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1195,7 +1193,10 @@ void DbRecordset::setDoubleAt(int c, double value) {
 void DbRecordset::setBoolAt(int c, bool value) {
     checkSettable(c);
     const DbColumn& col = info_->columns[c];
-    store(c, col.type == DbType::YesNo ? QVariant(value) : convertForColumn(info_->name, col, QVariant(value)));
+    if (col.type == DbType::YesNo)
+        storeValue(c, value);
+    else
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
 
 void DbRecordset::setTextAt(int c, const QString& value) {
@@ -1203,7 +1204,10 @@ void DbRecordset::setTextAt(int c, const QString& value) {
     const DbColumn& col = info_->columns[c];
     const bool fits =
         col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
-    store(c, fits ? QVariant(value) : convertForColumn(info_->name, col, QVariant(value)));
+    if (fits)
+        storeValue(c, value);
+    else
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
 
 void DbRecordset::update() {
@@ -1211,18 +1215,24 @@ void DbRecordset::update() {
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
-    const std::vector<int>& set = set_;
-    const int nset = static_cast<int>(set.size());
     const bool positioned = mode_ == Mode::Add && position_ > 0;
+    // The columns set, in the order of the row, and their pattern.
+    const int ncols = static_cast<int>(changed_.size());
+    std::vector<int>& set = set_;
+    set.clear();
+    mask_.resize(static_cast<size_t>(ncols) + 1);
+    char* m = mask_.data();
+    for (int c = 0; c < ncols; ++c) {
+        const bool on = changed_[static_cast<size_t>(c)] != 0;
+        m[c] = on ? '1' : '0';
+        if (on) set.push_back(c);
+    }
+    m[ncols] = positioned ? '1' : '0';
+    const int nset = static_cast<int>(set.size());
     if (mode_ == Mode::Edit && set.empty()) {
         mode_ = Mode::None;
         return;
     }
-    const int ncols = static_cast<int>(changed_.size());
-    mask_.resize(static_cast<size_t>(ncols) + 1);
-    char* m = mask_.data();
-    for (int c = 0; c < ncols; ++c) m[c] = changed_[static_cast<size_t>(c)] ? '1' : '0';
-    m[ncols] = positioned ? '1' : '0';
     // The statement for this set of columns is made once per table and kept; a table written row
     // after row sets the same columns each time and finds it without a look-up.
     sqlite3_stmt* st = nullptr;

@@ -355,12 +355,14 @@ private:
     void checkSettable(int index);
     // The converted value into the field, which then counts as set.
     void store(int index, QVariant&& value);
-    // Empties the fields set since the last AddNew or Edit.
+    template <class T>
+    void storeValue(int index, const T& value);
+    // No field counts as set any more.
     void clearBuffer();
 
     QVector<QVariant> buffer_;
-    std::vector<char> changed_;  // per column: set since AddNew or Edit
-    std::vector<int> set_;       // the columns set, in the order of the row
+    std::vector<char> changed_;  // per column: set since AddNew or Edit (only these hold a value)
+    std::vector<int> set_;       // update(): the columns set, in the order of the row
     // update(): the columns set, one character each, and the statement last run for them (a
     // table written row after row sets the same columns every time).
     std::string mask_;
