@@ -516,6 +516,17 @@ bool DbDatabase::hasRows(const QString& table) {
     return any;
 }
 
+namespace {
+// SQLite's rule for the affinity of a declared type, as far as text goes: "INT" anywhere makes it
+// an integer column, else "CHAR", "CLOB" or "TEXT" a text column.
+bool hasTextAffinity(const QString& declared) {
+    if (declared.contains(QLatin1String("INT"), Qt::CaseInsensitive)) return false;
+    return declared.contains(QLatin1String("CHAR"), Qt::CaseInsensitive) ||
+           declared.contains(QLatin1String("CLOB"), Qt::CaseInsensitive) ||
+           declared.contains(QLatin1String("TEXT"), Qt::CaseInsensitive);
+}
+}  // namespace
+
 DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QString key = table.toLower();
     auto it = tables_.find(key);
@@ -541,8 +552,9 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QByteArray n = info->name.toUtf8();
     sqlite3_bind_text(cols, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
     while (nextRow(cols)) {
-        DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)),
-                                             sqliteText(sqlite3_column_text(cols, 1)));
+        const QString declared = sqliteText(sqlite3_column_text(cols, 1));
+        DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)), declared);
+        info->textAffinity.push_back(hasTextAffinity(declared));
         c.notNull = sqlite3_column_int(cols, 2) != 0;
         info->index.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
         info->exact.insert(c.name, static_cast<int>(info->columns.size()));
@@ -962,40 +974,67 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
     DbDatabase& d = db();
     DbDatabase::TableInfo& info = *info_;
     const QString k = query.keyColumn_.toLower();
+    const int keyIndex = *info.index.constFind(k);
+    // A key column of text affinity compares the query's parameter as text, in the column's
+    // collation; any other compares it as a number, which a stored key equals exactly when it is
+    // that whole number (an integer, or a real without a fraction).
+    const bool numericKey = !info.textAffinity[static_cast<size_t>(keyIndex)];
     auto found = info.selectKeyRange.constFind(k);
     if (found == info.selectKeyRange.constEnd()) {
-        const QString keyName = info.columns[*info.index.constFind(k)].name;
+        const QString keyName = info.columns[keyIndex].name;
         QString columns;
         for (const DbColumn& c : std::as_const(info.columns)) columns += QStringLiteral(", t.") + quoteIdent(c.name);
-        // The keys come from a counting table of the statement's own, compared with the key
-        // column as the query's parameter is: a stored key matches exactly when it matches the
-        // query's, whatever the column's type and the value's. The rows of each key are put in
-        // the order of their row ids here, so the statement needs no sorting of its own.
-        found = info.selectKeyRange.insert(
-            k, QStringLiteral("WITH RECURSIVE kdx_keys(n) AS (SELECT ?1 UNION ALL SELECT n + 1 FROM kdx_keys WHERE n < ?2) "
-                              "SELECT kdx_keys.n, t.rowid%1 FROM kdx_keys JOIN %2 AS t ON t.%3 = kdx_keys.n")
-                   .arg(columns, quoteIdent(info.name), quoteIdent(keyName)));
+        if (numericKey) {
+            // The whole table in the order of its row ids, its stored key first: the rows of each
+            // key come in the order the query gives them.
+            found = info.selectKeyRange.insert(k, QStringLiteral("SELECT t.%1, t.rowid%2 FROM %3 AS t ORDER BY t.rowid")
+                                                      .arg(quoteIdent(keyName), columns, quoteIdent(info.name)));
+        } else {
+            // The keys come from a counting table of the statement's own, compared with the key
+            // column as the query's parameter is. The rows of each key are put in the order of
+            // their row ids here, so the statement needs no sorting of its own.
+            found = info.selectKeyRange.insert(
+                k,
+                QStringLiteral("WITH RECURSIVE kdx_keys(n) AS (SELECT ?1 UNION ALL SELECT n + 1 FROM kdx_keys WHERE n < ?2) "
+                               "SELECT kdx_keys.n, t.rowid%1 FROM kdx_keys JOIN %2 AS t ON t.%3 = kdx_keys.n")
+                    .arg(columns, quoteIdent(info.name), quoteIdent(keyName)));
+        }
     }
     sqlite3_stmt* st = d.statement(*found);
-    sqlite3_bind_int(st, 1, first);
-    sqlite3_bind_int(st, 2, last);
+    if (!numericKey) {
+        sqlite3_bind_int(st, 1, first);
+        sqlite3_bind_int(st, 2, last);
+    }
     std::vector<std::vector<Row>> read(static_cast<size_t>(last - first + 1));
     const int ncols = static_cast<int>(info.columns.size());
+    const int have = std::min(ncols, sqlite3_column_count(st) - 2);
     while (d.nextRow(st)) {
-        const int key = sqlite3_column_int(st, 0);
+        int64_t key;
+        if (!numericKey) {
+            key = sqlite3_column_int(st, 0);
+        } else if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+            key = sqlite3_column_int64(st, 0);
+        } else if (sqlite3_column_type(st, 0) == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, 0);
+            if (!(v >= first && v <= last) || v != std::floor(v)) continue;
+            key = static_cast<int64_t>(v);
+        } else {
+            continue;  // text, bytes or no value: equal to no number
+        }
         if (key < first || key > last) continue;
-        Row row;
+        std::vector<Row>& rows = read[static_cast<size_t>(key - first)];
+        Row& row = rows.emplace_back();
         row.rowid = sqlite3_column_int64(st, 1);
         row.loaded = true;
         row.values.resize(ncols);
-        const int have = std::min(ncols, sqlite3_column_count(st) - 2);
-        for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 2, info.columns[c].type);
-        read[static_cast<size_t>(key - first)].push_back(std::move(row));
+        QVariant* values = row.values.data();
+        for (int c = 0; c < have; ++c) values[c] = columnValue(st, c + 2, info.columns[c].type);
     }
     sqlite3_reset(st);
-    for (std::vector<Row>& rows : read)
-        if (rows.size() > 1)
-            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
+    if (!numericKey)
+        for (std::vector<Row>& rows : read)
+            if (rows.size() > 1)
+                std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
     keysRead_ = std::move(read);
     keysFirst_ = first;
     keysInfo_ = info_.get();

@@ -149,6 +149,7 @@ private:
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
         QHash<QString, int> exact;  // name as the file spells it -> column
+        std::vector<char> textAffinity;  // per column: compares with a number as text
         // Statement texts built once per table: the rows of the whole table, one row's values,
         // the rows by key column (lower case).
         QString selectAll;

@@ -431,16 +431,20 @@ TEST(DbEngine, KeysReadInOneStatementAreTheRowsTheKeyedQueryFinds) {
         raw.exec("CREATE TABLE Numbered (\"Key\" SHORT, Val TEXT(20))");
         raw.exec("CREATE TABLE Texted (\"Key\" TEXT(10), Val TEXT(20))");
         raw.exec("CREATE TABLE Untyped (\"Key\", Val TEXT(20))");
-        for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+        raw.exec("CREATE TABLE Integered (\"Key\" INTEGER, Val TEXT(20))");
+        raw.exec("CREATE TABLE Realed (\"Key\" DOUBLE, Val TEXT(20))");
+        raw.exec("CREATE TABLE Caseless (\"Key\" VARCHAR(10) COLLATE NOCASE, Val TEXT(20))");
+        for (const char* t : {"Numbered", "Texted", "Untyped", "Integered", "Realed", "Caseless"}) {
             raw.exec(QStringLiteral("INSERT INTO %1 VALUES (3, 'three a'), (1, 'one'), (3, 'three b'), ('5', 'five text'), "
                                     "(4.0, 'four real'), (6.5, 'six and a half'), (NULL, 'none'), (' 7', 'seven blank'), "
                                     "(-2, 'minus two'), (12, 'twelve'), ('08', 'eight zero'), (x'39', 'nine bytes'), "
-                                    "(3, 'three c')")
+                                    "(3, 'three c'), (2.0000001, 'two and a bit'), (-0.0, 'zero'), (1e300, 'huge'), "
+                                    "(9223372036854775807, 'largest'), ('abc', 'letters')")
                          .arg(QLatin1String(t)));
         }
     }
     auto db = DbOpenDatabase(p);
-    for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+    for (const char* t : {"Numbered", "Texted", "Untyped", "Integered", "Realed", "Caseless"}) {
         auto q = db->createQueryDef(QStringLiteral("Q ") + QLatin1String(t),
                                     QStringLiteral("PARAMETERS k Integer;SELECT * FROM %1 WHERE Key=k").arg(QLatin1String(t)));
         q->setParameter("k", 1);
