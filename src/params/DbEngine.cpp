@@ -42,27 +42,29 @@ QString sqliteText(const unsigned char* text) {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
-// The value of one result column as the recordsets hand it out.
+// The value of one result column as the recordsets hand it out. The column's value is taken once
+// and read from there (the handle is used by this thread only).
 QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
-    switch (sqlite3_column_type(st, i)) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-        const qlonglong v = sqlite3_column_int64(st, i);
-        if (type == DbType::YesNo) return QVariant(v != 0);
-        return QVariant(v);
+        const qlonglong n = sqlite3_value_int64(v);
+        if (type == DbType::YesNo) return QVariant(n != 0);
+        return QVariant(n);
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, i);
-        if (type == DbType::YesNo) return QVariant(v != 0.0);
-        return QVariant(v);
+        const double d = sqlite3_value_double(v);
+        if (type == DbType::YesNo) return QVariant(d != 0.0);
+        return QVariant(d);
     }
     case SQLITE_TEXT: {
         // The length, not the first NUL, ends a text: a name never assigned holds NUL characters.
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(st, i);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+        const void* p = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
     }
     default:
         return QVariant();
