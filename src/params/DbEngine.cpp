@@ -5,7 +5,6 @@
 #include "support/Numbers.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <sqlite3.h>
@@ -43,50 +42,71 @@ QString sqliteText(const unsigned char* text) {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
-// The value of one result column as the recordsets hand it out.
+// The value of one result column as the recordsets hand it out. The column's value is taken once
+// and read from there (the handle is used by this thread only).
 QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
-    switch (sqlite3_column_type(st, i)) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-        const qlonglong v = sqlite3_column_int64(st, i);
-        if (type == DbType::YesNo) return QVariant(v != 0);
-        return QVariant(v);
+        const qlonglong n = sqlite3_value_int64(v);
+        if (type == DbType::YesNo) return QVariant(n != 0);
+        return QVariant(n);
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, i);
-        if (type == DbType::YesNo) return QVariant(v != 0.0);
-        return QVariant(v);
+        const double d = sqlite3_value_double(v);
+        if (type == DbType::YesNo) return QVariant(d != 0.0);
+        return QVariant(d);
     }
     case SQLITE_TEXT: {
         // The length, not the first NUL, ends a text: a name never assigned holds NUL characters.
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(st, i);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i)));
+        const void* p = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v)));
     }
     default:
         return QVariant();
     }
 }
 
+// A value of a row being stored: what the column conversion left (no value, or a value of the
+// column's type), read in place without a conversion of its own.
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid() || v.isNull()) {
+    if (!v.isValid()) {
         sqlite3_bind_null(st, i);
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
-        break;
-    case QMetaType::Int:
     case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, *static_cast<const bool*>(v.constData()) ? -1 : 0);
+        return;
+    case QMetaType::QString: {
+        const QByteArray t = static_cast<const QString*>(v.constData())->toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        break;
+    }
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
         sqlite3_bind_int64(st, i, v.toLongLong());
         break;
-    case QMetaType::Double:
     case QMetaType::Float:
         sqlite3_bind_double(st, i, v.toDouble());
         break;
@@ -107,18 +127,21 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
 std::optional<double> numberOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
-        return v.toBool() ? -1.0 : 0.0;
+        return *static_cast<const bool*>(v.constData()) ? -1.0 : 0.0;
     case QMetaType::Int:
+        return static_cast<double>(*static_cast<const int*>(v.constData()));
     case QMetaType::LongLong:
+        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
         return static_cast<double>(v.toLongLong());
-    case QMetaType::Double:
     case QMetaType::Float:
         return v.toDouble();
     case QMetaType::QString:
-        return StrictDouble(v.toString());
+        return StrictDouble(*static_cast<const QString*>(v.constData()));
     default:
         return std::nullopt;
     }
@@ -223,13 +246,42 @@ QString DbTypeDeclaration(DbType type, int size) {
     return QString();
 }
 
+namespace {
+// The blanks a declaration may hold around its parts: space, tab, line feed, vertical tab, form
+// feed and carriage return.
+bool isDeclBlank(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+bool isAsciiLetter(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_'; }
+bool isAsciiDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
+}  // namespace
+
+// A declared type is a name, perhaps followed by a size in brackets ("TEXT(50)", "TEXT ( 50 )");
+// anything after that is ignored, and a size that is not written so counts as none. Read by hand:
+// every column of every table of a file opened passes here.
 DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredType) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
     DbColumn c;
     c.name = name;
-    const auto m = re.match(declaredType);
-    if (!m.hasMatch()) return c;
-    const QString base = m.captured(1).toUpper();
+    const QStringView d(declaredType);
+    const qsizetype n = d.size();
+    qsizetype i = 0;
+    while (i < n && isDeclBlank(d[i])) ++i;
+    if (i == n || !isAsciiLetter(d[i].unicode())) return c;
+    const qsizetype nameFrom = i;
+    while (i < n && (isAsciiLetter(d[i].unicode()) || isAsciiDigit(d[i].unicode()))) ++i;
+    const QString base = d.mid(nameFrom, i - nameFrom).toString().toUpper();
+    QStringView digits;
+    while (i < n && isDeclBlank(d[i])) ++i;
+    if (i < n && d[i] == u'(') {
+        qsizetype j = i + 1;
+        while (j < n && isDeclBlank(d[j])) ++j;
+        const qsizetype from = j;
+        while (j < n && isAsciiDigit(d[j].unicode())) ++j;
+        const qsizetype to = j;
+        while (j < n && isDeclBlank(d[j])) ++j;
+        if (to > from && j < n && d[j] == u')') digits = d.mid(from, to - from);
+    }
     if (base == QLatin1String("SHORT") || base == QLatin1String("SMALLINT") || base == QLatin1String("INTEGER16")) {
         c.type = DbType::Integer;
     } else if (base == QLatin1String("LONG") || base == QLatin1String("INT") || base == QLatin1String("INTEGER") ||
@@ -239,7 +291,7 @@ DbColumn DbColumnFromDeclaration(const QString& name, const QString& declaredTyp
         c.type = DbType::Double;
     } else if (base == QLatin1String("TEXT") || base == QLatin1String("VARCHAR") || base == QLatin1String("CHAR")) {
         c.type = DbType::Text;
-        c.size = m.captured(2).isEmpty() ? 255 : m.captured(2).toInt();
+        c.size = digits.isEmpty() ? 255 : digits.toInt();
     } else if (base == QLatin1String("MEMO")) {
         c.type = DbType::Memo;
     } else if (base == QLatin1String("YESNO") || base == QLatin1String("BIT") || base == QLatin1String("BOOLEAN")) {
@@ -466,6 +518,17 @@ bool DbDatabase::hasRows(const QString& table) {
     return any;
 }
 
+namespace {
+// SQLite's rule for the affinity of a declared type, as far as text goes: "INT" anywhere makes it
+// an integer column, else "CHAR", "CLOB" or "TEXT" a text column.
+bool hasTextAffinity(const QString& declared) {
+    if (declared.contains(QLatin1String("INT"), Qt::CaseInsensitive)) return false;
+    return declared.contains(QLatin1String("CHAR"), Qt::CaseInsensitive) ||
+           declared.contains(QLatin1String("CLOB"), Qt::CaseInsensitive) ||
+           declared.contains(QLatin1String("TEXT"), Qt::CaseInsensitive);
+}
+}  // namespace
+
 DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QString key = table.toLower();
     auto it = tables_.find(key);
@@ -491,8 +554,9 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QByteArray n = info->name.toUtf8();
     sqlite3_bind_text(cols, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
     while (nextRow(cols)) {
-        DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)),
-                                             sqliteText(sqlite3_column_text(cols, 1)));
+        const QString declared = sqliteText(sqlite3_column_text(cols, 1));
+        DbColumn c = DbColumnFromDeclaration(sqliteText(sqlite3_column_text(cols, 0)), declared);
+        info->textAffinity.push_back(hasTextAffinity(declared));
         c.notNull = sqlite3_column_int(cols, 2) != 0;
         info->index.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
         info->exact.insert(c.name, static_cast<int>(info->columns.size()));
@@ -758,7 +822,9 @@ std::shared_ptr<DbRecordset> DbQueryDef::openRecordset() {
     rs->db_ = db_;
     // Opened once per file and then run again with other keys, mostly by a load that reads what
     // it finds: the values come with the rows from the start.
-    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true);
+    // Most are run again before their rows are read (the load reads each keyed table in one
+    // statement, the save adds to empty tables), so the first run waits until they are asked for.
+    rs->run(table_, keyColumn_, !keyColumn_.isEmpty(), value_, true, true);
     return rs;
 }
 
@@ -769,8 +835,10 @@ DbDatabase& DbRecordset::db() const {
     return *db_;
 }
 
-void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues) {
+void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues,
+                      bool deferred) {
     DbDatabase& d = db();
+    pending_ = false;
     mode_ = Mode::None;
     // Until the query has run the recordset holds no rows, so a failure below leaves none that
     // belong to another table.
@@ -822,6 +890,12 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
         keyed_ = keyed;
     }
     const bool values = withValues && keyed;
+    if (deferred) {
+        pending_ = true;
+        pendingKey_ = key;
+        pendingValues_ = values;
+        return;
+    }
     sqlite3_stmt*& st = values ? runValuesStmt_ : runStmt_;
     if (!st) {
         st = d.statement(values ? runValuesSql_ : runSql_);
@@ -847,6 +921,11 @@ void DbRecordset::run(const QString& table, const QString& keyColumn, bool keyed
     }
     sqlite3_reset(st);
     count_ = count;
+}
+
+void DbRecordset::runPending() {
+    pending_ = false;
+    run(table_, keyColumn_, keyed_, pendingKey_, pendingValues_);
 }
 
 DbRecordset::Row& DbRecordset::current() {
@@ -897,40 +976,67 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
     DbDatabase& d = db();
     DbDatabase::TableInfo& info = *info_;
     const QString k = query.keyColumn_.toLower();
+    const int keyIndex = *info.index.constFind(k);
+    // A key column of text affinity compares the query's parameter as text, in the column's
+    // collation; any other compares it as a number, which a stored key equals exactly when it is
+    // that whole number (an integer, or a real without a fraction).
+    const bool numericKey = !info.textAffinity[static_cast<size_t>(keyIndex)];
     auto found = info.selectKeyRange.constFind(k);
     if (found == info.selectKeyRange.constEnd()) {
-        const QString keyName = info.columns[*info.index.constFind(k)].name;
+        const QString keyName = info.columns[keyIndex].name;
         QString columns;
         for (const DbColumn& c : std::as_const(info.columns)) columns += QStringLiteral(", t.") + quoteIdent(c.name);
-        // The keys come from a counting table of the statement's own, compared with the key
-        // column as the query's parameter is: a stored key matches exactly when it matches the
-        // query's, whatever the column's type and the value's. The rows of each key are put in
-        // the order of their row ids here, so the statement needs no sorting of its own.
-        found = info.selectKeyRange.insert(
-            k, QStringLiteral("WITH RECURSIVE kdx_keys(n) AS (SELECT ?1 UNION ALL SELECT n + 1 FROM kdx_keys WHERE n < ?2) "
-                              "SELECT kdx_keys.n, t.rowid%1 FROM kdx_keys JOIN %2 AS t ON t.%3 = kdx_keys.n")
-                   .arg(columns, quoteIdent(info.name), quoteIdent(keyName)));
+        if (numericKey) {
+            // The whole table in the order of its row ids, its stored key first: the rows of each
+            // key come in the order the query gives them.
+            found = info.selectKeyRange.insert(k, QStringLiteral("SELECT t.%1, t.rowid%2 FROM %3 AS t ORDER BY t.rowid")
+                                                      .arg(quoteIdent(keyName), columns, quoteIdent(info.name)));
+        } else {
+            // The keys come from a counting table of the statement's own, compared with the key
+            // column as the query's parameter is. The rows of each key are put in the order of
+            // their row ids here, so the statement needs no sorting of its own.
+            found = info.selectKeyRange.insert(
+                k,
+                QStringLiteral("WITH RECURSIVE kdx_keys(n) AS (SELECT ?1 UNION ALL SELECT n + 1 FROM kdx_keys WHERE n < ?2) "
+                               "SELECT kdx_keys.n, t.rowid%1 FROM kdx_keys JOIN %2 AS t ON t.%3 = kdx_keys.n")
+                    .arg(columns, quoteIdent(info.name), quoteIdent(keyName)));
+        }
     }
     sqlite3_stmt* st = d.statement(*found);
-    sqlite3_bind_int(st, 1, first);
-    sqlite3_bind_int(st, 2, last);
+    if (!numericKey) {
+        sqlite3_bind_int(st, 1, first);
+        sqlite3_bind_int(st, 2, last);
+    }
     std::vector<std::vector<Row>> read(static_cast<size_t>(last - first + 1));
     const int ncols = static_cast<int>(info.columns.size());
+    const int have = std::min(ncols, sqlite3_column_count(st) - 2);
     while (d.nextRow(st)) {
-        const int key = sqlite3_column_int(st, 0);
+        int64_t key;
+        if (!numericKey) {
+            key = sqlite3_column_int(st, 0);
+        } else if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+            key = sqlite3_column_int64(st, 0);
+        } else if (sqlite3_column_type(st, 0) == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, 0);
+            if (!(v >= first && v <= last) || v != std::floor(v)) continue;
+            key = static_cast<int64_t>(v);
+        } else {
+            continue;  // text, bytes or no value: equal to no number
+        }
         if (key < first || key > last) continue;
-        Row row;
+        std::vector<Row>& rows = read[static_cast<size_t>(key - first)];
+        Row& row = rows.emplace_back();
         row.rowid = sqlite3_column_int64(st, 1);
         row.loaded = true;
         row.values.resize(ncols);
-        const int have = std::min(ncols, sqlite3_column_count(st) - 2);
-        for (int c = 0; c < have; ++c) row.values[c] = columnValue(st, c + 2, info.columns[c].type);
-        read[static_cast<size_t>(key - first)].push_back(std::move(row));
+        QVariant* values = row.values.data();
+        for (int c = 0; c < have; ++c) values[c] = columnValue(st, c + 2, info.columns[c].type);
     }
     sqlite3_reset(st);
-    for (std::vector<Row>& rows : read)
-        if (rows.size() > 1)
-            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
+    if (!numericKey)
+        for (std::vector<Row>& rows : read)
+            if (rows.size() > 1)
+                std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
     keysRead_ = std::move(read);
     keysFirst_ = first;
     keysInfo_ = info_.get();
@@ -948,6 +1054,7 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
     const int64_t i = static_cast<int64_t>(query.value_) - keysFirst_;
     if (i < 0 || i >= static_cast<int64_t>(keysRead_.size())) return false;
     const std::vector<Row>& rows = keysRead_[static_cast<size_t>(i)];
+    pending_ = false;
     mode_ = Mode::None;
     pos_ = 0;
     count_ = 0;
@@ -963,6 +1070,7 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
 
 void DbRecordset::moveFirst() {
     db();
+    settle();
     if (count_ == 0) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
     mode_ = Mode::None;
     pos_ = 0;
@@ -996,12 +1104,17 @@ int DbRecordset::column(const QString& name) const {
 
 void DbRecordset::addNew() { addNew(0); }
 
-void DbRecordset::addNew(int64_t position) {
-    db();
+void DbRecordset::clearBuffer() {
     const int n = static_cast<int>(info_->columns.size());
     if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
-    for (QVariant& v : buffer_) v = QVariant();
-    changed_.fill(false, n);
+    // The values stay where they are, unread (a field not set reads as no value) until set again:
+    // a row written after row takes its fields' memory over.
+    changed_.assign(static_cast<size_t>(n), 0);
+}
+
+void DbRecordset::addNew(int64_t position) {
+    db();
+    clearBuffer();
     position_ = position;
     mode_ = Mode::Add;
 }
@@ -1010,9 +1123,7 @@ void DbRecordset::edit() {
     db();
     if (eof()) RaiseDbError(dbeNoCurrentRecord, QStringLiteral("No current record."));
     // Only the fields set are kept here; the others are read from the row when asked for.
-    const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
-    changed_.fill(false, n);
+    clearBuffer();
     mode_ = Mode::Edit;
 }
 
@@ -1029,8 +1140,11 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
                                           .arg(c)
                                           .arg(info_->name));
-    if (mode_ == Mode::Add) return buffer_[c];
-    if (mode_ == Mode::Edit && changed_[c]) return buffer_[c];
+    if (mode_ == Mode::Add) {
+        static const QVariant none;
+        return changed_[static_cast<size_t>(c)] ? buffer_[c] : none;
+    }
+    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[c];
     return current().values[c];
 }
 
@@ -1039,7 +1153,7 @@ void DbRecordset::setField(const QString& name, const QVariant& value) {
     setFieldAt(column(name), value);
 }
 
-void DbRecordset::setFieldAt(int c, const QVariant& value) {
+void DbRecordset::checkSettable(int c) {
     db();
     if (c < 0 || c >= static_cast<int>(info_->columns.size()))
         RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
@@ -1047,8 +1161,94 @@ void DbRecordset::setFieldAt(int c, const QVariant& value) {
                                           .arg(info_->name));
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    buffer_[c] = convertForColumn(info_->name, info_->columns[c], value);
-    changed_[c] = true;
+}
+
+void DbRecordset::store(int c, QVariant&& value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    buffer_[c] = std::move(value);
+}
+
+template <class T>
+void DbRecordset::storeValue(int c, const T& value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    buffer_[c].setValue(value);  // in place when the field held a value of that type
+}
+
+void DbRecordset::setFieldAt(int c, const QVariant& value) {
+    checkSettable(c);
+    // A value that does not convert leaves the field as it was.
+    store(c, convertForColumn(info_->name, info_->columns[c], value));
+}
+
+// The typed setters convert as convertForColumn does a QVariant holding the value; a column of
+// another kind than the value's takes that way.
+void DbRecordset::setIntAt(int c, int value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    switch (col.type) {
+    case DbType::Integer: {
+        const auto r = RoundToInt16(static_cast<double>(value));
+        if (!r) overflowError(info_->name, col);
+        storeValue(c, static_cast<qlonglong>(*r));
+        return;
+    }
+    case DbType::Long:
+        storeValue(c, static_cast<qlonglong>(value));
+        return;
+    case DbType::Double:
+        storeValue(c, static_cast<double>(value));
+        return;
+    case DbType::YesNo:
+        storeValue(c, value != 0);
+        return;
+    default:
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
+    }
+}
+
+void DbRecordset::setDoubleAt(int c, double value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    switch (col.type) {
+    case DbType::Integer: {
+        const auto r = RoundToInt16(value);
+        if (!r) overflowError(info_->name, col);
+        storeValue(c, static_cast<qlonglong>(*r));
+        return;
+    }
+    case DbType::Long: {
+        const auto r = RoundToInt32(value);
+        if (!r) overflowError(info_->name, col);
+        storeValue(c, static_cast<qlonglong>(*r));
+        return;
+    }
+    case DbType::Double:
+        if (!std::isfinite(value)) overflowError(info_->name, col);
+        storeValue(c, value);
+        return;
+    default:
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
+    }
+}
+
+void DbRecordset::setBoolAt(int c, bool value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    if (col.type == DbType::YesNo)
+        storeValue(c, value);
+    else
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
+}
+
+void DbRecordset::setTextAt(int c, const QString& value) {
+    checkSettable(c);
+    const DbColumn& col = info_->columns[c];
+    const bool fits =
+        col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
+    if (fits)
+        storeValue(c, value);
+    else
+        store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
 
 void DbRecordset::update() {
@@ -1056,58 +1256,71 @@ void DbRecordset::update() {
     if (mode_ == Mode::None)
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const auto& cols = info_->columns;
-    QVector<int>& set = set_;
-    set.clear();
     const bool positioned = mode_ == Mode::Add && position_ > 0;
-    QByteArray& mask = mask_;
-    mask.fill('0', changed_.size() + 1);
-    for (int c = 0; c < changed_.size(); ++c)
-        if (changed_[c]) {
-            set.push_back(c);
-            mask[c] = '1';
-        }
-    if (positioned) mask[changed_.size()] = '1';
-    if (mode_ == Mode::Edit && set.isEmpty()) {
+    // The columns set, in the order of the row, and their pattern.
+    const int ncols = static_cast<int>(changed_.size());
+    std::vector<int>& set = set_;
+    set.clear();
+    mask_.resize(static_cast<size_t>(ncols) + 1);
+    char* m = mask_.data();
+    for (int c = 0; c < ncols; ++c) {
+        const bool on = changed_[static_cast<size_t>(c)] != 0;
+        m[c] = on ? '1' : '0';
+        if (on) set.push_back(c);
+    }
+    m[ncols] = positioned ? '1' : '0';
+    const int nset = static_cast<int>(set.size());
+    if (mode_ == Mode::Edit && set.empty()) {
         mode_ = Mode::None;
         return;
     }
-    // The statement for this set of columns is made once per table and kept.
-    auto& statements = mode_ == Mode::Edit ? info_->updateStatements : info_->insertStatements;
-    sqlite3_stmt* st = statements.value(mask, nullptr);
-    if (st) {
-        // Every parameter is bound again below.
-        sqlite3_reset(st);
+    // The statement for this set of columns is made once per table and kept; a table written row
+    // after row sets the same columns each time and finds it without a look-up.
+    sqlite3_stmt* st = nullptr;
+    if (lastStatement_ && lastInfo_ == info_.get() && lastMode_ == mode_ && lastMask_ == mask_) {
+        st = lastStatement_;
     } else {
-        QString sql;
-        if (mode_ == Mode::Edit) {
-            QStringList parts;
-            for (int i = 0; i < set.size(); ++i)
-                parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[i]].name)).arg(i + 1);
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                      .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
-                      .arg(set.size() + 1);
-        } else if (set.isEmpty() && !positioned) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
-        } else {
-            QStringList names, marks;
-            for (int i = 0; i < set.size(); ++i) {
-                names << quoteIdent(cols[set[i]].name);
-                marks << QStringLiteral("?%1").arg(i + 1);
+        auto& statements = mode_ == Mode::Edit ? info_->updateStatements : info_->insertStatements;
+        const QByteArray key(mask_.data(), static_cast<qsizetype>(mask_.size()));
+        st = statements.value(key, nullptr);
+        if (!st) {
+            QString sql;
+            if (mode_ == Mode::Edit) {
+                QStringList parts;
+                for (int i = 0; i < nset; ++i)
+                    parts << QStringLiteral("%1 = ?%2").arg(quoteIdent(cols[set[static_cast<size_t>(i)]].name)).arg(i + 1);
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                          .arg(quoteIdent(info_->name), parts.join(QStringLiteral(", ")))
+                          .arg(nset + 1);
+            } else if (set.empty() && !positioned) {
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(info_->name));
+            } else {
+                QStringList names, marks;
+                for (int i = 0; i < nset; ++i) {
+                    names << quoteIdent(cols[set[static_cast<size_t>(i)]].name);
+                    marks << QStringLiteral("?%1").arg(i + 1);
+                }
+                if (positioned) {
+                    names << QStringLiteral("rowid");
+                    marks << QStringLiteral("?%1").arg(nset + 1);
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             }
-            if (positioned) {
-                names << QStringLiteral("rowid");
-                marks << QStringLiteral("?%1").arg(set.size() + 1);
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(info_->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            st = d.statement(sql);
+            statements.insert(key, st);
         }
-        st = d.statement(sql);
-        statements.insert(mask, st);
+        lastStatement_ = st;
+        lastInfo_ = info_.get();
+        lastMode_ = mode_;
+        lastMask_ = mask_;
     }
-    for (int i = 0; i < set.size(); ++i) bindValue(st, i + 1, buffer_[set[i]]);
+    // Every parameter is bound again below.
+    sqlite3_reset(st);
+    for (int i = 0; i < nset; ++i) bindValue(st, i + 1, buffer_[set[static_cast<size_t>(i)]]);
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
-    if (row) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, row->rowid);
-    if (positioned) sqlite3_bind_int64(st, static_cast<int>(set.size()) + 1, position_);
+    if (row) sqlite3_bind_int64(st, nset + 1, row->rowid);
+    if (positioned) sqlite3_bind_int64(st, nset + 1, position_);
     d.step(st);
     sqlite3_reset(st);
     ++d.writes_;

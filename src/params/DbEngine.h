@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -148,6 +149,7 @@ private:
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
         QHash<QString, int> exact;  // name as the file spells it -> column
+        std::vector<char> textAffinity;  // per column: compares with a number as text
         // Statement texts built once per table: the rows of the whole table, one row's values,
         // the rows by key column (lower case).
         QString selectAll;
@@ -222,7 +224,9 @@ private:
 // The rows of a query or a table, with a current row. Running the query again finds the rows;
 // the values of a row are read when it is first used, so a row that is only counted or only
 // written is never read (a recordset opened on a keyed query, and one run again with
-// requeryWithValues, read them with the rows). Field names ignore letter case.
+// requeryWithValues, read them with the rows). A recordset a query opens finds its table and key
+// column at once and its rows when they are first asked for: most are run again, or only
+// written, before that. Field names ignore letter case.
 class DbRecordset {
 public:
     // Runs the given query again (with its current parameter value).
@@ -239,8 +243,14 @@ public:
     // of the database has been stored since the reading. A whole-table query reads nothing.
     void readKeys(const DbQueryDef& query, int first, int last);
     bool requeryFromKeysRead(const DbQueryDef& query);
-    int recordCount() const { return count_; }
-    bool eof() const { return pos_ >= count_; }
+    int recordCount() const {
+        settle();
+        return count_;
+    }
+    bool eof() const {
+        settle();
+        return pos_ >= count_;
+    }
     void moveFirst();
     void moveNext();
 
@@ -277,6 +287,13 @@ public:
     // The same by position (see fieldIndex), for a caller that writes the same fields of many
     // rows; 3265 for a position outside the row.
     void setFieldAt(int index, const QVariant& value);
+    // The same for a value of one type (as setFieldAt with a QVariant holding it), for a caller
+    // that writes a record's members row after row: a column of the value's own kind takes it
+    // without a conversion through QVariant.
+    void setIntAt(int index, int value);
+    void setDoubleAt(int index, double value);
+    void setBoolAt(int index, bool value);
+    void setTextAt(int index, const QString& value);
 
 private:
     friend class DbDatabase;
@@ -290,7 +307,15 @@ private:
         QVector<QVariant> values;
     };
 
-    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues = false);
+    // Runs the query of the table and key column: a deferred run (a recordset just opened) finds
+    // the table and its key column now and the rows when they are first asked for.
+    void run(const QString& table, const QString& keyColumn, bool keyed, int16_t key, bool withValues = false,
+             bool deferred = false);
+    // The rows of a deferred run, found now.
+    void settle() const {
+        if (pending_) const_cast<DbRecordset*>(this)->runPending();
+    }
+    void runPending();
     DbDatabase& db() const;  // 3420 once the database is closed
     int column(const QString& name) const;
     Row& current();          // the current row with its values read
@@ -306,6 +331,10 @@ private:
     sqlite3_stmt* runStmt_ = nullptr;
     sqlite3_stmt* runValuesStmt_ = nullptr;
     bool keyed_ = false;
+    // A run deferred until its rows are asked for, with the key and values it was opened with.
+    bool pending_ = false;
+    int16_t pendingKey_ = 0;
+    bool pendingValues_ = false;
     std::shared_ptr<DbDatabase::TableInfo> info_;
     // Names already looked up, by the address of their characters: the copy kept here holds the
     // characters, so an equal address means the very same text.
@@ -323,8 +352,23 @@ private:
     int pos_ = 0;
     Mode mode_ = Mode::None;
     int64_t position_ = 0;  // of the row being added; 0: after the last
+    // A field about to be set by position: 3265 outside the row, 3020 without AddNew or Edit.
+    void checkSettable(int index);
+    // The converted value into the field, which then counts as set.
+    void store(int index, QVariant&& value);
+    template <class T>
+    void storeValue(int index, const T& value);
+    // No field counts as set any more.
+    void clearBuffer();
+
     QVector<QVariant> buffer_;
-    QVector<bool> changed_;
-    QByteArray mask_;  // update(): the columns set, one character each, kept for its memory
-    QVector<int> set_;
+    std::vector<char> changed_;  // per column: set since AddNew or Edit (only these hold a value)
+    std::vector<int> set_;       // update(): the columns set, in the order of the row
+    // update(): the columns set, one character each, and the statement last run for them (a
+    // table written row after row sets the same columns every time).
+    std::string mask_;
+    std::string lastMask_;
+    sqlite3_stmt* lastStatement_ = nullptr;
+    const DbDatabase::TableInfo* lastInfo_ = nullptr;
+    Mode lastMode_ = Mode::None;
 };

@@ -218,19 +218,19 @@ void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& recor
         switch (c.kind) {
         case ColumnKind::Integer:
         case ColumnKind::Long:
-            r.setFieldAt(at, static_cast<int>(m.number()));
+            r.setIntAt(at, static_cast<int>(m.number()));
             break;
         case ColumnKind::Double:
-            r.setFieldAt(at, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
+            r.setDoubleAt(at, c.load == LoadRule::MegaHertz ? m.number() * 1000000.0 : m.number());
             break;
         case ColumnKind::YesNo:
-            r.setFieldAt(at, m.number() != 0);
+            r.setBoolAt(at, m.number() != 0);
             break;
         case ColumnKind::Name:
-            r.setFieldAt(at, m.text());
+            r.setTextAt(at, m.text());
             break;
         case ColumnKind::Text:
-            r.setFieldAt(at, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
+            r.setTextAt(at, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
             break;
         }
     }

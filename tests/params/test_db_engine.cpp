@@ -252,6 +252,88 @@ TEST(DbEngine, RecordsetsFindFieldsWithoutRegardToCaseAndConvertValues) {
     db->close();
 }
 
+// The save writes members through the typed setters: each must store, and refuse, exactly what
+// the same value in a QVariant does, in a column of every type a file may declare.
+TEST(DbEngine, TypedSettersStoreAndRefuseWhatTheSameValueAsAVariantDoes) {
+    Env env;
+    const QString p = env.path("typed.mdb");
+    {
+        auto db = DbCreateDatabase(p);
+        db->runInternal("CREATE TABLE T (K LONG, S SHORT, L LONG, D DOUBLE, Y YESNO, T5 TEXT(5), M MEMO, V BLOBBY)");
+        db->close();
+    }
+    auto db = DbOpenDatabase(p);
+    auto rs = db->openTable("T");
+    const char* columns[] = {"S", "L", "D", "Y", "T5", "M", "V"};
+    enum Kind { Int, Double, Bool, Text };
+    struct Value {
+        Kind kind;
+        QVariant v;
+    };
+    const Value values[] = {
+        {Int, 0},          {Int, -1},          {Int, 32767},       {Int, 40000},         {Int, -2000000000},
+        {Double, 2.5},     {Double, 3.5},      {Double, -0.5},     {Double, 1e10},       {Double, 123456.0},
+        {Double, std::numeric_limits<double>::quiet_NaN()},        {Double, std::numeric_limits<double>::infinity()},
+        {Bool, true},      {Bool, false},      {Text, QString()},  {Text, QStringLiteral("12")},
+        {Text, QStringLiteral("abcde")},       {Text, QStringLiteral("abcdef")},          {Text, QStringLiteral(" 7 ")},
+    };
+    int64_t key = 0;
+    for (const char* column : columns) {
+        for (const Value& value : values) {
+            const int at = rs->fieldIndex(column);
+            // The same value once through the variant, once through the setter of its type.
+            int32_t faults[2];
+            for (int way = 0; way < 2; ++way) {
+                rs->addNew();
+                rs->setField("K", static_cast<qlonglong>(++key));
+                faults[way] = faultNumber([&] {
+                    if (way == 0) rs->setFieldAt(at, value.v);
+                    else if (value.kind == Int) rs->setIntAt(at, value.v.toInt());
+                    else if (value.kind == Double) rs->setDoubleAt(at, value.v.toDouble());
+                    else if (value.kind == Bool) rs->setBoolAt(at, value.v.toBool());
+                    else rs->setTextAt(at, value.v.toString());
+                });
+                rs->update();
+            }
+            const QString what = QStringLiteral("%1 <- %2").arg(column, value.v.toString());
+            EXPECT_EQ(faults[1], faults[0]) << what.toStdString();
+            RawDb raw(p);
+            const QString sql = QStringLiteral("SELECT \"%1\" FROM T WHERE K = %2").arg(column);
+            const QVariant viaVariant = raw.value(sql.arg(key - 1));
+            const QVariant viaSetter = raw.value(sql.arg(key));
+            EXPECT_EQ(viaSetter.typeId(), viaVariant.typeId()) << what.toStdString();
+            EXPECT_EQ(viaSetter, viaVariant) << what.toStdString();
+        }
+    }
+    db->close();
+}
+
+// A file's declared column types, as the engine reads them: the name decides the type, a size
+// in brackets the length of a text; anything else written there counts as no size.
+TEST(DbEngine, DeclaredColumnTypesAreReadByNameAndSize) {
+    struct Case {
+        const char* declared;
+        DbType type;
+        int size;
+    };
+    const Case cases[] = {
+        {"SHORT", DbType::Integer, 0},      {"smallint", DbType::Integer, 0},  {" \t LONG", DbType::Long, 0},
+        {"INTEGER", DbType::Long, 0},       {"INT8", DbType::Variant, 0},      {"DOUBLE", DbType::Double, 0},
+        {"real", DbType::Double, 0},        {"TEXT(50)", DbType::Text, 50},    {"TEXT ( 50 )", DbType::Text, 50},
+        {"TEXT\n(\r7\f)", DbType::Text, 7}, {"TEXT", DbType::Text, 255},     {"TEXT(", DbType::Text, 255},
+        {"TEXT()", DbType::Text, 255},      {"TEXT(5x)", DbType::Text, 255},   {"TEXT(-5)", DbType::Text, 255},
+        {"VARCHAR(12) NOT NULL", DbType::Text, 12},                            {"CHAR(99999999999)", DbType::Text, 0},
+        {"MEMO", DbType::Memo, 0},          {"YESNO", DbType::YesNo, 0},       {"bit", DbType::YesNo, 0},
+        {"", DbType::Variant, 0},           {"(5)", DbType::Variant, 0},       {"9TEXT", DbType::Variant, 0},
+        {"TEXT_X(5)", DbType::Variant, 0},  {"\u00a0TEXT", DbType::Variant, 0}, {"T\u00e9XT", DbType::Variant, 0},
+    };
+    for (const Case& c : cases) {
+        const DbColumn col = DbColumnFromDeclaration(QStringLiteral("c"), QString::fromUtf8(c.declared));
+        EXPECT_EQ(col.type, c.type) << c.declared;
+        EXPECT_EQ(col.size, c.size) << c.declared;
+    }
+}
+
 TEST(DbEngine, PropertiesCompactionAndTheWorkspace) {
     Env env;
     const QString p = filledCopy(env, "prop.mdb");
@@ -349,16 +431,20 @@ TEST(DbEngine, KeysReadInOneStatementAreTheRowsTheKeyedQueryFinds) {
         raw.exec("CREATE TABLE Numbered (\"Key\" SHORT, Val TEXT(20))");
         raw.exec("CREATE TABLE Texted (\"Key\" TEXT(10), Val TEXT(20))");
         raw.exec("CREATE TABLE Untyped (\"Key\", Val TEXT(20))");
-        for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+        raw.exec("CREATE TABLE Integered (\"Key\" INTEGER, Val TEXT(20))");
+        raw.exec("CREATE TABLE Realed (\"Key\" DOUBLE, Val TEXT(20))");
+        raw.exec("CREATE TABLE Caseless (\"Key\" VARCHAR(10) COLLATE NOCASE, Val TEXT(20))");
+        for (const char* t : {"Numbered", "Texted", "Untyped", "Integered", "Realed", "Caseless"}) {
             raw.exec(QStringLiteral("INSERT INTO %1 VALUES (3, 'three a'), (1, 'one'), (3, 'three b'), ('5', 'five text'), "
                                     "(4.0, 'four real'), (6.5, 'six and a half'), (NULL, 'none'), (' 7', 'seven blank'), "
                                     "(-2, 'minus two'), (12, 'twelve'), ('08', 'eight zero'), (x'39', 'nine bytes'), "
-                                    "(3, 'three c')")
+                                    "(3, 'three c'), (2.0000001, 'two and a bit'), (-0.0, 'zero'), (1e300, 'huge'), "
+                                    "(9223372036854775807, 'largest'), ('abc', 'letters')")
                          .arg(QLatin1String(t)));
         }
     }
     auto db = DbOpenDatabase(p);
-    for (const char* t : {"Numbered", "Texted", "Untyped"}) {
+    for (const char* t : {"Numbered", "Texted", "Untyped", "Integered", "Realed", "Caseless"}) {
         auto q = db->createQueryDef(QStringLiteral("Q ") + QLatin1String(t),
                                     QStringLiteral("PARAMETERS k Integer;SELECT * FROM %1 WHERE Key=k").arg(QLatin1String(t)));
         q->setParameter("k", 1);
