@@ -51,7 +51,10 @@ RxStep StepFrame(RxFrameState& rx, uint8_t b) {
             rx.RxCount = 0;
             return RxStep::Damaged;
         }
-        rx.RxBuffer = QByteArray(b - 31, '\0');   // indices 0 to L - 32
+        // Indices 0 to L - 32; the buffer of the previous frame is taken again when it is the
+        // receiver's alone, as it is between frames.
+        rx.RxBuffer.resize(b - 31);
+        rx.RxBuffer.fill('\0');
         rx.RxBuffer[0] = kFrameStart;
         rx.RxBuffer[1] = static_cast<char>(b);
         rx.RxCount = 2;

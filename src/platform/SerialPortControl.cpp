@@ -119,9 +119,9 @@ int SerialPortControl::inBufferCount() const {
 
 void SerialPortControl::clearInBuffer() {
     if (!port_dev_->isOpen()) return;
-    port_dev_->clear(QSerialPort::Input);   // the driver's queue
-    port_dev_->readAll();                   // and what Qt had already taken from it
-    port_dev_->clearError();
+    port_dev_->clear(QSerialPort::Input);                         // the driver's queue
+    if (port_dev_->bytesAvailable() > 0) port_dev_->readAll();    // and what Qt had already taken from it
+    if (port_dev_->error() != QSerialPort::NoError) port_dev_->clearError();
 }
 
 bool SerialPortControl::output(const QByteArray& bytes) {
