@@ -1,6 +1,7 @@
 // The reply receiver, byte by byte and without an event loop: every status letter, damaged
 // frames, resynchronisation, zero bytes, skipped length bytes, bytes after a frame and the rules
 // for the identification text.
+#include "ReplyBytes.h"
 #include "link/Comm.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@ QByteArray reply(char status, const QByteArray& data) { return Comm_BuildReplyFr
 QByteArray withByte(QByteArray frame, qsizetype index, char value) {
     frame[index] = value;
     return frame;
-}
-
-// Every zero-free byte of a frame with zero bytes between them.
-QByteArray sprinkleZeros(const QByteArray& frame) {
-    QByteArray out("\0", 1);
-    for (char c : frame) {
-        out.append(c);
-        out.append('\0');
-    }
-    return out;
 }
 
 struct RxCase {
@@ -68,7 +59,7 @@ TEST(Receiver, TableOfReplies) {
         {"garbage before the frame", "V", QByteArray("xx\x7f#") + good, 0, "12 34", true},
         {"a second ! restarts the frame", "V", QByteArray("!%A1") + good, 0, "12 34", true},
         {"! inside the data restarts the frame", "V", good.left(4) + good, 0, "12 34", true},
-        {"zero bytes are skipped", "V", sprinkleZeros(good), 0, "12 34", true},
+        {"zero bytes are skipped", "V", SprinkleZeros(good), 0, "12 34", true},
         {"length byte 1 is skipped", "V", QByteArray("!\x01") + good.mid(1), 0, "12 34", true},
         {"length byte 2 is skipped", "V", QByteArray("!\x02\x01") + good.mid(1), 0, "12 34", true},
         {"bytes after a frame do not spoil it", "V", good + QByteArray("Zq\x7f"), 0, "12 34", true},

@@ -4,6 +4,7 @@
 // answer (the wait takes whole runs of bytes at once; a "!" or a zero inside a run must still
 // count as it does byte by byte).
 #include "LinkTestSupport.h"
+#include "ReplyBytes.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,14 +20,6 @@ namespace {
 
 QByteArray reply(char status, const QByteArray& data) { return Comm_BuildReplyFrame(status, data); }
 
-QByteArray sprinkleZeros(const QByteArray& frame) {
-    QByteArray out("\0", 1);
-    for (char c : frame) {
-        out.append(c);
-        out.append('\0');
-    }
-    return out;
-}
 
 struct Outcome {
     int status = -1;
@@ -136,7 +129,7 @@ TEST_F(ReceiverRuns, TheExchangeDecidesAsTheByteByByteReceiverWhereverTheReplyIs
         {"garbage before the frame", QByteArray("xx\x7f#") + good},
         {"a second ! restarts the frame", QByteArray("!%A1") + good},
         {"! inside the data restarts the frame", good.left(4) + good},
-        {"zero bytes between all bytes", sprinkleZeros(good)},
+        {"zero bytes between all bytes", SprinkleZeros(good)},
         {"length byte 1 skipped", QByteArray("!\x01") + good.mid(1)},
         {"length byte 2 skipped", QByteArray("!\x02\x01") + good.mid(1)},
         {"bytes after the frame", good + QByteArray("Zq\x7f")},
