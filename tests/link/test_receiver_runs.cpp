@@ -20,7 +20,6 @@ namespace {
 
 QByteArray reply(char status, const QByteArray& data) { return Comm_BuildReplyFrame(status, data); }
 
-
 struct Outcome {
     int status = -1;
     QString reply;
