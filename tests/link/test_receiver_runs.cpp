@@ -171,5 +171,9 @@ TEST_F(ReceiverRuns, TheExchangeDecidesAsTheByteByByteReceiverWhereverTheReplyIs
         EXPECT_EQ(got, r.expected.reply);
         if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_EQ(peer.answered(), static_cast<int>(runs.size()));
+    // The peer counts a reply once its last piece is written, on its own thread, and the
+    // exchange may have decided on the bytes before that: wait for the count, bounded.
+    const int expected = static_cast<int>(runs.size());
+    EXPECT_TRUE(WaitUntil([&] { return peer.answered() == expected; }, 10000));
+    EXPECT_EQ(peer.answered(), expected);
 }
