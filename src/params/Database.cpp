@@ -58,7 +58,7 @@ bool DBOpen(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
-    ClearDbItemLabel();
+    DbTableRun run;
     SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
     try {
@@ -93,19 +93,19 @@ bool DBOpen(const QString& path) {
         db->beginTrans();
         InitDBPointers(db);
         trace.line = 6;
-        LoadProcessTable();
+        LoadProcessTable(run);
         trace.line = 7;
-        LoadLayerRows();
+        LoadLayerRows(run);
         trace.line = 8;
-        LoadFilmTable();
-        LoadMaterialTable();
+        LoadFilmTable(run);
+        LoadMaterialTable(run);
         trace.line = 9;
-        LoadSystemTable();
-        LoadLogicTable();
-        LoadSensorTable();
-        LoadSourceTable();
-        LoadInputTable();
-        LoadRelayTable();
+        LoadSystemTable(run);
+        LoadLogicTable(run);
+        LoadSensorTable(run);
+        LoadSourceTable(run);
+        LoadInputTable(run);
+        LoadRelayTable(run);
         trace.line = 10;
         if (db) db->commitTrans();
         trace.line = 11;
@@ -132,7 +132,7 @@ bool DBOpen(const QString& path) {
             }
         }
         Splash().unload();
-        MsgBox(QStringLiteral("Error opening ") + DbItemLabel(), vbOKOnly);
+        MsgBox(QStringLiteral("Error opening ") + run.itemLabel(), vbOKOnly);
         trace.HandleFault(fault);
         CurrentDbPath.clear();
         if (DbDebugFlag == 1) tryDump(QStringLiteral("DBOpen.txt"));
@@ -144,7 +144,7 @@ bool DBSave(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBSave"));
-    ClearDbItemLabel();
+    DbTableRun run;
     QString scratch;
     std::shared_ptr<DbDatabase> db;
     try {
@@ -181,7 +181,7 @@ bool DBSave(const QString& path) {
         // stay in memory.
         db->runInternal(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         db->beginTrans();
-        BeginSaveTables(*db);
+        BeginSaveTables(run, *db);
         trace.line = 7;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBSave.txt"));
         trace.line = 8;
@@ -191,19 +191,19 @@ bool DBSave(const QString& path) {
         trace.line = 9;
         InitDBPointers(db);
         trace.line = 10;
-        SaveProcessTable();
+        SaveProcessTable(run);
         trace.line = 11;
-        SaveFilmTable();
-        SaveMaterialTable();
+        SaveFilmTable(run);
+        SaveMaterialTable(run);
         trace.line = 12;
-        SaveSystemTable();
-        SaveLogicTable();
-        SaveSensorTable();
-        SaveSourceTable();
-        SaveInputTable();
-        SaveRelayTable();
-        ClearDbItemLabel();
-        EndSaveTables(*db);
+        SaveSystemTable(run);
+        SaveLogicTable(run);
+        SaveSensorTable(run);
+        SaveSourceTable(run);
+        SaveInputTable(run);
+        SaveRelayTable(run);
+        run.clearItem();
+        EndSaveTables(run, *db);
         trace.line = 13;
         db->commitTrans();
         trace.line = 14;
@@ -226,7 +226,7 @@ bool DBSave(const QString& path) {
         db.reset();
         if (!scratch.isEmpty()) QFile::remove(scratch);
         Splash().unload();
-        MsgBox(QStringLiteral("Error saving ") + DbItemLabel(), vbOKOnly);
+        MsgBox(QStringLiteral("Error saving ") + run.itemLabel(), vbOKOnly);
         trace.HandleFault(fault);
         return false;
     }
