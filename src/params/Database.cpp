@@ -61,6 +61,7 @@ bool DBOpen(const QString& path) {
     DbTableRun run;
     SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
+    bool readOnly = false;
     try {
         trace.line = 1;
         // The handle the version was read through serves the load as well.
@@ -79,16 +80,14 @@ bool DBOpen(const QString& path) {
         trace.line = 3;
         CloseParameterDatabase(db.get());
         trace.line = 4;
-        if (IsAttrSet(path, vbReadOnly)) {
-            SetAttr(path, vbNormal);
-            // A handle opened while the file was read-only cannot write to it.
-            if (db) db->close();
-            db.reset();
-        }
+        // A read-only file is the user's protection against replacing it: the load leaves its
+        // mode and its bytes alone (a later Save is refused), so rows and queries the load makes
+        // for it serve this load only.
+        readOnly = IsReadOnlyFile(path);
         trace.line = 5;
         InitDefaults();
         // One handle and one transaction around the whole load; rows it adds (and queries it
-        // creates) are kept even when it fails later.
+        // creates) are kept even when it fails later, unless the file is read-only.
         if (!db) db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
@@ -107,7 +106,10 @@ bool DBOpen(const QString& path) {
         LoadInputTable(run);
         LoadRelayTable(run);
         trace.line = 10;
-        if (db) db->commitTrans();
+        if (readOnly)
+            db->rollback();
+        else
+            db->commitTrans();
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
@@ -123,12 +125,16 @@ bool DBOpen(const QString& path) {
         // to the error handler.
         const Fault fault = CurrentFault();
         if (db && db->inTransaction()) {
-            try {
-                db->commitTrans();
-            } catch (...) {
-                // The rows the load added could not be kept; the load's own failure is reported
-                // below, so this one only undoes the transaction.
+            if (readOnly) {
                 db->rollback();
+            } else {
+                try {
+                    db->commitTrans();
+                } catch (...) {
+                    // The rows the load added could not be kept; the load's own failure is
+                    // reported below, so this one only undoes the transaction.
+                    db->rollback();
+                }
             }
         }
         Splash().unload();
