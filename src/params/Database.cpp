@@ -42,6 +42,10 @@ bool isTemplateName(const QString& path) {
     return GetNamePart(path).compare(BlankTemplateName(), Qt::CaseInsensitive) == 0;
 }
 
+// A name of the template, or a link that leads to it, is refused alike: the save would write the
+// template.
+bool namesTheTemplate(const QString& path) { return isTemplateName(path) || isTemplateName(SaveTargetOf(path)); }
+
 // A read-only file is the user's protection against replacing it: the save fails and the file
 // stays as it is, bytes and mode. The rename that ends a save would replace it whatever its
 // mode, and root may write to it anyway, so the owner's write bit is looked at here.
@@ -64,6 +68,8 @@ bool DBOpen(const QString& path) {
     bool readOnly = false;
     try {
         trace.line = 1;
+        // What a save or an upgrade of this file that was stopped left beside it goes first.
+        RemoveScratchLeftovers(path);
         // The handle the version was read through serves the load as well.
         if (UpgradeDB(path, db) != path) {
             CurrentDbPath.clear();
@@ -155,7 +161,7 @@ bool DBSave(const QString& path) {
     std::shared_ptr<DbDatabase> db;
     try {
         trace.line = 1;
-        if (isTemplateName(path)) {
+        if (namesTheTemplate(path)) {
             MsgBox(QStringLiteral("File ") + GetNamePart(path) +
                        QStringLiteral(" is a blank database reserved for upgrades.") + QStringLiteral("\r\n") +
                        QStringLiteral("Select another database."),
@@ -172,6 +178,8 @@ bool DBSave(const QString& path) {
         DbLetEventsRun();
         trace.line = 3;
         CloseParameterDatabase();
+        // What a save or an upgrade of this file that was stopped left beside it goes first.
+        RemoveScratchLeftovers(path);
         trace.line = 4;
         refuseReadOnlyTarget(path);
         const QString templatePath = BlankTemplatePath();
@@ -230,7 +238,7 @@ bool DBSave(const QString& path) {
         if (db) db->rollback();
         CloseParameterDatabase();
         db.reset();
-        if (!scratch.isEmpty()) QFile::remove(scratch);
+        if (!scratch.isEmpty()) DiscardScratch(scratch);
         Splash().unload();
         MsgBox(QStringLiteral("Error saving ") + run.itemLabel(), vbOKOnly);
         trace.HandleFault(fault);
