@@ -5,6 +5,7 @@
 #include "InstrumentSet.h"
 #include "ProcessEditorFixture.h"
 
+#include "common/Artefacts.h"
 #include "common/FileBytes.h"
 #include "common/FileModes.h"
 #include "support/FileHelpers.h"
@@ -278,6 +279,7 @@ TEST_F(ProcessWindow, WithoutAFileSaveAsksForANameAndMakesNoFileUnasked) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - []"));
         EXPECT_TRUE(CurrentDbPath.isEmpty());
         ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+        if (!byKeys) EXPECT_TRUE(test_common::SaveScreenshot(f, QStringLiteral("process_editor_without_a_file.png")));
 
         ProcessList[4].Name = "Kept";
         dialogs.fileAnswers << std::nullopt;
