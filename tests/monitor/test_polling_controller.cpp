@@ -46,10 +46,7 @@ protected:
         ResetRunReadings();
         ResetDataLog();
         inst = std::make_unique<ScriptedInstrument>();
-        // On line with an identified instrument, the last exchange good.
-        CommLink.Online = true;
-        CommLink.InstrumentID = QStringLiteral("KDX740  6.43");
-        CommLink.NumChannels = 4;
+        PutLinkOnLine();
     }
     void TearDown() override {
         inst.reset();

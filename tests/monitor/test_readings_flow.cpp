@@ -23,6 +23,7 @@ namespace {
 
 using graph_test::GraphTest;
 using monitor_test::ManualPollClock;
+using monitor_test::PutLinkOnLine;
 using monitor_test::ScriptedInstrument;
 
 // A display that keeps every readings value it is handed.
@@ -62,9 +63,7 @@ protected:
         Comm_ResetLink();
         ResetDataLog();
         inst = std::make_unique<ScriptedInstrument>();
-        CommLink.Online = true;
-        CommLink.InstrumentID = QStringLiteral("KDX740  6.43");
-        CommLink.NumChannels = 4;
+        PutLinkOnLine();
         DataLog.LogFile = workDir.filePath(QStringLiteral("flow.txt"));
         DataLog.LogType = 2;
         DataLog.LogInterval = 0;   // a row at every running poll
