@@ -119,13 +119,13 @@ int main(int argc, char** argv) {
     }
     SetDisplay(0);
     LiveGraph.FirstSampleIdx = 1;
-    InitGraph();
+    InitGraph(Readings);
     LiveGraph.GraphStartTime = TimeOfDay();
 
     auto poll = [](int i) {
         clockNow = clockNow.addMSecs(500);
         readingsAt(i);
-        UpdateGraph();
+        UpdateGraph(Readings);
         AdvanceSampleIdx();
     };
     for (int i = 0; i < 700; ++i) poll(i);   // fill the charts and the ring
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     DataLog.LogInterval = 0;
     DataLog.LogStart = DataLog.LogEnd = 0;
     InitDataLog(nullptr);
-    const QString text = LogRowText(12.5, QStringLiteral("Deposit"));
+    const QString text = LogRowText(12.5, QStringLiteral("Deposit"), Readings);
     const QString bareFile = dir.filePath(QStringLiteral("bare.txt"));
     bench::Paired logRow;
     const int rows = smoke ? 4 : std::max(200, polls / 4);
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
             [&] {
                 clockNow = clockNow.addMSecs(500);
                 readingsAt(i);
-                WriteLogRow(13);
+                WriteLogRow(13, Readings);
             },
             [&] { AppendToTextFile(bareFile, text); });
     }

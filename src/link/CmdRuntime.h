@@ -1,8 +1,9 @@
 #pragma once
 // Run-time commands and readings: the run status ("V"), the output and sensor readings ("K1",
-// "K2"), process selection ("T"), the operator keys ("U") and manual power ("S"). The readings
-// and the run status stay in `Readings` (one RunReadings) for the main window's display, graphs
-// and data log; a failed query leaves them as they were.
+// "K2"), process selection ("T"), the operator keys ("U") and manual power ("S"). The link keeps
+// the latest readings and run status in `Readings` (one RunReadings); a failed query leaves them
+// as they were. The polling loop takes them from there once per poll (LatestReadings) and hands
+// that value to the display, the graphs and the data log.
 #include <array>
 #include <cstdint>
 
@@ -24,6 +25,8 @@ struct RunReadings {
     int16_t RunLayerNum = 0;            // the layer that runs
 };
 extern RunReadings Readings;
+// The latest readings and run status, read only.
+inline const RunReadings& LatestReadings() { return Readings; }
 
 // Operator keys of "U".
 enum RunKey : int16_t {

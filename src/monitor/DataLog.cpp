@@ -121,16 +121,16 @@ QString FormatThick(double angstrom) {
     return QString();
 }
 
-QString LogRowText(double runTime, const QString& phaseName) {
+QString LogRowText(double runTime, const QString& phaseName, const RunReadings& r) {
     QString row = FixedText(runTime, 1) + QStringLiteral(", ") + phaseName;
     for (size_t i = 0; i < 4; ++i) {
-        row += QStringLiteral(", ") + FixedText(Readings.OutRate[i], 2) + QLatin1Char(',') + FixedText(Readings.OutDev[i], 1) +
-               QLatin1Char(',') + FormatThick(Readings.OutThick[i] * 1000) + QLatin1Char(',') + FixedText(Readings.OutPower[i], 1);
+        row += QStringLiteral(", ") + FixedText(r.OutRate[i], 2) + QLatin1Char(',') + FixedText(r.OutDev[i], 1) +
+               QLatin1Char(',') + FormatThick(r.OutThick[i] * 1000) + QLatin1Char(',') + FixedText(r.OutPower[i], 1);
     }
     row += QStringLiteral(", Sensors:");
     for (size_t i = 0; i < 4; ++i) {
-        row += QStringLiteral(", ") + FixedText(Readings.SensRate[i], 2) + QLatin1Char(',') +
-               FormatThick(Readings.SensThick[i] * 1000) + QLatin1Char(',') + FixedText(Readings.SensFreq[i], 3);
+        row += QStringLiteral(", ") + FixedText(r.SensRate[i], 2) + QLatin1Char(',') +
+               FormatThick(r.SensThick[i] * 1000) + QLatin1Char(',') + FixedText(r.SensFreq[i], 3);
     }
     return row;
 }
@@ -177,7 +177,7 @@ void InitDataLog(int* periodMs) {
     }
 }
 
-void WriteLogRow(int16_t phase) {
+void WriteLogRow(int16_t phase, const RunReadings& readings) {
     if (DataLog.LogType <= 0 || DataLog.StartInProgress) return;
     const float now = static_cast<float>(TimeOfDay());
     // Midnight: the clock starts again from 0; both marks move back a day.
@@ -199,7 +199,7 @@ void WriteLogRow(int16_t phase) {
     // later row back; a row more than an interval late (polling stalled) starts the beat afresh,
     // and the mark never lies ahead of the clock.
     DataLog.LogLastTime = (now >= due && now - due < interval) ? due : now;
-    appendLine(LogRowText(static_cast<double>(runTime), PhaseName(phase)));
+    appendLine(LogRowText(static_cast<double>(runTime), PhaseName(phase), readings));
 }
 
 void WriteLogEnd() {

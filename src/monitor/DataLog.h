@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QWidget;
+struct RunReadings;
 
 // Everything the data log keeps: its settings and the marks of the run being logged. The values
 // are those the program has before it reads the settings file; `DataLog = DataLogState{}`
@@ -48,8 +49,9 @@ void ResetDataLog();
 // shortens the polling period *periodMs (milliseconds; nullptr: none) to the instrument's
 // measurement period when that is shorter.
 void InitDataLog(int* periodMs);
-// One row when due; phase is the main window's Phase (its PhaseName text is written).
-void WriteLogRow(int16_t phase);
+// One row of the readings when due; phase is the main window's Phase (its PhaseName text is
+// written).
+void WriteLogRow(int16_t phase, const RunReadings& readings);
 // End block, when LogType is above 0.
 void WriteLogEnd();
 // A thickness in angstrom as kiloangstrom text: "#0.000" below 10, "#0.00" below 100, "#0.0"
@@ -59,6 +61,6 @@ QString FormatThick(double angstrom);
 // Texts of the log as written (exposed for the window and the tests).
 QString LogDateText();         // the short date
 QString LogTimeText();         // "h:mm:ss"
-QString LogRowText(double runTime, const QString& phaseName);
+QString LogRowText(double runTime, const QString& phaseName, const RunReadings& readings);
 // The message of a line that could not be written: the file, the cause and what to do.
 QString LogWriteFailureText(const QString& path, const Fault& fault);

@@ -232,7 +232,7 @@ void SaveGraphSetups() {
 
 // ---- Live graph operations.
 
-void InitGraph() {
+void InitGraph(const RunReadings& readings) {
     LiveGraph.OutSamples = {};
     LiveGraph.SensSamples = {};
     LiveGraph.SampleIdx = 1;
@@ -241,14 +241,14 @@ void InitGraph() {
         Graphs(g).ReInit();
     }
     LiveGraph.NextPlotIdx = LiveGraph.FirstSampleIdx;
-    UpdateGraph();
+    UpdateGraph(readings);
 }
 
 namespace {
 int slotOf(double idx) { return std::clamp(static_cast<int>(std::lround(idx)), 1, kSampleSlots); }
 }
 
-void UpdateGraph() {
+void UpdateGraph(const RunReadings& readings) {
     const double now = TimeOfDay();
     // Midnight: the clock starts again from 0, so the origin moves back a day and the sample
     // times keep rising. A midnight shows as the clock falling back by more than half a day since
@@ -262,14 +262,16 @@ void UpdateGraph() {
     const double t = now - LiveGraph.GraphStartTime;
     const int s = slotOf(LiveGraph.SampleIdx);
     for (size_t i = 0; i < 4; ++i) {
-        LiveGraph.OutSamples[i][1][s] = t;
-        LiveGraph.OutSamples[i][2][s] = Readings.OutRate[i];
-        LiveGraph.OutSamples[i][3][s] = Readings.OutDev[i];
-        LiveGraph.OutSamples[i][4][s] = Readings.OutThick[i];
-        LiveGraph.OutSamples[i][5][s] = Readings.OutPower[i];
-        LiveGraph.SensSamples[i][1][s] = Readings.SensRate[i];
-        LiveGraph.SensSamples[i][2][s] = Readings.SensThick[i];
-        LiveGraph.SensSamples[i][3][s] = Readings.SensFreq[i];
+        auto& out = LiveGraph.OutSamples[i];
+        out[kSampleTime][s] = t;
+        out[kSampleRate][s] = readings.OutRate[i];
+        out[kSampleDev][s] = readings.OutDev[i];
+        out[kSampleThick][s] = readings.OutThick[i];
+        out[kSamplePower][s] = readings.OutPower[i];
+        auto& sens = LiveGraph.SensSamples[i];
+        sens[kSensSampleRate][s] = readings.SensRate[i];
+        sens[kSensSampleThick][s] = readings.SensThick[i];
+        sens[kSensSampleFreq][s] = readings.SensFreq[i];
     }
 
     const int sample = slotOf(LiveGraph.SampleIdx);
@@ -277,15 +279,15 @@ void UpdateGraph() {
     const int first = slotOf(LiveGraph.FirstSampleIdx);
     if (sample == next) return;
     if (sample > next) {
-        PlotData(static_cast<int16_t>(sample - next), static_cast<int16_t>(next));
+        PlotData(static_cast<int16_t>(sample - next), static_cast<int16_t>(next), readings);
     } else {
-        PlotData(static_cast<int16_t>(kSampleSlots - next + 1), static_cast<int16_t>(next));
-        if (sample > first) PlotData(static_cast<int16_t>(sample - first), static_cast<int16_t>(first));
+        PlotData(static_cast<int16_t>(kSampleSlots - next + 1), static_cast<int16_t>(next), readings);
+        if (sample > first) PlotData(static_cast<int16_t>(sample - first), static_cast<int16_t>(first), readings);
     }
     LiveGraph.NextPlotIdx = LiveGraph.SampleIdx;
 }
 
-void PlotData(int16_t count16, int16_t start16) {
+void PlotData(int16_t count16, int16_t start16, const RunReadings& now) {
     int count = count16;
     int start = start16;
     if (count <= 0 || start < 1 || start > kSampleSlots) return;
@@ -314,25 +316,27 @@ void PlotData(int16_t count16, int16_t start16) {
         L -= drop;
     }
 
+    // What the output charts 1..3 plot of each output's samples.
+    static constexpr OutSampleRow kChartRow[4] = {kSampleTime, kSampleRate, kSampleDev, kSamplePower};
     for (int p = L; p < L + count; ++p) {
         const int s = start + (p - L);
         for (int gi = 1; gi <= 4; ++gi) {
             cGraph& g = Graphs(gi);
-            g.X(p, LiveGraph.OutSamples[0][1][s]);
+            g.X(p, LiveGraph.OutSamples[0][kSampleTime][s]);
             const double yMax = g.YMax();
             const double yMin = g.YMin();
             for (int k = 1; k <= 4; ++k) {
                 const size_t out = static_cast<size_t>(k - 1);
                 double v;
                 if (gi <= 3) {
-                    if (Readings.OutPower[out] < 0) {
+                    // The gap follows the output's power now, not the power stored with the sample.
+                    if (now.OutPower[out] < 0) {
                         g.Y(k, p, cGraph::HoleValue());
                         continue;
                     }
-                    static constexpr int kQuantity[4] = {0, 2, 3, 5};   // rate, deviation, power
-                    v = LiveGraph.OutSamples[out][kQuantity[gi]][s];
+                    v = LiveGraph.OutSamples[out][kChartRow[gi]][s];
                 } else {
-                    v = LiveGraph.SensSamples[out][1][s];
+                    v = LiveGraph.SensSamples[out][kSensSampleRate][s];
                 }
                 const double y = v > yMax ? yMax : (v >= yMin ? v : yMin);
                 g.Y(k, p, y);
@@ -343,7 +347,7 @@ void PlotData(int16_t count16, int16_t start16) {
         for (int g = 1; g <= 4; ++g) Graphs(g).DrawNewPoints(1, count);
     }
 
-    const double tn = LiveGraph.OutSamples[0][1][start + count - 1];
+    const double tn = LiveGraph.OutSamples[0][kSampleTime][start + count - 1];
     for (int gi = 1; gi <= 4; ++gi) {
         cGraph& g = Graphs(gi);
         if (tn >= g.XAxisMax()) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -14,8 +15,24 @@
 class QAction;
 class QCustomPlot;
 class QWidget;
+struct RunReadings;
 
 inline constexpr int kSampleSlots = 500;
+
+// What each row of a sample ring holds, numbered as the program numbers them (row 0 unused):
+// OutSamples[output][row][slot] and SensSamples[sensor][row][slot].
+enum OutSampleRow : size_t {
+    kSampleTime = 1,    // seconds since GraphStartTime, the same for every output
+    kSampleRate = 2,    // A/s
+    kSampleDev = 3,     // %
+    kSampleThick = 4,   // kA
+    kSamplePower = 5,   // %
+};
+enum SensSampleRow : size_t {
+    kSensSampleRate = 1,    // A/s
+    kSensSampleThick = 2,   // kA
+    kSensSampleFreq = 3,    // Hz
+};
 
 // Everything the live graphs keep besides the charts themselves: the sample rings with their
 // positions, the start of the graph run, the visible chart and the View menu's check marks.
@@ -23,11 +40,9 @@ inline constexpr int kSampleSlots = 500;
 // (ResetLiveGraphs; the charts and their wrappers stay).
 struct LiveGraphState {
     using Ring = std::array<double, kSampleSlots + 1>;   // slots 1..500, index 0 unused
-    // Sample rings, indexed as the program numbers them: [output 0..3][quantity 1..5][slot]
-    // (1 time since GraphStartTime, 2 rate, 3 deviation, 4 thickness, 5 power) and
-    // [sensor 0..3][quantity 1..3][slot] (1 rate, 2 thickness, 3 frequency). Index 0 unused.
-    std::array<std::array<Ring, 6>, 4> OutSamples{};
-    std::array<std::array<Ring, 4>, 4> SensSamples{};
+    // Sample rings: [output 0..3][OutSampleRow][slot] and [sensor 0..3][SensSampleRow][slot].
+    std::array<std::array<Ring, kSamplePower + 1>, 4> OutSamples{};
+    std::array<std::array<Ring, kSensSampleFreq + 1>, 4> SensSamples{};
     double SampleIdx = 1;        // slot of the current sample, 1..500
     double FirstSampleIdx = 1;   // first slot of the ring, always 1 (set by the settings reader)
     double NextPlotIdx = 1;      // slot of the first sample not yet plotted
@@ -74,10 +89,14 @@ void LoadGraphSetup(int n);
 void SaveGraphSetup(int n);
 void SaveGraphSetups();            // all four (the settings writer at shutdown)
 
-// ---- Live graph operations (the polling loop and the settings reader call these).
-void InitGraph();                  // empty the rings and the charts; stores the current readings in slot 1
-void UpdateGraph();                // store the readings at SampleIdx and plot what is new
-void PlotData(int16_t count, int16_t start);
+// ---- Live graph operations (the polling loop and the settings reader call these), on the
+// readings they are handed.
+// Empties the rings and the charts, and stores the readings in slot 1.
+void InitGraph(const RunReadings& readings);
+// Stores the readings at SampleIdx and plots what is new.
+void UpdateGraph(const RunReadings& readings);
+// Appends count samples from slot start; an output whose power in `now` is negative is a gap.
+void PlotData(int16_t count, int16_t start, const RunReadings& now);
 void GraphRollover();
 // SampleIdx + 1, after slot 500 back to FirstSampleIdx (the polling loop's step after UpdateGraph).
 void AdvanceSampleIdx();

@@ -56,7 +56,7 @@ void PollingController::setPendingCommand(int16_t code) {
     pendingCommand_ = code;
     if (code == PendingStartProcess || code == PendingStartLayer) {
         try {
-            InitGraph();
+            InitGraph(LatestReadings());
         } catch (...) {
             // The command is stored all the same; the restart's fault is reported.
             reportFault("frmMain_PendingCommand_Let");
@@ -70,7 +70,7 @@ void PollingController::setPhase(int16_t p) {
     try {
         if (((q >= 0 && q <= 5) || q == 25) && p > 5) {
             // A run starts: new graph run, and with logging on the log's start block.
-            InitGraph();
+            InitGraph(LatestReadings());
             LiveGraph.GraphStartTime = TimeOfDay();
             if (DataLog.LogType > 0) {
                 // A run logged at every reading polls at the instrument's measurement period; a
@@ -92,7 +92,7 @@ void PollingController::setPhase(int16_t p) {
             if (DataLog.LogType > 0) WriteLogEnd();
         } else if (p == 13) {
             // Entering Deposit restarts the graphs at the start of deposition.
-            InitGraph();
+            InitGraph(LatestReadings());
             LiveGraph.GraphStartTime = TimeOfDay();
         }
     } catch (...) {
@@ -176,11 +176,17 @@ void PollingController::sendPendingCommand(int16_t c) {
 }
 
 void PollingController::getReadings() {
-    if (GetSensorReadings() == 0 && GetOutputReadings() == 0) view_.updateReadings();
+    const bool fresh = GetSensorReadings() == 0 && GetOutputReadings() == 0;
+    // One value for the whole poll: the display, the graph sample and the log row show the same
+    // readings, whatever an exchange made while one of them waits (a message box) stores meanwhile.
+    const RunReadings readings = LatestReadings();
+    if (fresh) view_.updateReadings(readings);
+    // A running phase stores the sample and the row whether or not the reads succeeded: the
+    // readings are then the last ones the link kept.
     if (IsRunningPhase(phase_)) {
-        UpdateGraph();
+        UpdateGraph(readings);
         AdvanceSampleIdx();
-        if (DataLog.LogType > 0) WriteLogRow(phase_);
+        if (DataLog.LogType > 0) WriteLogRow(phase_, readings);
     } else if (clock_->period() != defaultPeriodMs_) {
         clock_->setPeriod(defaultPeriodMs_);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QTimer;
+struct RunReadings;
 
 // The operator's run commands waiting for the next tick (PendingCommand); -1 when none waits.
 enum PendingCommandCode : int16_t {
@@ -36,7 +37,7 @@ public:
     virtual int selectedProcessPosition() const = 0;      // list position in the process list, -1 none
     virtual QString shownPower(int output) const = 0;     // text of the power box of output 0..3
     virtual int sliderValue(int output) const = 0;        // manual-power slider of output 0..3
-    virtual void updateReadings() = 0;                    // the readings display
+    virtual void updateReadings(const RunReadings& readings) = 0;   // the readings display
 };
 
 // The tick source of the polling loop and its period in milliseconds.
@@ -75,7 +76,8 @@ public:
     void tick();
     // True while a tick runs (also while it waits for the instrument or a message box).
     bool inTick() const { return ticking_ > 0; }
-    // The readings of a tick, with the graph sample and the data-log row of a running phase.
+    // The readings of a tick: read from the instrument, then taken once from the link and
+    // handed to the display, and in a running phase to the graph sample and the data-log row.
     void getReadings();
 
     int16_t phase() const { return phase_; }

@@ -753,14 +753,14 @@ void frmMain::updateButtons() { UpdateButtons(); }
 int frmMain::selectedProcessPosition() const { return cboProcess->currentIndex(); }
 QString frmMain::shownPower(int output) const { return txtOutPower[static_cast<size_t>(output)]->text(); }
 int frmMain::sliderValue(int output) const { return sldManPwr[static_cast<size_t>(output)]->value(); }
-void frmMain::updateReadings() { UpdateReadings(); }
+void frmMain::updateReadings(const RunReadings& readings) { UpdateReadings(readings); }
 
 // ---------------------------------------------------------------------------------------------
 // Readings display
 
-void frmMain::colourRows() {
+void frmMain::colourRows(const RunReadings& readings) {
     for (int i = 0; i < 4; ++i) {
-        const QColor c = Readings.OutPower[i] >= 0 ? kRowColours[static_cast<size_t>(i)] : kWhite;
+        const QColor c = readings.OutPower[i] >= 0 ? kRowColours[static_cast<size_t>(i)] : kWhite;
         for (QWidget* w : {static_cast<QWidget*>(LblOutput[i]), static_cast<QWidget*>(txtOutRate[i]),
                            static_cast<QWidget*>(txtOutDev[i]), static_cast<QWidget*>(txtOutThick[i]),
                            static_cast<QWidget*>(txtOutPower[i])})
@@ -768,13 +768,13 @@ void frmMain::colourRows() {
     }
 }
 
-void frmMain::UpdateReadings() {
+void frmMain::UpdateReadings(const RunReadings& readings) {
     // 1. Elapsed time.
-    const double t = std::nearbyint(RunTime());
+    const double t = std::nearbyint(readings.RunTime);
     showReading(txtTime, kTimeName, SecondsToHMS(t >= 0 && t < 2147483647.0 ? static_cast<int32_t>(t) : 0));
 
     // 2. The running process in the list (a number outside 1..99 keeps the last good one).
-    if (IsProcessNum(RunProcessNum())) lastRunProcess_ = RunProcessNum();
+    if (IsProcessNum(readings.RunProcessNum)) lastRunProcess_ = readings.RunProcessNum;
     const int proc = lastRunProcess_;
     if (proc > 0 && !IsComboBoxDropped(cboProcess) && cboProcess->currentIndex() != proc - 1 &&
         proc - 1 < cboProcess->count())
@@ -785,13 +785,13 @@ void frmMain::UpdateReadings() {
     if (layers < 1) {
         showReading(txtLayerNum, kLayerName, QStringLiteral("0"));
     } else {
-        const QString n = QString::number(RunLayerNum());
+        const QString n = QString::number(readings.RunLayerNum);
         if (txtLayerNum->text() != n) showReading(txtLayerNum, kLayerName, n);
     }
     const QString total = QString::number(layers);
     if (txtLayerTotal->text() != total) {
         showReading(txtLayerTotal, kLayerTotalName, total);
-        colourRows();
+        colourRows(readings);
     }
 
     // 5. The readings and the manual-power sliders the operator is not holding. A row is
@@ -799,8 +799,8 @@ void frmMain::UpdateReadings() {
     // differs from the one it shows: a box given a text lays it out and repaints, same or not.
     QWidget* active = focusWidget();
     for (int i = 0; i < 4; ++i) {
-        const std::array<double, 4> row = {Readings.OutRate[i], Readings.OutDev[i], Readings.OutThick[i],
-                                           Readings.OutPower[i]};
+        const std::array<double, 4> row = {readings.OutRate[i], readings.OutDev[i], readings.OutThick[i],
+                                           readings.OutPower[i]};
         std::array<double, 4>& shown = shownRows_[static_cast<size_t>(i)];
         if (row != shown) {
             shown = row;
@@ -812,7 +812,7 @@ void frmMain::UpdateReadings() {
         }
         QSlider* s = sldManPwr[static_cast<size_t>(i)];
         if (!s->isHidden() && s != active && !s->isSliderDown()) {
-            const auto v = RoundToInt32(Readings.OutPower[i]);
+            const auto v = RoundToInt32(readings.OutPower[i]);
             if (v) s->setValue(std::clamp<int>(*v, s->minimum(), s->maximum()));
         }
     }

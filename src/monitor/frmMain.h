@@ -55,7 +55,8 @@ public:
 
     // ---- The window's operations used by other parts.
     void UpdateButtons();
-    void UpdateReadings();
+    // The run status and output readings of a poll into the readings display.
+    void UpdateReadings(const RunReadings& readings);
     void LoadProcesses();
     void ReadINI();
     void WriteINI();
@@ -95,7 +96,7 @@ public:
     int selectedProcessPosition() const override;
     QString shownPower(int output) const override;
     int sliderValue(int output) const override;
-    void updateReadings() override;
+    void updateReadings(const RunReadings& readings) override;
 
     SplashWindow& splash() { return *splash_; }
 
@@ -185,7 +186,7 @@ private:
     void Form_Resize();
     void placeControls();
     void openProcessEditor(int16_t source);
-    void colourRows();
+    void colourRows(const RunReadings& readings);
     void runWhenIdle();
     void saveAndEnd();   // placement and settings file, then the program ends
 

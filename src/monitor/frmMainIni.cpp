@@ -4,6 +4,7 @@
 // writes nothing to it. A file that exists but cannot be written is told once at shutdown.
 #include "monitor/frmMain.h"
 
+#include "link/CmdRuntime.h"
 #include "link/Comm.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
@@ -143,7 +144,7 @@ void frmMain::ReadINI() {
 
     // 12. The sample ring starts at slot 1; the charts start empty.
     LiveGraph.FirstSampleIdx = 1;
-    InitGraph();
+    InitGraph(LatestReadings());
 }
 
 QString SettingsWriteFailureText(const QString& path) {

@@ -170,14 +170,16 @@ void frmReadings::Timer1_Timer() {
     ProcTrace trace(QStringLiteral("frmReadings_KDVReading"));
     try {
         trace.line = 1;
+        // The sensor readings the polling loop last had the link store; this window never asks.
+        const RunReadings& readings = LatestReadings();
         for (int r = 1; r < grdReading->rowCount(); ++r) {
             const size_t s = static_cast<size_t>(r - 1);
             for (int c = 1; c < grdReading->columnCount(); ++c) {
                 QString text;
                 switch (c) {
-                    case 1: text = RateText(Readings.SensRate.at(s)); break;
-                    case 2: text = ThickText(Readings.SensThick.at(s)); break;
-                    default: text = FreqText(Readings.SensFreq.at(s)); break;
+                    case 1: text = RateText(readings.SensRate.at(s)); break;
+                    case 2: text = ThickText(readings.SensThick.at(s)); break;
+                    default: text = FreqText(readings.SensFreq.at(s)); break;
                 }
                 QTableWidgetItem* item = grdReading->item(r, c);
                 if (!item) {

@@ -42,6 +42,10 @@ bool isTemplateName(const QString& path) {
     return GetNamePart(path).compare(BlankTemplateName(), Qt::CaseInsensitive) == 0;
 }
 
+// A name of the template, or a link that leads to it, is refused alike: the save would write the
+// template.
+bool namesTheTemplate(const QString& path) { return isTemplateName(path) || isTemplateName(SaveTargetOf(path)); }
+
 // A read-only file is the user's protection against replacing it: the save fails and the file
 // stays as it is, bytes and mode. The rename that ends a save would replace it whatever its
 // mode, and root may write to it anyway, so the owner's write bit is looked at here.
@@ -58,11 +62,14 @@ bool DBOpen(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBOpen"));
-    ClearDbItemLabel();
+    DbTableRun run;
     SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
+    bool readOnly = false;
     try {
         trace.line = 1;
+        // What a save or an upgrade of this file that was stopped left beside it goes first.
+        RemoveScratchLeftovers(path);
         // The handle the version was read through serves the load as well.
         if (UpgradeDB(path, db) != path) {
             CurrentDbPath.clear();
@@ -79,35 +86,36 @@ bool DBOpen(const QString& path) {
         trace.line = 3;
         CloseParameterDatabase(db.get());
         trace.line = 4;
-        if (IsAttrSet(path, vbReadOnly)) {
-            SetAttr(path, vbNormal);
-            // A handle opened while the file was read-only cannot write to it.
-            if (db) db->close();
-            db.reset();
-        }
+        // A read-only file is the user's protection against replacing it: the load leaves its
+        // mode and its bytes alone (a later Save is refused), so rows and queries the load makes
+        // for it serve this load only.
+        readOnly = IsReadOnlyFile(path);
         trace.line = 5;
         InitDefaults();
         // One handle and one transaction around the whole load; rows it adds (and queries it
-        // creates) are kept even when it fails later.
+        // creates) are kept even when it fails later, unless the file is read-only.
         if (!db) db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
         trace.line = 6;
-        LoadProcessTable();
+        LoadProcessTable(run);
         trace.line = 7;
-        LoadLayerRows();
+        LoadLayerRows(run);
         trace.line = 8;
-        LoadFilmTable();
-        LoadMaterialTable();
+        LoadFilmTable(run);
+        LoadMaterialTable(run);
         trace.line = 9;
-        LoadSystemTable();
-        LoadLogicTable();
-        LoadSensorTable();
-        LoadSourceTable();
-        LoadInputTable();
-        LoadRelayTable();
+        LoadSystemTable(run);
+        LoadLogicTable(run);
+        LoadSensorTable(run);
+        LoadSourceTable(run);
+        LoadInputTable(run);
+        LoadRelayTable(run);
         trace.line = 10;
-        if (db) db->commitTrans();
+        if (readOnly)
+            db->rollback();
+        else
+            db->commitTrans();
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
@@ -123,16 +131,20 @@ bool DBOpen(const QString& path) {
         // to the error handler.
         const Fault fault = CurrentFault();
         if (db && db->inTransaction()) {
-            try {
-                db->commitTrans();
-            } catch (...) {
-                // The rows the load added could not be kept; the load's own failure is reported
-                // below, so this one only undoes the transaction.
+            if (readOnly) {
                 db->rollback();
+            } else {
+                try {
+                    db->commitTrans();
+                } catch (...) {
+                    // The rows the load added could not be kept; the load's own failure is
+                    // reported below, so this one only undoes the transaction.
+                    db->rollback();
+                }
             }
         }
         Splash().unload();
-        MsgBox(QStringLiteral("Error opening ") + DbItemLabel(), vbOKOnly);
+        MsgBox(QStringLiteral("Error opening ") + run.itemLabel(), vbOKOnly);
         trace.HandleFault(fault);
         CurrentDbPath.clear();
         if (DbDebugFlag == 1) tryDump(QStringLiteral("DBOpen.txt"));
@@ -144,12 +156,12 @@ bool DBSave(const QString& path) {
     if (g_busy) return false;
     BusyScope busy;
     ProcTrace trace(QStringLiteral("modDatabase_DBSave"));
-    ClearDbItemLabel();
+    DbTableRun run;
     QString scratch;
     std::shared_ptr<DbDatabase> db;
     try {
         trace.line = 1;
-        if (isTemplateName(path)) {
+        if (namesTheTemplate(path)) {
             MsgBox(QStringLiteral("File ") + GetNamePart(path) +
                        QStringLiteral(" is a blank database reserved for upgrades.") + QStringLiteral("\r\n") +
                        QStringLiteral("Select another database."),
@@ -166,6 +178,8 @@ bool DBSave(const QString& path) {
         DbLetEventsRun();
         trace.line = 3;
         CloseParameterDatabase();
+        // What a save or an upgrade of this file that was stopped left beside it goes first.
+        RemoveScratchLeftovers(path);
         trace.line = 4;
         refuseReadOnlyTarget(path);
         const QString templatePath = BlankTemplatePath();
@@ -181,7 +195,7 @@ bool DBSave(const QString& path) {
         // stay in memory.
         db->runInternal(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         db->beginTrans();
-        BeginSaveTables(*db);
+        BeginSaveTables(run, *db);
         trace.line = 7;
         if (DbDebugFlag == 1) DumpDBToText(QStringLiteral("DBSave.txt"));
         trace.line = 8;
@@ -191,19 +205,19 @@ bool DBSave(const QString& path) {
         trace.line = 9;
         InitDBPointers(db);
         trace.line = 10;
-        SaveProcessTable();
+        SaveProcessTable(run);
         trace.line = 11;
-        SaveFilmTable();
-        SaveMaterialTable();
+        SaveFilmTable(run);
+        SaveMaterialTable(run);
         trace.line = 12;
-        SaveSystemTable();
-        SaveLogicTable();
-        SaveSensorTable();
-        SaveSourceTable();
-        SaveInputTable();
-        SaveRelayTable();
-        ClearDbItemLabel();
-        EndSaveTables(*db);
+        SaveSystemTable(run);
+        SaveLogicTable(run);
+        SaveSensorTable(run);
+        SaveSourceTable(run);
+        SaveInputTable(run);
+        SaveRelayTable(run);
+        run.clearItem();
+        EndSaveTables(run, *db);
         trace.line = 13;
         db->commitTrans();
         trace.line = 14;
@@ -224,9 +238,9 @@ bool DBSave(const QString& path) {
         if (db) db->rollback();
         CloseParameterDatabase();
         db.reset();
-        if (!scratch.isEmpty()) QFile::remove(scratch);
+        if (!scratch.isEmpty()) DiscardScratch(scratch);
         Splash().unload();
-        MsgBox(QStringLiteral("Error saving ") + DbItemLabel(), vbOKOnly);
+        MsgBox(QStringLiteral("Error saving ") + run.itemLabel(), vbOKOnly);
         trace.HandleFault(fault);
         return false;
     }

@@ -2,14 +2,21 @@
 
 #include "support/Faults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,32 +37,161 @@ mode_t processUmask() {
     return mask;
 }
 
+// A part of the file's name is enough to tell whose scratch file it is; a long name must not make
+// the scratch name too long for the folder.
+QString scratchStem(const QString& fileName) { return fileName.left(64) + QStringLiteral(".saving."); }
+constexpr int kScratchTail = 6;   // letters and digits after the stem
+const char kTailCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const QString kJournal = QStringLiteral("-journal");   // the engine's rollback journal beside its file
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The scratch files this program is filling, each with the descriptor that holds its lock. An
+// entry whose name no longer leads to its file (renamed over its target, or removed) is let go.
+struct HeldScratch {
+    QString path;
+    int fd = -1;
+};
+std::vector<HeldScratch>& held() {
+    static std::vector<HeldScratch> files;
+    return files;
+}
+
+bool stillAt(const HeldScratch& h) {
+    struct stat byFd {}, byName {};
+    return ::fstat(h.fd, &byFd) == 0 && ::lstat(QFile::encodeName(h.path).constData(), &byName) == 0 &&
+           sameFile(byFd, byName);
+}
+
+void letGo(const QString& path) {
+    auto& files = held();
+    for (auto it = files.begin(); it != files.end();) {
+        if (it->path == path || !stillAt(*it)) {
+            ::close(it->fd);
+            it = files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QString randomTail() {
+    QString t;
+    for (int i = 0; i < kScratchTail; ++i)
+        t += QLatin1Char(kTailCharacters[QRandomGenerator::global()->bounded(int(sizeof kTailCharacters - 1))]);
+    return t;
+}
+
+// Removes one leftover scratch file when no one holds its lock: the lock is taken first and the
+// name is removed only while it still names the file locked, so a file another program is filling
+// (its lock held) stays, and so does one put in its place meanwhile.
+void removeUnlocked(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat byFd {}, byName {};
+    if (::fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(name.constData(), &byName) == 0 && sameFile(byFd, byName))
+        ::unlink(name.constData());
+    ::close(fd);
+}
+
+// The leftovers of the file `fileName` in `folder`: scratch files no one holds, then journals
+// whose scratch file is gone (no engine can be using a journal without its file).
+void removeLeftoversIn(const QString& folder, const QString& fileName) {
+    const QDir dir(folder);
+    if (fileName.isEmpty() || !dir.exists()) return;
+    const QString stem = scratchStem(fileName);
+    static const QString tail = QStringLiteral("[A-Za-z0-9]{%1}").arg(kScratchTail);
+    const QRegularExpression scratch(QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) + tail));
+    const QRegularExpression journal(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) + tail + QRegularExpression::escape(kJournal)));
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& n : names)
+        if (scratch.match(n).hasMatch()) removeUnlocked(dir.filePath(n));
+    for (const QString& n : names) {
+        if (!journal.match(n).hasMatch()) continue;
+        const QString path = dir.filePath(n);
+        struct stat st {};
+        if (QFileInfo::exists(path.chopped(kJournal.size())) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        QFile::remove(path);
+    }
+}
+
+std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); }
+QString qPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
+
 }  // namespace
 
+QString SaveTargetOf(const QString& target) {
+    // As the system follows links: at most 40 of them, relative ones from the link's own folder.
+    std::filesystem::path p = fsPath(target);
+    for (int i = 0; i <= 40; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return i == 0 ? target : qPath(p);
+        const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+        if (ec) break;
+        p = (to.is_absolute() ? to : p.parent_path() / to).lexically_normal();
+    }
+    RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error ('%1' is a loop of symbolic links)").arg(target));
+}
+
 QString ScratchFileBeside(const QString& target) {
-    const QFileInfo fi(target);
-    // A part of the name is enough to tell whose scratch file it is; a long name must not make
-    // the scratch name too long for the folder.
-    QTemporaryFile tmp(fi.absolutePath() + QLatin1Char('/') + fi.fileName().left(64) + QStringLiteral(".saving.XXXXXX"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-        RaiseFault(errPathFileAccess,
-                   QStringLiteral("Path/File access error (cannot create a file beside '%1')").arg(target));
-    const QString name = tmp.fileName();
-    tmp.close();
-    return name;
+    const QFileInfo fi(SaveTargetOf(target));
+    const QString stem = fi.absolutePath() + QLatin1Char('/') + scratchStem(fi.fileName());
+    letGo(QString());   // entries of files renamed or removed since
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = stem + randomTail();
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        // Locked at once; a cleaner of another program that took the name away in between (it
+        // found no lock) leaves this file without a name: then another name.
+        struct stat byFd {}, byName {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 && ::lstat(encoded.constData(), &byName) == 0 &&
+            sameFile(byFd, byName)) {
+            held().push_back({name, fd});
+            return name;
+        }
+        ::close(fd);
+    }
+    RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot create a file beside '%1')").arg(target));
 }
 
 void ReplaceWithScratch(const QString& scratch, const QString& target) {
-    const QByteArray to = QFile::encodeName(target);
+    const QString file = SaveTargetOf(target);
+    const QByteArray to = QFile::encodeName(file);
     struct stat st {};
     const mode_t mode = ::stat(to.constData(), &st) == 0 ? (st.st_mode & 0777) : (0666 & ~processUmask());
     if (::chmod(QFile::encodeName(scratch).constData(), mode) != 0)
         RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot set the mode of '%1')").arg(scratch));
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(scratch.toStdString()), std::filesystem::path(target.toStdString()),
-                            ec);
+    std::filesystem::rename(fsPath(scratch), fsPath(file), ec);
     if (ec)
         RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot replace '%1': %2)")
                                           .arg(target, QString::fromStdString(ec.message())));
+    letGo(scratch);
+}
+
+void DiscardScratch(const QString& scratch) {
+    QFile::remove(scratch);
+    letGo(scratch);
+}
+
+void RemoveScratchLeftovers(const QString& target) {
+    if (target.isEmpty()) return;
+    try {
+        letGo(QString());
+        const QFileInfo given(target);
+        removeLeftoversIn(given.absolutePath(), given.fileName());
+        const QFileInfo file(SaveTargetOf(target));
+        if (file.absoluteFilePath() != given.absoluteFilePath()) removeLeftoversIn(file.absolutePath(), file.fileName());
+    } catch (...) {
+        // Leftovers that cannot be looked at stay; the open or save goes on and says what it finds.
+    }
 }

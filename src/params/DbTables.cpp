@@ -18,27 +18,13 @@
 #include <memory>
 #include <vector>
 
-namespace {
-struct ItemLabel {
-    const char* kind = nullptr;  // nullptr: no item yet
-    int n = 0;
-    int m = 0;
-    bool hasM = false;
-};
-ItemLabel g_item;
-}  // namespace
-
-QString DbItemLabel() {
-    if (!g_item.kind) return QString();
-    QString t = QString::fromLatin1(g_item.kind);
-    if (g_item.n != INT32_MIN) t += QString::number(g_item.n);
-    if (g_item.hasM) t += QStringLiteral(" Layer ") + QString::number(g_item.m);
+QString DbTableRun::itemLabel() const {
+    if (!item.kind) return QString();
+    QString t = QString::fromLatin1(item.kind);
+    if (item.n != INT32_MIN) t += QString::number(item.n);
+    if (item.hasM) t += QStringLiteral(" Layer ") + QString::number(item.m);
     return t;
 }
-void ClearDbItemLabel() { g_item = ItemLabel{}; }
-void SetDbItemLabel(const char* kind, int n) { g_item = ItemLabel{kind, n, 0, false}; }
-void SetDbItemLabel(const char* kind, int n, int m) { g_item = ItemLabel{kind, n, m, true}; }
-void SetDbItemLabelText(const char* text) { g_item = ItemLabel{text, INT32_MIN, 0, false}; }
 
 void DbLetEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
@@ -253,10 +239,8 @@ const QString p_intRelayNum = QStringLiteral("intRelayNum");
 // in one statement ordered by key, and each record's lookup then takes its rows from there (the
 // rows the query finds for that key, as it would find them). Read once per table step, when its
 // first record is looked up, so a failure names that record.
-std::array<bool, 12> g_keysRead{};
-
-void readKeysOnce(int k, const QString& parameter, int count) {
-    bool& done = g_keysRead[static_cast<size_t>(k)];
+void readKeysOnce(DbTableRun& run, int k, const QString& parameter, int count) {
+    bool& done = run.keysRead[static_cast<size_t>(k)];
     if (done) return;
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
@@ -296,56 +280,23 @@ void progress(const QString& label1, const QString& label2, int value) {
     w.setValue(value);
 }
 
-// The progress window shows a record at most this often (ten times a second), besides the first
-// and the last record of its table, as the batch transfers show their items: a repaint for every
-// record would cost the load and the save more than the records themselves, and the eye cannot
-// follow faster. Window events run with each record shown, so the window repaints and the
-// program answers at least as often.
-constexpr int64_t kProgressStepMs = 100;
-
-struct ProgressThrottle {
-    std::function<int64_t()> now;   // the tests' clock; empty: the steady clock
-    QElapsedTimer steady;
-    int64_t shownAt = -1;
-
-    // Whether record n of count is shown; the time is taken only when it is asked.
-    bool due(int n, int count) {
-        if (!now && !steady.isValid()) steady.start();
-        const int64_t t = now ? now() : steady.elapsed();
-        if (n != 1 && n != count && shownAt >= 0 && t - shownAt < kProgressStepMs) return false;
-        shownAt = t;
-        return true;
-    }
-};
-ProgressThrottle g_throttle;
-
 // ---- How the save reaches its rows -------------------------------------------------------------
 
-// One table of the file being saved. A table the new file holds no rows of (a blank template's)
-// gets the row of each record added once, with the record's values, as the row of its number;
-// the rows no record fills are added at the end. A table that holds rows already is topped up
-// first and its rows are changed through the stored query, as the load reads them.
-struct SaveTable {
-    const DbTableDef* def = nullptr;
-    bool adds = false;
-    std::vector<bool> written;  // rows 1..N that a record step added
-};
-std::vector<SaveTable> g_saveTables;
-std::array<SaveTable*, 12> g_saveTableOfQuery{};
+using SaveTable = DbTableRun::SaveTable;
 
-SaveTable* saveTableOf(int k, const DbQueryDef& q) {
-    SaveTable*& t = g_saveTableOfQuery[static_cast<size_t>(k)];
+SaveTable* saveTableOf(DbTableRun& run, int k, const DbQueryDef& q) {
+    SaveTable*& t = run.saveTableOfQuery[static_cast<size_t>(k)];
     if (!t)
-        for (SaveTable& s : g_saveTables)
+        for (SaveTable& s : run.saveTables)
             if (q.table().compare(s.def->name, Qt::CaseInsensitive) == 0) t = &s;
     return t;
 }
 
 // The row of record n for the save to set the columns of; the caller stores it with update().
-DbRecordset& saveRow(int k, const QString& parameter, int n) {
+DbRecordset& saveRow(DbTableRun& run, int k, const QString& parameter, int n) {
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
-    SaveTable* t = saveTableOf(k, *q);
+    SaveTable* t = saveTableOf(run, k, *q);
     if (!t || !t->adds) {
         DbRecordset& rs = lookupRow(k, parameter, n);
         rs.edit();
@@ -367,10 +318,10 @@ enum class Dir { Load, Save };
 using MakeRow = void (*)(DbRecordset&, int);
 
 template <class Rec>
-void recordStep(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, int n, Rec& rec,
-                MakeRow make) {
+void recordStep(DbTableRun& run, Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, int n,
+                Rec& rec, MakeRow make) {
     if (dir == Dir::Load) {
-        readKeysOnce(k, parameter, table.count);
+        readKeysOnce(run, k, parameter, table.count);
         DbRecordset& rs = lookupRow(k, parameter, n, Values::Now);
         if (rs.recordCount() == 0) {
             make(rs, n);
@@ -378,7 +329,7 @@ void recordStep(Dir dir, const RecordTable<Rec>& table, int k, const QString& pa
         }
         readRecord(rs, table, rec);
     } else {
-        DbRecordset& rs = saveRow(k, parameter, n);
+        DbRecordset& rs = saveRow(run, k, parameter, n);
         writeRecord(rs, table, rec);
         rs.update();
     }
@@ -393,18 +344,18 @@ struct Progress {
 // Records 1..count of a keyed table, each followed by what belongs to it (a process's layers);
 // with progress, the window names each record and window events run after it.
 template <class Rec, size_t N, class After>
-void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, std::array<Rec, N>& records,
-                MakeRow make, const Progress* shown, After after) {
-    g_keysRead[static_cast<size_t>(k)] = false;
+void keyedTable(DbTableRun& run, Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter,
+                std::array<Rec, N>& records, MakeRow make, const Progress* shown, After after) {
+    run.keysRead[static_cast<size_t>(k)] = false;
     for (int n = 1; n <= table.count; ++n) {
-        SetDbItemLabel(table.label, n);
+        run.setItem(table.label, n);
         Rec& rec = records[static_cast<size_t>(n)];
-        recordStep(dir, table, k, parameter, n, rec, make);
+        recordStep(run, dir, table, k, parameter, n, rec, make);
         after(n, rec);
         // Only named records are shown (processes, films, materials); the texts are made only
         // for a record that is shown.
         if constexpr (requires { rec.Name.str(); }) {
-            if (!shown || !g_throttle.due(n, table.count)) continue;
+            if (!shown || !run.progress.due(n, table.count)) continue;
             progress(QLatin1String(dir == Dir::Load ? "Reading " : "Saving ") + QLatin1String(table.label) + num(n) +
                          QLatin1Char(':'),
                      rec.Name.str(), shown->from + n * shown->span / table.count);
@@ -414,9 +365,9 @@ void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& pa
 }
 
 template <class Rec, size_t N>
-void keyedTable(Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter, std::array<Rec, N>& records,
-                MakeRow make, const Progress* shown = nullptr) {
-    keyedTable(dir, table, k, parameter, records, make, shown, [](int, Rec&) {});
+void keyedTable(DbTableRun& run, Dir dir, const RecordTable<Rec>& table, int k, const QString& parameter,
+                std::array<Rec, N>& records, MakeRow make, const Progress* shown = nullptr) {
+    keyedTable(run, dir, table, k, parameter, records, make, shown, [](int, Rec&) {});
 }
 
 // The rows the load makes for a file that lacks them: the key and the columns given.
@@ -466,68 +417,85 @@ constexpr char kRelayPrefix[] = "Relay ";
 
 // ---- The tables ----------------------------------------------------------------------------
 
-// The layer rows the chains of the load have found or made: the rows of the whole pool are then
-// made sure of only for the slots no chain reached, since the load's own transaction keeps the
-// others where they are.
-std::array<bool, NUM_LAYERS + 1> g_layerRowKnown{};
-
 // The walk takes Number_Act_Layers steps at most, following the links of each slot as it is
 // reached (the load reads them just before); it stops at a link outside the pool and at a slot
 // the chain has already visited, so a damaged count or a looped chain costs no more than the
 // pool. What stopped it is told when the file has been read (ParamChecks). The save walks the
 // chains as the load does: a chain the load could not follow to its count is saved as far as it
 // goes, with the process's own counts, so the file says what memory holds.
-void processTable(Dir dir) {
+// The layer rows the chains of the load find or make are marked (DbTableRun::layerRowKnown): the
+// rows of the whole pool are then made sure of only for the slots no chain reached, since the
+// load's own transaction keeps the others where they are.
+void processTable(DbTableRun& run, Dir dir) {
     static const Progress shown{0, 40};
     const RecordTable<LayerRecord>& layers = LayerColumns();
-    g_layerRowKnown.fill(false);
-    g_keysRead[qryLayer] = false;
-    keyedTable(dir, ProcessColumns(), qryProcess, p_intProcNum, ProcessList, &newProcess, &shown,
+    run.layerRowKnown.assign(NUM_LAYERS + 1, false);
+    run.keysRead[qryLayer] = false;
+    keyedTable(run, dir, ProcessColumns(), qryProcess, p_intProcNum, ProcessList, &newProcess, &shown,
                [&](int n, ProcessRecord& p) {
                    LayerChainCursor walk(p.First_Layer, p.Number_Act_Layers);
                    ChainStep step;
                    while (walk.next(step)) {
                        const int m = step.slot;
-                       SetDbItemLabel("Process ", n, m);
+                       run.setItem("Process ", n, m);
                        LayerRecord& l = LayerPool[static_cast<size_t>(m)];
                        if (dir == Dir::Load) l.Free = 0;
-                       recordStep(dir, layers, qryLayer, p_intLayrNum, m, l, &keyOnly<kLayerNumber>);
-                       g_layerRowKnown[static_cast<size_t>(m)] = true;
+                       recordStep(run, dir, layers, qryLayer, p_intLayrNum, m, l, &keyOnly<kLayerNumber>);
+                       run.layerRowKnown[static_cast<size_t>(m)] = true;
                    }
                });
 }
 
-void filmTable(Dir dir) {
+void filmTable(DbTableRun& run, Dir dir) {
     static const Progress shown{40, 20};
-    keyedTable(dir, FilmColumns(), qryFilm, p_intFilmNum, FilmList, &keyAndName<kFilmNumber, kFilmName, kFilmPrefix>,
-               &shown);
+    keyedTable(run, dir, FilmColumns(), qryFilm, p_intFilmNum, FilmList,
+               &keyAndName<kFilmNumber, kFilmName, kFilmPrefix>, &shown);
 }
 
-void materialTable(Dir dir) {
+void materialTable(DbTableRun& run, Dir dir) {
     static const Progress shown{60, 20};
-    keyedTable(dir, MaterialColumns(), qryMaterial, p_intMtrlNum, MaterialList, &keyOnly<kMatNum>, &shown);
+    keyedTable(run, dir, MaterialColumns(), qryMaterial, p_intMtrlNum, MaterialList, &keyOnly<kMatNum>, &shown);
 }
 
-void systemTable(Dir dir) {
-    SetDbItemLabelText("System");
-    recordStep(dir, SystemColumns(), qrySystem, QString(), 1, SystemParams, &noColumns);
+void systemTable(DbTableRun& run, Dir dir) {
+    run.setItemText("System");
+    recordStep(run, dir, SystemColumns(), qrySystem, QString(), 1, SystemParams, &noColumns);
+}
+
+// The progress window shows a record at most this often (ten times a second), besides the first
+// and the last record of its table, as the batch transfers show their items: a repaint for every
+// record would cost the load and the save more than the records themselves, and the eye cannot
+// follow faster. Window events run with each record shown, so the window repaints and the
+// program answers at least as often.
+constexpr int64_t kProgressStepMs = 100;
+
+std::function<int64_t()>& progressClock() {
+    static std::function<int64_t()> now;
+    return now;
 }
 
 }  // namespace
 
-void SetDbProgressClock(std::function<int64_t()> now) {
-    g_throttle.now = std::move(now);
-    g_throttle.shownAt = -1;
+bool DbTableRun::ProgressThrottle::due(int n, int count) {
+    if (!now && !steady.isValid()) steady.start();
+    const int64_t t = now ? now() : steady.elapsed();
+    if (n != 1 && n != count && shownAt >= 0 && t - shownAt < kProgressStepMs) return false;
+    shownAt = t;
+    return true;
 }
 
-void LoadProcessTable() { processTable(Dir::Load); }
-void SaveProcessTable() { processTable(Dir::Save); }
+DbTableRun::DbTableRun() : layerRowKnown(NUM_LAYERS + 1, false) { progress.now = progressClock(); }
 
-void LoadLayerRows() {
+void SetDbProgressClock(std::function<int64_t()> now) { progressClock() = std::move(now); }
+
+void LoadProcessTable(DbTableRun& run) { processTable(run, Dir::Load); }
+void SaveProcessTable(DbTableRun& run) { processTable(run, Dir::Save); }
+
+void LoadLayerRows(DbTableRun& run) {
     for (int n = 1; n <= NUM_LAYERS; ++n) {
-        if (g_layerRowKnown[static_cast<size_t>(n)]) continue;
-        SetDbItemLabel("Layer ", n);
-        readKeysOnce(qryLayer, p_intLayrNum, NUM_LAYERS);
+        if (run.layerRowKnown[static_cast<size_t>(n)]) continue;
+        run.setItem("Layer ", n);
+        readKeysOnce(run, qryLayer, p_intLayrNum, NUM_LAYERS);
         DbRecordset& ls = lookupRow(qryLayer, p_intLayrNum, n);
         if (ls.recordCount() == 0) {
             keyOnly<kLayerNumber>(ls, n);
@@ -536,54 +504,63 @@ void LoadLayerRows() {
     }
 }
 
-void LoadFilmTable() { filmTable(Dir::Load); }
-void SaveFilmTable() { filmTable(Dir::Save); }
-void LoadMaterialTable() { materialTable(Dir::Load); }
-void SaveMaterialTable() { materialTable(Dir::Save); }
-void LoadSystemTable() { systemTable(Dir::Load); }
-void SaveSystemTable() { systemTable(Dir::Save); }
+void LoadFilmTable(DbTableRun& run) { filmTable(run, Dir::Load); }
+void SaveFilmTable(DbTableRun& run) { filmTable(run, Dir::Save); }
+void LoadMaterialTable(DbTableRun& run) { materialTable(run, Dir::Load); }
+void SaveMaterialTable(DbTableRun& run) { materialTable(run, Dir::Save); }
+void LoadSystemTable(DbTableRun& run) { systemTable(run, Dir::Load); }
+void SaveSystemTable(DbTableRun& run) { systemTable(run, Dir::Save); }
 
-void LoadLogicTable() { keyedTable(Dir::Load, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement); }
-void SaveLogicTable() { keyedTable(Dir::Save, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement); }
+namespace {
+void logicTable(DbTableRun& run, Dir dir) {
+    keyedTable(run, dir, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement);
+}
+void sensorTable(DbTableRun& run, Dir dir) {
+    keyedTable(run, dir, SensorColumns(), qrySensors, p_intSensorNum, SensorList, &keyOnly<kNumber>);
+}
+void sourceTable(DbTableRun& run, Dir dir) {
+    keyedTable(run, dir, SourceColumns(), qrySources, p_intSourceNum, SourceList, &keyOnly<kNumber>);
+}
+void inputTable(DbTableRun& run, Dir dir) {
+    keyedTable(run, dir, InputColumns(), qryInputsV9, p_intInputNum, InputList, &keyAndName<kNumber, kName, kInputPrefix>);
+}
+void relayTable(DbTableRun& run, Dir dir) {
+    keyedTable(run, dir, RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, &keyAndName<kNumber, kName, kRelayPrefix>);
+}
+}  // namespace
 
-void LoadSensorTable() { keyedTable(Dir::Load, SensorColumns(), qrySensors, p_intSensorNum, SensorList, &keyOnly<kNumber>); }
-void SaveSensorTable() { keyedTable(Dir::Save, SensorColumns(), qrySensors, p_intSensorNum, SensorList, &keyOnly<kNumber>); }
-void LoadSourceTable() { keyedTable(Dir::Load, SourceColumns(), qrySources, p_intSourceNum, SourceList, &keyOnly<kNumber>); }
-void SaveSourceTable() { keyedTable(Dir::Save, SourceColumns(), qrySources, p_intSourceNum, SourceList, &keyOnly<kNumber>); }
-void LoadInputTable() {
-    keyedTable(Dir::Load, InputColumns(), qryInputsV9, p_intInputNum, InputList, &keyAndName<kNumber, kName, kInputPrefix>);
-}
-void SaveInputTable() {
-    keyedTable(Dir::Save, InputColumns(), qryInputsV9, p_intInputNum, InputList, &keyAndName<kNumber, kName, kInputPrefix>);
-}
-void LoadRelayTable() {
-    keyedTable(Dir::Load, RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, &keyAndName<kNumber, kName, kRelayPrefix>);
-}
-void SaveRelayTable() {
-    keyedTable(Dir::Save, RelayColumns(), qryRelaysV9, p_intRelayNum, RelayList, &keyAndName<kNumber, kName, kRelayPrefix>);
-}
+void LoadLogicTable(DbTableRun& run) { logicTable(run, Dir::Load); }
+void SaveLogicTable(DbTableRun& run) { logicTable(run, Dir::Save); }
+void LoadSensorTable(DbTableRun& run) { sensorTable(run, Dir::Load); }
+void SaveSensorTable(DbTableRun& run) { sensorTable(run, Dir::Save); }
+void LoadSourceTable(DbTableRun& run) { sourceTable(run, Dir::Load); }
+void SaveSourceTable(DbTableRun& run) { sourceTable(run, Dir::Save); }
+void LoadInputTable(DbTableRun& run) { inputTable(run, Dir::Load); }
+void SaveInputTable(DbTableRun& run) { inputTable(run, Dir::Save); }
+void LoadRelayTable(DbTableRun& run) { relayTable(run, Dir::Load); }
+void SaveRelayTable(DbTableRun& run) { relayTable(run, Dir::Save); }
 
-void BeginSaveTables(DbDatabase& db) {
-    g_saveTables.clear();
-    g_saveTableOfQuery.fill(nullptr);
+void BeginSaveTables(DbTableRun& run, DbDatabase& db) {
+    run.saveTables.clear();
+    run.saveTableOfQuery.fill(nullptr);
     for (const DbTableDef& t : ParameterTables()) {
         SaveTable s;
         s.def = &t;
         s.adds = !db.hasRows(t.name);
         s.written.assign(static_cast<size_t>(t.rows) + 1, false);
         if (!s.adds) FillDBTable(db, t);
-        g_saveTables.push_back(std::move(s));
+        run.saveTables.push_back(std::move(s));
     }
 }
 
-void EndSaveTables(DbDatabase& db) {
-    for (SaveTable& t : g_saveTables) {
+void EndSaveTables(DbTableRun& run, DbDatabase& db) {
+    for (SaveTable& t : run.saveTables) {
         if (!t.adds) continue;
         // The recordset the record steps added on, else one of the whole table (which then
         // holds no rows yet).
         std::shared_ptr<DbRecordset> rs;
-        for (size_t k = 0; k < g_saveTableOfQuery.size() && !rs; ++k)
-            if (g_saveTableOfQuery[k] == &t) rs = DataControlFor(static_cast<int>(k)).Recordset;
+        for (size_t k = 0; k < run.saveTableOfQuery.size() && !rs; ++k)
+            if (run.saveTableOfQuery[k] == &t) rs = DataControlFor(static_cast<int>(k)).Recordset;
         for (int n = 1; n <= t.def->rows; ++n) {
             if (t.written[static_cast<size_t>(n)]) continue;
             if (!rs) rs = db.openTable(t.def->name);
@@ -592,6 +569,6 @@ void EndSaveTables(DbDatabase& db) {
             rs->update();
         }
     }
-    g_saveTables.clear();
-    g_saveTableOfQuery.fill(nullptr);
+    run.saveTableOfQuery.fill(nullptr);
+    run.saveTables.clear();
 }

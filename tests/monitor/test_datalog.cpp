@@ -55,7 +55,7 @@ protected:
     void run(double seconds, double step = 0.5, int16_t phase = 13) {
         for (double t = 0; t < seconds - 1e-9; t += step) {
             advance(step);
-            WriteLogRow(phase);
+            WriteLogRow(phase, Readings);
         }
     }
     QString date() const { return QLocale::system().toString(now.date(), QLocale::ShortFormat); }
@@ -78,7 +78,7 @@ TEST_F(DataLogTest, RowHoldsOutputAndSensorGroupsWithPointDecimalsInAnyLocale) {
     SetReadings(1, 12.3456, 3.26, 1500.0, -1);
     SetSensor(0, 1.48, 0.1230, 5987654.3216);
     SetSensor(3, 0.004, 45.6789, 0);
-    EXPECT_EQ(LogRowText(12.34, PhaseName(13)),
+    EXPECT_EQ(LogRowText(12.34, PhaseName(13), Readings),
               QStringLiteral("12.3, Deposit, 1.50,-0.2,0.123,45.0, 12.35,3.3,,-1.0, 0.00,0.0,0.000,0.0, "
                              "0.00,0.0,0.000,0.0, Sensors:, 1.48,0.123,5987654.322, 0.00,0.000,0.000, "
                              "0.00,0.000,0.000, 0.00,45.68,0.000"));
@@ -181,7 +181,7 @@ TEST_F(DataLogTest, TicksWhileTheQuestionIsOpenAskNoSecondTimeAndKeepTheBlocksIn
             for (int tick = 0; tick < 4; ++tick) {
                 advance(0.5);
                 InitDataLog(nullptr);   // the tick's phase change: the run starts "again"
-                WriteLogRow(13);
+                WriteLogRow(13, Readings);
             }
             if (endsMeanwhile) WriteLogEnd();
             return static_cast<int>(vbNo);
@@ -230,7 +230,7 @@ TEST_F(DataLogTest, IntervalOneGivesARowEverySecondOverALongRunOfUnevenPolls) {
     const int polls = 600 * 2;
     for (int k = 1; k <= polls; ++k) {
         now = start.addMSecs(500LL * k + jitterMs[k % std::size(jitterMs)]);
-        WriteLogRow(13);
+        WriteLogRow(13, Readings);
     }
     const QStringList times = rowTimes();
     EXPECT_GE(times.size(), 598);
@@ -244,11 +244,11 @@ TEST_F(DataLogTest, IntervalOneGivesARowEverySecondOverALongRunOfUnevenPolls) {
     // A stall (no poll for 3.2 s) is followed by a row at the next poll, then the beat goes on.
     const qsizetype before = times.size();
     now = now.addMSecs(3200);
-    WriteLogRow(13);
+    WriteLogRow(13, Readings);
     now = now.addMSecs(500);
-    WriteLogRow(13);
+    WriteLogRow(13, Readings);
     now = now.addMSecs(500);
-    WriteLogRow(13);
+    WriteLogRow(13, Readings);
     EXPECT_EQ(rowTimes().size(), before + 2);
 }
 

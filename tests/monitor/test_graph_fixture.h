@@ -131,13 +131,13 @@ protected:
     }
     // A graph restart as the polling loop makes it on entering a running phase.
     void restart() {
-        InitGraph();
+        InitGraph(Readings);
         LiveGraph.GraphStartTime = TimeOfDay();
     }
     // One running poll: time passes, the sample is stored and the previous one plotted.
     void poll(double seconds = 0.5) {
         advance(seconds);
-        UpdateGraph();
+        UpdateGraph(Readings);
         AdvanceSampleIdx();
     }
     std::vector<double> chartTimes(int n) {

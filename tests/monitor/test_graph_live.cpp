@@ -218,7 +218,7 @@ TEST_F(GraphTest, SampleTimesKeepRisingAcrossMidnight) {
     EXPECT_NEAR(LiveGraph.OutSamples[0][1][240], 120.0, 1e-6);
     // A small step back of the clock is no midnight.
     advance(-1.0);
-    UpdateGraph();
+    UpdateGraph(Readings);
     EXPECT_NEAR(LiveGraph.OutSamples[0][1][static_cast<int>(LiveGraph.SampleIdx)], 119.0, 1e-6);
     // Nor is one just after a new origin: the first sample of the run lies just before it.
     restart();
@@ -239,7 +239,7 @@ TEST_F(GraphTest, ARestartLetsNoTimerTickOrClickInBeforeItEnds) {
     QObject::connect(&due, &QTimer::timeout, [&] { ++ticks; });
     due.start(0);
     ASSERT_EQ(due.remainingTime(), 0);   // due at once: a restart that let timers run would run it
-    InitGraph();
+    InitGraph(Readings);
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(Graphs(1).PointCount(1), 0);
     ASSERT_TRUE(graph_test::WaitFor([&] { return ticks == 1; }, 2000));
@@ -342,7 +342,7 @@ TEST_F(SimulatedRunTest, RunFillsTheFourChartsAndTheirPicturesShowTracesAxesAndG
             previous = phase;
         }
         if ((phase >= 6 && phase <= 22) || phase == 26) {
-            UpdateGraph();
+            UpdateGraph(Readings);
             AdvanceSampleIdx();
             ++running;
         }

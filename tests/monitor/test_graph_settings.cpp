@@ -251,7 +251,7 @@ TEST_F(GraphSetTest, SettingsRoundTripThroughThePerUserStore) {
 
     // The next start: new charts and wrappers read the store; the dialog shows the same values.
     CreateGraphs(host.get());
-    InitGraph();
+    InitGraph(Readings);
     auto reopened = open();
     for (size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);

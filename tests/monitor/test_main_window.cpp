@@ -483,7 +483,7 @@ TEST_F(ReadingsDisplay, ShowsTimeLayerFormatsColoursAndFollowsTheRunningProcess)
     ASSERT_EQ(GetRunStatus(), 13);
     ASSERT_EQ(GetSensorReadings(), 0);
     ASSERT_EQ(GetOutputReadings(), 0);
-    w.UpdateReadings();
+    w.UpdateReadings(Readings);
     EXPECT_EQ(w.txtTime->text(), "1:02:05");
     EXPECT_EQ(w.cboProcess->currentIndex(), 6);
     EXPECT_EQ(w.PendingCommand(), 35);   // the program's own selection raises the event as well
@@ -510,14 +510,14 @@ TEST_F(ReadingsDisplay, ShowsTimeLayerFormatsColoursAndFollowsTheRunningProcess)
     // Rows are recoloured only when the layer total changes: output 3 comes back but stays white.
     inst.power[2] = 10;
     ASSERT_EQ(GetOutputReadings(), 0);
-    w.UpdateReadings();
+    w.UpdateReadings(Readings);
     EXPECT_EQ(w.txtOutPower[2]->text(), "10.0");
     EXPECT_EQ(textColour(w.txtOutPower[2]), QColor(255, 255, 255));
 
     // A running process with no layers shows layer 0 of 0 and recolours: output 3 is blue now.
     inst.process = 8;
     ASSERT_EQ(GetRunStatus(), 13);
-    w.UpdateReadings();
+    w.UpdateReadings(Readings);
     EXPECT_EQ(w.cboProcess->currentIndex(), 7);
     EXPECT_EQ(w.txtLayerNum->text(), "0");
     EXPECT_EQ(w.txtLayerTotal->text(), "0");
@@ -527,10 +527,40 @@ TEST_F(ReadingsDisplay, ShowsTimeLayerFormatsColoursAndFollowsTheRunningProcess)
     for (int bad : {0, 100, 32767, -3}) {
         inst.process = bad;
         ASSERT_EQ(GetRunStatus(), 13);
-        w.UpdateReadings();
+        w.UpdateReadings(Readings);
         EXPECT_EQ(w.cboProcess->currentIndex(), 7) << bad;
         EXPECT_EQ(w.txtLayerTotal->text(), "0") << bad;
     }
+}
+
+// The display shows the readings it is handed; the link's table (all zero here) is not looked at.
+TEST_F(ReadingsDisplay, ShowsTheReadingsItIsHandedNotTheLinksTable) {
+    writeIni(QString::fromLatin1(kOffLineIni));
+    frmMain& w = open();
+    w.show();
+    w.cboProcess->addItems({"1. a", "2. b", "3. c"});
+    ProcessList[3].Number_Layers = 4;
+    RunReadings given;
+    given.RunTime = 61;
+    given.RunProcessNum = 3;
+    given.RunLayerNum = 2;
+    given.OutRate = {1.5, 2, 3, 4};
+    given.OutDev = {0.26, 0, 0, 0};
+    given.OutThick = {0.5, 0, 0, 0};
+    given.OutPower = {33.3, -1, 10, 20, 0};
+    ASSERT_EQ(Readings.OutRate[0], 0);
+    w.UpdateReadings(given);
+    EXPECT_EQ(w.txtTime->text(), "0:01:01");
+    EXPECT_EQ(w.cboProcess->currentIndex(), 2);
+    EXPECT_EQ(w.txtLayerNum->text(), "2");
+    EXPECT_EQ(w.txtLayerTotal->text(), "4");
+    EXPECT_EQ(w.txtOutRate[0]->text(), "1.50");
+    EXPECT_EQ(w.txtOutDev[0]->text(), "0.3");
+    EXPECT_EQ(w.txtOutThick[0]->text(), "0.500");
+    EXPECT_EQ(w.txtOutPower[0]->text(), "33.3");
+    EXPECT_EQ(w.txtOutRate[1]->text(), "0.00");   // inactive in the value handed
+    EXPECT_EQ(textColour(w.txtOutRate[1]), QColor(255, 255, 255));
+    EXPECT_EQ(textColour(w.txtOutRate[2]), QColor(0, 0, 255));
 }
 
 TEST_F(ReadingsDisplay, SlidersFollowThePowerExceptTheOneTheOperatorHolds) {
@@ -547,7 +577,7 @@ TEST_F(ReadingsDisplay, SlidersFollowThePowerExceptTheOneTheOperatorHolds) {
     w.sldManPwr[1]->setFocus();
     ASSERT_EQ(w.focusWidget(), w.sldManPwr[1]);
     w.sldManPwr[1]->setValue(20);
-    w.UpdateReadings();
+    w.UpdateReadings(Readings);
     EXPECT_EQ(w.sldManPwr[0]->value(), 40);
     EXPECT_EQ(w.sldManPwr[1]->value(), 20);   // held by the operator
     EXPECT_EQ(w.sldManPwr[2]->value(), 0);    // a negative power puts the slider at its bottom
@@ -694,7 +724,7 @@ TEST_F(PollingTick, ManualPowerCommandsFollowTheSlidersAndTheChannelCount) {
     // A slider change is sent only when it differs from the power shown.
     inst.power = {30, 0, 0, 0};
     ASSERT_EQ(GetOutputReadings(), 0);
-    w.UpdateReadings();
+    w.UpdateReadings(Readings);
     ASSERT_EQ(w.txtOutPower[0]->text(), "30.0");
     inst.clearLog();
     w.sldManPwr[0]->setValue(30);

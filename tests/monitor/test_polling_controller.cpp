@@ -26,7 +26,7 @@ public:
     int selectedProcessPosition() const override { return selected; }
     QString shownPower(int output) const override { return powers[static_cast<size_t>(output)]; }
     int sliderValue(int output) const override { return sliders[static_cast<size_t>(output)]; }
-    void updateReadings() override { ++readingUpdates; }
+    void updateReadings(const RunReadings&) override { ++readingUpdates; }
 
     bool closing = false;
     int editInstrumentDisabled = 0;
@@ -46,10 +46,7 @@ protected:
         ResetRunReadings();
         ResetDataLog();
         inst = std::make_unique<ScriptedInstrument>();
-        // On line with an identified instrument, the last exchange good.
-        CommLink.Online = true;
-        CommLink.InstrumentID = QStringLiteral("KDX740  6.43");
-        CommLink.NumChannels = 4;
+        PutLinkOnLine();
     }
     void TearDown() override {
         inst.reset();

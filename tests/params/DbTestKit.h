@@ -68,6 +68,22 @@ public:
     std::vector<int> values;
 };
 
+// A progress window that runs a step of the test when the save has its scratch file filled
+// with the template and turns to the rows ("Save Data").
+class ProgressWithStep : public RecordingProgress {
+public:
+    void setLabel2(const QString& t) override {
+        RecordingProgress::setLabel2(t);
+        if (t == QStringLiteral("Save Data") && atSaveData) atSaveData();
+    }
+    std::function<void()> atSaveData;
+};
+
+// The scratch files a save has in the folder.
+inline QStringList scratchFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.saving.*")}, QDir::Files | QDir::Hidden);
+}
+
 // Direct SQLite access for checks and for damaging files on purpose.
 class RawDb {
 public:

@@ -16,6 +16,8 @@
 #include <functional>
 #include <limits>
 
+#include <unistd.h>
+
 using namespace dbtest;
 
 namespace {
@@ -484,13 +486,50 @@ TEST(DbLoadSave, AFailedLoadKeepsWhatWasReadBeforeTheFailingItem) {
     EXPECT_TRUE(MaterialList == fresh.materials);
 }
 
-TEST(DbLoadSave, AReadOnlyFileLoadsAndLosesItsReadOnlyAttribute) {
-    Env env;
-    const QString p = savedFile(env, "ro.mdb");
-    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ResetModel();
-    ASSERT_TRUE(DBOpen(p));
-    EXPECT_TRUE(QFile::permissions(p) & QFileDevice::WriteOwner);
+// A read-only file (its owner's write bit clear, whoever runs the program) opens as it is: its
+// mode and its bytes stay, a row the load has to make for it serves that load only, and a later
+// Save onto it is refused as Save As onto a read-only file is.
+TEST(DbLoadSave, AReadOnlyFileOpensAsItIsAndASaveOntoItIsRefused) {
+    for (const bool lacksARow : {false, true}) {
+        SCOPED_TRACE(lacksARow ? "a film row missing" : "every row there");
+        Env env;
+        const QString p = savedFile(env, "ro.mdb");
+        const Snapshot saved;
+        if (lacksARow) RawDb(p).exec("DELETE FROM Films WHERE Film_Number = 7");
+        SetPermissionBits(p, 0444);
+        const QByteArray bytes = fileBytes(p);
+        const QStringList entries = folderEntries(env.folder);
+        ResetModel();
+        env.dialogs.boxes.clear();
+        const bool opened = DBOpen(p);
+        EXPECT_EQ(PermissionBits(p), mode_t(0444));
+        EXPECT_EQ(fileBytes(p), bytes);
+        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+        if (lacksARow && ::geteuid() != 0) {
+            // A user who may not write the file cannot have the row made, even for this load.
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(env.dialogs.boxTexts().contains(QStringLiteral("Error opening Film 7")));
+            continue;
+        }
+        ASSERT_TRUE(opened) << env.dialogs.boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(CurrentDbPath, p);
+        EXPECT_TRUE(ProcessList == saved.processes);
+        EXPECT_TRUE(FilmList[6] == saved.films[6]);
+        if (lacksARow) EXPECT_EQ(FilmList[7].Name.str(), n16("Film 7"));
+        else EXPECT_TRUE(FilmList[7] == saved.films[7]);
+
+        // File > Save: the open file is read-only, so the save is refused and the file stays.
+        ProcessList[2].Name = n16("Not to be saved");
+        env.dialogs.boxes.clear();
+        EXPECT_FALSE(DBSave(CurrentDbPath));
+        const QStringList texts = env.dialogs.boxTexts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts[0], QStringLiteral("Error saving "));
+        EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only")) << texts[1].toStdString();
+        EXPECT_EQ(fileBytes(p), bytes);
+        EXPECT_EQ(PermissionBits(p), mode_t(0444));
+        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+    }
 }
 
 TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
@@ -550,24 +589,6 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
         EXPECT_EQ(ErrHandler().StackPointer(), 0) << c.what;
     }
 }
-
-namespace {
-// A progress window that runs a step of the test when the save has its scratch file filled
-// with the template and turns to the rows ("Save Data").
-class ProgressWithStep : public RecordingProgress {
-public:
-    void setLabel2(const QString& t) override {
-        RecordingProgress::setLabel2(t);
-        if (t == QStringLiteral("Save Data") && atSaveData) atSaveData();
-    }
-    std::function<void()> atSaveData;
-};
-
-// The scratch files a save has in the folder.
-QStringList scratchFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.saving.*")}, QDir::Files | QDir::Hidden);
-}
-}  // namespace
 
 // Read-only is the owner's write bit, looked at whoever runs the program (root may write to any
 // file): a save onto such a file fails as a failed save does and leaves the file whole, mode too.

@@ -339,7 +339,7 @@ TEST(DbUpgrade, ASecondUpgradeKeepsTheFirstBackup) {
 
 // The backup is a new file, with the mode any program gives one; the upgraded file keeps the
 // mode its owner gave it, and a read-only one is opened as the load opens any read-only file:
-// its owner may write to it afterwards.
+// it stays read-only.
 TEST(DbUpgrade, TheBackupGetsTheModeOfTheUmaskAndTheFileKeepsItsOwn) {
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
         Env env;
@@ -356,7 +356,7 @@ TEST(DbUpgrade, TheBackupGetsTheModeOfTheUmaskAndTheFileKeepsItsOwn) {
         SetPermissionBits(locked, 0444);
         ASSERT_TRUE(DBOpen(locked)) << env.dialogs.boxTexts().join(" | ").toStdString();
         EXPECT_EQ(ProcessList[1].Name.trimmed(), QStringLiteral("Old one"));
-        EXPECT_EQ(PermissionBits(locked), 0644) << "umask " << mask;
+        EXPECT_EQ(PermissionBits(locked), 0444) << "umask " << mask;
         EXPECT_EQ(PermissionBits(env.path("locked_520.mdb")), 0666 & ~mask) << "umask " << mask;
         CloseParameterDatabase();
     }

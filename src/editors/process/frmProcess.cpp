@@ -575,7 +575,12 @@ bool frmProcess::openDatabase() {
         return true;
     }
     before->Restore();
-    CurrentDbPath = pathBefore;
+    // The window's file stays its file. A name that names no file (the settings' default before
+    // any file was made) does not come back: the window has no file, and says so.
+    if (FileExists(pathBefore))
+        CurrentDbPath = pathBefore;
+    else if (EditSource() == 0)
+        setDbCaption();
     return false;
 }
 
@@ -586,9 +591,10 @@ void frmProcess::mnuFileOpen_Click() {
 
 void frmProcess::mnuFileSave_Click() {
     if (Busy()) return;
-    // After a failed or cancelled open the window has no file ("Edit - []"): there is nothing to
-    // save into, so the user is asked for a name as Save As does.
-    if (CurrentDbPath.trimmed().isEmpty()) {
+    // Without a file (after a failed or cancelled open, or a name that names no file) there is
+    // nothing to save into: the user is asked for a name as Save As does, rather than a file of
+    // that name being made unasked in the current folder.
+    if (CurrentDbPath.trimmed().isEmpty() || !FileExists(CurrentDbPath)) {
         mnuFileSaveAs_Click();
         return;
     }

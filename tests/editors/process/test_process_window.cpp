@@ -5,11 +5,15 @@
 #include "InstrumentSet.h"
 #include "ProcessEditorFixture.h"
 
+#include "common/Artefacts.h"
 #include "common/FileBytes.h"
 #include "common/FileModes.h"
 #include "support/FileHelpers.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
@@ -224,6 +228,96 @@ TEST_F(ProcessWindow, SaveWithoutAFileNameRunsSaveAs) {
     ResetTables();
     ASSERT_TRUE(DBOpen(target));
     EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Kept"));
+}
+
+namespace {
+// File > an entry, chosen as a person does: a click on the menu bar's "File", then a click on the
+// entry in the menu that opened (by mouse), or Alt+F and the entry's underlined letter (by keys).
+void ChooseFromFileMenu(frmProcess& f, QAction* entry, bool byKeys) {
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    if (byKeys) {
+        QTest::keyClick(&f, Qt::Key_F, Qt::AltModifier);
+    } else {
+        const QRect title = f.menuBar->actionGeometry(f.mnuFile->menuAction());
+        QTest::mouseClick(f.menuBar, Qt::LeftButton, {}, title.center());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return f.mnuFile->isVisible(); })) << "the File menu did not open";
+    if (byKeys) {
+        const QString text = entry->text();
+        const QChar letter = text.at(text.indexOf(QLatin1Char('&')) + 1);
+        QTest::keyClick(f.mnuFile, static_cast<Qt::Key>(letter.toUpper().unicode()));
+    } else {
+        QTest::mouseClick(f.mnuFile, Qt::LeftButton, {}, f.mnuFile->actionGeometry(entry).center());
+    }
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+// A file the load refuses, chosen when the current file is missing (the settings' default name,
+// never made), leaves the window without a file: the caption names none, and File > Save asks for
+// a name as Save As does instead of making the default file in the current folder. With no file
+// named (the missing file kept in the caption, the choice cancelled) Save asks as well.
+TEST_F(ProcessWindow, WithoutAFileSaveAsksForANameAndMakesNoFileUnasked) {
+    const QString broken = workDir.filePath(QStringLiteral("Broken.mdb"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a parameter file");
+    }
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "mouse");
+        ResetTables();
+        CurrentDbPath = QStringLiteral("KDX740.mdb");   // bare: the current folder, where it is not
+        ASSERT_FALSE(QFile::exists(workDir.filePath(QStringLiteral("KDX740.mdb"))));
+        frmProcess& f = newForm();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        dialogs.fileDialogs.clear();
+        dialogs.fileAnswers << broken;
+        f.Form_Load();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - []"));
+        EXPECT_TRUE(CurrentDbPath.isEmpty());
+        ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+        if (!byKeys) EXPECT_TRUE(test_common::SaveScreenshot(f, QStringLiteral("process_editor_without_a_file.png")));
+
+        ProcessList[4].Name = "Kept";
+        dialogs.fileAnswers << std::nullopt;
+        ChooseFromFileMenu(f, f.mnuFileSave, byKeys);
+        ASSERT_EQ(dialogs.fileDialogs.size(), 2);
+        EXPECT_EQ(dialogs.fileDialogs[1].kind, FileDialogCall::Save);
+        EXPECT_FALSE(QFile::exists(workDir.filePath(QStringLiteral("KDX740.mdb"))));
+        EXPECT_TRUE(QDir(workDir.path()).entryList({QStringLiteral("*.saving.*")}, QDir::Files).isEmpty());
+
+        // The missing file kept in the caption, the choice cancelled: still no file to save into.
+        CurrentDbPath = workDir.filePath(QStringLiteral("Gone.mdb"));
+        frmProcess& g = newForm();
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        dialogs.fileAnswers << std::nullopt;
+        g.Form_Load();
+        EXPECT_EQ(g.windowTitle(), QStringLiteral("Edit - [Gone.mdb]"));
+        const QString named = workDir.filePath(byKeys ? QStringLiteral("Named2.mdb") : QStringLiteral("Named1.mdb"));
+        dialogs.fileAnswers << named;
+        ChooseFromFileMenu(g, g.mnuFileSave, byKeys);
+        ASSERT_EQ(dialogs.fileDialogs.size(), 4);
+        EXPECT_EQ(dialogs.fileDialogs[3].kind, FileDialogCall::Save);
+        EXPECT_FALSE(QFile::exists(workDir.filePath(QStringLiteral("Gone.mdb"))));
+        EXPECT_EQ(CurrentDbPath, named);
+        EXPECT_EQ(g.windowTitle(), QStringLiteral("Edit - [") + GetNamePart(named) + QStringLiteral("]"));
+        ResetTables();
+        ASSERT_TRUE(DBOpen(named));
+        EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Kept"));
+
+        // With a file open, Save writes it without asking. (On the test platform the menu bar does
+        // not take a second Alt+F right after the first: this one is a click.)
+        ProcessList[4].Name = "Again";
+        ChooseFromFileMenu(g, g.mnuFileSave, false);
+        EXPECT_EQ(dialogs.fileDialogs.size(), 4);
+        ResetTables();
+        ASSERT_TRUE(DBOpen(named));
+        EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Again"));
+    }
 }
 
 TEST_F(ProcessWindow, CancelPutsBackProcessesLayersFilmsAndMaterialsAsBeforeTheWindow) {

@@ -66,7 +66,7 @@ public:
     int selectedProcessPosition() const override { return -1; }
     QString shownPower(int) const override { return QStringLiteral("0.0"); }
     int sliderValue(int) const override { return 0; }
-    void updateReadings() override { ++readingsShown; }
+    void updateReadings(const RunReadings&) override { ++readingsShown; }
 };
 
 // The program's polling loop on a timer of the shortened period.
