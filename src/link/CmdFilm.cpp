@@ -59,7 +59,7 @@ std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
     if (code == 101) return film.Name.str();
     const ParamColumn<FilmRecord>* c = filmRow(code);
     if (!c) return QString();
-    return c->wire.text(c->ref(const_cast<FilmRecord&>(film)));  // only read
+    return c->wire.text(c->ref(film));
 }
 
 bool FilmParamFromWire(FilmRecord& film, int code, QStringView text) {
@@ -218,7 +218,7 @@ int16_t WriteMaterial(int n, int item) {
         const bool density = item == 2;
         const double v = density ? m.Density : m.ZFactor;
         const ParamColumn<MaterialRecord>* c = MaterialColumns().wireRow(item);
-        const auto w = c->wire.number(c->ref(const_cast<MaterialRecord&>(m)));  // only read
+        const auto w = c->wire.number(c->ref(m));
         if (!w) return CMD_REFUSED;
         value = cmd::Num(*w);
         question = m.Name.str() + (density ? QStringLiteral(" Density = ") : QStringLiteral(" ZFactor = ")) +

@@ -40,7 +40,7 @@ std::optional<QString> layerPairs(const LayerRecord& l, int first, int last) {
 std::optional<int32_t> LayerParamToWire(const LayerRecord& layer, int param) {
     const ParamColumn<LayerRecord>* c = layerRow(param);
     if (!c) return std::nullopt;
-    return c->wire.number(c->ref(const_cast<LayerRecord&>(layer)));  // only read
+    return c->wire.number(c->ref(layer));
 }
 
 bool LayerParamFromWire(LayerRecord& layer, int param, QStringView text) {

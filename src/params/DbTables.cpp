@@ -209,11 +209,10 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
 // The columns are found once per layout of the table's rows, as the load finds them.
 template <class Rec>
 void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& record) {
-    Rec& rec = const_cast<Rec&>(record);  // the references are only read here
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.stored()) continue;
-        const MemberRef m = c.ref(rec);
+        const ConstMemberRef m = c.ref(record);
         const int at = positionOf(r, table, i);
         switch (c.kind) {
         case ColumnKind::Integer:
@@ -230,7 +229,7 @@ void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& recor
             r.setTextAt(at, m.text());
             break;
         case ColumnKind::Text:
-            r.setTextAt(at, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
+            r.setTextAt(at, c.zeroListWhen && c.zeroListWhen(record) ? kZeroIOList : m.text());
             break;
         }
     }
