@@ -101,7 +101,7 @@ int16_t ReadFilm(int n, int code) {
     // A good frame without the name stores nothing (an empty name would overwrite the film's);
     // a name of blanks is the film's blank name.
     if (name.data.isEmpty()) return CMD_NO_FIELD;
-    film.Name = name.data.trimmed();
+    film.Name = TrimBlanks(name.data);
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
         for (int item : groupItems(g, false)) {
@@ -132,7 +132,7 @@ int16_t WriteFilm(int n, int code) {
     if (!IsFilmNum(n)) return CMD_REFUSED;
     const FilmRecord& f = FilmList[n];
     if (code != 0) {
-        if (code == 101) return cmd::Send(groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()).status;
+        if (code == 101) return cmd::Send(groupHead(1, n) + QLatin1Char(' ') + TrimBlanks(f.Name)).status;
         if (!filmRow(code)) return CMD_REFUSED;
         const auto v = FilmParamToWire(f, code);
         if (!v) return CMD_REFUSED;
@@ -140,7 +140,7 @@ int16_t WriteFilm(int n, int code) {
             .status;
     }
     // Every group is formed before the first is sent: a value that does not fit sends nothing.
-    QStringList commands{groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()};
+    QStringList commands{groupHead(1, n) + QLatin1Char(' ') + TrimBlanks(f.Name)};
     for (int g = 2; g <= 5; ++g) {
         const auto c = groupWrite(f, g, n);
         if (!c) return CMD_REFUSED;
@@ -172,7 +172,9 @@ int16_t ReadMaterial(int n, int item) {
         const cmd::Exchange e = cmd::Query(QStringLiteral("F") + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item),
                                            item == 1 ? ReplyShape::Any : ReplyShape::Value);
         if (e.status != 0) return e.status;
-        const QString word = GetDelimitedWord(e.reply, 1, QStringLiteral(" "));
+        // A name is the first word of the reply without its blanks around; a no-break space at
+        // its ends is part of it.
+        const QString word = GetDelimitedWord(item == 1 ? TrimBlanks(e.data) : e.reply, 1, QStringLiteral(" "));
         QString question;
         if (item == 1) {
             // A reply of blanks is a blank name; only a frame without data has no name.

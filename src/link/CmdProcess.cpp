@@ -80,7 +80,7 @@ int16_t ReadProcess(int n, int item) {
     // name of blanks is the instrument's name all the same: it stores a blank name.
     if (item == 1) {
         if (e.data.isEmpty()) return CMD_NO_FIELD;
-        p.Name = e.data.trimmed();
+        p.Name = TrimBlanks(e.data);
         return 0;
     }
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;

@@ -140,18 +140,9 @@ int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i) {
     return p;
 }
 
-// Lists of sensors and sources: blanks around removed.
-QString trimBlanks(const QString& stored) {
-    int b = 0;
-    int e = static_cast<int>(stored.size());
-    while (b < e && stored[b] == QLatin1Char(' ')) ++b;
-    while (e > b && stored[e - 1] == QLatin1Char(' ')) --e;
-    return stored.mid(b, e - b);
-}
-
 // Names of statements, inputs and relays: blanks around removed, blanks inside turned into "_".
 QString underscoreName(const QString& stored) {
-    return ReplaceChars(trimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
+    return ReplaceChars(TrimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
 }
 
 const QString kComma = QStringLiteral(",");
@@ -199,7 +190,7 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
             break;
         }
         case ColumnKind::Text:
-            m.setText(trimBlanks(r.text()));
+            m.setText(TrimBlanks(r.text()));
             break;
         }
     }

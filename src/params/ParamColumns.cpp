@@ -1,6 +1,7 @@
 #include "params/ParamColumns.h"
 
 #include "support/Numbers.h"
+#include "support/TextHelpers.h"
 
 #include <QRegularExpression>
 
@@ -215,7 +216,7 @@ bool WireField::store(MemberRef m, QStringView t) const {
         m.setNumber(v / scale);
         return true;
     }
-    case Read::Name: m.setText(t.trimmed().toString()); return true;
+    case Read::Name: m.setText(TrimBlanks(t.toString())); return true;
     case Read::None: break;
     }
     return false;
