@@ -115,6 +115,14 @@ bool put(const MemberRef& m, const std::optional<T>& v, double factor = 1) {
     return true;
 }
 
+// The whole text a number, rounded to a whole one (halves to even) whatever its size: what
+// decimal text carries.
+std::optional<double> strictWhole(QStringView t) {
+    const auto v = StrictDouble(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return std::nearbyint(*v);
+}
+
 }  // namespace
 
 std::optional<int32_t> WireField::number(ConstMemberRef m) const {
@@ -207,7 +215,16 @@ bool WireField::store(MemberRef m, QStringView t) const {
     const bool narrow = m.type == MemberRef::Type::I16;
     switch (read) {
     case Read::Strict: return narrow ? put(m, StrictInt16(t)) : put(m, StrictInt32(t));
-    case Read::StrictScaled: return put(m, StrictInt16(t), inverse);
+    case Read::StrictScaled:
+        // As wide as the write: a member the instrument holds in 32 bits, or takes as decimal
+        // text, comes back whole.
+        switch (form) {
+        case Form::R32:
+        case Form::T32:
+        case Form::DevText: return put(m, StrictInt32(t), inverse);
+        case Form::Dec: return put(m, strictWhole(t), inverse);
+        default: return put(m, StrictInt16(t), inverse);
+        }
     case Read::RealScaled: return put(m, StrictDouble(t), inverse);
     case Read::Lead: return narrow ? put(m, RoundToInt16(LeadingNumber(t))) : put(m, RoundToInt32(LeadingNumber(t)));
     case Read::LeadScaled: {
@@ -367,7 +384,7 @@ WireField fixed(int item, Form form, double scale, Read read = Read::RealScaled)
 }
 WireField tenths16(int item) { return fixed(item, Form::R16, 10); }
 WireField thousandths32(int item) { return fixed(item, Form::R32, 1000); }
-// Travels as its own decimal text and comes back as a 16-bit whole number.
+// Travels as its own decimal text and comes back as a whole number.
 WireField decimal(int item) { return fixed(item, Form::Dec, 1, Read::StrictScaled); }
 // Travels as decimal text in 1/scale units (milliseconds, tenths of a volt).
 WireField decimalIn(int item, double scale) { return fixed(item, Form::Dec, scale, Read::LeadScaled); }

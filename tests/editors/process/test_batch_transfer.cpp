@@ -276,12 +276,12 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
 TEST_F(BatchTransfer, ANumberTooWideForItsMemberFailsTheReadAndIsNamed) {
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
-    SimParamsOf(s).layers[12][16] = 40000;  // a ramp time, read as a 16-bit whole number
+    SimParamsOf(s).layers[12][9] = 40000;  // a sensor number, read as a 16-bit whole number
     SimParamsOf(s).system[2] = 70000;
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(0), CMD_TOO_WIDE);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Upload error. Bad Data.\r\nProcess: 1  Layer: 12\r\n"
-                                              "The reply's item 16 = 40000 does not fit the program's field."});
+                                              "The reply's item 9 = 40000 does not fit the program's field."});
     EXPECT_EQ(ProcessList[1].Number_Act_Layers, 0);
     dialogs.boxes.clear();
     const SystemBlock kept = SystemParams;
