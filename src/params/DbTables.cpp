@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,14 +51,12 @@ namespace {
     RaiseFault(number, ErrorText(number) + QStringLiteral(" (field '%1')").arg(column));
 }
 
-// A stored value as a number before any rounding: a column without a value or a text that is
-// not a number cannot be read as one.
+// A stored value as a number before any rounding; none for a column without a value or a text
+// that is not a number.
 // The engine's values are null exactly when they are invalid (a column without a value), and
 // hold a number as a qlonglong or a double.
-double storedNumber(const QVariant& v, const QString& column) {
+std::optional<double> numberIn(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::UnknownType:
-        valueFault(94, column);
     case QMetaType::Bool:
         return v.toBool() ? -1.0 : 0.0;
     case QMetaType::Int:
@@ -66,14 +65,19 @@ double storedNumber(const QVariant& v, const QString& column) {
         return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
     case QMetaType::Double:
         return *static_cast<const double*>(v.constData());
-    case QMetaType::QString: {
-        const auto d = StrictDouble(v.toString());
-        if (!d) valueFault(errTypeMismatch, column);
-        return *d;
-    }
+    case QMetaType::QString:
+        return StrictDouble(v.toString());
     default:
-        valueFault(errTypeMismatch, column);
+        return std::nullopt;
     }
+}
+
+// The same for a value the load reads: a column without a value or a text that is not a number
+// cannot be read as one.
+double storedNumber(const QVariant& v, const QString& column) {
+    const auto n = numberIn(v);
+    if (!n) valueFault(v.typeId() == QMetaType::UnknownType ? 94 : errTypeMismatch, column);
+    return *n;
 }
 
 // One stored value of the row being read, with its column's name for the messages.
@@ -140,6 +144,26 @@ int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i) {
     return p;
 }
 
+// Whether the row's frequencies are stored in Hz, as the program stores them, rather than in the
+// MHz of old files, whose values lie below 10 either side of 0. Of the frequencies the
+// instrument holds (tenths of a MHz) only 0 lies that near 0 in Hz, and 0 reads the same in
+// either unit: so a row holds MHz only when all its frequencies lie there, and a file this
+// program saved opens to the values it saved. `first` is the first frequency column's value; a
+// later one that holds no number fails when its turn comes.
+template <class Rec>
+bool storedInHz(DbRecordset& rs, const RecordTable<Rec>& table, double first) {
+    const auto nearZero = [](double v) { return std::abs(v) < 10; };
+    if (!nearZero(first)) return true;
+    for (const ParamColumn<Rec>& c : table.columns) {
+        if (c.load != LoadRule::MegaHertz) continue;
+        const int at = rs.fieldIndexIfAny(c.column);
+        if (at < 0) continue;
+        const auto v = numberIn(rs.fieldAt(at));
+        if (v && !nearZero(*v)) return true;
+    }
+    return false;
+}
+
 // Names of statements, inputs and relays: blanks around removed, blanks inside turned into "_".
 QString underscoreName(const QString& stored) {
     return ReplaceChars(TrimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
@@ -170,10 +194,9 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
             if (c.load == LoadRule::ZeroIs25 && r.number() == 0) {
                 m.setNumber(25.0);
             } else if (c.load == LoadRule::MegaHertz) {
-                // Files that hold MHz have a minimum below 10; the program itself stores Hz. The
-                // first frequency column (the minimum) decides for both.
+                // The first frequency column decides for both, from both.
                 if (!hzDecided) {
-                    hz = !(r.number() < 10);
+                    hz = storedInHz(rs, table, r.number());
                     hzDecided = true;
                 }
                 m.setNumber(hz ? r.dbl() / 1000000.0 : r.dbl());

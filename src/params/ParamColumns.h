@@ -68,7 +68,8 @@ enum class LoadRule : uint8_t {
     StripCommas,    // names of processes, films and materials: commas removed
     Underscores,    // names of statements, inputs and relays: trimmed, inner blanks turned into "_"
     TrimBlanks,     // input and relay lists: blanks around removed
-    MegaHertz,      // the file holds Hz unless its stored minimum frequency is below 10 (MHz)
+    MegaHertz,      // the file holds Hz, unless both stored frequencies lie below 10 either side of 0
+                    // (the MHz of old files)
     NotRead,        // a second column of a member that the load takes from its first one
 };
 

@@ -311,7 +311,10 @@ TEST(DbLoadSave, TheLoadConvertsStoredValues) {
     EXPECT_EQ(RawDb(p).value("SELECT Material_Index FROM Films WHERE Film_Number = 1").toInt(), 0);
 }
 
-TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
+// Old files held MHz, values below 10; the program stores Hz, where of the frequencies the
+// instrument holds only 0 lies below 10 either side of 0. A row is read as MHz only when both its
+// frequencies lie there, so a minimum of 0 Hz beside a maximum in Hz opens as saved.
+TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenBothStoredFrequenciesLieBelowTen) {
     Env env;
     const QString p = savedFile(env, "freq.mdb");
     struct Case {
@@ -322,7 +325,12 @@ TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
         {5000000, 6500000, 5.0, 6.5},
         {9.99, 6.1, 9.99, 6.1},
         {10, 6100000, 0.00001, 6.1},
-        {0, 6100000, 0, 6100000},
+        {0, 6.1, 0, 6.1},                // an old file's minimum of 0 MHz
+        {0, 6100000, 0, 6.1},            // this program's minimum of 0 Hz
+        {0, 0, 0, 0},
+        {-100000, 6100000, -0.1, 6.1},   // a minimum below 0, as the instrument may hold it
+        {-3276800000.0, -100000, -3276.8, -0.1},
+        {5000000, 0, 5.0, 0},
     };
     for (const Case& c : cases) {
         RawDb(p).exec(QString("UPDATE System SET \"Min Freq\" = %1, \"Max Freq\" = %2")
@@ -334,9 +342,24 @@ TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
     SystemParams.MinFreq = 5.0;
     SystemParams.MaxFreq = 6.1;
     ASSERT_TRUE(DBSave(p));
-    RawDb raw(p);
-    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5000000.0);
-    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6100000.0);
+    {
+        RawDb raw(p);
+        EXPECT_DOUBLE_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5000000.0);
+        EXPECT_DOUBLE_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6100000.0);
+    }
+    // Every pair of frequencies the instrument can hold (tenths of a MHz in 16 bits) opens as
+    // this program saved it: the download then sends the same tenths.
+    const std::pair<int, int> tenths[] = {{0, 61}, {0, 0}, {50, 0}, {-1, 61}, {-1, 0}, {-32768, 32767}, {32767, -32768},
+                                          {1, 2}, {-1, -1}, {50, 65}};
+    for (const auto& [lo, hi] : tenths) {
+        SystemParams.MinFreq = lo * 0.1;
+        SystemParams.MaxFreq = hi * 0.1;
+        ASSERT_TRUE(DBSave(p));
+        SystemParams.MinFreq = SystemParams.MaxFreq = 99;
+        ASSERT_TRUE(DBOpen(p));
+        EXPECT_EQ(RoundToInt16(SystemParams.MinFreq * 10), lo) << lo << " " << hi;
+        EXPECT_EQ(RoundToInt16(SystemParams.MaxFreq * 10), hi) << lo << " " << hi;
+    }
 }
 
 TEST(DbLoadSave, AFileThatLacksRowsGainsExactlyTheRowsTheLoadMakes) {
