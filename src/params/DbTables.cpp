@@ -128,20 +128,26 @@ struct Cell {
 
 // Where the columns of a record's description stand in the rows of the table being read: found
 // when a column is first read from rows of that layout, so a column the file lacks fails where
-// the record reaches it, as a lookup by name does.
+// the record reaches it, as a lookup by name does. A column older files lack (`ifAny`) gives -1
+// when the file has none.
 template <class Rec>
-int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i) {
+int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i, bool ifAny = false) {
+    constexpr int kUnknown = -1, kAbsent = -2;
     static const RecordTable<Rec>* described = nullptr;
     static uint64_t layout = 0;
     static std::vector<int> at;
     if (described != &table || layout != rs.layout()) {
         described = &table;
         layout = rs.layout();
-        at.assign(table.columns.size(), -1);
+        at.assign(table.columns.size(), kUnknown);
     }
     int& p = at[i];
-    if (p < 0) p = rs.fieldIndex(table.columns[i].column);
-    return p;
+    if (p == kUnknown) {
+        const QString& name = table.columns[i].column;
+        p = ifAny ? rs.fieldIndexIfAny(name) : rs.fieldIndex(name);
+        if (p < 0) p = kAbsent;
+    }
+    return p == kAbsent ? -1 : p;
 }
 
 // Whether the row's frequencies are stored in Hz, as the program stores them, rather than in the
@@ -182,7 +188,14 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.loaded()) continue;
         const MemberRef m = c.ref(rec);
-        const Cell r{rs.fieldAt(positionOf(rs, table, i)), c.column};
+        // A column older files lack, or a row of such a file poured into this layout: the member
+        // keeps what it held, as it did before the file had the column.
+        const bool ifAny = c.load == LoadRule::WhenPresent;
+        const int at = positionOf(rs, table, i, ifAny);
+        if (at < 0) continue;
+        const QVariant& value = rs.fieldAt(at);
+        if (ifAny && (!value.isValid() || value.isNull())) continue;
+        const Cell r{value, c.column};
         switch (c.kind) {
         case ColumnKind::Integer:
             m.setNumber(c.load == LoadRule::BelowOneIsOne && r.number() < 1 ? 1 : r.integer());

@@ -474,7 +474,8 @@ const RecordTable<ProcessRecord>& ProcessColumns() {
 const RecordTable<LayerRecord>& LayerColumns() {
     using Y = LayerRecord;
     // Set points, ramps and the alarm limits of a slot keep their values at InitDefaults. Ramp 4
-    // lives in the codec alone: the layer command never carries it.
+    // lives in the codec alone: the layer command never carries it. The alarm limits have
+    // columns files made before them lack.
     static const RecordTable<Y> t = finish<Y>("Layers", "Layer ", NUM_LAYERS, {
         COL(Y, "Rate", Rate, K::Double).wire(tenths16(1))
             .edit({"Initial Rate", 1, 1, 0, 999.9, kRateMessage, "Starting rate setpoint in A/s."}),
@@ -536,17 +537,20 @@ const RecordTable<LayerRecord>& LayerColumns() {
         COL(Y, "Ramp4_Start", Ramp4_Start, K::Double).wire(thousandths32(37)).codecOnly(),
         COL(Y, "Ramp4_Rate", Ramp4_Rate, K::Double).wire(tenths16(38)).codecOnly(),
         COL(Y, "Ramp4_Time", Ramp4_Time, K::Double).wire(fixed(39, Form::R32, 1)).codecOnly(),
-        // Travel with the layer to and from the instrument, but have no column.
+        // Travels with the layer to and from the instrument, but has no column: the load derives it.
         COL(Y, nullptr, Free, K::Integer).wire(whole(24)).set(1),
-        COL(Y, nullptr, Min_Power1, K::Double).wire(fixed(25, Form::T32, 10))
+        COL(Y, "Min_Power1", Min_Power1, K::Double).wire(fixed(25, Form::T32, 10)).load(L::WhenPresent)
             .edit({"Min. Power", 1, kShortestText, 0, 99.9, kPowerMessage, "Minimum  power in % to trigger power alarm."}),
-        COL(Y, nullptr, Power_Alarm_Time, K::Double).wire(fixed(26, Form::T32, 1))
+        COL(Y, "Power_Alarm_Time", Power_Alarm_Time, K::Double).wire(fixed(26, Form::T32, 1)).load(L::WhenPresent)
             .edit({"Pwr Alarm", kShortestText, kShortestText, 0, 99, "Valid Alarm values are 0 to 99 sec.", "Time (in sec.) at Min/Max power to trigger alarm."}),
-        COL(Y, nullptr, Rate_Dev_Attn, K::Double).wire(fixed(27, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Attn", Rate_Dev_Attn, K::Double).wire(fixed(27, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Attn.", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger attention."}),
-        COL(Y, nullptr, Rate_Dev_Alert, K::Double).wire(fixed(28, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Alert", Rate_Dev_Alert, K::Double).wire(fixed(28, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Alert", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alert."}),
-        COL(Y, nullptr, Rate_Dev_Alarm, K::Double).wire(fixed(29, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Alarm", Rate_Dev_Alarm, K::Double).wire(fixed(29, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Alarm", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alarm."}),
     }, "Layer_Number");
     return t;
@@ -771,7 +775,8 @@ RecordTable<C> channelTable(const char* table, const char* label, Row<C> first, 
             .fileText(kZeroIOListText),
         COL(C, "UseRelays", UseRelays, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
             .fileText(kZeroIOListText),
-        COL(C, nullptr, Drive_Type, K::Long).wire(lead(6))
+        // A column files made before it lack.
+        COL(C, "Drive_Type", Drive_Type, K::Long).wire(lead(6)).load(L::WhenPresent)
             .edit(choice("Drive Type", "Direct drive signal for crystal selection.")),
     }, "Number");
 }

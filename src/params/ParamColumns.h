@@ -71,6 +71,9 @@ enum class LoadRule : uint8_t {
     MegaHertz,      // the file holds Hz, unless both stored frequencies lie below 10 either side of 0
                     // (the MHz of old files)
     NotRead,        // a second column of a member that the load takes from its first one
+    WhenPresent,    // a column that files made before it lack: a file without it, or a row
+                    // without a value in it (an older file's, upgraded), leaves the member as it
+                    // was; the column has no default
 };
 
 // The kind of value a column holds.
@@ -208,6 +211,9 @@ struct ParamColumn {
     // The columns whose value the load brings into memory (a column the load does not read is
     // written for another program's sake only).
     bool loaded() const { return stored() && load != LoadRule::NotRead; }
+    // Whether the blank template's column has a default; a WhenPresent column has none, so that
+    // the rows an upgrade pours from an older file hold no value in it.
+    bool hasColumnDefault() const { return load != LoadRule::WhenPresent; }
     // The member as the column stores its default (the blank template's column default).
     double columnDefault() const { return load == LoadRule::MegaHertz ? def.value * 1000000.0 : def.value; }
     QString columnDefaultText() const {
