@@ -18,13 +18,15 @@ const ParamColumn<FilmRecord>* filmRow(int code) {
     return c && c->wire.form != WireField::Form::Name ? c : nullptr;
 }
 
-// Items each group carries; group 2 leaves out item 9, the read of group 4 leaves out item 9.
-QList<int> groupItems(int group, bool write) {
+// Items each group carries; group 2 leaves out item 9. Group 4 is read as it is written, with
+// its item 9 (the control delay): a film whose write carries a value its read never asked for
+// would overwrite the instrument's with whatever memory held.
+QList<int> groupItems(int group) {
     QList<int> items;
     switch (group) {
     case 2: items = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}; break;
     case 3: for (int i = 1; i <= 11; ++i) items << i; break;
-    case 4: for (int i = 1; i <= (write ? 9 : 8); ++i) items << i; break;
+    case 4: for (int i = 1; i <= 9; ++i) items << i; break;
     case 5: for (int i = 1; i <= (Comm_GetChannels() == 4 ? 16 : 8); ++i) items << i; break;
     default: break;
     }
@@ -36,7 +38,7 @@ QString groupHead(int group, int n) { return QStringLiteral("A") + cmd::Num(grou
 // "A" g " " n followed by " item,value" for each item; nullopt when a value does not fit.
 std::optional<QString> groupWrite(const FilmRecord& f, int group, int n) {
     QString s = groupHead(group, n);
-    for (int item : groupItems(group, true)) {
+    for (int item : groupItems(group)) {
         const auto v = FilmParamToWire(f, 100 * group + item);
         if (!v) return std::nullopt;
         s += QLatin1Char(' ');
@@ -104,7 +106,7 @@ int16_t ReadFilm(int n, int code) {
     film.Name = TrimBlanks(name.data);
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
-        for (int item : groupItems(g, false)) {
+        for (int item : groupItems(g)) {
             q += QLatin1Char(' ');
             cmd::AppendNum(q, item);
         }
