@@ -193,6 +193,32 @@ std::string str(const QString& s) { return s.toStdString(); }
 
 class InstrumentRoundTrip : public EditorTest {
 protected:
+    // The instrument's set uploaded by a fresh window and saved to a file; the file's path.
+    QString uploadAndSave(const QString& name) {
+        dialogs.boxes.clear();
+        EXPECT_TRUE(newForm().UploadAll()) << dialogs.boxTexts().join(" / ").toStdString();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+        const QString db = workDir.filePath(name);
+        saveFile(db);
+        return db;
+    }
+    // The file opened in a fresh state: no window, the tables at their defaults.
+    void openFresh(const QString& db) {
+        form.reset();
+        ResetTables();
+        ASSERT_TRUE(DBOpen(db));
+        EXPECT_TRUE(LastOpenFindings().empty()) << str(FindingsList(LastOpenFindings()));
+        CurrentDbPath = db;
+    }
+    // The program's set downloaded by a fresh window to a fresh instrument: what that then holds.
+    SimParamSet downloadToFresh(Simulator& s) {
+        SimParamsOf(s) = SimParamSet{};
+        dialogs.boxes.clear();
+        EXPECT_TRUE(newForm().DownloadAll()) << dialogs.boxTexts().join(" / ").toStdString();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+        return SimParamsOf(s);
+    }
+
     bool unsavedFlag = false;
 };
 
@@ -203,26 +229,12 @@ TEST_F(InstrumentRoundTrip, EveryFieldEndBlankNameAndUnknownCodeComesBackUnchang
     AtFieldEnds(SimParamsOf(s));
     const SimParamSet original = SimParamsOf(s);
 
-    frmProcess& f = newForm();
-    ASSERT_TRUE(f.UploadAll()) << dialogs.boxTexts().join(" / ").toStdString();
-    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    const QString db = uploadAndSave(QStringLiteral("Instrument.mdb"));
     EXPECT_EQ(ProcessList[2].Name, QString(16, QLatin1Char(' ')));
     EXPECT_EQ(ProcessList[2].Number_Act_Layers, 4);  // the blank name did not end the group
     EXPECT_EQ(str(FilmList[50].Name.trimmed()), "Coat 50");
-
-    const QString db = workDir.filePath(QStringLiteral("Instrument.mdb"));
-    saveFile(db);
-    ResetTables();
-    ASSERT_TRUE(DBOpen(db));
-    EXPECT_TRUE(LastOpenFindings().empty()) << str(FindingsList(LastOpenFindings()));
-    CurrentDbPath = db;
-
-    SimParamsOf(s) = SimParamSet{};
-    dialogs.boxes.clear();
-    EXPECT_TRUE(f.DownloadAll());
-    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
-
-    ExpectSameSet(SimParamsOf(s), original);
+    openFresh(db);
+    ExpectSameSet(downloadToFresh(s), original);
 }
 
 // What the instrument holds, as it holds it, through upload, save, open in a fresh state and
@@ -272,18 +284,7 @@ TEST_F(InstrumentRoundTrip, WhatTheInstrumentHoldsComesBackWhole) {
     }
     const SimParamSet original = inst;
 
-    frmProcess& up = newForm();
-    ASSERT_TRUE(up.UploadAll()) << dialogs.boxTexts().join(" / ").toStdString();
-    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
-    const QString db = workDir.filePath(QStringLiteral("Whole.mdb"));
-    saveFile(db);
-
-    // A fresh state opens the file.
-    form.reset();
-    ResetTables();
-    ASSERT_TRUE(DBOpen(db));
-    EXPECT_TRUE(LastOpenFindings().empty()) << str(FindingsList(LastOpenFindings()));
-    CurrentDbPath = db;
+    openFresh(uploadAndSave(QStringLiteral("Whole.mdb")));
     EXPECT_EQ(str(TrimBlanks(ProcessList[5].Name)), str(nb + QStringLiteral("Recipe 5") + nb));
     EXPECT_EQ(str(TrimBlanks(FilmList[4].Name)), str(nb + QStringLiteral("Coat 4") + nb));
     EXPECT_EQ(LayerPool[12].Rate_Dev_Attn, 4000);
@@ -292,12 +293,7 @@ TEST_F(InstrumentRoundTrip, WhatTheInstrumentHoldsComesBackWhole) {
     EXPECT_EQ(SystemParams.MaxFreq, 6);
     EXPECT_EQ(SensorList[2].Drive_Type, 3);
     EXPECT_EQ(FilmList[3].Control_Delay, 22);
-
-    SimParamsOf(s) = SimParamSet{};
-    dialogs.boxes.clear();
-    ASSERT_TRUE(newForm().DownloadAll()) << dialogs.boxTexts().join(" / ").toStdString();
-    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
-    ExpectSameSet(SimParamsOf(s), original);
+    ExpectSameSet(downloadToFresh(s), original);
 }
 
 // The load's own rules change what comes in once (commas out of a name, a material name cut at
@@ -314,17 +310,9 @@ TEST_F(InstrumentRoundTrip, ASecondTripChangesNothing) {
     inst.layers[30][7] = 0;
     inst.layers[30][27] = 40000;
     inst.system[6] = 0;
-    BatchRunner runner(unsavedFlag);
     const auto trip = [&](const QString& name) {
-        EXPECT_TRUE(runner.UploadAll()) << dialogs.boxTexts().join(" / ").toStdString();
-        const QString db = workDir.filePath(name);
-        saveFile(db);
-        ResetTables();
-        EXPECT_TRUE(DBOpen(db));
-        SimParamsOf(s) = SimParamSet{};
-        for (int g : WholeDownloadGroups()) EXPECT_EQ(runner.DownloadGroup(g), 0) << g;
-        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
-        return SimParamsOf(s);
+        openFresh(uploadAndSave(name));
+        return downloadToFresh(s);
     };
     const SimParamSet once = trip(QStringLiteral("Once.mdb"));
     EXPECT_EQ(str(once.processes[7].name), str(Name16(QStringLiteral("Ti Au") + nb)));
