@@ -151,21 +151,21 @@ int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i, bool if
 }
 
 // Whether the row's frequencies are stored in Hz, as the program stores them, rather than in the
-// MHz of old files, whose values lie below 10 either side of 0. Of the frequencies the
-// instrument holds (tenths of a MHz) only 0 lies that near 0 in Hz, and 0 reads the same in
-// either unit: so a row holds MHz only when all its frequencies lie there, and a file this
-// program saved opens to the values it saved. `first` is the first frequency column's value; a
-// later one that holds no number fails when its turn comes.
+// MHz of old files, whose minimum lies below 10. The frequencies the instrument holds are tenths
+// of a MHz: in Hz 0 or at least 100000 either side of 0, in MHz below 3277. So the row holds MHz
+// when its minimum (`first`) lies below 10 either side of 0 and no other frequency of it reaches
+// 100000 either side: a file this program saved opens to the values it saved, a minimum of 0 Hz
+// among them, and an old file's MHz open as before. A later column that holds no number fails
+// when its turn comes.
 template <class Rec>
 bool storedInHz(DbRecordset& rs, const RecordTable<Rec>& table, double first) {
-    const auto nearZero = [](double v) { return std::abs(v) < 10; };
-    if (!nearZero(first)) return true;
+    if (!(std::abs(first) < 10)) return true;
     for (const ParamColumn<Rec>& c : table.columns) {
         if (c.load != LoadRule::MegaHertz) continue;
         const int at = rs.fieldIndexIfAny(c.column);
         if (at < 0) continue;
         const auto v = numberIn(rs.fieldAt(at));
-        if (v && !nearZero(*v)) return true;
+        if (v && std::abs(*v) >= 100000) return true;
     }
     return false;
 }

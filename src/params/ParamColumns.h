@@ -68,8 +68,8 @@ enum class LoadRule : uint8_t {
     StripCommas,    // names of processes, films and materials: commas removed
     Underscores,    // names of statements, inputs and relays: trimmed, inner blanks turned into "_"
     TrimBlanks,     // input and relay lists: blanks around removed
-    MegaHertz,      // the file holds Hz, unless both stored frequencies lie below 10 either side of 0
-                    // (the MHz of old files)
+    MegaHertz,      // the file holds Hz, unless the stored minimum lies below 10 either side of 0
+                    // and the maximum is no frequency in Hz (the MHz of old files)
     NotRead,        // a second column of a member that the load takes from its first one
     WhenPresent,    // a column that files made before it lack: a file without it, or a row
                     // without a value in it (an older file's, upgraded), leaves the member as it

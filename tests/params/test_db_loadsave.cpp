@@ -364,10 +364,11 @@ TEST(DbLoadSave, AFileWithoutTheNewerColumnsLeavesTheirMembersAsTheyWere) {
     EXPECT_EQ(SensorList[4].Drive_Type, 14);
 }
 
-// Old files held MHz, values below 10; the program stores Hz, where of the frequencies the
-// instrument holds only 0 lies below 10 either side of 0. A row is read as MHz only when both its
-// frequencies lie there, so a minimum of 0 Hz beside a maximum in Hz opens as saved.
-TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenBothStoredFrequenciesLieBelowTen) {
+// Old files held MHz, a minimum below 10; the program stores Hz, where the frequencies the
+// instrument holds are 0 or at least 100000 either side of 0. A row is read as MHz only when its
+// minimum lies below 10 and its maximum is no frequency in Hz, so a minimum of 0 Hz beside a
+// maximum in Hz opens as saved, and an old file's maximum above 10 MHz still reads as MHz.
+TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheMinimumIsBelowTenAndTheMaximumIsNoHz) {
     Env env;
     const QString p = savedFile(env, "freq.mdb");
     struct Case {
@@ -384,6 +385,10 @@ TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenBothStoredFrequenciesLieBelowTen) 
         {-100000, 6100000, -0.1, 6.1},   // a minimum below 0, as the instrument may hold it
         {-3276800000.0, -100000, -3276.8, -0.1},
         {5000000, 0, 5.0, 0},
+        {5, 12.5, 5.0, 12.5},            // an old file's maximum above 10 MHz
+        {0, 3276.7, 0, 3276.7},
+        {0, 100000, 0, 0.1},             // the smallest frequency the instrument holds, in Hz
+        {0, -100000, 0, -0.1},
     };
     for (const Case& c : cases) {
         RawDb(p).exec(QString("UPDATE System SET \"Min Freq\" = %1, \"Max Freq\" = %2")
