@@ -57,24 +57,7 @@ bool IsNumberText(QStringView t) {
     return i == t.size();
 }
 
-std::optional<int16_t> R16(double x) { return RoundToInt16(x); }
-std::optional<int32_t> R32(double x) { return RoundToInt32(x); }
-
-std::optional<int32_t> T32(double x) {
-    if (IsPlainWhole(x)) return RoundToInt32(x);   // its text reads back as itself
-    const auto back = StrictDouble(NumberText(x));
-    if (!back) return std::nullopt;
-    return RoundToInt32(*back);
-}
-
-std::optional<QString> Dec(double x) {
-    if (!std::isfinite(x)) return std::nullopt;
-    return NumberText(x);
-}
-
-std::optional<double> Real(QStringView t) { return StrictDouble(t); }
 std::optional<int16_t> Int16(QStringView t) { return StrictInt16(t); }
-std::optional<int32_t> Int32(QStringView t) { return StrictInt32(t); }
 std::optional<int16_t> Lead16(QStringView t) { return RoundToInt16(LeadingNumber(t)); }
 std::optional<int32_t> Lead32(QStringView t) { return RoundToInt32(LeadingNumber(t)); }
 std::optional<double> LeadReal(QStringView t) {

@@ -1,7 +1,9 @@
 #pragma once
 // Pieces every part of the command set shares: one exchange with its status, the number texts of
-// the wire forms and the conversions of values taken out of replies. A value that does not fit
-// its wire form, and a record number outside its table, are refused before anything is sent.
+// the commands and the conversions of the numbers the reply parsers read (item numbers, states);
+// the members' own wire forms are their wire fields in the parameter catalogue. A value that does
+// not fit its wire form, and a record number outside its table, are refused before anything is
+// sent.
 #include "link/Comm.h"
 
 #include <QString>
@@ -106,21 +108,9 @@ void ForEachPair(const QString& reply, Store&& store) {
     }
 }
 
-// To the wire: rounded (halves to even) into 16 or 32 bits; nullopt when it does not fit.
-std::optional<int16_t> R16(double x);
-std::optional<int32_t> R32(double x);
-// x written as decimal text with at most 15 significant digits, that text read back and rounded
-// to 32 bits (so 0.1 x 3 x 10 goes out as the 3 its text shows).
-std::optional<int32_t> T32(double x);
-// x as the decimal text the wire carries (at most 15 significant digits, "." as the point, no
-// trailing zeros); nullopt for a value that is not a number or infinite, which has no such text.
-std::optional<QString> Dec(double x);
-
-// From the wire, strictly: the whole text a number (blanks around it allowed).
-std::optional<double> Real(QStringView t);
-// int(t): strictly a number, rounded into 16 bits.
+// From the wire: int(t), strictly a number, rounded into 16 bits (the members' own forms are the
+// catalogue's wire fields).
 std::optional<int16_t> Int16(QStringView t);
-std::optional<int32_t> Int32(QStringView t);
 // lead(t) rounded into 16 or 32 bits (the leading-number rule; no number gives 0).
 std::optional<int16_t> Lead16(QStringView t);
 std::optional<int32_t> Lead32(QStringView t);

@@ -18,13 +18,15 @@ const ParamColumn<FilmRecord>* filmRow(int code) {
     return c && c->wire.form != WireField::Form::Name ? c : nullptr;
 }
 
-// Items each group carries; group 2 leaves out item 9, the read of group 4 leaves out item 9.
-QList<int> groupItems(int group, bool write) {
+// Items each group carries; group 2 leaves out item 9. Group 4 is read as it is written, with
+// its item 9 (the control delay): a film whose write carries a value its read never asked for
+// would overwrite the instrument's with whatever memory held.
+QList<int> groupItems(int group) {
     QList<int> items;
     switch (group) {
     case 2: items = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}; break;
     case 3: for (int i = 1; i <= 11; ++i) items << i; break;
-    case 4: for (int i = 1; i <= (write ? 9 : 8); ++i) items << i; break;
+    case 4: for (int i = 1; i <= 9; ++i) items << i; break;
     case 5: for (int i = 1; i <= (Comm_GetChannels() == 4 ? 16 : 8); ++i) items << i; break;
     default: break;
     }
@@ -36,7 +38,7 @@ QString groupHead(int group, int n) { return QStringLiteral("A") + cmd::Num(grou
 // "A" g " " n followed by " item,value" for each item; nullopt when a value does not fit.
 std::optional<QString> groupWrite(const FilmRecord& f, int group, int n) {
     QString s = groupHead(group, n);
-    for (int item : groupItems(group, true)) {
+    for (int item : groupItems(group)) {
         const auto v = FilmParamToWire(f, 100 * group + item);
         if (!v) return std::nullopt;
         s += QLatin1Char(' ');
@@ -59,7 +61,7 @@ std::optional<QString> FilmParamToWire(const FilmRecord& film, int code) {
     if (code == 101) return film.Name.str();
     const ParamColumn<FilmRecord>* c = filmRow(code);
     if (!c) return QString();
-    return c->wire.text(c->ref(const_cast<FilmRecord&>(film)));  // only read
+    return c->wire.text(c->ref(film));
 }
 
 bool FilmParamFromWire(FilmRecord& film, int code, QStringView text) {
@@ -101,10 +103,10 @@ int16_t ReadFilm(int n, int code) {
     // A good frame without the name stores nothing (an empty name would overwrite the film's);
     // a name of blanks is the film's blank name.
     if (name.data.isEmpty()) return CMD_NO_FIELD;
-    film.Name = name.data.trimmed();
+    film.Name = TrimBlanks(name.data);
     for (int g = 2; g <= 5; ++g) {
         QString q = groupHead(g, n) + QLatin1Char('?');
-        for (int item : groupItems(g, false)) {
+        for (int item : groupItems(g)) {
             q += QLatin1Char(' ');
             cmd::AppendNum(q, item);
         }
@@ -132,7 +134,7 @@ int16_t WriteFilm(int n, int code) {
     if (!IsFilmNum(n)) return CMD_REFUSED;
     const FilmRecord& f = FilmList[n];
     if (code != 0) {
-        if (code == 101) return cmd::Send(groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()).status;
+        if (code == 101) return cmd::Send(groupHead(1, n) + QLatin1Char(' ') + TrimBlanks(f.Name)).status;
         if (!filmRow(code)) return CMD_REFUSED;
         const auto v = FilmParamToWire(f, code);
         if (!v) return CMD_REFUSED;
@@ -140,7 +142,7 @@ int16_t WriteFilm(int n, int code) {
             .status;
     }
     // Every group is formed before the first is sent: a value that does not fit sends nothing.
-    QStringList commands{groupHead(1, n) + QLatin1Char(' ') + f.Name.trimmed()};
+    QStringList commands{groupHead(1, n) + QLatin1Char(' ') + TrimBlanks(f.Name)};
     for (int g = 2; g <= 5; ++g) {
         const auto c = groupWrite(f, g, n);
         if (!c) return CMD_REFUSED;
@@ -172,7 +174,9 @@ int16_t ReadMaterial(int n, int item) {
         const cmd::Exchange e = cmd::Query(QStringLiteral("F") + cmd::Num(n) + QStringLiteral("? ") + cmd::Num(item),
                                            item == 1 ? ReplyShape::Any : ReplyShape::Value);
         if (e.status != 0) return e.status;
-        const QString word = GetDelimitedWord(e.reply, 1, QStringLiteral(" "));
+        // A name is the first word of the reply without its blanks around; a no-break space at
+        // its ends is part of it.
+        const QString word = GetDelimitedWord(item == 1 ? TrimBlanks(e.data) : e.reply, 1, QStringLiteral(" "));
         QString question;
         if (item == 1) {
             // A reply of blanks is a blank name; only a frame without data has no name.
@@ -218,7 +222,7 @@ int16_t WriteMaterial(int n, int item) {
         const bool density = item == 2;
         const double v = density ? m.Density : m.ZFactor;
         const ParamColumn<MaterialRecord>* c = MaterialColumns().wireRow(item);
-        const auto w = c->wire.number(c->ref(const_cast<MaterialRecord&>(m)));  // only read
+        const auto w = c->wire.number(c->ref(m));
         if (!w) return CMD_REFUSED;
         value = cmd::Num(*w);
         question = m.Name.str() + (density ? QStringLiteral(" Density = ") : QStringLiteral(" ZFactor = ")) +

@@ -33,7 +33,7 @@ bool ioFromWire(Rec& r, int item, QStringView t) {
 template <typename Rec>
 std::optional<QString> ioToWire(const Rec& r, int item) {
     const auto* c = ioTable(r).wireRow(item);
-    return c->wire.text(c->ref(const_cast<Rec&>(r)));  // only read
+    return c->wire.text(c->ref(r));
 }
 
 // The name pair of an input or relay reply: "1," and the name in its 16 characters, pad blanks

@@ -40,7 +40,7 @@ std::optional<QString> layerPairs(const LayerRecord& l, int first, int last) {
 std::optional<int32_t> LayerParamToWire(const LayerRecord& layer, int param) {
     const ParamColumn<LayerRecord>* c = layerRow(param);
     if (!c) return std::nullopt;
-    return c->wire.number(c->ref(const_cast<LayerRecord&>(layer)));  // only read
+    return c->wire.number(c->ref(layer));
 }
 
 bool LayerParamFromWire(LayerRecord& layer, int param, QStringView text) {
@@ -80,7 +80,7 @@ int16_t ReadProcess(int n, int item) {
     // name of blanks is the instrument's name all the same: it stores a blank name.
     if (item == 1) {
         if (e.data.isEmpty()) return CMD_NO_FIELD;
-        p.Name = e.data.trimmed();
+        p.Name = TrimBlanks(e.data);
         return 0;
     }
     if (e.reply.trimmed().isEmpty()) return CMD_NO_FIELD;

@@ -91,7 +91,7 @@ int16_t SendKey(int code) { return cmd::Send(QStringLiteral("U ") + cmd::Num(cod
 int16_t SetManualPower(int channel, double percent) {
     if (channel == 0) return cmd::Send(QStringLiteral("S0")).status;
     if (channel < 1 || channel > 4) return CMD_REFUSED;
-    const auto tenths = cmd::R32(percent * 10);
+    const auto tenths = RoundToInt32(percent * 10);
     if (!tenths) return CMD_REFUSED;
     return cmd::Send(QStringLiteral("S") + cmd::Num(channel) + QLatin1Char(' ') + cmd::Num(*tenths)).status;
 }

@@ -33,7 +33,7 @@ const RecordTable<SourceRecord>& channelTable(const SourceRecord&) { return Sour
 template <typename Rec>
 std::optional<QString> channelToWire(const Rec& r, int item) {
     const auto* c = channelTable(r).wireRow(item);
-    return c->wire.text(c->ref(const_cast<Rec&>(r)));  // only read
+    return c->wire.text(c->ref(r));
 }
 
 // False when the value is a number too wide for its member (the leading-number rule reads
@@ -121,7 +121,7 @@ int16_t writeList(const char* letters, int n, int item, const Table& table) {
 std::optional<int32_t> SystemParamToWire(const SystemBlock& sys, int item) {
     const ParamColumn<SystemBlock>* c = systemRow(item);
     if (!c || item > NUM_SYSTEM_ITEMS) return std::nullopt;
-    return c->wire.number(c->ref(const_cast<SystemBlock&>(sys)));  // only read
+    return c->wire.number(c->ref(sys));
 }
 
 namespace {

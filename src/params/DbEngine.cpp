@@ -1102,6 +1102,13 @@ int DbRecordset::column(const QString& name) const {
     return c;
 }
 
+int DbRecordset::fieldIndexIfAny(const QString& name) const {
+    auto exact = info_->exact.constFind(name);
+    if (exact != info_->exact.constEnd()) return *exact;
+    auto it = info_->index.constFind(name.toLower());
+    return it == info_->index.constEnd() ? -1 : *it;
+}
+
 void DbRecordset::addNew() { addNew(0); }
 
 void DbRecordset::clearBuffer() {

@@ -269,6 +269,8 @@ public:
     // The same by position: for a caller that reads the same fields of many rows, the position
     // of a field (3265 for an unknown name) holds for every row of the same layout().
     int fieldIndex(const QString& name) const { return column(name); }
+    // The same, -1 for a name the rows do not have (a column older files lack).
+    int fieldIndexIfAny(const QString& name) const;
     const QVariant& fieldAt(int index) {
         // The common case in one step: a row whose values have been read, neither added nor
         // edited, of a database still open.

@@ -28,6 +28,10 @@ DbTableDef tableOf(const RecordTable<Rec>& t) {
     if (t.key) def.columns.push_back({def.keyColumn, DbType::Long, 0, 0});
     for (const ParamColumn<Rec>& c : t.columns) {
         if (!c.stored()) continue;
+        if (!c.hasColumnDefault()) {
+            def.columns.push_back({c.column, typeOf(c.kind), c.kind == ColumnKind::Text ? 255 : 50, QVariant()});
+            continue;
+        }
         switch (c.kind) {
         case ColumnKind::Name: def.columns.push_back({c.column, DbType::Text, 50, c.columnDefaultText()}); break;
         case ColumnKind::Text: def.columns.push_back({c.column, DbType::Text, 255, c.columnDefaultText()}); break;
@@ -67,6 +71,7 @@ QString quoteIdent(const QString& name) {
 }
 
 QString defaultLiteral(const DbColumnDef& c) {
+    if (!c.defaultValue.isValid()) return QStringLiteral("NULL");  // no default
     switch (c.type) {
     case DbType::Text:
     case DbType::Memo: {

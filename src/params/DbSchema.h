@@ -1,7 +1,8 @@
 #pragma once
 // The layout of a parameter file: the twelve tables with their columns, types and defaults (every
-// column has one, so a row the load adds can be read at once), the twelve stored queries, the
-// program's version text and the blank template made from all of it.
+// column the load needs has one, so a row the load adds can be read at once; a column files made
+// before it lack has none, so that a row without a value in it reads as such a file's row), the
+// twelve stored queries, the program's version text and the blank template made from all of it.
 #include "params/DbEngine.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ struct DbColumnDef {
     QString name;
     DbType type;
     int size;  // characters, for Text
-    QVariant defaultValue;
+    QVariant defaultValue;  // none (an invalid QVariant): a row that is not given a value holds none
 };
 
 struct DbTableDef {

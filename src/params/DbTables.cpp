@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 QString DbTableRun::itemLabel() const {
@@ -36,14 +37,12 @@ namespace {
     RaiseFault(number, ErrorText(number) + QStringLiteral(" (field '%1')").arg(column));
 }
 
-// A stored value as a number before any rounding: a column without a value or a text that is
-// not a number cannot be read as one.
+// A stored value as a number before any rounding; none for a column without a value or a text
+// that is not a number.
 // The engine's values are null exactly when they are invalid (a column without a value), and
 // hold a number as a qlonglong or a double.
-double storedNumber(const QVariant& v, const QString& column) {
+std::optional<double> numberIn(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::UnknownType:
-        valueFault(94, column);
     case QMetaType::Bool:
         return v.toBool() ? -1.0 : 0.0;
     case QMetaType::Int:
@@ -52,14 +51,19 @@ double storedNumber(const QVariant& v, const QString& column) {
         return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
     case QMetaType::Double:
         return *static_cast<const double*>(v.constData());
-    case QMetaType::QString: {
-        const auto d = StrictDouble(v.toString());
-        if (!d) valueFault(errTypeMismatch, column);
-        return *d;
-    }
+    case QMetaType::QString:
+        return StrictDouble(v.toString());
     default:
-        valueFault(errTypeMismatch, column);
+        return std::nullopt;
     }
+}
+
+// The same for a value the load reads: a column without a value or a text that is not a number
+// cannot be read as one.
+double storedNumber(const QVariant& v, const QString& column) {
+    const auto n = numberIn(v);
+    if (!n) valueFault(v.typeId() == QMetaType::UnknownType ? 94 : errTypeMismatch, column);
+    return *n;
 }
 
 // One stored value of the row being read, with its column's name for the messages.
@@ -110,34 +114,51 @@ struct Cell {
 
 // Where the columns of a record's description stand in the rows of the table being read: found
 // when a column is first read from rows of that layout, so a column the file lacks fails where
-// the record reaches it, as a lookup by name does.
+// the record reaches it, as a lookup by name does. A column older files lack (`ifAny`) gives -1
+// when the file has none.
 template <class Rec>
-int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i) {
+int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i, bool ifAny = false) {
+    constexpr int kUnknown = -1, kAbsent = -2;
     static const RecordTable<Rec>* described = nullptr;
     static uint64_t layout = 0;
     static std::vector<int> at;
     if (described != &table || layout != rs.layout()) {
         described = &table;
         layout = rs.layout();
-        at.assign(table.columns.size(), -1);
+        at.assign(table.columns.size(), kUnknown);
     }
     int& p = at[i];
-    if (p < 0) p = rs.fieldIndex(table.columns[i].column);
-    return p;
+    if (p == kUnknown) {
+        const QString& name = table.columns[i].column;
+        p = ifAny ? rs.fieldIndexIfAny(name) : rs.fieldIndex(name);
+        if (p < 0) p = kAbsent;
+    }
+    return p == kAbsent ? -1 : p;
 }
 
-// Lists of sensors and sources: blanks around removed.
-QString trimBlanks(const QString& stored) {
-    int b = 0;
-    int e = static_cast<int>(stored.size());
-    while (b < e && stored[b] == QLatin1Char(' ')) ++b;
-    while (e > b && stored[e - 1] == QLatin1Char(' ')) --e;
-    return stored.mid(b, e - b);
+// Whether the row's frequencies are stored in Hz, as the program stores them, rather than in the
+// MHz of old files, whose minimum lies below 10. The frequencies the instrument holds are tenths
+// of a MHz: in Hz 0 or at least 100000 either side of 0, in MHz below 3277. So the row holds MHz
+// when its minimum (`first`) lies below 10 either side of 0 and no other frequency of it reaches
+// 100000 either side: a file this program saved opens to the values it saved, a minimum of 0 Hz
+// among them, and an old file's MHz open as before. A later column that holds no number fails
+// when its turn comes.
+template <class Rec>
+bool storedInHz(DbRecordset& rs, const RecordTable<Rec>& table, double first) {
+    if (!(std::abs(first) < 10)) return true;
+    for (const ParamColumn<Rec>& c : table.columns) {
+        if (c.load != LoadRule::MegaHertz) continue;
+        const int at = rs.fieldIndexIfAny(c.column);
+        if (at < 0) continue;
+        const auto v = numberIn(rs.fieldAt(at));
+        if (v && std::abs(*v) >= 100000) return true;
+    }
+    return false;
 }
 
 // Names of statements, inputs and relays: blanks around removed, blanks inside turned into "_".
 QString underscoreName(const QString& stored) {
-    return ReplaceChars(trimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
+    return ReplaceChars(TrimBlanks(stored), QStringLiteral(" "), QStringLiteral("_"));
 }
 
 const QString kComma = QStringLiteral(",");
@@ -153,7 +174,14 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.loaded()) continue;
         const MemberRef m = c.ref(rec);
-        const Cell r{rs.fieldAt(positionOf(rs, table, i)), c.column};
+        // A column older files lack, or a row of such a file poured into this layout: the member
+        // keeps what it held, as it did before the file had the column.
+        const bool ifAny = c.load == LoadRule::WhenPresent;
+        const int at = positionOf(rs, table, i, ifAny);
+        if (at < 0) continue;
+        const QVariant& value = rs.fieldAt(at);
+        if (ifAny && (!value.isValid() || value.isNull())) continue;
+        const Cell r{value, c.column};
         switch (c.kind) {
         case ColumnKind::Integer:
             m.setNumber(c.load == LoadRule::BelowOneIsOne && r.number() < 1 ? 1 : r.integer());
@@ -165,10 +193,9 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
             if (c.load == LoadRule::ZeroIs25 && r.number() == 0) {
                 m.setNumber(25.0);
             } else if (c.load == LoadRule::MegaHertz) {
-                // Files that hold MHz have a minimum below 10; the program itself stores Hz. The
-                // first frequency column (the minimum) decides for both.
+                // The first frequency column decides for both, from both.
                 if (!hzDecided) {
-                    hz = !(r.number() < 10);
+                    hz = storedInHz(rs, table, r.number());
                     hzDecided = true;
                 }
                 m.setNumber(hz ? r.dbl() / 1000000.0 : r.dbl());
@@ -185,7 +212,7 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
             break;
         }
         case ColumnKind::Text:
-            m.setText(trimBlanks(r.text()));
+            m.setText(TrimBlanks(r.text()));
             break;
         }
     }
@@ -195,11 +222,10 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
 // The columns are found once per layout of the table's rows, as the load finds them.
 template <class Rec>
 void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& record) {
-    Rec& rec = const_cast<Rec&>(record);  // the references are only read here
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.stored()) continue;
-        const MemberRef m = c.ref(rec);
+        const ConstMemberRef m = c.ref(record);
         const int at = positionOf(r, table, i);
         switch (c.kind) {
         case ColumnKind::Integer:
@@ -216,7 +242,7 @@ void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& recor
             r.setTextAt(at, m.text());
             break;
         case ColumnKind::Text:
-            r.setTextAt(at, c.zeroListWhen && c.zeroListWhen(rec) ? kZeroIOList : m.text());
+            r.setTextAt(at, c.zeroListWhen && c.zeroListWhen(record) ? kZeroIOList : m.text());
             break;
         }
     }

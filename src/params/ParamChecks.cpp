@@ -30,12 +30,11 @@ public:
 
     template <class Rec>
     void record(const RecordTable<Rec>& table, const Rec& rec, int n) {
-        Rec& r = const_cast<Rec&>(rec);  // the references are only read
         bool listEnded = false;
         for (const ParamColumn<Rec>& c : table.columns) {
             if (c.load == LoadRule::NotRead) continue;  // the member's own column is checked
             if (fileOnly_ && !c.stored()) continue;     // not in a file: nothing a file brought
-            const MemberRef m = c.ref(r);
+            const ConstMemberRef m = c.ref(rec);
             if (c.listItem) {
                 if (listEnded) continue;
                 if (m.number() <= 0) {

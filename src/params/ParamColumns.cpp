@@ -1,6 +1,7 @@
 #include "params/ParamColumns.h"
 
 #include "support/Numbers.h"
+#include "support/TextHelpers.h"
 
 #include <QRegularExpression>
 
@@ -16,13 +17,19 @@ const QString kZeroIOList = QString::fromLatin1(kZeroIOListText);
 
 // ---- Members ---------------------------------------------------------------------------------
 
-double MemberRef::number() const {
+double ConstMemberRef::number() const {
     switch (type) {
-    case Type::I16: return *static_cast<int16_t*>(p);
-    case Type::I32: return *static_cast<int32_t*>(p);
-    case Type::Double: return *static_cast<double*>(p);
+    case Type::I16: return *static_cast<const int16_t*>(p);
+    case Type::I32: return *static_cast<const int32_t*>(p);
+    case Type::Double: return *static_cast<const double*>(p);
     default: return 0;
     }
+}
+
+QString ConstMemberRef::text() const {
+    if (type == Type::Name) return static_cast<const Name16Text*>(p)->str();
+    if (type == Type::Text) return *static_cast<const QString*>(p);
+    return QString();
 }
 
 void MemberRef::setNumber(double v) const {
@@ -34,30 +41,24 @@ void MemberRef::setNumber(double v) const {
     }
 }
 
-QString MemberRef::text() const {
-    if (type == Type::Name) return static_cast<Name16Text*>(p)->str();
-    if (type == Type::Text) return *static_cast<QString*>(p);
-    return QString();
-}
-
 void MemberRef::setText(const QString& t) const {
     if (type == Type::Name) *static_cast<Name16Text*>(p) = t;
     else if (type == Type::Text) *static_cast<QString*>(p) = t;
 }
 
-// ---- What the wire carries ----------------------------------------------------------------------
+// ---- The wire forms ------------------------------------------------------------------------
 
 namespace {
 
 // A name the frame cannot carry or the instrument cannot show.
 enum class NameFault { None, TooLong, FrameStart, Control, NotLatin1 };
 
-NameFault nameFault(const QString& t, bool zeroPad) {
+NameFault nameFault(const QString& t, bool padZeros) {
     if (t.size() > 16) return NameFault::TooLong;
     // Zeros that end an input's or relay's name are the pad of a record nobody filled (all
     // sixteen of them: a name nobody has set): they go out as blanks.
     qsizetype n = t.size();
-    if (zeroPad)
+    if (padZeros)
         while (n > 0 && t.at(n - 1) == QChar(0)) --n;
     for (QChar c : QStringView(t).left(n)) {
         const char16_t u = c.unicode();
@@ -77,6 +78,12 @@ bool isIOList(const QString& list) {
 
 // The product is formed only when there is a scale, as the command set forms it.
 double scaled(double v, double scale) { return scale == 1 ? v : v * scale; }
+
+// A number written as decimal text (15 digits) and read back, as the instrument reads it.
+std::optional<double> throughText(double v) {
+    if (IsPlainWhole(v)) return v;  // its text reads back as itself
+    return StrictDouble(NumberText(v));
+}
 
 // The member's units in which its field counts ("tenths", "thousandths", ...).
 QString unitsText(double scale) {
@@ -100,75 +107,25 @@ QString rangeText(double lo, double hi) {
     return NumberText(lo) + QStringLiteral(" to ") + NumberText(hi);
 }
 
-}  // namespace
-
-bool WireLimit::holds(double v) const {
-    switch (rule) {
-    case Rule::R16: return RoundToInt16(scaled(v, scale)).has_value();
-    case Rule::R32: return RoundToInt32(scaled(v, scale)).has_value();
-    case Rule::T32: {
-        const auto back = StrictDouble(NumberText(scaled(v, scale)));
-        return back && RoundToInt32(*back).has_value();
-    }
-    case Rule::TextR32: {
-        const auto back = StrictDouble(NumberText(v));
-        return back && RoundToInt32(*back * scale).has_value();
-    }
-    case Rule::Dec: return std::isfinite(scaled(v, scale));
-    case Rule::Record:
-        for (const Interval& r : ranges)
-            if (v >= r.lo && v <= r.hi) return true;  // NaN lies in none
-        return false;
-    case Rule::Never:
-    case Rule::Value:
-    case Rule::Name:
-    case Rule::List: break;
-    }
+// A converted value into the member, times the factor; false (nothing stored) when there is none.
+template <class T>
+bool put(const MemberRef& m, const std::optional<T>& v, double factor = 1) {
+    if (!v) return false;
+    m.setNumber(scaled(static_cast<double>(*v), factor));
     return true;
 }
 
-bool WireLimit::holds(const MemberRef& m) const {
-    switch (rule) {
-    case Rule::Never:
-    case Rule::Value: return true;
-    case Rule::Name: return nameFault(m.text(), zeroPad) == NameFault::None;
-    case Rule::List: return isIOList(m.text());
-    default: return holds(m.number());
-    }
+// The whole text a number, rounded to a whole one (halves to even) whatever its size: what
+// decimal text carries.
+std::optional<double> strictWhole(QStringView t) {
+    const auto v = StrictDouble(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return std::nearbyint(*v);
 }
 
-QString WireLimit::why(const QString& text) const {
-    switch (rule) {
-    case Rule::R16: return fieldText(scale, true);
-    case Rule::R32:
-    case Rule::T32:
-    case Rule::TextR32: return fieldText(scale, false);
-    case Rule::Dec: return QStringLiteral("does not fit its field: decimal text of a finite number");
-    case Rule::Name:
-        switch (nameFault(text, zeroPad)) {
-        case NameFault::TooLong: return QStringLiteral("cannot be sent: more than 16 characters");
-        case NameFault::FrameStart: return QStringLiteral("cannot be sent: it holds \"!\"");
-        case NameFault::Control: return QStringLiteral("cannot be sent: it holds a control character");
-        case NameFault::NotLatin1: return QStringLiteral("cannot be sent: it holds a character without a Latin-1 byte");
-        case NameFault::None: break;
-        }
-        return QString();
-    case Rule::List: return QStringLiteral("cannot be sent: not 16 whole numbers joined by \":\"");
-    case Rule::Record: {
-        if (what) return QString::fromLatin1(what);
-        QStringList parts;
-        for (const Interval& r : ranges) parts << rangeText(r.lo, r.hi);
-        return parts.join(QStringLiteral(", or "));
-    }
-    case Rule::Never:
-    case Rule::Value: break;
-    }
-    return QString();
-}
+}  // namespace
 
-// ---- The wire forms ------------------------------------------------------------------------
-
-std::optional<int32_t> WireField::number(const MemberRef& m) const {
+std::optional<int32_t> WireField::number(ConstMemberRef m) const {
     switch (form) {
     case Form::Whole: return static_cast<int32_t>(m.number());
     case Form::R16: {
@@ -178,16 +135,13 @@ std::optional<int32_t> WireField::number(const MemberRef& m) const {
     }
     case Form::R32: return RoundToInt32(scaled(m.number(), scale));
     case Form::T32: {
-        const double x = scaled(m.number(), scale);
-        if (IsPlainWhole(x)) return RoundToInt32(x);   // its text reads back as itself
-        const auto back = StrictDouble(NumberText(x));
+        const auto back = throughText(scaled(m.number(), scale));
         if (!back) return std::nullopt;
         return RoundToInt32(*back);
     }
     case Form::DevText: {
         // The limit goes through its decimal text first, then the product is rounded.
-        if (IsPlainWhole(m.number())) return RoundToInt32(m.number() * scale);
-        const auto back = StrictDouble(NumberText(m.number()));
+        const auto back = throughText(m.number());
         if (!back) return std::nullopt;
         return RoundToInt32(*back * scale);
     }
@@ -199,7 +153,7 @@ std::optional<int32_t> WireField::number(const MemberRef& m) const {
     return std::nullopt;
 }
 
-std::optional<QString> WireField::text(const MemberRef& m) const {
+std::optional<QString> WireField::text(ConstMemberRef m) const {
     switch (form) {
     case Form::Dec: {
         const double v = scaled(m.number(), scale);
@@ -216,26 +170,61 @@ std::optional<QString> WireField::text(const MemberRef& m) const {
     return QString::number(*v);
 }
 
-namespace {
-
-// A converted value into the member, times the factor; false (nothing stored) when there is none.
-template <class T>
-bool put(const MemberRef& m, const std::optional<T>& v, double factor = 1) {
-    if (!v) return false;
-    m.setNumber(scaled(static_cast<double>(*v), factor));
-    return true;
+bool WireField::fits(ConstMemberRef m) const {
+    switch (form) {
+    case Form::None:
+    case Form::Whole: return true;
+    case Form::Name: return nameFault(m.text(), padZeros) == NameFault::None;
+    case Form::List: return isIOList(m.text());
+    case Form::Dec: return text(m).has_value();
+    case Form::R16:
+    case Form::R32:
+    case Form::T32:
+    case Form::DevText: break;
+    }
+    return number(m).has_value();
 }
 
-}  // namespace
+QString WireField::whyNot(const QString& t) const {
+    switch (form) {
+    case Form::R16: return fieldText(scale, true);
+    case Form::R32:
+    case Form::T32:
+    case Form::DevText: return fieldText(scale, false);
+    case Form::Dec: return QStringLiteral("does not fit its field: decimal text of a finite number");
+    case Form::Name:
+        switch (nameFault(t, padZeros)) {
+        case NameFault::TooLong: return QStringLiteral("cannot be sent: more than 16 characters");
+        case NameFault::FrameStart: return QStringLiteral("cannot be sent: it holds \"!\"");
+        case NameFault::Control: return QStringLiteral("cannot be sent: it holds a control character");
+        case NameFault::NotLatin1: return QStringLiteral("cannot be sent: it holds a character without a Latin-1 byte");
+        case NameFault::None: break;
+        }
+        return QString();
+    case Form::List: return QStringLiteral("cannot be sent: not 16 whole numbers joined by \":\"");
+    case Form::None:
+    case Form::Whole: break;
+    }
+    return QString();
+}
 
-bool WireField::store(const MemberRef& m, QStringView t) const {
+bool WireField::store(MemberRef m, QStringView t) const {
     // The product with 1 / scale is the one the instrument's format uses: the wire number times
     // 0.1 is stored as it comes out, not rounded to tenths.
     const double inverse = 1.0 / scale;
     const bool narrow = m.type == MemberRef::Type::I16;
     switch (read) {
     case Read::Strict: return narrow ? put(m, StrictInt16(t)) : put(m, StrictInt32(t));
-    case Read::StrictScaled: return put(m, StrictInt16(t), inverse);
+    case Read::StrictScaled:
+        // As wide as the write: a member the instrument holds in 32 bits, or takes as decimal
+        // text, comes back whole.
+        switch (form) {
+        case Form::R32:
+        case Form::T32:
+        case Form::DevText: return put(m, StrictInt32(t), inverse);
+        case Form::Dec: return put(m, strictWhole(t), inverse);
+        default: return put(m, StrictInt16(t), inverse);
+        }
     case Read::RealScaled: return put(m, StrictDouble(t), inverse);
     case Read::Lead: return narrow ? put(m, RoundToInt16(LeadingNumber(t))) : put(m, RoundToInt32(LeadingNumber(t)));
     case Read::LeadScaled: {
@@ -244,10 +233,40 @@ bool WireField::store(const MemberRef& m, QStringView t) const {
         m.setNumber(v / scale);
         return true;
     }
-    case Read::Name: m.setText(t.trimmed().toString()); return true;
+    case Read::Name: m.setText(TrimBlanks(t.toString())); return true;
     case Read::None: break;
     }
     return false;
+}
+
+// ---- What the wire carries ----------------------------------------------------------------------
+
+bool WireLimit::holds(ConstMemberRef m) const {
+    switch (rule) {
+    case Rule::Never: return true;
+    case Rule::Field: return field.fits(m);
+    case Rule::Record: {
+        const double v = m.number();
+        for (const Interval& r : ranges)
+            if (v >= r.lo && v <= r.hi) return true;  // NaN lies in none
+        return false;
+    }
+    }
+    return true;
+}
+
+QString WireLimit::why(const QString& text) const {
+    switch (rule) {
+    case Rule::Field: return field.whyNot(text);
+    case Rule::Record: {
+        if (what) return QString::fromLatin1(what);
+        QStringList parts;
+        for (const Interval& r : ranges) parts << rangeText(r.lo, r.hi);
+        return parts.join(QStringLiteral(", or "));
+    }
+    case Rule::Never: break;
+    }
+    return QString();
 }
 
 // ---- The catalogue ---------------------------------------------------------------------------
@@ -264,9 +283,21 @@ template <auto M>
 MemberRef refTo(typename MemberOf<decltype(M)>::Record& r) {
     return MemberRef::of(r.*M);
 }
+template <auto M>
+ConstMemberRef constRefTo(const typename MemberOf<decltype(M)>::Record& r) {
+    return ConstMemberRef::of(r.*M);
+}
 template <int I>
 MemberRef ifTerm(LogicRecord& r) {
     return MemberRef::of(r.IfTerms[static_cast<size_t>(I)]);
+}
+template <int I>
+ConstMemberRef constIfTerm(const LogicRecord& r) {
+    return ConstMemberRef::of(r.IfTerms[static_cast<size_t>(I)]);
+}
+template <int I>
+RecordMember<LogicRecord> ifTermRef() {
+    return {&ifTerm<I>, &constIfTerm<I>};
 }
 
 using K = ColumnKind;
@@ -337,50 +368,41 @@ struct Row {
 };
 
 template <class Rec>
-Row<Rec> row(const char* column, const char* member, MemberRef (*ref)(Rec&), ColumnKind kind) {
+Row<Rec> row(const char* column, const char* member, RecordMember<Rec> ref, ColumnKind kind) {
     return Row<Rec>{ParamColumn<Rec>{Q(column), member, ref, kind, WireLimit{}, LoadRule::AsStored, nullptr, false,
                                       WireField{}, MemberDefault{}, EditRow{}, false}};
 }
 
 // The member's name and the reference to it.
-#define COL(Rec, column, m, kind) row<Rec>(column, #m, &refTo<&Rec::m>, kind)
+#define COL(Rec, column, m, kind) row<Rec>(column, #m, {&refTo<&Rec::m>, &constRefTo<&Rec::m>}, kind)
 
 // The wire fields of the command set.
-WireField whole(int item, Read read = Read::Strict) { return {item, Form::Whole, 1, read, true}; }
+WireField whole(int item, Read read = Read::Strict) { return {item, Form::Whole, 1, read, true, false}; }
 WireField lead(int item) { return whole(item, Read::Lead); }
-WireField fixed(int item, Form form, double scale, Read read = Read::RealScaled) { return {item, form, scale, read, true}; }
+WireField fixed(int item, Form form, double scale, Read read = Read::RealScaled) {
+    return {item, form, scale, read, true, false};
+}
 WireField tenths16(int item) { return fixed(item, Form::R16, 10); }
 WireField thousandths32(int item) { return fixed(item, Form::R32, 1000); }
-// Travels as its own decimal text and comes back as a 16-bit whole number.
+// Travels as its own decimal text and comes back as a whole number.
 WireField decimal(int item) { return fixed(item, Form::Dec, 1, Read::StrictScaled); }
 // Travels as decimal text in 1/scale units (milliseconds, tenths of a volt).
 WireField decimalIn(int item, double scale) { return fixed(item, Form::Dec, scale, Read::LeadScaled); }
-WireField name(int item) { return {item, Form::Name, 1, Read::Name, true}; }
-WireField list() { return {0, Form::List, 1, Read::None, true}; }
+WireField name(int item) { return {item, Form::Name, 1, Read::Name, true, false}; }
+// An input's or relay's name: zeros at its end are the pad of a record nobody filled.
+WireField ioName(int item) { return {item, Form::Name, 1, Read::Name, true, true}; }
+WireField list() { return {0, Form::List, 1, Read::None, true, false}; }
 
 WireLimit record(std::initializer_list<WireLimit::Interval> ranges, const char* what) {
-    return {W::Record, 1, false, ranges, what};
+    return {W::Record, WireField{}, ranges, what};
 }
 
-// What the wire carries of a member, as the checks judge it.
+// What the wire carries of a member, as the checks judge it: what its field carries, for the
+// members the transfers send.
 WireLimit limitOf(const WireField& w) {
-    if (!w.travels() || !w.carried) return {W::Never, 1, false, {}, nullptr};
-    switch (w.form) {
-    case Form::Whole: return {W::Value, 1, false, {}, nullptr};
-    case Form::R16: return {W::R16, w.scale, false, {}, nullptr};
-    case Form::R32: return {W::R32, w.scale, false, {}, nullptr};
-    case Form::T32: return {W::T32, w.scale, false, {}, nullptr};
-    case Form::DevText: return {W::TextR32, w.scale, false, {}, nullptr};
-    case Form::Dec: return {W::Dec, w.scale, false, {}, nullptr};
-    case Form::Name: return {W::Name, 1, false, {}, nullptr};
-    case Form::List: return {W::List, 1, false, {}, nullptr};
-    case Form::None: break;
-    }
-    return {};
+    if (!w.travels() || !w.carried) return {};
+    return {W::Field, w, {}, nullptr};
 }
-
-// An input's or relay's name: zeros at its end are the pad of a record nobody filled.
-const WireLimit kIOName{W::Name, 1, true, {}, nullptr};
 
 // The set's structure: the chain's links and counts within the layer pool.
 const WireLimit kLink = record({{-1, NUM_LAYERS}}, "outside the layer pool: -1 to 999");
@@ -452,7 +474,8 @@ const RecordTable<ProcessRecord>& ProcessColumns() {
 const RecordTable<LayerRecord>& LayerColumns() {
     using Y = LayerRecord;
     // Set points, ramps and the alarm limits of a slot keep their values at InitDefaults. Ramp 4
-    // lives in the codec alone: the layer command never carries it.
+    // lives in the codec alone: the layer command never carries it. The alarm limits have
+    // columns files made before them lack.
     static const RecordTable<Y> t = finish<Y>("Layers", "Layer ", NUM_LAYERS, {
         COL(Y, "Rate", Rate, K::Double).wire(tenths16(1))
             .edit({"Initial Rate", 1, 1, 0, 999.9, kRateMessage, "Starting rate setpoint in A/s."}),
@@ -514,17 +537,20 @@ const RecordTable<LayerRecord>& LayerColumns() {
         COL(Y, "Ramp4_Start", Ramp4_Start, K::Double).wire(thousandths32(37)).codecOnly(),
         COL(Y, "Ramp4_Rate", Ramp4_Rate, K::Double).wire(tenths16(38)).codecOnly(),
         COL(Y, "Ramp4_Time", Ramp4_Time, K::Double).wire(fixed(39, Form::R32, 1)).codecOnly(),
-        // Travel with the layer to and from the instrument, but have no column.
+        // Travels with the layer to and from the instrument, but has no column: the load derives it.
         COL(Y, nullptr, Free, K::Integer).wire(whole(24)).set(1),
-        COL(Y, nullptr, Min_Power1, K::Double).wire(fixed(25, Form::T32, 10))
+        COL(Y, "Min_Power1", Min_Power1, K::Double).wire(fixed(25, Form::T32, 10)).load(L::WhenPresent)
             .edit({"Min. Power", 1, kShortestText, 0, 99.9, kPowerMessage, "Minimum  power in % to trigger power alarm."}),
-        COL(Y, nullptr, Power_Alarm_Time, K::Double).wire(fixed(26, Form::T32, 1))
+        COL(Y, "Power_Alarm_Time", Power_Alarm_Time, K::Double).wire(fixed(26, Form::T32, 1)).load(L::WhenPresent)
             .edit({"Pwr Alarm", kShortestText, kShortestText, 0, 99, "Valid Alarm values are 0 to 99 sec.", "Time (in sec.) at Min/Max power to trigger alarm."}),
-        COL(Y, nullptr, Rate_Dev_Attn, K::Double).wire(fixed(27, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Attn", Rate_Dev_Attn, K::Double).wire(fixed(27, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Attn.", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger attention."}),
-        COL(Y, nullptr, Rate_Dev_Alert, K::Double).wire(fixed(28, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Alert", Rate_Dev_Alert, K::Double).wire(fixed(28, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Alert", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alert."}),
-        COL(Y, nullptr, Rate_Dev_Alarm, K::Double).wire(fixed(29, Form::DevText, 10, Read::StrictScaled))
+        COL(Y, "Rate_Dev_Alarm", Rate_Dev_Alarm, K::Double).wire(fixed(29, Form::DevText, 10, Read::StrictScaled))
+            .load(L::WhenPresent)
             .edit({"Dev. Alarm", 1, kShortestText, 0, 99.9, kDevMessage, "Rate deviation in % to trigger alarm."}),
     }, "Layer_Number");
     return t;
@@ -695,15 +721,15 @@ const RecordTable<LogicRecord>& LogicColumns() {
     // The condition travels as one ":"-joined item and ends at the first code of 0 or less; the
     // defined flag is not sent (the write derives its own from the codes). InitDefaults names
     // every statement "<Empty>" and keeps the rest.
-    const auto term = [](const char* column, MemberRef (*ref)(G&)) {
+    const auto term = [](const char* column, RecordMember<G> ref) {
         return row<G>(column, column, ref, K::Long).wire(whole(0)).listItem();
     };
     static const RecordTable<G> t = finish<G>("Logic", "Statement ", NUM_LOGIC, {
         COL(G, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).setText("<Empty>"),
-        term("IF1", &ifTerm<1>), term("IF2", &ifTerm<2>), term("IF3", &ifTerm<3>), term("IF4", &ifTerm<4>),
-        term("IF5", &ifTerm<5>), term("IF6", &ifTerm<6>), term("IF7", &ifTerm<7>), term("IF8", &ifTerm<8>),
-        term("IF9", &ifTerm<9>), term("IF10", &ifTerm<10>), term("IF11", &ifTerm<11>), term("IF12", &ifTerm<12>),
-        term("IF13", &ifTerm<13>), term("IF14", &ifTerm<14>), term("IF15", &ifTerm<15>), term("IF16", &ifTerm<16>),
+        term("IF1", ifTermRef<1>()), term("IF2", ifTermRef<2>()), term("IF3", ifTermRef<3>()), term("IF4", ifTermRef<4>()),
+        term("IF5", ifTermRef<5>()), term("IF6", ifTermRef<6>()), term("IF7", ifTermRef<7>()), term("IF8", ifTermRef<8>()),
+        term("IF9", ifTermRef<9>()), term("IF10", ifTermRef<10>()), term("IF11", ifTermRef<11>()), term("IF12", ifTermRef<12>()),
+        term("IF13", ifTermRef<13>()), term("IF14", ifTermRef<14>()), term("IF15", ifTermRef<15>()), term("IF16", ifTermRef<16>()),
         COL(G, "THEN", Then, K::Long).wire(whole(3)),
         COL(G, "Defined", Defined, K::Integer),
     }, "Number");
@@ -749,7 +775,8 @@ RecordTable<C> channelTable(const char* table, const char* label, Row<C> first, 
             .fileText(kZeroIOListText),
         COL(C, "UseRelays", UseRelays, K::Text).wire(list()).load(L::TrimBlanks).zeroListWhen(&noInputs<C>)
             .fileText(kZeroIOListText),
-        COL(C, nullptr, Drive_Type, K::Long).wire(lead(6))
+        // A column files made before it lack.
+        COL(C, "Drive_Type", Drive_Type, K::Long).wire(lead(6)).load(L::WhenPresent)
             .edit(choice("Drive Type", "Direct drive signal for crystal selection.")),
     }, "Number");
 }
@@ -782,7 +809,7 @@ const RecordTable<SourceRecord>& SourceColumns() {
 const RecordTable<InputRecord>& InputColumns() {
     using I = InputRecord;
     static const RecordTable<I> t = finish<I>("InputsV9", "Input ", NUM_INPUTS, {
-        COL(I, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName)
+        COL(I, "Name", Name, K::Name).wire(ioName(1)).load(L::Underscores)
             .edit(choice("Name", "Descriptive name for this input.")),
         COL(I, "Level", Level, K::Long).wire(lead(2))
             .edit(choice("Level", "Input level that is active state for this input.")),
@@ -799,7 +826,7 @@ const RecordTable<RelayRecord>& RelayColumns() {
     using Y = RelayRecord;
     // The pulse width travels in milliseconds, as decimal text.
     static const RecordTable<Y> t = finish<Y>("RelaysV9", "Relay ", NUM_RELAYS, {
-        COL(Y, "Name", Name, K::Name).wire(name(1)).load(L::Underscores).limit(kIOName)
+        COL(Y, "Name", Name, K::Name).wire(ioName(1)).load(L::Underscores)
             .edit(choice("Name", "Descriptive name for this relay.")),
         COL(Y, "Type", Type, K::Long).wire(lead(2)).edit(choice("Type", "Relay action, normally open or closed.")),
         COL(Y, "Pulses", Pulses, K::Long).wire(lead(3)).edit(choice("Pulse", "Latched or pulsed action.")),

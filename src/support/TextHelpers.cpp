@@ -35,14 +35,6 @@ int inStr(int start, const QString& s, const QString& t) {
     return static_cast<int>(s.indexOf(t, start - 1)) + 1;
 }
 
-// Text without leading and trailing blanks (blanks only, not tabs).
-QString trimBlanks(const QString& s) {
-    int b = 0, e = static_cast<int>(s.size());
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
 const QString kTimeMessage =
     QStringLiteral("Valid Time values are hh:mm:ss from 00:00:00 to 1:39:59, or 0 to 5999 seconds.");
 
@@ -126,15 +118,22 @@ QStringList DelimitedWords(const QString& text, const QString& delimiter) {
     return words;
 }
 
+QString TrimBlanks(const QString& s) {
+    int b = 0, e = static_cast<int>(s.size());
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
 QString GetFirstWord(const QString& text, QString& rest, const QString& delimiter) {
     return UtilityGuard<QString>(QStringLiteral("GetFirstWord"), QString(), [&] {
-        const QString t = trimBlanks(text);   // copy first: text and rest may be one variable
+        const QString t = TrimBlanks(text);   // copy first: text and rest may be one variable
         const int p = inStr(1, t, delimiter);
         if (p == 0) {
             rest = QString();
             return t;
         }
-        rest = trimBlanks(t.mid(p - 1 + delimiter.size()));
+        rest = TrimBlanks(t.mid(p - 1 + delimiter.size()));
         return t.left(p - 1);
     });
 }

@@ -21,6 +21,9 @@ QString GetDelimitedWord(const QString& text, int32_t n, const QString& delimite
 // Fields 1 to CountDelimitedWords of the text, each exactly as GetDelimitedWord gives it, in one
 // pass (the reply parsers walk every field of long replies).
 QStringList DelimitedWords(const QString& text, const QString& delimiter);
+// The text without the blanks at its start and end: the space character only, as names and
+// replies are trimmed; tabs, a no-break space and other white space stay.
+QString TrimBlanks(const QString& text);
 // The first field of the trimmed text (blanks before the delimiter stay); rest gets the trimmed
 // remainder, "" when there is no delimiter. text and rest may be the same variable.
 QString GetFirstWord(const QString& text, QString& rest, const QString& delimiter);

@@ -288,7 +288,7 @@ SimReply handleFilm(Simulator& sim, SimParamSet& p, const QString& c) {
         if (a->query) return a->rest.isEmpty() ? answer(Name16(f.name)) : bad();
         // The name without leading and trailing blanks, after exactly one blank.
         const QString name = a->rest.mid(1);
-        if (name.size() > 16 || name != name.trimmed()) return bad();
+        if (name.size() > 16 || name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' '))) return bad();
         f.name = name;
         return ok();
     }

@@ -36,6 +36,8 @@ void FillWholeParameterSet() {
     for (int p = 1; p <= NUM_PROCESSES; ++p) {
         ProcessRecord& pr = ProcessList[p];
         pr.Name = QStringLiteral("Proc_") + QString::number(p);
+        // A no-break space at a name's ends is part of the name.
+        if (p % 10 == 5) pr.Name = QChar(0xA0) + pr.Name + QChar(0xA0);
         const int groups = p % 4 + 1;
         const int codepGroup = p % 3 == 0 ? groups - 1 : -1;
         pr.First_Layer = static_cast<int16_t>(slot);
@@ -48,7 +50,7 @@ void FillWholeParameterSet() {
                 const int k = slot;
                 l.Rate = (10 + k % 90) * 0.1;
                 l.Final_Thick = (100 + k % 900) * 0.001;
-                l.Time_Setpoint = k % 7 == 0 ? 600 : 0;
+                l.Time_Setpoint = k % 7 == 0 ? (k % 2 ? 40000 : 600) : 0;  // beyond 16 bits too
                 l.Thick_Limit = (k % 5) * 0.001;
                 l.Start_Mode = static_cast<int16_t>(k % 2);
                 l.Output_Number = static_cast<int16_t>(members > 1 ? m + 1 : 1 + k % 4);
@@ -70,7 +72,7 @@ void FillWholeParameterSet() {
                 l.Free = 0;
                 l.Min_Power1 = (k % 10) * 0.1;
                 l.Power_Alarm_Time = k % 9;
-                l.Rate_Dev_Attn = 5 * 0.1;
+                l.Rate_Dev_Attn = k % 11 == 0 ? 4000 : 5 * 0.1;  // 40000 on the wire
                 l.Rate_Dev_Alert = 10 * 0.1;
                 l.Rate_Dev_Alarm = 20 * 0.1;
                 l.Ramp3_Enabled = 1;
@@ -94,7 +96,8 @@ void FillWholeParameterSet() {
     for (int n = 1; n <= NUM_FILMS; ++n) {
         FilmRecord& f = FilmList[n];
         f.Name = QStringLiteral("Film_") + QString::number(n);
-        f.Pterm = 20 + n;
+        if (n % 10 == 3) f.Name = QChar(0xA0) + f.Name + QChar(0xA0);
+        f.Pterm = n % 10 == 0 ? 40000 + n : 20 + n;  // a decimal text beyond 16 bits too
         f.Iterm = (5 + n) * 0.1;
         f.Dterm = (n % 7) * 0.1;
         f.Material_Index = static_cast<int16_t>(1 + n % NUM_MATERIALS);
@@ -140,6 +143,7 @@ void FillWholeParameterSet() {
     for (int n = 1; n <= NUM_MATERIALS; ++n) {
         MaterialRecord& m = MaterialList[n];
         m.Name = QStringLiteral("Mat") + QString::number(n);
+        if (n % 10 == 4) m.Name = QChar(0xA0) + m.Name;
         m.Density = (100 + 17 * n) * 0.01;
         m.ZFactor = (200 + 9 * n) * 0.001;
     }

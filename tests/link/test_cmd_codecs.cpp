@@ -189,10 +189,15 @@ TEST(CmdLayerCodec, MalformedValuesChangeNothing) {
         EXPECT_FALSE(LayerParamFromWire(l, 5, QString::fromLatin1(t)));
     }
     EXPECT_FALSE(LayerParamFromWire(l, 5, QStringLiteral("70000")));   // int(t) outside 16 bits
-    EXPECT_FALSE(LayerParamFromWire(l, 3, QStringLiteral("-40000")));
+    EXPECT_FALSE(LayerParamFromWire(l, 3, QStringLiteral("-2147483649")));  // a 32-bit member: outside 32 bits
     EXPECT_FALSE(LayerParamFromWire(l, 0, QStringLiteral("1")));
     EXPECT_FALSE(LayerParamFromWire(l, 40, QStringLiteral("1")));
     EXPECT_EQ(l, before);
+    // A member written in 32 bits reads back whole.
+    EXPECT_TRUE(LayerParamFromWire(l, 3, QStringLiteral("-40000")));
+    EXPECT_EQ(l.Time_Setpoint, -40000);
+    EXPECT_TRUE(LayerParamFromWire(l, 27, QStringLiteral("40000")));
+    EXPECT_EQ(l.Rate_Dev_Attn, 4000);
     EXPECT_TRUE(LayerParamFromWire(l, 7, QStringLiteral(" 250 ")));
     // The program-wide form ignores a slot outside the pool.
     SetLayerParam(1000, 1, QStringLiteral("5"));
@@ -203,9 +208,11 @@ TEST(CmdLayerCodec, MalformedValuesChangeNothing) {
 }
 
 // Every parameter, whatever its conversion: a text that is not a number, a number too large for a
-// Double, and for the int(t) rows a whole number outside 16 bits leave the record as it was.
+// Double, and for the int(t) rows a whole number outside 16 bits (outside 32 bits for the rows
+// written in 32 bits) leave the record as it was.
 TEST(CmdLayerCodec, MalformedValuesChangeNothingForEveryParameter) {
-    const std::set<int> intRows = {3, 5, 6, 9, 10, 11, 12, 16, 21, 22, 23, 24, 27, 28, 29};
+    const std::set<int> intRows = {5, 6, 9, 10, 11, 12, 21, 22, 23, 24};
+    const std::set<int> wideRows = {3, 16, 27, 28, 29};
     LayerRecord filled{};
     for (int p = 1; p <= NUM_LAYER_PARAMS; ++p) ASSERT_TRUE(LayerParamFromWire(filled, p, QString::number(p + 1)));
     for (int p = 1; p <= NUM_LAYER_PARAMS; ++p) {
@@ -213,16 +220,23 @@ TEST(CmdLayerCodec, MalformedValuesChangeNothingForEveryParameter) {
         QStringList bad = {QStringLiteral("abc"), QString(), QStringLiteral(" "), QStringLiteral("12abc"),
                            QStringLiteral("1e400"), QStringLiteral("-1e400"), QStringLiteral("nan"), QStringLiteral("1,5")};
         if (intRows.count(p)) bad << QStringLiteral("32767.5") << QStringLiteral("-32769");
+        if (wideRows.count(p)) bad << QStringLiteral("2147483647.5") << QStringLiteral("-2147483649");
         for (const QString& t : bad) {
             LayerRecord l = filled;
             EXPECT_FALSE(LayerParamFromWire(l, p, t)) << str(t);
             EXPECT_EQ(l, filled) << str(t);
         }
-        // The ends of the 16-bit range still convert.
+        // The ends of the range still convert.
         if (intRows.count(p)) {
             LayerRecord l = filled;
             EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("-32768")));
             EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("32767.4")));
+        }
+        if (wideRows.count(p)) {
+            LayerRecord l = filled;
+            EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("-2147483648")));
+            EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("2147483647.4")));
+            EXPECT_TRUE(LayerParamFromWire(l, p, QStringLiteral("40000")));
         }
     }
 }
@@ -371,7 +385,8 @@ TEST(CmdFilmCodec, ExamplesAndCodesWithoutMember) {
     EXPECT_EQ(str(GetFilmParam(4, 202)), "12");
 }
 
-// Every film code: malformed texts change nothing, and int(t) numbers outside 16 bits neither.
+// Every film code: malformed texts change nothing, and int(t) numbers outside 16 bits neither;
+// a member that travels as its own decimal text comes back whole, whatever its size.
 TEST(CmdFilmCodec, MalformedValuesChangeNothingForEveryCode) {
     std::vector<int> codes;
     for (int code = 201; code <= 211; ++code) codes.push_back(code);
@@ -380,6 +395,8 @@ TEST(CmdFilmCodec, MalformedValuesChangeNothingForEveryCode) {
     for (int code = 501; code <= 516; ++code) codes.push_back(code);
     // The codes read as real(t) x 0.1; every other code reads int(t).
     const std::set<int> tenths = {202, 203, 301, 304, 307, 309, 312, 315, 318, 321, 402, 404, 406};
+    const std::set<int> decimalText = {201, 302, 303, 305, 306, 308, 310, 311, 313,
+                                       314, 316, 317, 319, 320, 322, 323, 401};
     FilmRecord filled{};
     for (int code : codes) {
         if (code == 209) continue;
@@ -390,10 +407,17 @@ TEST(CmdFilmCodec, MalformedValuesChangeNothingForEveryCode) {
         FilmRecord f = filled;
         QStringList bad = {QStringLiteral("abc"), QString(), QStringLiteral("3x"), QStringLiteral("1e400"),
                            QStringLiteral("nan"), QStringLiteral("--2")};
-        if (!tenths.count(code)) bad << QStringLiteral("40000") << QStringLiteral("-32768.6");
+        if (!tenths.count(code) && !decimalText.count(code)) bad << QStringLiteral("40000") << QStringLiteral("-32768.6");
         for (const QString& t : bad) {
             EXPECT_FALSE(FilmParamFromWire(f, code, t)) << str(t);
             EXPECT_EQ(f, filled) << str(t);
+        }
+        if (decimalText.count(code)) {
+            FilmRecord wide = filled;
+            EXPECT_TRUE(FilmParamFromWire(wide, code, QStringLiteral("40000")));
+            EXPECT_EQ(str(FilmParamToWire(wide, code).value()), "40000");
+            EXPECT_TRUE(FilmParamFromWire(wide, code, QStringLiteral("-32768.6")));
+            EXPECT_EQ(str(FilmParamToWire(wide, code).value()), "-32769");
         }
     }
     // A Double without a wire text is refused, not sent as text.

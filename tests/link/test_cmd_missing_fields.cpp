@@ -190,8 +190,9 @@ TEST_F(CmdMissingFields, BlankNamesAreNames) {
 TEST_F(CmdMissingFields, NumbersTooWideFailTheWholeRecord) {
     const std::vector<MissingFieldCase> cases = {
         {"process first layer", "C", "40000", [] { return ReadProcess(3, 0); }, CMD_TOO_WIDE},
-        {"layer time set point", "D", "1,45 3,40000 16,7", [] { return ReadLayer(12, 0); }, CMD_TOO_WIDE},
-        {"layer parameter", "D", "3,40000", [] { return ReadLayer(12, 3); }, CMD_TOO_WIDE},
+        {"layer time set point", "D", "1,45 3,99999999999 16,7", [] { return ReadLayer(12, 0); }, CMD_TOO_WIDE},
+        {"layer parameter", "D", "3,99999999999", [] { return ReadLayer(12, 3); }, CMD_TOO_WIDE},
+        {"layer start mode", "D", "1,45 5,40000 16,7", [] { return ReadLayer(12, 0); }, CMD_TOO_WIDE},
         {"film tooling", "A", "1,25 6,40000", [] { return ReadFilm(4, 0); }, CMD_TOO_WIDE},
         {"system tooling", "B", "1,25 2,40000", [] { return ReadSystem(0); }, CMD_TOO_WIDE},
         {"sensor tooling", "HA", "2,3 1,99999999999", [] { return ReadSensor(2, 0, SensorList); }, CMD_TOO_WIDE},

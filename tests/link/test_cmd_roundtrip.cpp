@@ -58,7 +58,6 @@ void maskLossy(LayerRecord& back, const LayerRecord& cleared) {
 }
 void maskLossy(FilmRecord& f, const FilmRecord& src) {
     f.Crystal_Fail = src.Crystal_Fail;
-    f.Control_Delay = src.Control_Delay;  // written, never asked for
     f.Ramp3_Power = src.Ramp3_Power; f.Ramp3_Time = src.Ramp3_Time; f.Soak3_Time = src.Soak3_Time;
     f.Ramp4_Power = src.Ramp4_Power; f.Ramp4_Time = src.Ramp4_Time; f.Soak4_Time = src.Soak4_Time;
     f.Feed2_Power = src.Feed2_Power; f.Feed2_Ramp = src.Feed2_Ramp; f.Feed2_Time = src.Feed2_Time;

@@ -85,10 +85,10 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         // Films and materials.
         {"read film", {}, [] { return ReadFilm(3, 0); },
          {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
-          QStringLiteral("A4 3?") + seq(1, 8), QStringLiteral("A5 3?") + seq(1, 16)}},
+          QStringLiteral("A4 3?") + seq(1, 9), QStringLiteral("A5 3?") + seq(1, 16)}},
         {"read film two channels", [] { CommLink.NumChannels = 2; }, [] { return ReadFilm(3, 0); },
          {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
-          QStringLiteral("A4 3?") + seq(1, 8), "A5 3? 1 2 3 4 5 6 7 8"}},
+          QStringLiteral("A4 3?") + seq(1, 9), "A5 3? 1 2 3 4 5 6 7 8"}},
         {"read film parameter", {}, [] { return ReadFilm(3, 205); }, {"A2 3? 5"}},
         {"write film parameter", [] { FilmList[3].Pocket = 4; }, [] { return WriteFilm(3, 205); }, {"A2 3 5,4"}},
         {"write film name alone", [] { FilmList[3].Name = QStringLiteral(" Gold Alloy "); },

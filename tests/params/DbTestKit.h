@@ -245,12 +245,12 @@ inline void SetLayerValues(int m) {
     l.Ramp4_Start = m + 0.09;
     l.Ramp4_Rate = m + 0.11;
     l.Ramp4_Time = m + 6;
-    // Members without a column: a load must not bring them from the file.
-    l.Min_Power1 = 1.5;
-    l.Power_Alarm_Time = 2.5;
-    l.Rate_Dev_Attn = 3.5;
-    l.Rate_Dev_Alert = 4.5;
-    l.Rate_Dev_Alarm = 5.5;
+    // The alarm limits, each a value of its own in every slot.
+    l.Min_Power1 = m % 90 + 0.5;
+    l.Power_Alarm_Time = m % 99;
+    l.Rate_Dev_Attn = m % 90 + 1.5;
+    l.Rate_Dev_Alert = m % 90 + 2.5;
+    l.Rate_Dev_Alarm = m % 90 + 3.5;
 }
 
 // The 60 stored film members after the name, as (pointer to double, pointer to 16-bit) pairs.

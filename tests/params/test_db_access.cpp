@@ -11,6 +11,17 @@ using namespace dbtest;
 
 namespace {
 
+// The columns files made before them lack: the layers' alarm limits, the channels' drive type.
+// They have no default, so that a row an upgrade pours from an older file holds no value there.
+const std::map<QString, QStringList>& newerColumns() {
+    static const std::map<QString, QStringList> cols = {
+        {"Layers", {"Min_Power1", "Power_Alarm_Time", "Rate_Dev_Attn", "Rate_Dev_Alert", "Rate_Dev_Alarm"}},
+        {"Sensors", {"Drive_Type"}},
+        {"Sources", {"Drive_Type"}},
+    };
+    return cols;
+}
+
 // The columns each table must hold, as the parameter file's layout names them.
 const std::map<QString, QStringList>& expectedColumns() {
     static const std::map<QString, QStringList> cols = [] {
@@ -21,7 +32,7 @@ const std::map<QString, QStringList>& expectedColumns() {
                               "Output_Number", "Max_Power1", "Slew_Rate1", "FS_Rate", "FS_Thick"};
         for (const char* r : {"Ramp1", "Ramp2", "Ramp3", "Ramp4"})
             for (const char* s : {"_Enabled", "_Start", "_Rate", "_Time"}) layers << QString(r) + s;
-        m["Layers"] = layers;
+        m["Layers"] = layers + newerColumns().at("Layers");
         QStringList films = {"Film_Number", "Film_Name", "Pterm", "Iterm", "Dterm", "Material_Index", "Feed_Power",
                              "Feed_Ramp", "Feed_Time", "Feed2_Power", "Feed2_Ramp", "Feed2_Time", "Feed3_Power",
                              "Feed3_Ramp", "Feed3_Time", "Idle_Power", "Idle_Ramp_Time", "Pocket", "Tooling",
@@ -43,8 +54,8 @@ const std::map<QString, QStringList>& expectedColumns() {
         m["Logic"] = logic;
         const QStringList channel = {"Number", "Shutter", "Shutter_Delay", "Num_Positions", "Current_Position",
                                      "Control_Type", "Feedback_Type", "Indexer_Delay", "UseInputs", "UseRelays"};
-        m["Sensors"] = channel + QStringList{"Tooling"};
-        m["Sources"] = channel + QStringList{"Voltage_Scale"};
+        m["Sensors"] = channel + QStringList{"Tooling"} + newerColumns().at("Sensors");
+        m["Sources"] = channel + QStringList{"Voltage_Scale"} + newerColumns().at("Sources");
         m["InputsV9"] = {"Number", "Name", "Level", "Pin", "UsedBy", "NameMode"};
         m["RelaysV9"] = {"Number", "Name", "Type", "Pulses", "Width", "Pin", "UsedBy", "NameMode"};
         m["Inputs"] = {"InputNum", "Input Type"};
@@ -68,6 +79,12 @@ void checkTemplate(const QString& path) {
                                .arg(table)),
                   0)
             << table.toStdString() << " has a column without a default";
+        QStringList noDefault;
+        for (const QVariant& v :
+             raw.column(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE dflt_value = 'NULL'").arg(table)))
+            noDefault << v.toString();
+        const auto newer = newerColumns().find(table);
+        EXPECT_EQ(noDefault, newer == newerColumns().end() ? QStringList() : newer->second) << table.toStdString();
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)), 0) << table.toStdString();
     }
     QStringList names;

@@ -88,13 +88,7 @@ TEST(DbLoadSave, RoundTripBringsBackEveryStoredMemberWithTheLoadsConversions) {
         if (reached[m]) {
             ++reachedCount;
             want = before.layers[m];
-            want.Free = 0;
-            // Members without a column keep what they held before the load.
-            want.Min_Power1 = fresh.layers[m].Min_Power1;
-            want.Power_Alarm_Time = fresh.layers[m].Power_Alarm_Time;
-            want.Rate_Dev_Attn = fresh.layers[m].Rate_Dev_Attn;
-            want.Rate_Dev_Alert = fresh.layers[m].Rate_Dev_Alert;
-            want.Rate_Dev_Alarm = fresh.layers[m].Rate_Dev_Alarm;
+            want.Free = 0;  // the alarm limits come back from their columns
             if (m == 3) want.Ramp2_Enabled = 1.0;
         }
         EXPECT_TRUE(LayerPool[m] == want) << "slot " << m;
@@ -126,12 +120,10 @@ TEST(DbLoadSave, RoundTripBringsBackEveryStoredMemberWithTheLoadsConversions) {
         EXPECT_TRUE(LogicList[n] == want) << "statement " << n;
     }
     for (int n = 1; n <= NUM_SENSORS; ++n) {
-        SensorRecord want = before.sensors[n];
-        want.Drive_Type = fresh.sensors[n].Drive_Type;  // no column
+        SensorRecord want = before.sensors[n];  // the drive type comes back from its column
         if (n == 3) want.UseInputs = want.UseRelays = QStringLiteral("0:0:0:0:0:0:0:0:0:0:0:0:0:0:0:0");
         EXPECT_TRUE(SensorList[n] == want) << "sensor " << n;
-        SourceRecord ws = before.sources[n];
-        ws.Drive_Type = fresh.sources[n].Drive_Type;
+        const SourceRecord& ws = before.sources[n];
         EXPECT_TRUE(SourceList[n] == ws) << "source " << n;
     }
     for (int n = 1; n <= NUM_INPUTS; ++n) {
@@ -274,10 +266,14 @@ TEST(DbLoadSave, TheLoadConvertsStoredValues) {
         raw.exec("INSERT INTO Logic (Number, Name) VALUES (3, 'second row')");
         raw.exec("UPDATE Sensors SET UseInputs = '  1:2:3  ', UseRelays = ' 4:5 ' WHERE Number = 1");
         raw.exec("UPDATE InputsV9 SET Name = ' Door Switch ' WHERE Number = 2");
+        // A cell without a value in a column older files lack: the member keeps what it held.
+        raw.exec("UPDATE Sensors SET Drive_Type = NULL WHERE Number = 2");
+        raw.exec("UPDATE Layers SET Rate_Dev_Attn = NULL WHERE Layer_Number = 2");
         raw.exec("UPDATE RelaysV9 SET Name = 'Vent,Valve' WHERE Number = 2");
     }
     ResetModel();
     SensorList[2].Drive_Type = 4;
+    LayerPool[2].Rate_Dev_Attn = 77.7;
     ASSERT_TRUE(DBOpen(p)) << env.dialogs.boxTexts().join(" | ").toStdString();
     EXPECT_EQ(ProcessList[2].Name.str(), n16("Ti Au 5"));
     EXPECT_EQ(ProcessList[3].Name.str(), QStringLiteral("ABCDEFGHIJKLMNOP"));
@@ -304,6 +300,7 @@ TEST(DbLoadSave, TheLoadConvertsStoredValues) {
     EXPECT_EQ(SensorList[1].UseInputs, QStringLiteral("1:2:3"));
     EXPECT_EQ(SensorList[1].UseRelays, QStringLiteral("4:5"));
     EXPECT_EQ(SensorList[2].Drive_Type, 4);
+    EXPECT_EQ(LayerPool[2].Rate_Dev_Attn, 77.7);
     EXPECT_EQ(InputList[2].Name.str(), n16("Door_Switch"));
     EXPECT_EQ(RelayList[2].Name.str(), n16("Vent,Valve"));
 
@@ -313,7 +310,67 @@ TEST(DbLoadSave, TheLoadConvertsStoredValues) {
     EXPECT_EQ(RawDb(p).value("SELECT Material_Index FROM Films WHERE Film_Number = 1").toInt(), 0);
 }
 
-TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
+// A file made before the alarm limits and the drive types had columns: its load leaves those
+// members as memory held them, and every other member comes from the file as before. Saved again,
+// the file gains the columns and carries them.
+TEST(DbLoadSave, AFileWithoutTheNewerColumnsLeavesTheirMembersAsTheyWere) {
+    Env env;
+    const QString p = savedFile(env, "older.mdb");
+    const LayerTable layers = LayerPool;
+    const SensorTable sensors = SensorList;
+    const SourceTable sources = SourceList;
+    {
+        RawDb raw(p);
+        for (const char* c : {"Min_Power1", "Power_Alarm_Time", "Rate_Dev_Attn", "Rate_Dev_Alert", "Rate_Dev_Alarm"})
+            raw.exec(QString("ALTER TABLE Layers DROP COLUMN %1").arg(c));
+        raw.exec("ALTER TABLE Sensors DROP COLUMN Drive_Type");
+        raw.exec("ALTER TABLE Sources DROP COLUMN Drive_Type");
+    }
+    ResetModel();
+    const auto held = [](int slot, LayerRecord& l) {
+        l.Min_Power1 = slot % 90 + 0.25;
+        l.Power_Alarm_Time = slot % 50 + 3;
+        l.Rate_Dev_Attn = slot % 90 + 1.25;
+        l.Rate_Dev_Alert = slot % 90 + 2.25;
+        l.Rate_Dev_Alarm = slot % 90 + 3.25;
+    };
+    for (int slot = 1; slot <= NUM_LAYERS; ++slot) held(slot, LayerPool[slot]);
+    for (int c = 1; c <= 4; ++c) {
+        SensorList[c].Drive_Type = 10 + c;
+        SourceList[c].Drive_Type = 20 + c;
+    }
+    ASSERT_TRUE(DBOpen(p)) << env.dialogs.boxTexts().join(" | ").toStdString();
+    for (int slot = 1; slot <= NUM_LAYERS; ++slot) {
+        LayerRecord want = layers[slot];
+        held(slot, want);
+        ASSERT_EQ(LayerPool[slot], want) << slot;
+    }
+    for (int c = 1; c <= 4; ++c) {
+        SensorRecord sensor = sensors[c];
+        sensor.Drive_Type = 10 + c;
+        EXPECT_EQ(SensorList[c], sensor) << c;
+        SourceRecord source = sources[c];
+        source.Drive_Type = 20 + c;
+        EXPECT_EQ(SourceList[c], source) << c;
+    }
+    ASSERT_TRUE(DBSave(p));
+    {
+        RawDb raw(p);
+        EXPECT_EQ(raw.value("SELECT Rate_Dev_Attn FROM Layers WHERE Layer_Number = 7").toDouble(), 8.25);
+        EXPECT_EQ(raw.value("SELECT Drive_Type FROM Sources WHERE Number = 3").toInt(), 23);
+    }
+    ResetModel();
+    ASSERT_TRUE(DBOpen(p));
+    EXPECT_EQ(LayerPool[7].Rate_Dev_Attn, 8.25);
+    EXPECT_EQ(LayerPool[7].Power_Alarm_Time, 10);
+    EXPECT_EQ(SensorList[4].Drive_Type, 14);
+}
+
+// Old files held MHz, a minimum below 10; the program stores Hz, where the frequencies the
+// instrument holds are 0 or at least 100000 either side of 0. A row is read as MHz only when its
+// minimum lies below 10 and its maximum is no frequency in Hz, so a minimum of 0 Hz beside a
+// maximum in Hz opens as saved, and an old file's maximum above 10 MHz still reads as MHz.
+TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheMinimumIsBelowTenAndTheMaximumIsNoHz) {
     Env env;
     const QString p = savedFile(env, "freq.mdb");
     struct Case {
@@ -324,7 +381,16 @@ TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
         {5000000, 6500000, 5.0, 6.5},
         {9.99, 6.1, 9.99, 6.1},
         {10, 6100000, 0.00001, 6.1},
-        {0, 6100000, 0, 6100000},
+        {0, 6.1, 0, 6.1},                // an old file's minimum of 0 MHz
+        {0, 6100000, 0, 6.1},            // this program's minimum of 0 Hz
+        {0, 0, 0, 0},
+        {-100000, 6100000, -0.1, 6.1},   // a minimum below 0, as the instrument may hold it
+        {-3276800000.0, -100000, -3276.8, -0.1},
+        {5000000, 0, 5.0, 0},
+        {5, 12.5, 5.0, 12.5},            // an old file's maximum above 10 MHz
+        {0, 3276.7, 0, 3276.7},
+        {0, 100000, 0, 0.1},             // the smallest frequency the instrument holds, in Hz
+        {0, -100000, 0, -0.1},
     };
     for (const Case& c : cases) {
         RawDb(p).exec(QString("UPDATE System SET \"Min Freq\" = %1, \"Max Freq\" = %2")
@@ -336,9 +402,24 @@ TEST(DbLoadSave, FrequencyRuleTakesMhzOnlyWhenTheStoredMinimumIsBelowTen) {
     SystemParams.MinFreq = 5.0;
     SystemParams.MaxFreq = 6.1;
     ASSERT_TRUE(DBSave(p));
-    RawDb raw(p);
-    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5000000.0);
-    EXPECT_DOUBLE_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6100000.0);
+    {
+        RawDb raw(p);
+        EXPECT_DOUBLE_EQ(raw.value("SELECT \"Min Freq\" FROM System").toDouble(), 5000000.0);
+        EXPECT_DOUBLE_EQ(raw.value("SELECT \"Max Freq\" FROM System").toDouble(), 6100000.0);
+    }
+    // Every pair of frequencies the instrument can hold (tenths of a MHz in 16 bits) opens as
+    // this program saved it: the download then sends the same tenths.
+    const std::pair<int, int> tenths[] = {{0, 61}, {0, 0}, {50, 0}, {-1, 61}, {-1, 0}, {-32768, 32767}, {32767, -32768},
+                                          {1, 2}, {-1, -1}, {50, 65}};
+    for (const auto& [lo, hi] : tenths) {
+        SystemParams.MinFreq = lo * 0.1;
+        SystemParams.MaxFreq = hi * 0.1;
+        ASSERT_TRUE(DBSave(p));
+        SystemParams.MinFreq = SystemParams.MaxFreq = 99;
+        ASSERT_TRUE(DBOpen(p));
+        EXPECT_EQ(RoundToInt16(SystemParams.MinFreq * 10), lo) << lo << " " << hi;
+        EXPECT_EQ(RoundToInt16(SystemParams.MaxFreq * 10), hi) << lo << " " << hi;
+    }
 }
 
 TEST(DbLoadSave, AFileThatLacksRowsGainsExactlyTheRowsTheLoadMakes) {

@@ -197,12 +197,27 @@ TEST(DbUpgrade, DecisionTableOverFileVersions) {
             EXPECT_EQ(raw.value("SELECT Name FROM Logic WHERE Number = 1").toString(), QStringLiteral("Interlock"));
             EXPECT_EQ(raw.value("SELECT Tooling FROM Sensors WHERE Number = 1").toInt(), 88);
         }
-        // The upgraded file loads.
+        // The columns the older file lacked hold no value in its rows.
+        for (const char* sql : {"SELECT count(*) FROM Layers WHERE Rate_Dev_Attn IS NOT NULL OR Min_Power1 IS NOT NULL "
+                                "OR Power_Alarm_Time IS NOT NULL OR Rate_Dev_Alert IS NOT NULL OR Rate_Dev_Alarm IS NOT NULL",
+                                "SELECT count(*) FROM Sensors WHERE Drive_Type IS NOT NULL",
+                                "SELECT count(*) FROM Sources WHERE Drive_Type IS NOT NULL"})
+            EXPECT_EQ(raw.count(sql), 0) << c.version << " " << sql;
+        // The upgraded file loads; the members those columns hold keep what memory held, as the
+        // older file's load left them.
         ResetModel();
+        LayerPool[2].Rate_Dev_Attn = 12.5;
+        LayerPool[2].Power_Alarm_Time = 7;
+        SensorList[1].Drive_Type = 3;
+        SourceList[1].Drive_Type = 2;
         EXPECT_TRUE(DBOpen(file)) << c.version << env.dialogs.boxTexts().join("|").toStdString();
         EXPECT_EQ(LayerPool[2].Rate, 7.25) << c.version;
         EXPECT_EQ(ProcessList[1].Name.str(), Name16("Old one")) << c.version;
         EXPECT_EQ(SystemParams.MaxFreq, 6.0) << c.version;
+        EXPECT_EQ(LayerPool[2].Rate_Dev_Attn, 12.5) << c.version;
+        EXPECT_EQ(LayerPool[2].Power_Alarm_Time, 7) << c.version;
+        EXPECT_EQ(SensorList[1].Drive_Type, 3) << c.version;
+        EXPECT_EQ(SourceList[1].Drive_Type, 2) << c.version;
     }
 }
 

@@ -68,6 +68,10 @@ void expectTemplateHas(sqlite3* db, const RecordTable<Rec>& t) {
         SCOPED_TRACE(c.column.toStdString());
         ASSERT_TRUE(cols.contains(c.column));
         const QString d = cols.value(c.column).dflt;
+        if (!c.hasColumnDefault()) {
+            EXPECT_EQ(d, QStringLiteral("NULL"));  // a column older files lack: no value unless written
+            continue;
+        }
         switch (c.kind) {
         case ColumnKind::Name:
         case ColumnKind::Text:

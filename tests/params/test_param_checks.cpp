@@ -265,7 +265,7 @@ TEST(ParamChecks, EveryColumnTravelsBothWaysUnderItsOwnName) {
     int columns = process.compare(out, in) + layer.compare(out, in) + film.compare(out, in) + material.compare(out, in) +
                   system.compare(out, in) + logic.compare(out, in) + sensor.compare(out, in) + source.compare(out, in) +
                   input.compare(out, in) + relay.compare(out, in);
-    EXPECT_EQ(columns, 2 + 31 + 60 + 3 + 21 + 19 + 10 + 10 + 5 + 7);
+    EXPECT_EQ(columns, 2 + 36 + 60 + 3 + 21 + 19 + 11 + 11 + 5 + 7);
     // The filter constant's second column carries the first one's value.
     EXPECT_EQ(out.value("SELECT Rate_FilterAlpha_TC FROM System").toDouble(), SystemParams.Alpha);
 }

@@ -59,6 +59,18 @@ TEST(TextHelpers, DelimitedWordsAgreeWithGetDelimitedWord) {
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
+// Only the space character is a blank: a no-break space, a tab and other white space at the ends
+// of a name are part of it.
+TEST(TextHelpers, TrimBlanksTakesSpacesOnly) {
+    const QChar nb(0xA0);
+    EXPECT_EQ(TrimBlanks(QStringLiteral("  Gold  ")), QStringLiteral("Gold"));
+    EXPECT_EQ(TrimBlanks(QString(nb) + QStringLiteral("Gold ") + nb + QStringLiteral("  ")),
+              QString(nb) + QStringLiteral("Gold ") + nb);
+    EXPECT_EQ(TrimBlanks(QStringLiteral(" \tGold\t ")), QStringLiteral("\tGold\t"));
+    EXPECT_EQ(TrimBlanks(QStringLiteral("    ")), QString());
+    EXPECT_EQ(TrimBlanks(QString()), QString());
+}
+
 TEST(TextHelpers, GetFirstWordReplaceAndStrip) {
     QString rest = "unchanged";
     EXPECT_EQ(GetFirstWord("  ab , cd  ", rest, ","), "ab ");

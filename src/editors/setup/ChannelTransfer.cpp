@@ -56,15 +56,29 @@ ChannelTwin makeSourceTwin() {
 
 int16_t readChannel(int n, SensorTable& t) { return ReadSensor(n, 0, t); }
 int16_t readChannel(int n, SourceTable& t) { return ReadSource(n, 0, t); }
+// The channel's input and relay lists, as the whole upload reads them: the editor never changes
+// them, but what it hands back on OK is what the file then keeps and a download writes back.
+int16_t readLists(int n, SensorTable& t) {
+    const int16_t s = ReadSensorInputs(n, t);
+    return s != 0 ? s : ReadSensorRelays(n, t);
+}
+int16_t readLists(int n, SourceTable& t) {
+    const int16_t s = ReadSourceInputs(n, t);
+    return s != 0 ? s : ReadSourceRelays(n, t);
+}
 int16_t writeChannel(int n, const SensorTable& t) { return WriteSensor(n, 0, t); }
 int16_t writeChannel(int n, const SourceTable& t) { return WriteSource(n, 0, t); }
 
+// The upload into the working copies reads each channel's lists too; the reading of the
+// instrument's data before a download does not need them, since no restore writes them.
 template <typename Table>
-int upLoadLoop(Table& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked) {
+int upLoadLoop(Table& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked,
+               bool withLists) {
     const int count = ChannelCount();
     for (int i = 1; i <= count; ++i) {
         if (!checked[static_cast<size_t>(i)]) continue;
         if (readChannel(i, channels) != 0) return i;
+        if (withLists && readLists(i, channels) != 0) return i;
         if (UpLoadIO(inputs, relays) != 0) return i;
     }
     return 0;
@@ -97,8 +111,12 @@ const ChannelTwin& SourceTwin() {
 
 int ChannelCount() { return std::clamp(static_cast<int>(Comm_GetChannels()), 0, NUM_SENSORS); }
 
-int UpLoadChannels(SensorTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) { return upLoadLoop(c, in, re, s); }
-int UpLoadChannels(SourceTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) { return upLoadLoop(c, in, re, s); }
+int UpLoadChannels(SensorTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s, bool withLists) {
+    return upLoadLoop(c, in, re, s, withLists);
+}
+int UpLoadChannels(SourceTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s, bool withLists) {
+    return upLoadLoop(c, in, re, s, withLists);
+}
 int DnLoadChannels(const SensorTable& c, InputTable& in, RelayTable& re, const ChannelSelection& s) {
     return dnLoadLoop(c, in, re, s);
 }
@@ -111,8 +129,8 @@ int DnLoadChannels(const SourceTable& c, InputTable& in, RelayTable& re, const C
 
 template <typename Table>
 int ChannelCopies<Table>::UpLoad(Copies copies, const ChannelSelection& checked) {
-    if (copies == Copies::Working) return UpLoadChannels(channels, inputs, relays, checked);
-    return UpLoadChannels(backupChannels, backupInputs, backupRelays, checked);
+    if (copies == Copies::Working) return UpLoadChannels(channels, inputs, relays, checked, true);
+    return UpLoadChannels(backupChannels, backupInputs, backupRelays, checked, false);
 }
 
 template <typename Table>

@@ -74,7 +74,8 @@ public:
     virtual void RestoreFormData() = 0;  // backup -> working
     // After a restore: the working inputs and relays take what the restore read back.
     virtual void TakeBackupIO() = 0;
-    // The channel loops over one set of copies: the first channel that failed, 0 when all passed.
+    // The channel loops over one set of copies (an upload into the working copies reads the
+    // channels' lists too): the first channel that failed, 0 when all passed.
     virtual int UpLoad(Copies copies, const ChannelSelection& checked) = 0;
     virtual int DnLoad(Copies copies, const ChannelSelection& checked) = 0;
     // The findings of the working copies of the channels a download writes.
@@ -145,11 +146,14 @@ using SourceCopies = ChannelCopies<SourceTable>;
 std::unique_ptr<ChannelBook> MakeChannelBook(const ChannelTwin& twin);
 
 // The channel loops: for each checked channel 1 to ChannelCount(), in ascending order, read
-// (upload) or write (download) all items of the channel, then read every input and relay pair
-// back (writing a channel lets the instrument reassign its I/O). Returns the channel being
-// transferred when an exchange failed (an I/O read included), 0 when all passed.
-int UpLoadChannels(SensorTable& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked);
-int UpLoadChannels(SourceTable& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked);
+// (upload) or write (download) all items of the channel, with an upload `withLists` its input
+// and relay lists after them, then read every input and relay pair back (writing a channel lets
+// the instrument reassign its I/O). Returns the channel being transferred when an exchange
+// failed (an I/O read included), 0 when all passed.
+int UpLoadChannels(SensorTable& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked,
+                   bool withLists);
+int UpLoadChannels(SourceTable& channels, InputTable& inputs, RelayTable& relays, const ChannelSelection& checked,
+                   bool withLists);
 int DnLoadChannels(const SensorTable& channels, InputTable& inputs, RelayTable& relays,
                    const ChannelSelection& checked);
 int DnLoadChannels(const SourceTable& channels, InputTable& inputs, RelayTable& relays,

@@ -95,7 +95,6 @@ private:
     void setGridsEditable(bool on);
     void setNameColours(const QColor& colour);
     void setTimeCell(int row);
-    void nameCommitted(bool inputs, int row);
     // What OK does once no tick runs; Cancel likewise.
     void okNow();
     void cancelNow();

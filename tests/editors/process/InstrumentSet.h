@@ -68,7 +68,7 @@ inline void FillInstrument(SimParamSet& s, int channels = 4) {
         f.v[2][9] = 0;            // not a film item on the wire
         for (int i = 12; i <= 16; ++i) f.v[2][static_cast<size_t>(i)] = f.v[3][static_cast<size_t>(i)] = 0;
         for (int i = 10; i <= 16; ++i) f.v[4][static_cast<size_t>(i)] = 0;
-        f.v[4][9] = 0;            // written, never read: the program's own value goes out
+        f.v[4][9] = n % 20 + 1;   // control delay
         for (int k = 0; k < 4; ++k) {
             const size_t i = static_cast<size_t>(4 * k);
             f.v[5][i + 1] = (n + k) % 6;                      // fail action, 0 to 5

@@ -124,15 +124,13 @@ TEST_F(BatchTransfer, AWholeDownloadLeavesTheInstrumentHoldingTheProgramsSet) {
         EXPECT_TRUE(outside[2 * c - 1].startsWith(QStringLiteral("HB%1 ").arg(c))) << outside[2 * c - 1].toStdString();
     }
 
-    // The instrument's saved state equals the set it was given. The one item the program writes
-    // but never reads (film group 4 item 9) carries the program's own value.
+    // The instrument's saved state equals the set it was given, every item the program writes
+    // among it.
     const QString after = workDir.filePath(QStringLiteral("instrument_after.json"));
     ASSERT_TRUE(SaveSimParams(SimParamsOf(s), after));
     SimParamSet expected, got;
     ASSERT_TRUE(LoadSimParams(expected, original));
     ASSERT_TRUE(LoadSimParams(got, after));
-    for (int n = 1; n <= 50; ++n)
-        expected.films[static_cast<size_t>(n)].v[4][9] = GetFilmParam(n, 409).toDouble();
     for (int p = 1; p <= 99; ++p) EXPECT_EQ(got.processes[static_cast<size_t>(p)], expected.processes[static_cast<size_t>(p)]) << p;
     for (int l = 1; l <= 999; ++l) EXPECT_EQ(got.layers[static_cast<size_t>(l)], expected.layers[static_cast<size_t>(l)]) << l;
     for (int n = 1; n <= 50; ++n) EXPECT_EQ(got.films[static_cast<size_t>(n)], expected.films[static_cast<size_t>(n)]) << n;
@@ -276,12 +274,12 @@ TEST_F(BatchTransfer, AFailingLayerReadEmptiesThatProcessAndEndsTheGroup) {
 TEST_F(BatchTransfer, ANumberTooWideForItsMemberFailsTheReadAndIsNamed) {
     Simulator& s = serve();
     FillInstrument(SimParamsOf(s));
-    SimParamsOf(s).layers[12][16] = 40000;  // a ramp time, read as a 16-bit whole number
+    SimParamsOf(s).layers[12][9] = 40000;  // a sensor number, read as a 16-bit whole number
     SimParamsOf(s).system[2] = 70000;
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(0), CMD_TOO_WIDE);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Upload error. Bad Data.\r\nProcess: 1  Layer: 12\r\n"
-                                              "The reply's item 16 = 40000 does not fit the program's field."});
+                                              "The reply's item 9 = 40000 does not fit the program's field."});
     EXPECT_EQ(ProcessList[1].Number_Act_Layers, 0);
     dialogs.boxes.clear();
     const SystemBlock kept = SystemParams;

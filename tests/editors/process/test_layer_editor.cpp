@@ -356,18 +356,18 @@ TEST_F(LayerEditorTest, ASilentInstrumentShowsTheErrorAndStillUnlocks) {
     EXPECT_EQ(slot(), kept);
 }
 
-// A time set point the instrument holds beyond what the layer's reading takes (16 bits) fails the
+// A start mode the instrument holds beyond what the layer's reading takes (16 bits) fails the
 // upload: the message names the item and its value, and the slot keeps what it held.
 TEST_F(LayerEditorTest, AnUploadOfANumberTooWideForItsMemberNamesItAndKeepsTheSlot) {
     Simulator& s = serve();
-    SimParamsOf(s).layers[45][3] = 40000;
+    SimParamsOf(s).layers[45][5] = 40000;
     frmLayer form;
     form.Form_Load();
     form.show();
     const LayerRecord kept = slot();
     QTest::mouseClick(form.cmdUpLoad, Qt::LeftButton);
     EXPECT_EQ(dialogs.boxTexts(),
-              QStringList{"Layer Upload Error\r\nThe reply's item 3 = 40000 does not fit the program's field."});
+              QStringList{"Layer Upload Error\r\nThe reply's item 5 = 40000 does not fit the program's field."});
     EXPECT_EQ(s.commandLog().last(), "XSTOP");
     EXPECT_EQ(slot(), kept);
 }

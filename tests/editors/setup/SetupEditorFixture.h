@@ -43,6 +43,14 @@ inline QString ChannelQuery(const QString& letters, int n) {
     return letters + QString::number(n) + QStringLiteral("? 1 2 3 4 5 6 7 8 9");
 }
 
+// The reads of one channel's input and relay lists ("HE" sensors, "HF" sources), as an upload
+// into the editor's copies sends them after the channel's items; `letters` names the channel
+// read ("HA" or "HB").
+inline QStringList ListReads(const QString& letters, int n) {
+    const QString l = letters == QLatin1String("HA") ? QStringLiteral("HE") : QStringLiteral("HF");
+    return {l + QString::number(n) + QStringLiteral("? 1"), l + QString::number(n) + QStringLiteral("? 2")};
+}
+
 // The reads of input and relay pairs 1 to pairs, in the order the read-back sends them.
 inline QStringList IoReads(int pairs) {
     QStringList l;

@@ -314,7 +314,8 @@ TEST_F(ChannelEditor, OnLineWithTwoChannelsOnlyTheirBoxesAreOfferedAndTransferre
     SimParamsOf(s).sensors[2].v[1] = 222;
     f->cmdUpLoad_Click();
     QStringList expected{QStringLiteral("XSTART")};
-    expected << ChannelQuery(QStringLiteral("HA"), 1) << IoReads(8) << ChannelQuery(QStringLiteral("HA"), 2) << IoReads(8)
+    expected << ChannelQuery(QStringLiteral("HA"), 1) << ListReads(QStringLiteral("HA"), 1) << IoReads(8)
+             << ChannelQuery(QStringLiteral("HA"), 2) << ListReads(QStringLiteral("HA"), 2) << IoReads(8)
              << QStringLiteral("XSTOP");
     EXPECT_EQ(s.commandLog(), expected);
     EXPECT_EQ(f->grid->cellText(kValue, 1), QStringLiteral("222")) << "the grid shows what was read";

@@ -69,6 +69,11 @@ TEST_F(ChannelTransfer, TheSensorUploadIsBracketedAndTheSourceUploadIsNot) {
         inst.sensors[3].v[1] = 250;
         inst.sources[3].v[1] = -55;
         inst.inputs[9].name = Name16(QStringLiteral("Door"));
+        const QString ins = QStringLiteral("1:0:3:0:0:0:0:0:0:0:0:0:0:0:0:16");
+        const QString outs = QStringLiteral("0:2:0:0:0:0:0:0:0:0:0:0:0:0:15:0");
+        SimParamSet::Channel& ch = c.bracket ? inst.sensors[3] : inst.sources[3];
+        ch.inputs = ins;
+        ch.relays = outs;
         std::unique_ptr<ChannelBook> book = MakeChannelBook(*c.twin);
         book->GetGlobalData();
 
@@ -76,7 +81,8 @@ TEST_F(ChannelTransfer, TheSensorUploadIsBracketedAndTheSourceUploadIsNot) {
 
         QStringList expected;
         if (c.bracket) expected << QStringLiteral("XSTART");
-        expected << ChannelQuery(c.letters, 1) << IoReads(16) << ChannelQuery(c.letters, 3) << IoReads(16);
+        expected << ChannelQuery(c.letters, 1) << ListReads(c.letters, 1) << IoReads(16) << ChannelQuery(c.letters, 3)
+                 << ListReads(c.letters, 3) << IoReads(16);
         if (c.bracket) expected << QStringLiteral("XSTOP");
         EXPECT_EQ(s.commandLog(), expected);
         EXPECT_DOUBLE_EQ(book->Field(ChannelField::Value, 3).get(), c.bracket ? 250 : -5.5);
@@ -84,6 +90,9 @@ TEST_F(ChannelTransfer, TheSensorUploadIsBracketedAndTheSourceUploadIsNot) {
         EXPECT_TRUE(dialogs.boxes.isEmpty());
         book->PutGlobalData();
         EXPECT_EQ(InputList[9].Name.trimmed(), QStringLiteral("Door"));
+        // The lists come with the channel: what OK hands back is what the file then keeps.
+        EXPECT_EQ(c.bracket ? SensorList[3].UseInputs : SourceList[3].UseInputs, ins);
+        EXPECT_EQ(c.bracket ? SensorList[3].UseRelays : SourceList[3].UseRelays, outs);
         ResetTables();
     }
 }
@@ -221,8 +230,11 @@ TEST_F(ChannelTransfer, TheChannelCountIsClampedAndNoChannelsRefusesBothTransfer
         EXPECT_EQ(down, DownloadOutcome::Written);
         EXPECT_TRUE(dialogs.boxes.isEmpty());
         const int pairs = 4 * c.channels;
-        // Upload, save and write each take every channel once, each followed by all the pairs.
-        EXPECT_EQ(s.commandLog().size(), 3 * c.channels * (1 + 2 * pairs) + 2);
+        // Upload, save and write each take every channel once, each followed by all the pairs; the
+        // upload reads each channel's two lists too.
+        EXPECT_EQ(s.commandLog().size(), 3 * c.channels * (1 + 2 * pairs) + 2 * c.channels + 2);
+        EXPECT_EQ(s.countOf(QStringLiteral("HF%1? 1").arg(c.channels)), 1);
+        EXPECT_EQ(s.countOf(QStringLiteral("HF%1? 2").arg(c.channels)), 1);
         EXPECT_EQ(s.countOf(QStringLiteral("GA%1? 1 2 3 4 5").arg(pairs)), 3 * c.channels);
         EXPECT_EQ(s.countOf(QStringLiteral("GA%1? 1 2 3 4 5").arg(pairs + 1)), 0);
         for (const QString& cmd : s.commandLog())
