@@ -44,6 +44,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,8 +105,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     // The caption as it reads, without its access-key mark and spacing (" S&top   Layer").
     b->setAccessibleName(QString(caption).remove(QLatin1Char('&')).simplified());
     b->setToolTip(tip);
+    // Coloured only while it can be pressed: disabled (the window is while an editor is open) it
+    // looks as every disabled button does.
     if (!colour.isEmpty())
-        b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }").arg(colour));
+        b->setStyleSheet(QStringLiteral("QPushButton:enabled { background-color: %1; color: black; }").arg(colour));
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -191,6 +194,8 @@ frmMain::~frmMain() {
 void frmMain::buildControls() {
     area_ = new QWidget(this);
     area_->setObjectName(QStringLiteral("ReSize1"));
+    // Where the focus rests when the button it was on hid and none may take it (settleFocus).
+    area_->setAccessibleName(QStringLiteral("Run Controls"));
     setBlackBackground(area_);
     setCentralWidget(area_);
     area_->installEventFilter(this);
@@ -679,6 +684,7 @@ void frmMain::sldManPwr_Change(int index) {
 // Run buttons
 
 void frmMain::UpdateButtons() {
+    QWidget* const before = focusWidget();
     const int p = Phase();
     auto autoManByPending = [this] {
         const bool manual = PendingCommand() == PendingAutoToManual;
@@ -737,6 +743,25 @@ void frmMain::UpdateButtons() {
         cmdManAuto->setVisible(false);
         sliders(false);
     }
+    settleFocus(before);
+}
+
+void frmMain::settleFocus(QWidget* before) {
+    if (!before || before == area_ || before->isVisibleTo(this)) return;
+    // The buttons that share a place; the first of each pair starts, the second stops, except
+    // the Auto/Manual pair, which switches the power control both ways.
+    const std::pair<QPushButton*, QPushButton*> places[] = {
+        {cmdStart, cmdAbort}, {cmdStartLayer, cmdStopLayer}, {cmdNextLayer, cmdStartManLayer}, {cmdAutoMan, cmdManAuto}};
+    auto stops = [this](const QWidget* w) { return w == cmdAbort || w == cmdStopLayer; };
+    QPushButton* mate = nullptr;
+    for (const auto& [a, b] : places) {
+        if (before == a) mate = b;
+        else if (before == b) mate = a;
+    }
+    if (mate && mate->isVisibleTo(this) && mate->isEnabled() && !stops(mate))
+        mate->setFocus(Qt::OtherFocusReason);
+    else
+        area_->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------------
