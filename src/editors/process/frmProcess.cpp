@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -48,6 +49,35 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 QString DbFilter() { return QStringLiteral("DB Files (*.mdb)|*.mdb"); }
+
+// The process tree at the keyboard: Return, Enter or Space on the selected node does what a
+// click on it does, F2 on a process node renames it as its click does; both go through the
+// click's own handler. A held key opens nothing twice.
+class ProcessTree final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> press;    // the click
+    std::function<void(QTreeWidgetItem*)> rename;   // F2
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QTreeWidgetItem* node = currentItem();
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const int key = event->key();
+        const bool pressKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (!node || mods != Qt::NoModifier || (!pressKey && key != Qt::Key_F2)) {
+            QTreeWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (event->isAutoRepeat()) return;
+        if (pressKey) {
+            if (press) press(node);
+        } else if (rename) {
+            rename(node);
+        }
+    }
+};
 
 // The Save dialog for a parameter file, proposing the current file's name in the program
 // folder; the chosen path, or an empty text when cancelled.
@@ -169,8 +199,15 @@ void frmProcess::buildControls() {
     Line1->setFrameShape(QFrame::HLine);
     Line1->setGeometry(0, 0, area_->width(), 2);
 
-    TV1 = new QTreeWidget(area_);
+    auto* tree = new ProcessTree(area_);
+    tree->press = [this](QTreeWidgetItem* node) { TV1_NodeClick(node); };
+    // F2 edits a name: a process node's, when its click would rename it (no insert armed).
+    tree->rename = [this](QTreeWidgetItem* node) {
+        if (NodeKey(node).startsWith(QLatin1Char('P')) && !InsertLayerArmed && !InsertCoDepArmed) TV1_NodeClick(node);
+    };
+    TV1 = tree;
     TV1->setObjectName(QStringLiteral("TV1"));
+    TV1->setAccessibleName(QStringLiteral("Processes"));
     TV1->setHeaderHidden(true);
     TV1->setColumnCount(1);
     TV1->setToolTip(QStringLiteral("Click to edit parameters."));
