@@ -28,6 +28,8 @@
 #include "support/TextHelpers.h"
 #include "support/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -138,9 +140,43 @@ void setTextIfChanged(QLineEdit* box, const QString& text) {
     if (box->text() != text) box->setText(text);
 }
 
+// A readings box is a read-only text the user reads, not a field to type into: a screen reader
+// meets it as a text that shows a reading, named with what it shows ("Output 1 Rate: 1.50").
+constexpr const char* kReadingBox = "kdxReadingBox";
+
+class ReadingBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit ReadingBoxAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        const auto* box = static_cast<const QLineEdit*>(widget());
+        if (t == QAccessible::Name) return ReadingName(box->accessibleName(), box->text());
+        if (t == QAccessible::Value) return box->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.editable = false;
+        s.selectableText = false;
+        return s;
+    }
+};
+
+QAccessibleInterface* ReadingBoxFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit") && object && object->property(kReadingBox).toBool())
+        return new ReadingBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& spoken, const QString& text,
                        const QString& tip, const QColor& colour) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&ReadingBoxFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     auto* e = new QLineEdit(text, parent);
+    e->setProperty(kReadingBox, true);
     e->setObjectName(name);
     e->setAccessibleName(spoken);
     e->setReadOnly(true);

@@ -207,7 +207,7 @@ void frmProcess::buildControls() {
     };
     TV1 = tree;
     TV1->setObjectName(QStringLiteral("TV1"));
-    TV1->setAccessibleName(QStringLiteral("Processes"));
+    TV1->setAccessibleName(QStringLiteral("Processes and Layers"));
     TV1->setHeaderHidden(true);
     TV1->setColumnCount(1);
     TV1->setToolTip(QStringLiteral("Click to edit parameters."));

@@ -178,7 +178,7 @@ TEST_F(TreeKeys, ReturnOnAFilmNodeOpensItsFilmAndTheTreeHasItsName) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(CurrentFilmNum, 1);
     EXPECT_EQ(CurrentLayerNum, 4);
-    EXPECT_EQ(f().TV1->accessibleName(), QStringLiteral("Processes"));
+    EXPECT_EQ(f().TV1->accessibleName(), QStringLiteral("Processes and Layers"));
 }
 
 }  // namespace
