@@ -137,6 +137,12 @@ std::unique_ptr<ParameterSnapshot> ParameterSnapshot::Take() {
     return s;
 }
 
+bool ParameterSnapshot::Current() const {
+    return processes == ProcessList && layers == LayerPool && films == FilmList && materials == MaterialList &&
+           sensors == SensorList && sources == SourceList && inputs == InputList && relays == RelayList &&
+           logic == LogicList && system == SystemParams;
+}
+
 void ParameterSnapshot::Restore() const {
     ProcessList = processes;
     LayerPool = layers;
@@ -371,10 +377,12 @@ void frmProcess::Form_Load() {
             const bool existed = FileExists(CurrentDbPath);
             bool opened = false;
             if (existed) opened = DBOpen(CurrentDbPath) && !CurrentDbPath.isEmpty();
-            if (opened)
+            if (opened) {
+                noteFileState();
                 UpdateTreeView();
-            else
+            } else {
                 openDatabase();
+            }
             setDbCaption();
         } else {
             line = 5;
@@ -403,6 +411,8 @@ bool frmProcess::Form_QueryUnload() {
         if (answer == vbCancel) return false;
         // A Save As the user cancels (or that fails) keeps the window open with its data.
         if (answer == vbYes && !saveAs()) return false;
+    } else if (!offerToSaveFileEdits()) {
+        return false;
     }
     if (Comm_IsOnline()) {
         MainWindowSide().loadProcesses();
@@ -430,7 +440,9 @@ void frmProcess::cmdCancel_Click() {
         LayerPool = *loadLayers_;
         FilmList = *loadFilms_;
         MaterialList = *loadMaterials_;
+        abandoning_ = true;
         close();
+        abandoning_ = false;
         if (!closed_) {
             ProcessList = *keptProcesses;
             LayerPool = *keptLayers;
@@ -480,7 +492,10 @@ int16_t frmProcess::DownloadGroup(int g) {
 
 bool frmProcess::DownloadAll() {
     Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).DownloadAll();
+    // A whole download that succeeded ends by saving the set into the current file.
+    const bool complete = BatchRunner(InstrumentDataUnsaved).DownloadAll();
+    if (complete) noteFileState();
+    return complete;
 }
 
 void frmProcess::transferSelectedGroups(bool upload) {
@@ -584,6 +599,7 @@ void frmProcess::downloadWithSave() {
     setDbCaption();
     InstrumentDataUnsaved = false;
     SetEditSource(0);
+    noteFileState();
     DownloadAll();
 }
 
@@ -598,6 +614,8 @@ bool frmProcess::openDatabase() {
     dlg.setFileName(CurrentDbPath);
     dlg.setInitialDir(ProgramFolder());
     if (!dlg.Show(true) || dlg.FileName().isEmpty()) return false;
+    // The open replaces the whole set: edits of the present file are offered for saving first.
+    if (!offerToSaveFileEdits()) return false;
 
     Transfer busy(*this);
     // A file that cannot be opened leaves the window's data as it was (the load has already
@@ -608,6 +626,7 @@ bool frmProcess::openDatabase() {
         setDbCaption();
         InstrumentDataUnsaved = false;
         SetEditSource(0);
+        noteFileState();
         UpdateTreeView();
         return true;
     }
@@ -631,7 +650,10 @@ void frmProcess::mnuFileSave_Click() {
     }
     Transfer busy(*this);
     Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
-        if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;
+        if (DBSave(CurrentDbPath)) {
+            InstrumentDataUnsaved = false;
+            noteFileState();
+        }
     });
 }
 
@@ -641,9 +663,36 @@ bool frmProcess::saveAs() {
     Transfer busy(*this);
     CurrentDbPath = target;
     const bool saved = DBSave(CurrentDbPath);
-    if (saved) InstrumentDataUnsaved = false;
+    if (saved) {
+        InstrumentDataUnsaved = false;
+        noteFileState();
+    }
     setDbCaption();
     return saved;
+}
+
+void frmProcess::noteFileState() {
+    fileState_ = ParameterSnapshot::Take();
+    filePath_ = CurrentDbPath;
+}
+
+bool frmProcess::fileEditsUnsaved() const {
+    return fileState_ && !abandoning_ && !InstrumentDataUnsaved && !filePath_.isEmpty() &&
+           CurrentDbPath == filePath_ && !fileState_->Current();
+}
+
+bool frmProcess::offerToSaveFileEdits() {
+    if (!fileEditsUnsaved()) return true;
+    const int answer = MsgBox(QStringLiteral("Save changes to the Database file ") + GetNamePart(filePath_) +
+                                  QStringLiteral("?"),
+                              vbQuestion | vbYesNoCancel);
+    if (answer == vbCancel) return false;
+    if (answer != vbYes) return true;
+    Transfer busy(*this);
+    // A save that fails has told why; what was to be replaced stays, so nothing is lost.
+    if (!DBSave(filePath_)) return false;
+    noteFileState();
+    return true;
 }
 
 void frmProcess::mnuFileSaveAs_Click() {
