@@ -3,7 +3,6 @@
 #include "editors/grid/GridPage.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/CurrentRecords.h"
-#include "editors/process/FilmCombo.h"
 #include "editors/process/frmProcess.h"
 #include "editors/setup/EditRows.h"
 #include "link/CmdCommon.h"
@@ -150,8 +149,9 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     bold.setBold(true);
     lblNumber->setFont(bold);
     lblNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Text typed into the film list changes nothing: only a pick from the list sets the film.
-    cboFilms = new FilmCombo(this);
+    // A list of the films that takes no typed text: what it shows is the film OK takes. Typing a
+    // film's name picks that film, as a pick with the mouse does.
+    cboFilms = new QComboBox(this);
     cboFilms->setObjectName(QStringLiteral("cboFilms"));
     cboFilms->setAccessibleName(QStringLiteral("Film"));
     cboFilms->setMinimumContentsLength(16);
@@ -226,7 +226,6 @@ void frmLayer::fillFilms() {
     for (int f = 1; f <= NUM_FILMS; ++f) cboFilms->addItem(FilmList[static_cast<size_t>(f)].Name.str());
     const int film = shownLayer().Film_Number;
     cboFilms->setCurrentIndex(IsFilmNum(film) ? film - 1 : -1);
-    if (!IsFilmNum(film)) cboFilms->setEditText(QString());
 }
 
 void frmLayer::InitGridLayer1() {
@@ -282,8 +281,7 @@ void frmLayer::cmdOK_Click() {
             node_->setText(0, text + QString::number(slot.Output_Number));
         }
         const int pos = cboFilms->currentIndex();
-        const bool picked = pos >= 0 && cboFilms->currentText() == cboFilms->itemText(pos);
-        const int film = picked ? pos + 1 : slot.Film_Number;
+        const int film = pos >= 0 ? pos + 1 : slot.Film_Number;
         if (IsFilmNum(film) && node_->childCount() > 0) {
             QTreeWidgetItem* filmNode = node_->child(0);
             filmNode->setText(0, FilmList[static_cast<size_t>(film)].Name.str());
