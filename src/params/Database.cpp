@@ -4,6 +4,7 @@
 #include "params/DbTables.h"
 #include "params/Model.h"
 #include "params/ParamChecks.h"
+#include "params/SaveFailure.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 #include "support/FileHelpers.h"
@@ -173,8 +174,7 @@ bool DBSave(const QString& path) {
             RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
         trace.line = 5;
         scratch = ScratchFileBeside(path);
-        if (!CopyFileByte(templatePath, scratch))
-            RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1')").arg(templatePath));
+        if (!CopyFileByte(templatePath, scratch)) RaiseTemplateCopyFailure(templatePath);
         trace.line = 6;
         db = DbOpenDatabase(scratch);
         // The scratch file is thrown away whole when anything fails: its rollback journal can
@@ -226,7 +226,7 @@ bool DBSave(const QString& path) {
         db.reset();
         if (!scratch.isEmpty()) QFile::remove(scratch);
         Splash().unload();
-        MsgBox(QStringLiteral("Error saving ") + DbItemLabel(), vbOKOnly);
+        MsgBox(SaveFailureText(path, DbItemLabel(), fault), vbOKOnly);
         trace.HandleFault(fault);
         return false;
     }
