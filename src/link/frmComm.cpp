@@ -1,6 +1,7 @@
 #include "link/frmComm.h"
 
 #include "link/Comm.h"
+#include "platform/SocketControl.h"
 
 #include "support/MainWindowHooks.h"
 #include "support/Shell.h"
@@ -301,9 +302,20 @@ void frmComm::cmdOK_Click() {
 }
 
 void frmComm::showPortStatus() {
-    // Only the serial port has a reason of its own to give; the other transports fail by the
-    // connect's own messages.
-    const QString reason = CommSettings.CommType == 0 ? CommLink.PortFailure : QString();
+    // The serial port's reason, or why the instrument's Ethernet address gave no connection; a
+    // USB search fails by the connect's own messages.
+    QString reason;
+    if (CommSettings.CommType == 0) {
+        reason = CommLink.PortFailure;
+    } else if (CommSettings.CommType == 2 && !Comm_IsOnline()) {
+        const SocketControl* s = Comm_SocketControl();
+        const QString why = s ? s->failureText() : QString();
+        if (!why.isEmpty())
+            reason = s->remoteHost() + QStringLiteral(" port ") + QString::number(s->remotePort()) +
+                     QStringLiteral(" cannot be connected: ") + why +
+                     QStringLiteral(". Verify the Ethernet address and port and that the instrument is on the "
+                                    "network, then press Find.");
+    }
     lblStatus->setText(reason);
 }
 
@@ -349,6 +361,7 @@ frmComm* CommSetupFormIfLoaded() {
 void ShowCommSetup() {
     frmComm* form = CommSetupForm();
     if (form->isVisible()) return;
+    form->showPortStatus();
     FormOnTop(form, true);
     form->show();
 }

@@ -40,8 +40,8 @@ public:
     QPushButton* cmdSend = nullptr;
     QLabel* Label3 = nullptr;
     QPlainTextEdit* txtRcv = nullptr;
-    // Why the chosen serial port could not be opened (empty while it opens, or another transport
-    // is chosen).
+    // Why the chosen serial port could not be opened, or why the Ethernet address gave no
+    // connection (empty while it opens or connects, or USB is chosen).
     QLabel* lblStatus = nullptr;
 
     bool Loading = false;
@@ -73,6 +73,7 @@ private:
     void showPortStatus();
 
     friend void ShowCommSetupOnTop(frmComm* form);
+    friend void ShowCommSetup();
 
     int busy_ = 0;              // handlers waiting on the instrument
     bool closePending_ = false; // a close asked for during such a wait, done when it ends

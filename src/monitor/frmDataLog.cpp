@@ -7,7 +7,9 @@
 #include "support/Numbers.h"
 #include "support/Shell.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -332,15 +334,43 @@ void frmDataLog::cmdNew_Click() {
     }
 }
 
+QString LogViewProblemText(const QString& logFile, int logType) {
+    const QString expanded = ExpandEnvironmentStrings(logFile);
+    if (expanded.trimmed().isEmpty()) return QStringLiteral("No log file is named.\n\nChoose a log file with New.");
+    const QFileInfo fi(expanded);
+    const QString shown = QStringLiteral("\"") + QDir::toNativeSeparators(fi.absoluteFilePath()) + QStringLiteral("\"");
+    if (!fi.exists()) {
+        if (logType == 1 || logType == 2)
+            return QStringLiteral("The data log ") + shown +
+                   QStringLiteral(" does not exist yet: it is written when the next run starts.\n\nView it once a "
+                                  "run has started, or choose another log file with New.");
+        return QStringLiteral("The data log ") + shown +
+               QStringLiteral(" does not exist yet, and nothing is logged while None is chosen.\n\nChoose Overwrite "
+                              "or Append: the next run writes the file.");
+    }
+    if (fi.isDir())
+        return QStringLiteral("The data log ") + shown +
+               QStringLiteral(" cannot be viewed: it is a folder.\n\nChoose a log file with New.");
+    if (!fi.isFile())
+        return QStringLiteral("The data log ") + shown +
+               QStringLiteral(" cannot be viewed: it is not a regular file.\n\nChoose another log file with New.");
+    return QString();
+}
+
 void frmDataLog::cmdView_Click() {
-    // The launcher hands the file to the desktop's handler as a file URL: no shell ever reads the
-    // name. Its result is not examined and the window shows no message of its own.
+    // A log that is not there yet (or is no file) is said so, with what makes it; the launcher
+    // hands an existing file to the desktop's handler as a file URL: no shell ever reads the
+    // name. Its result is not examined.
+    const QString problem = LogViewProblemText(DataLog.LogFile, DataLog.LogType);
+    if (!problem.isEmpty()) {
+        MsgBox(problem, vbOKOnly);
+        return;
+    }
     try {
         cShellExecute shell;
         shell.LaunchDocument(this, DataLog.LogFile, QString(), 10);
     } catch (...) {
-        // View passes over every fault and shows nothing of its own; the desktop's viewer may
-        // report a missing file itself.
+        // A fault of the launch is passed over; the desktop's viewer reports its own failures.
     }
 }
 

@@ -103,3 +103,7 @@ private:
 
 // Shows the window without blocking (one window; a second call brings it to the front).
 frmDataLog* ShowDataLogWindow(QWidget* owner);
+// What View says instead of opening the log file: that no file is named, that it does not exist
+// yet (and what writes it, by the log mode), or that it is a folder or no regular file; empty when
+// the file can be opened.
+QString LogViewProblemText(const QString& logFile, int logType);

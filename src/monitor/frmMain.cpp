@@ -28,6 +28,8 @@
 #include "support/TextHelpers.h"
 #include "support/WindowPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -44,6 +46,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,8 +107,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     // The caption as it reads, without its access-key mark and spacing (" S&top   Layer").
     b->setAccessibleName(QString(caption).remove(QLatin1Char('&')).simplified());
     b->setToolTip(tip);
+    // Coloured only while it can be pressed: disabled (the window is while an editor is open) it
+    // looks as every disabled button does.
     if (!colour.isEmpty())
-        b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }").arg(colour));
+        b->setStyleSheet(QStringLiteral("QPushButton:enabled { background-color: %1; color: black; }").arg(colour));
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -135,9 +140,43 @@ void setTextIfChanged(QLineEdit* box, const QString& text) {
     if (box->text() != text) box->setText(text);
 }
 
+// A readings box is a read-only text the user reads, not a field to type into: a screen reader
+// meets it as a text that shows a reading, named with what it shows ("Output 1 Rate: 1.50").
+constexpr const char* kReadingBox = "kdxReadingBox";
+
+class ReadingBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit ReadingBoxAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        const auto* box = static_cast<const QLineEdit*>(widget());
+        if (t == QAccessible::Name) return ReadingName(box->accessibleName(), box->text());
+        if (t == QAccessible::Value) return box->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.editable = false;
+        s.selectableText = false;
+        return s;
+    }
+};
+
+QAccessibleInterface* ReadingBoxFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit") && object && object->property(kReadingBox).toBool())
+        return new ReadingBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 QLineEdit* makeReading(QWidget* parent, const QString& name, const QString& spoken, const QString& text,
                        const QString& tip, const QColor& colour) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&ReadingBoxFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     auto* e = new QLineEdit(text, parent);
+    e->setProperty(kReadingBox, true);
     e->setObjectName(name);
     e->setAccessibleName(spoken);
     e->setReadOnly(true);
@@ -191,6 +230,8 @@ frmMain::~frmMain() {
 void frmMain::buildControls() {
     area_ = new QWidget(this);
     area_->setObjectName(QStringLiteral("ReSize1"));
+    // Where the focus rests when the button it was on hid and none may take it (settleFocus).
+    area_->setAccessibleName(QStringLiteral("Run Controls"));
     setBlackBackground(area_);
     setCentralWidget(area_);
     area_->installEventFilter(this);
@@ -679,6 +720,7 @@ void frmMain::sldManPwr_Change(int index) {
 // Run buttons
 
 void frmMain::UpdateButtons() {
+    QWidget* const before = focusWidget();
     const int p = Phase();
     auto autoManByPending = [this] {
         const bool manual = PendingCommand() == PendingAutoToManual;
@@ -737,6 +779,25 @@ void frmMain::UpdateButtons() {
         cmdManAuto->setVisible(false);
         sliders(false);
     }
+    settleFocus(before);
+}
+
+void frmMain::settleFocus(QWidget* before) {
+    if (!before || before == area_ || before->isVisibleTo(this)) return;
+    // The buttons that share a place; the first of each pair starts, the second stops, except
+    // the Auto/Manual pair, which switches the power control both ways.
+    const std::pair<QPushButton*, QPushButton*> places[] = {
+        {cmdStart, cmdAbort}, {cmdStartLayer, cmdStopLayer}, {cmdNextLayer, cmdStartManLayer}, {cmdAutoMan, cmdManAuto}};
+    auto stops = [this](const QWidget* w) { return w == cmdAbort || w == cmdStopLayer; };
+    QPushButton* mate = nullptr;
+    for (const auto& [a, b] : places) {
+        if (before == a) mate = b;
+        else if (before == b) mate = a;
+    }
+    if (mate && mate->isVisibleTo(this) && mate->isEnabled() && !stops(mate))
+        mate->setFocus(Qt::OtherFocusReason);
+    else
+        area_->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -187,6 +187,10 @@ private:
     void placeControls();
     void openProcessEditor(int16_t source);
     void colourRows(const RunReadings& readings);
+    // After run controls were hidden: a focus that was on one of them goes to the button shown in
+    // its place, never to one that stops, resets or aborts (a second key press must not end the
+    // run); with no such button it rests on the window's surface, where no key sends anything.
+    void settleFocus(QWidget* before);
     void runWhenIdle();
     void saveAndEnd();   // placement and settings file, then the program ends
 

@@ -1,7 +1,8 @@
 // The main window's settings reader and writer: "KDX740 Comm.ini" in the program folder holds the
 // current database, the link settings, the transfer selection, the data-log settings and the
-// visible chart. A missing file is never created: every key takes its default and shutdown
-// writes nothing to it. A file that exists but cannot be written is told once at shutdown.
+// visible chart. A missing file is never created here: every key takes its default and shutdown
+// writes nothing to it (the build places a file with these defaults beside the executable,
+// PlaceDefaultSettings.cmake; its test holds the two to the same values). A file that exists but cannot be written is told once at shutdown.
 #include "monitor/frmMain.h"
 
 #include "link/CmdRuntime.h"

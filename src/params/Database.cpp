@@ -4,6 +4,7 @@
 #include "params/DbTables.h"
 #include "params/Model.h"
 #include "params/ParamChecks.h"
+#include "params/SaveFailure.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
 #include "support/FileHelpers.h"
@@ -187,8 +188,7 @@ bool DBSave(const QString& path) {
             RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
         trace.line = 5;
         scratch = ScratchFileBeside(path);
-        if (!CopyFileByte(templatePath, scratch))
-            RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1')").arg(templatePath));
+        if (!CopyFileByte(templatePath, scratch)) RaiseTemplateCopyFailure(templatePath);
         trace.line = 6;
         db = DbOpenDatabase(scratch);
         // The scratch file is thrown away whole when anything fails: its rollback journal can
@@ -240,7 +240,7 @@ bool DBSave(const QString& path) {
         db.reset();
         if (!scratch.isEmpty()) DiscardScratch(scratch);
         Splash().unload();
-        MsgBox(QStringLiteral("Error saving ") + run.itemLabel(), vbOKOnly);
+        MsgBox(SaveFailureText(path, run.itemLabel(), fault), vbOKOnly);
         trace.HandleFault(fault);
         return false;
     }

@@ -327,6 +327,22 @@ void joinWorkspace(const std::shared_ptr<DbDatabase>& db) {
     ws.push_back(db);
 }
 
+// A database file to read: refused when missing, and when what is there is no regular file (a
+// folder, a named pipe, a device), which no engine reads as a database; the text says which.
+void requireDatabaseFile(const QString& path) {
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists())
+        RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (fi.isDir())
+        RaiseDbError(dbeCannotOpen,
+                     QStringLiteral("'%1' is a folder, not a database file. Choose a database file.").arg(path));
+    if (!fi.isFile())
+        RaiseDbError(dbeCannotOpen,
+                     QStringLiteral("'%1' is not a regular file but a named pipe, socket or device. Choose a database "
+                                    "file.")
+                         .arg(path));
+}
+
 sqlite3* openHandle(const QString& abs, int flags) {
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(abs.toUtf8().constData(), &h, flags, nullptr);
@@ -341,9 +357,8 @@ sqlite3* openHandle(const QString& abs, int flags) {
 }  // namespace
 
 std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path) {
+    requireDatabaseFile(path);
     const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile())
-        RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     if (fi.size() == 0) RaiseDbError(dbeNotDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     std::shared_ptr<DbDatabase> db(new DbDatabase());
     db->path_ = path;
@@ -734,9 +749,8 @@ void DbDatabase::execute(const QString& sql) {
     if (!ParseInsertIn(sql, table, file))
         RaiseDbError(dbeQueryRefused, QStringLiteral("Invalid SQL statement: only the upgrade's INSERT INTO ... "
                                                      "SELECT * FROM ... IN '...' is run."));
+    requireDatabaseFile(file);
     const QFileInfo src(file);
-    if (!src.exists() || !src.isFile())
-        RaiseDbError(dbeFileNotFound, QStringLiteral("Could not find file '%1'.").arg(file));
     const TableInfo& dest = tableInfo(table);
     ++writes_;
 

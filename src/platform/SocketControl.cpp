@@ -21,6 +21,8 @@ SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTc
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::SocketTimeoutError) return;   // a wait ran out; the link stands
         failed_ = true;
+        lastError_ = static_cast<int>(e);
+        lastErrorText_ = socket_->errorString();
         emit stateChanged();
         emit dataArrival();
     });
@@ -35,6 +37,9 @@ void SocketControl::connectToRemote() {
         return;
     if (st != QAbstractSocket::UnconnectedState) socket_->abort();
     failed_ = false;
+    requested_ = true;
+    lastError_ = -1;
+    lastErrorText_.clear();
     if (localPort_ != 0) socket_->bind(QHostAddress::Any, localPort_);
     socket_->connectToHost(remoteHost_, remotePort_);
 }
@@ -42,6 +47,29 @@ void SocketControl::connectToRemote() {
 void SocketControl::close() {
     socket_->abort();
     failed_ = false;
+    requested_ = false;
+    lastError_ = -1;
+    lastErrorText_.clear();
+}
+
+QString SocketControl::failureText() const {
+    if (!requested_ || state() == sckConnected) return QString();
+    switch (lastError_) {
+    case -1: {
+        const int st = state();
+        if (st == sckConnecting || st == sckResolvingHost || st == sckHostResolved) return QStringLiteral("no answer");
+        return QString();
+    }
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the connection was refused");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("no such address");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the instrument closed the connection");
+    default: break;
+    }
+    QString text = lastErrorText_.trimmed();
+    while (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (text.isEmpty()) return QStringLiteral("unknown error");
+    text[0] = text.at(0).toLower();
+    return text;
 }
 
 int SocketControl::state() const {

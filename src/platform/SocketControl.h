@@ -29,6 +29,12 @@ public:
     void connectToRemote();
     void close();
     int state() const;
+    const QString& remoteHost() const { return remoteHost_; }
+    quint16 remotePort() const { return remotePort_; }
+    // Why the last connect asked for has not given a connection, in words for the user ("the
+    // connection was refused"): empty while connected, before any connect and after close; "no
+    // answer" while a connect asked for still waits for the peer.
+    QString failureText() const;
 
     bool sendData(const QByteArray& bytes);    // only when connected
     qint64 bytesReceived() const;
@@ -56,4 +62,7 @@ private:
     QString remoteHost_;
     quint16 remotePort_ = 0;
     bool failed_ = false;
+    bool requested_ = false;   // a connect was asked for since the last close
+    int lastError_ = -1;       // the socket's error since that connect (-1: none)
+    QString lastErrorText_;
 };

@@ -95,7 +95,14 @@ bool ShowFaultBox(const QString& text, int style, const QString& title, int* res
     return true;
 }
 
+namespace {
+Fault g_lastUtilityError{0, QString()};
+}
+
+Fault LastUtilityError() { return g_lastUtilityError; }
+
 void ShowUtilityError(const QString& procName, const Fault& fault) {
+    g_lastUtilityError = fault;
     ShowFaultBox(QStringLiteral("Error: ") + QString::number(fault.number()) + QStringLiteral(". ") +
                      fault.description(),
                  vbOKOnly, procName);

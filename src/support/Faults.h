@@ -63,6 +63,9 @@ Fault CurrentFault();
 // helper's name. At most one fault box is open at a time (a timer that keeps faulting while a
 // box waits for the user does not stack boxes); a report made meanwhile shows no box.
 void ShowUtilityError(const QString& procName, const Fault& fault);
+// The fault the last utility error report was about (also when its box was not shown), so that a
+// caller that only sees a helper's false can tell why; number 0 before any.
+Fault LastUtilityError();
 
 // Runs body() in the utility error style: its result, or after the box the neutral result.
 template <typename R, typename Body>

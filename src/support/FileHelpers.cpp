@@ -44,6 +44,14 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 constexpr qint64 kBlock = 4096;
+
+// A copy that ran out of room: the standard text, then the folder whose disk is full and what to
+// do about it.
+[[noreturn]] void raiseCopyDiskFull(const QString& destination) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(destination).absolutePath());
+    RaiseFault(errDiskFull, ErrorText(errDiskFull) + QStringLiteral(": no room is left on the disk of the folder '") +
+                                folder + QStringLiteral("'. Free some space on that disk, then try again."));
+}
 // Milliseconds from 1 January 1601 to 1 January 1970 (UTC).
 constexpr qint64 kFileTimeEpochMs = 11644473600000LL;
 
@@ -67,7 +75,7 @@ void copyFile(const QString& source, const QString& destination, bool byteRemain
     for (qint64 b = 0; b < blocks; ++b) {
         const QByteArray data = in.read(kBlock);
         if (data.size() != kBlock) RaiseFault(errDeviceIO);
-        if (out.write(data) != kBlock) RaiseFault(errDiskFull);
+        if (out.write(data) != kBlock) raiseCopyDiskFull(destination);
     }
     const qint64 rest = length % kBlock;
     if (rest > 0) {
@@ -80,9 +88,9 @@ void copyFile(const QString& source, const QString& destination, bool byteRemain
             data = in.read(rest);
             if (data.size() != rest) RaiseFault(errDeviceIO);
         }
-        if (out.write(data) != rest) RaiseFault(errDiskFull);
+        if (out.write(data) != rest) raiseCopyDiskFull(destination);
     }
-    if (!out.flush()) RaiseFault(errDiskFull);
+    if (!out.flush()) raiseCopyDiskFull(destination);
     out.close();
     in.close();
 }

@@ -8,7 +8,9 @@
 // the text it shows, and neither says what it is. A button may be named by its caption. (On this
 // platform Qt speaks a combo box by the item it shows and takes its label from a label whose buddy
 // it is, or its frame; its own name is what the other platforms speak.) Problems() lists each
-// control without a name and each name two controls of the window share.
+// control without a name, each named after its object ("grdSensor") or with a control prefix
+// ("lstIfCategory", "txtValue": a name from the code, not from what the user sees), and each
+// name two controls of the window share.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -23,7 +25,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTableView>
 #include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
@@ -81,12 +85,24 @@ private:
         return qobject_cast<const QAbstractButton*>(w) || isField(w) || (w->focusPolicy() & Qt::TabFocus);
     }
 
-    void note(const QString& name, const QString& who) {
+    // A name the code gave: a control's type prefix followed by its name proper.
+    static bool codeName(const QString& name) {
+        static const QRegularExpression prefix(
+            QStringLiteral("^(grd|lst|txt|cmd|chk|cbo|lbl|opt|spn|sld|fra|mnu|dat|tmr|prg|TV)[A-Z0-9_(]"));
+        return prefix.match(name).hasMatch();
+    }
+
+    // scope: the grid a cell belongs to (its name is its own among that grid's cells); empty for
+    // a control (its name is its own in the window).
+    void note(const QString& name, const QString& who, const QString& objectName = QString(),
+              const QString& scope = QString()) {
         if (name.isEmpty()) {
             unnamed_ << QStringLiteral("unnamed %1").arg(who);
             return;
         }
-        owners_[name.toLower()] << who;
+        if ((!objectName.isEmpty() && name == objectName) || codeName(name))
+            unnamed_ << QStringLiteral("code-named %1 (reads as \"%2\")").arg(who, name);
+        owners_[scope.isEmpty() ? name.toLower() : scope + QStringLiteral(": ") + name.toLower()] << who;
     }
 
     void visit(QWidget* w) {
@@ -99,19 +115,31 @@ private:
         } else {
             const QString name = button ? spoken : own;
             names.insert(w->objectName(), name);
-            note(name, describe(w));
+            note(name, describe(w), w->objectName());
         }
-        // A grid's cells are read one by one, each by its own name.
+        // A grid's (or list's) cells are read one by one, each by a name of its own among the
+        // cells of its grid; a blank row (nothing shown, nothing named) and a row the grid hides
+        // (no height) are read as nothing.
         if (a && a->tableInterface()) {
             QAccessibleTableInterface* t = a->tableInterface();
-            for (int r = 0; r < t->rowCount(); ++r)
+            const auto* view = qobject_cast<const QTableView*>(w);
+            for (int r = 0; r < t->rowCount(); ++r) {
+                if (view && (view->isRowHidden(r) || view->rowHeight(r) == 0)) continue;
+                QStringList rowNames;
+                bool blank = true;
                 for (int c = 0; c < t->columnCount(); ++c) {
                     QAccessibleInterface* cell = t->cellAt(r, c);
-                    const QString cellName = cell ? cell->text(QAccessible::Name).trimmed() : QString();
-                    const QString who = QStringLiteral("%1[%2,%3]").arg(w->objectName()).arg(r).arg(c);
-                    names.insert(who, cellName);
-                    note(cellName, QStringLiteral("cell ") + who);
+                    rowNames << (cell ? cell->text(QAccessible::Name).trimmed() : QString());
+                    if (!rowNames.last().isEmpty() || (cell && !cell->text(QAccessible::Value).trimmed().isEmpty()))
+                        blank = false;
                 }
+                if (blank) continue;
+                for (int c = 0; c < t->columnCount(); ++c) {
+                    const QString who = QStringLiteral("%1[%2,%3]").arg(w->objectName()).arg(r).arg(c);
+                    names.insert(who, rowNames.at(c));
+                    note(rowNames.at(c), QStringLiteral("cell ") + who, QString(), w->objectName());
+                }
+            }
         }
     }
 

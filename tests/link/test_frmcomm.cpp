@@ -2,6 +2,8 @@
 // transport rows, Find, Send and Close with their effect on the main window.
 #include "LinkTestSupport.h"
 
+#include "common/Artefacts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 class SetupFormTest : public LinkTest {
@@ -226,4 +230,64 @@ TEST_F(SetupFormTest, MenuShowsItOnceAndNoInstrumentBringsItUp) {
     ShowCommSetup();   // visible: nothing happens
     EXPECT_EQ(CommSetupFormIfLoaded(), f);
     EXPECT_EQ(mainWindow.events.count(QStringLiteral("timer:0")), loads);
+}
+
+// An Ethernet address where nothing takes connections: Find goes off line as before, and the
+// status line says which address and port refused and what to do; a connection that works again
+// clears it. A connect made without the window (the search at start) leaves the same reason for
+// the window when it is opened.
+namespace {
+// A loopback port that nothing listens on: one the system just gave out and took back.
+quint16 UnusedPort() {
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+}  // namespace
+
+TEST_F(SetupFormTest, ARefusedEthernetConnectionSaysWhereAndWhatToDo) {
+    CommLink.EthernetConnectWaitMs = 300;
+    CommSettings.CommType = 2;
+    CommSettings.EAddress = QStringLiteral("127.0.0.1");
+    const quint16 port = UnusedPort();
+    CommSettings.EPort = QString::number(port);
+    const QString reason = QStringLiteral("127.0.0.1 port %1 cannot be connected: the connection was refused. Verify "
+                                          "the Ethernet address and port and that the instrument is on the network, "
+                                          "then press Find.")
+                               .arg(port);
+    frmComm* f = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    EXPECT_TRUE(f->lblStatus->text().isEmpty());    // nothing tried yet
+
+    QTest::mouseClick(f->cmdFind, Qt::LeftButton);
+    EXPECT_FALSE(CommLink.Online);
+    EXPECT_EQ(mainWindow.caption, QStringLiteral("KDX-740 Comm - [Off Line]"));
+    EXPECT_EQ(f->lblStatus->text(), reason);
+    EXPECT_TRUE(f->lblStatus->isVisible());
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    test_common::SaveScreenshot(*f, QStringLiteral("comm_setup_ethernet_refused.png"));
+
+    // The window closed, the connect of the search at start fails the same way: the window
+    // opened afterwards shows why.
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Comm_Connect());
+    frmComm* g = open();
+    EXPECT_EQ(g->lblStatus->text(), reason);
+
+    // The instrument listens there now: Find connects and the status line is empty again.
+    Simulator& s = serve(Carrier::Tcp);
+    CommSettings.EPort = QString::number(port);   // still what the window shows
+    g->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g));
+    QTest::mouseClick(g->txtEport, Qt::LeftButton);
+    ASSERT_TRUE(g->txtEport->hasFocus());
+    QTest::keyClick(g->txtEport, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g->txtEport, QString::number(s.tcpPort()));
+    QTest::mouseClick(g->cmdFind, Qt::LeftButton);   // the box loses the focus: the port is taken
+    EXPECT_EQ(CommSettings.EPort, QString::number(s.tcpPort()));
+    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(g->lblStatus->text().isEmpty()) << g->lblStatus->text().toStdString();
 }

@@ -14,11 +14,13 @@
 #include "monitor/frmGraphSet.h"
 #include "monitor/frmReadings.h"
 #include "monitor/frmSplash.h"
+#include "support/AboutBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,6 +88,33 @@ TEST(AccessibleWalkFixture, FindsAFieldNamedOnlyByItsFrameAndTwoControlsSharingA
     EXPECT_TRUE(AccessibleWalk(&w).Problems().isEmpty());
 }
 
+TEST(AccessibleWalkFixture, FindsNamesTakenFromTheCodeRatherThanFromWhatTheUserSees) {
+    QWidget w;
+    auto* list = new QListWidget(&w);
+    list->setObjectName(QStringLiteral("lstIfCategory"));
+    list->setAccessibleName(QStringLiteral("lstIfCategory"));
+    auto* grid = new QTableWidget(1, 1, &w);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setAccessibleName(QStringLiteral("grdSensor"));
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Sensor 1")));
+    auto* box = new QLineEdit(&w);
+    box->setObjectName(QStringLiteral("Value"));
+    box->setAccessibleName(QStringLiteral("Value"));
+    auto* l = new QVBoxLayout(&w);
+    l->addWidget(list);
+    l->addWidget(grid);
+    l->addWidget(box);
+    const QStringList problems = AccessibleWalk(&w).Problems();
+    EXPECT_EQ(problems, (QStringList{"code-named QListWidget lstIfCategory (reads as \"lstIfCategory\")",
+                                     "code-named QTableWidget grid (reads as \"grdSensor\")",
+                                     "code-named QLineEdit Value (reads as \"Value\")"}))
+        << problems.join(QLatin1Char('\n')).toStdString();
+    list->setAccessibleName(QStringLiteral("IF Category"));
+    grid->setAccessibleName(QStringLiteral("Sensor Setup"));
+    box->setAccessibleName(QStringLiteral("Timer Value"));
+    EXPECT_TRUE(AccessibleWalk(&w).Problems().isEmpty());
+}
+
 TEST_F(AccessibleNames, MainWindowNamesEveryReadingButtonAndChart) {
     frmMain& w = open();
     EXPECT_EQ(problemsOf(&w), "");
@@ -102,6 +131,33 @@ TEST_F(AccessibleNames, MainWindowNamesEveryReadingButtonAndChart) {
     EXPECT_EQ(walk.names.value("txtPhase"), "Phase");
     w.showPhase(QStringLiteral("Deposit"));
     EXPECT_EQ(AccessibleWalk(&w).names.value("txtPhase"), "Phase: Deposit");
+}
+
+TEST_F(AccessibleNames, TheReadingsBoxesAreReadOnlyTextsThatSayTheirReading) {
+    frmMain& w = open();
+    for (QLineEdit* box : {w.txtOutRate[0], w.txtOutDev[1], w.txtOutThick[2], w.txtOutPower[3]}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(a, nullptr);
+        EXPECT_NE(a->role(), QAccessible::EditableText) << box->objectName().toStdString();
+        EXPECT_EQ(a->role(), QAccessible::StaticText);
+        EXPECT_TRUE(a->state().readOnly);
+        EXPECT_FALSE(a->state().editable);
+        EXPECT_FALSE(a->state().focusable);
+        EXPECT_EQ(a->text(QAccessible::Value), box->text());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.txtOutRate[0])->text(QAccessible::Name), "Output 1 Rate: 0.00");
+    // Other text boxes keep their own kind.
+    QLineEdit plain;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::EditableText);
+}
+
+TEST_F(AccessibleNames, AboutBoxNamesItsButtons) {
+    frmMain& w = open();
+    w.mnuHelpAbout->trigger();
+    auto* about = w.findChild<frmAbout*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(problemsOf(about), "");
+    about->close();
 }
 
 TEST_F(AccessibleNames, SetupWindowNamesTheEthernetAddressAndPortApart) {

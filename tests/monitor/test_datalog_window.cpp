@@ -6,6 +6,7 @@
 #include "monitor/frmDataLog.h"
 #include "platform/Launcher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,11 +193,74 @@ TEST_F(DataLogWindowTest, ViewOpensTheFileByUrlNeverThroughAShell) {
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(DataLog.LogFile));
     EXPECT_EQ(opened[0].toLocalFile(), DataLog.LogFile);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
-    // A bare name is the file in the current folder; a missing file is opened by nothing and
-    // the window says nothing either.
-    DataLog.LogFile = QStringLiteral("no such log.txt");
+}
+
+// View on a log that cannot be shown opens nothing and says why and what to do: no file named,
+// a file not written yet (what writes it depends on the log mode), a folder, a FIFO. A bare name
+// is the file in the current folder.
+TEST_F(DataLogWindowTest, ViewOfALogThatIsNotThereSaysWhyAndWhatToDo) {
+    QList<QUrl> opened;
+    SetOpenDocumentResponder([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const QString fifo = workDir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString missing = workDir.filePath(QStringLiteral("Monday.txt"));
+    const QString here = QDir::toNativeSeparators(QDir::current().absoluteFilePath(QStringLiteral("no such log.txt")));
+    const struct {
+        const char* name;
+        QString file;
+        int type;
+        QString text;
+    } cases[] = {
+        {"none named", QString(), 2, QStringLiteral("No log file is named.\n\nChoose a log file with New.")},
+        {"not written yet", missing, 1,
+         QStringLiteral("The data log \"%1\" does not exist yet: it is written when the next run starts.\n\nView it "
+                        "once a run has started, or choose another log file with New.")
+             .arg(missing)},
+        {"a bare name not written yet", QStringLiteral("no such log.txt"), 2,
+         QStringLiteral("The data log \"%1\" does not exist yet: it is written when the next run starts.\n\nView it "
+                        "once a run has started, or choose another log file with New.")
+             .arg(here)},
+        {"nothing logged", missing, 0,
+         QStringLiteral("The data log \"%1\" does not exist yet, and nothing is logged while None is chosen.\n\n"
+                        "Choose Overwrite or Append: the next run writes the file.")
+             .arg(missing)},
+        {"a folder", workDir.path(), 2,
+         QStringLiteral("The data log \"%1\" cannot be viewed: it is a folder.\n\nChoose a log file with New.")
+             .arg(workDir.path())},
+        {"a FIFO", fifo, 2,
+         QStringLiteral("The data log \"%1\" cannot be viewed: it is not a regular file.\n\nChoose another log file "
+                        "with New.")
+             .arg(fifo)},
+    };
+    frmDataLog& w = open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        DataLog.LogFile = c.file;
+        w.optLog[static_cast<size_t>(c.type)]->click();
+        QTest::mouseClick(w.cmdView, Qt::LeftButton);
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].text, c.text);
+        EXPECT_EQ(dialogs.boxes[0].buttons, vbOKOnly);
+        EXPECT_EQ(dialogs.boxes[0].icon, 0);
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("KDX740 Comm"));
+    }
+    // Once written, the same file opens and nothing is said.
+    dialogs.boxes.clear();
+    DataLog.LogFile = missing;
+    {
+        QFile f(missing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     QTest::mouseClick(w.cmdView, Qt::LeftButton);
-    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), missing);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace dbtest;
 
 namespace {
@@ -52,7 +54,17 @@ TEST(DbEngine, OpenRefusesMissingAndForeignFilesAndChangesNothing) {
     EXPECT_EQ(faultNumber([&] { DbOpenDatabase(empty); }), dbeNotDatabase);
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 
-    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(env.folder); }), dbeFileNotFound);
+    // A folder or a named pipe is there but is no file a database can be read from: the engine
+    // says what it is, not that nothing was found.
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(env.folder); }), dbeCannotOpen);
+    EXPECT_EQ(DbErrors().back().Description,
+              QStringLiteral("'%1' is a folder, not a database file. Choose a database file.").arg(env.folder));
+    const QString fifo = env.path("pipe.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(faultNumber([&] { DbOpenDatabase(fifo); }), dbeCannotOpen);
+    EXPECT_EQ(DbErrors().back().Description,
+              QStringLiteral("'%1' is not a regular file but a named pipe, socket or device. Choose a database file.")
+                  .arg(fifo));
 }
 
 TEST(DbEngine, AcceptsOnlyTheQueryFormsTheProgramUses) {

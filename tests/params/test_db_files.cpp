@@ -203,7 +203,10 @@ TEST(DbFiles, ASaveThroughALinkToTheTemplateOrALoopOfLinksWritesNothing) {
     EXPECT_FALSE(DBSave(env.path("a.mdb")));
     const QStringList texts = env.dialogs.boxTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("Error saving "));
+    // Before the first record the message names the file and why.
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Error saving '") + QDir::toNativeSeparators(env.path("a.mdb")) + "'"))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("loop of symbolic links"))) << texts[0].toStdString();
     EXPECT_TRUE(texts[1].contains(QStringLiteral("loop of symbolic links")));
     QStringList now = QDir(env.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     now.removeAll(QStringLiteral("ERRORS.TXT"));

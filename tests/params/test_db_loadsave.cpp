@@ -605,7 +605,9 @@ TEST(DbLoadSave, AReadOnlyFileOpensAsItIsAndASaveOntoItIsRefused) {
         EXPECT_FALSE(DBSave(CurrentDbPath));
         const QStringList texts = env.dialogs.boxTexts();
         ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
-        EXPECT_EQ(texts[0], QStringLiteral("Error saving "));
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Error saving '")) &&
+                    texts[0].contains(QStringLiteral("The file is read-only.")))
+            << texts[0].toStdString();
         EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only")) << texts[1].toStdString();
         EXPECT_EQ(fileBytes(p), bytes);
         EXPECT_EQ(PermissionBits(p), mode_t(0444));
@@ -617,7 +619,7 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
     struct Case {
         const char* what;
         std::function<QString(Env&, const QString& previous)> prepare;  // returns the target path
-        const char* message;
+        std::function<QString(Env&, const QString& target)> message;
     };
     const Case cases[] = {
         {"template missing",
@@ -625,7 +627,12 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
              QFile::remove(env.templatePath);
              return previous;
          },
-         "Error saving "},
+         [](Env& env, const QString& target) {
+             return QStringLiteral("Error saving '%1'\r\nThe blank database a save starts from is missing: Could not "
+                                   "find file '%2'. Put the blank database back beside the program (building or "
+                                   "installing the program places it there).\r\nThe file keeps what it held before.")
+                 .arg(target, env.templatePath);
+         }},
         {"target folder is a file",
          [](Env& env, const QString&) {
              QFile f(env.path("plain.txt"));
@@ -633,19 +640,23 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
              f.write("x");
              return env.path("plain.txt/KDX740.mdb");
          },
-         "Error saving "},
+         [](Env&, const QString& target) {
+             return QStringLiteral("Error saving '%1'\r\nIts folder does not exist. Save into an existing folder with "
+                                   "File, Save As.\r\nNo file was made.")
+                 .arg(target);
+         }},
         {"a list too long for its column",
          [](Env&, const QString& previous) {
              SensorList[2].UseInputs = QString(300, QLatin1Char('7'));
              return previous;
          },
-         "Error saving Sensor 2"},
+         [](Env&, const QString&) { return QStringLiteral("Error saving Sensor 2"); }},
         {"a rate that is not a number",
          [](Env&, const QString& previous) {
              LayerPool[6].Rate = std::numeric_limits<double>::quiet_NaN();
              return previous;
          },
-         "Error saving Process 4 Layer 6"},
+         [](Env&, const QString&) { return QStringLiteral("Error saving Process 4 Layer 6"); }},
     };
     for (const Case& c : cases) {
         Env env;
@@ -662,7 +673,7 @@ TEST(DbLoadSave, FailedSavesLeaveThePreviousFileByteForByte) {
         EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|")) << c.what;  // no scratch file is left
         const QStringList texts = env.dialogs.boxTexts();
         ASSERT_FALSE(texts.isEmpty()) << c.what;
-        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.message))) << c.what << ": " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(c.message(env, target))) << c.what << ": " << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.back().contains("modDatabase_DBSave")) << c.what;
         EXPECT_FALSE(env.progress.visible) << c.what;
         EXPECT_EQ(env.progress.log.back(), QStringLiteral("unload")) << c.what;
@@ -715,7 +726,11 @@ TEST(DbLoadSave, ASaveOntoAReadOnlyFileFailsAndLeavesItAsItWas) {
         EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|")) << c.what;   // no scratch file left
         const QStringList texts = env.dialogs.boxTexts();
         ASSERT_EQ(texts.size(), 2) << c.what << ": " << texts.join(" | ").toStdString();
-        EXPECT_EQ(texts[0], QStringLiteral("Error saving ")) << c.what;
+        EXPECT_EQ(texts[0], QStringLiteral("Error saving '%1'\r\nThe file is read-only. Make the file writable and "
+                                           "save again, or save under another name with File, Save As.\r\nThe file "
+                                           "keeps what it held before.")
+                                .arg(file))
+            << c.what;
         EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only")) << c.what;
         EXPECT_FALSE(progress.visible) << c.what;
         EXPECT_EQ(CurrentDbPath, QString::fromLatin1(c.name)) << c.what;

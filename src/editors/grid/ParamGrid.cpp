@@ -137,6 +137,21 @@ private:
     ParamGrid* grid_;
 };
 
+namespace {
+// A cell of the grid that a screen reader names by its row and column (ParamGrid::cellName), not
+// by the bare value it shows: "0.0" alone says nothing.
+class NamedCell final : public QTableWidgetItem {
+public:
+    QVariant data(int role) const override {
+        if (role == Qt::AccessibleTextRole)
+            if (const auto* grid = qobject_cast<const ParamGrid*>(tableWidget()))
+                return grid->cellName(row(), column() - 1);
+        return QTableWidgetItem::data(role);
+    }
+    QTableWidgetItem* clone() const override { return new NamedCell(*this); }
+};
+}  // namespace
+
 ParamGrid::ParamGrid(QWidget* parent, const QString& name) : QTableWidget(parent) {
     if (!name.isEmpty()) {
         setObjectName(name);
@@ -185,7 +200,7 @@ void ParamGrid::setGridSize(int rows, int columns) {
     setColumnCount(cols_ + 1);
     const QPalette pal = palette();
     for (int r = 0; r < rows_; ++r) {
-        auto* cap = new QTableWidgetItem;
+        auto* cap = new NamedCell;
         cap->setFlags(Qt::ItemIsEnabled);
         cap->setBackground(pal.button());
         cap->setForeground(pal.buttonText());
@@ -194,7 +209,7 @@ void ParamGrid::setGridSize(int rows, int columns) {
         cap->setFont(f);
         setItem(r, 0, cap);
         for (int c = 0; c < cols_; ++c) {
-            auto* it = new QTableWidgetItem;
+            auto* it = new NamedCell;
             it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
             setItem(r, c + 1, it);
         }
@@ -317,6 +332,32 @@ EditKind ParamGrid::cellKind(int row, int column) const {
 QString ParamGrid::cellText(int row, int column) const {
     const QTableWidgetItem* it = itemAt(row, column);
     return it ? it->text() : QString();
+}
+
+QString ParamGrid::cellName(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < -1 || column >= cols_) return QString();
+    const QString own = caption(row);
+    QString title = own.trimmed();
+    if (title.isEmpty()) return QString();
+    bool number = false;
+    title.toInt(&number);
+    if (own.startsWith(QLatin1Char(' '))) {
+        for (int r = row - 1; r >= 0; --r) {
+            const QString up = caption(r);
+            if (!up.trimmed().isEmpty() && !up.startsWith(QLatin1Char(' '))) {
+                title = up.trimmed() + QStringLiteral(", ") + title;
+                break;
+            }
+        }
+    } else if (number) {
+        const QTableWidgetItem* corner = horizontalHeaderItem(0);
+        if (corner && !corner->text().trimmed().isEmpty()) title = corner->text().trimmed() + QLatin1Char(' ') + title;
+    }
+    if (column < 0) return title;
+    const QString head = header(column).trimmed();
+    if (!head.isEmpty() && (cols_ > 1 || head != QLatin1String("Value"))) title += QStringLiteral(", ") + head;
+    const QString shown = cellText(row, column).trimmed();
+    return shown.isEmpty() ? title : title + QStringLiteral(": ") + shown;
 }
 
 void ParamGrid::setCellText(int row, int column, const QString& text) {

@@ -60,6 +60,12 @@ public:
     void setCellText(int row, int column, const QString& text);
     void setCellColor(int row, int column, const QColor& text);       // text colour
     QColor cellColor(int row, int column) const;
+    // A cell as a screen reader names it (column -1: the caption): the row's caption, an indented
+    // caption after the caption it belongs to, a number after the page name ("Input 3"); a value
+    // cell adds its column's header where the grid has several columns or a header other than
+    // "Value", then the value it shows ("Rate (A/s): 12.5", "Tooling (%), Sensor 2: 100"). A
+    // row without a caption is blank and has no name.
+    QString cellName(int row, int column) const;
 
     // Writes every cell (or one) from its member through its rule (loading).
     void load();

@@ -7,8 +7,7 @@ FilmCombo::FilmCombo(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     // An editable combo selects the entry whose text equals the typed text when the typing ends;
-    // here the typed text is a new name (film editor) or nothing at all (layer editor), never a
-    // pick.
+    // here the typed text is a new name for the film shown, never a pick.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
 }

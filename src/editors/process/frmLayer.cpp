@@ -3,7 +3,6 @@
 #include "editors/grid/GridPage.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/CurrentRecords.h"
-#include "editors/process/FilmCombo.h"
 #include "editors/process/frmProcess.h"
 #include "editors/setup/EditRows.h"
 #include "link/CmdCommon.h"
@@ -139,6 +138,36 @@ int16_t bracketed(int n, int16_t (*transfer)(int, int)) {
 int16_t UploadLayer(int n) { return bracketed(n, ReadLayer); }
 int16_t DownloadLayer(int n) { return bracketed(n, WriteLayer); }
 
+QString LayerTransferErrorText(bool upload, int n, int status) {
+    const QString button = upload ? QStringLiteral("UpLoad") : QStringLiteral("DnLoad");
+    QString text = upload ? QStringLiteral("Layer Upload Error") : QStringLiteral("Layer Download Error");
+    text += QStringLiteral("\r\nLayer ") + QString::number(n) + QStringLiteral(": ") + Comm_ErrorText(status) +
+            QLatin1Char('.');
+    if (upload) text += Cmd_ReadFaultLine();
+    const QString again = QStringLiteral(", then press ") + button + QStringLiteral(" again.");
+    QString remedy;
+    switch (status) {
+    case 3:
+    case 9: remedy = QStringLiteral("The instrument was busy. Wait a moment") + again; break;
+    case 6:
+        remedy = QStringLiteral("The instrument refused the command in its present mode. Stop the process") + again;
+        break;
+    case 4:
+    case 5:
+    case CMD_REFUSED:
+        remedy = upload ? QStringLiteral("The instrument refused the request. Verify the connection to the instrument") + again
+                        : QStringLiteral("The instrument refused a value of the layer. Verify the layer's values") + again;
+        break;
+    case CMD_NO_FIELD:
+    case CMD_TOO_WIDE:
+        remedy = QStringLiteral("The instrument's reply could not be read. Verify the layer's values on the instrument") + again;
+        break;
+    default: remedy = QStringLiteral("Verify the connection to the instrument") + again; break;
+    }
+    if (upload) remedy = QStringLiteral("The layer keeps the values it had. ") + remedy;
+    return text + QStringLiteral("\r\n") + remedy;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Window
 
@@ -150,8 +179,9 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     bold.setBold(true);
     lblNumber->setFont(bold);
     lblNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Text typed into the film list changes nothing: only a pick from the list sets the film.
-    cboFilms = new FilmCombo(this);
+    // A list of the films that takes no typed text: what it shows is the film OK takes. Typing a
+    // film's name picks that film, as a pick with the mouse does.
+    cboFilms = new QComboBox(this);
     cboFilms->setObjectName(QStringLiteral("cboFilms"));
     cboFilms->setAccessibleName(QStringLiteral("Film"));
     cboFilms->setMinimumContentsLength(16);
@@ -226,7 +256,6 @@ void frmLayer::fillFilms() {
     for (int f = 1; f <= NUM_FILMS; ++f) cboFilms->addItem(FilmList[static_cast<size_t>(f)].Name.str());
     const int film = shownLayer().Film_Number;
     cboFilms->setCurrentIndex(IsFilmNum(film) ? film - 1 : -1);
-    if (!IsFilmNum(film)) cboFilms->setEditText(QString());
 }
 
 void frmLayer::InitGridLayer1() {
@@ -282,8 +311,7 @@ void frmLayer::cmdOK_Click() {
             node_->setText(0, text + QString::number(slot.Output_Number));
         }
         const int pos = cboFilms->currentIndex();
-        const bool picked = pos >= 0 && cboFilms->currentText() == cboFilms->itemText(pos);
-        const int film = picked ? pos + 1 : slot.Film_Number;
+        const int film = pos >= 0 ? pos + 1 : slot.Film_Number;
         if (IsFilmNum(film) && node_->childCount() > 0) {
             QTreeWidgetItem* filmNode = node_->child(0);
             filmNode->setText(0, FilmList[static_cast<size_t>(film)].Name.str());
@@ -311,7 +339,8 @@ void frmLayer::cmdUpLoad_Click() {
     if (Busy()) return;
     Transfer transfer(*this, true);
     const int n = CurrentLayerNum;
-    if (UploadLayer(n) != 0) MsgBox(QStringLiteral("Layer Upload Error") + Cmd_ReadFaultLine(), vbOKOnly);
+    const int16_t status = UploadLayer(n);
+    if (status != 0) MsgBox(LayerTransferErrorText(true, n, status), vbOKOnly);
     LoadGridLayer1();
     LoadGridLayer2();
     LoadGridLayer3();
@@ -326,7 +355,8 @@ void frmLayer::cmdDnLoad_Click() {
     if (IsLayerNum(CurrentLayerNum)) CheckRecord(refused, LayerPool[CurrentLayerNum], CurrentLayerNum);
     if (!DownloadFindingsAccepted(refused)) return;
     Transfer transfer(*this, true);
-    if (DownloadLayer(CurrentLayerNum) != 0) MsgBox(QStringLiteral("Layer Download Error"), vbOKOnly);
+    const int16_t status = DownloadLayer(CurrentLayerNum);
+    if (status != 0) MsgBox(LayerTransferErrorText(false, CurrentLayerNum, status), vbOKOnly);
 }
 
 void ShowLayerEditor(QWidget* owner) {

@@ -19,6 +19,9 @@ class QTreeWidgetItem;
 // (also after a failure). Return the status of the read or write.
 int16_t UploadLayer(int n);
 int16_t DownloadLayer(int n);
+// The message of a failed layer transfer: which transfer failed, the layer, the link's reason and
+// what the user can do about it.
+QString LayerTransferErrorText(bool upload, int n, int status);
 
 class frmLayer : public EditorDialog {
     Q_OBJECT

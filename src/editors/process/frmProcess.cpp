@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -48,6 +49,35 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 QString DbFilter() { return QStringLiteral("DB Files (*.mdb)|*.mdb"); }
+
+// The process tree at the keyboard: Return, Enter or Space on the selected node does what a
+// click on it does, F2 on a process node renames it as its click does; both go through the
+// click's own handler. A held key opens nothing twice.
+class ProcessTree final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> press;    // the click
+    std::function<void(QTreeWidgetItem*)> rename;   // F2
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QTreeWidgetItem* node = currentItem();
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const int key = event->key();
+        const bool pressKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (!node || mods != Qt::NoModifier || (!pressKey && key != Qt::Key_F2)) {
+            QTreeWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (event->isAutoRepeat()) return;
+        if (pressKey) {
+            if (press) press(node);
+        } else if (rename) {
+            rename(node);
+        }
+    }
+};
 
 // The Save dialog for a parameter file, proposing the current file's name in the program
 // folder; the chosen path, or an empty text when cancelled.
@@ -105,6 +135,12 @@ std::unique_ptr<ParameterSnapshot> ParameterSnapshot::Take() {
     s->logic = LogicList;
     s->system = SystemParams;
     return s;
+}
+
+bool ParameterSnapshot::Current() const {
+    return processes == ProcessList && layers == LayerPool && films == FilmList && materials == MaterialList &&
+           sensors == SensorList && sources == SourceList && inputs == InputList && relays == RelayList &&
+           logic == LogicList && system == SystemParams;
 }
 
 void ParameterSnapshot::Restore() const {
@@ -169,8 +205,15 @@ void frmProcess::buildControls() {
     Line1->setFrameShape(QFrame::HLine);
     Line1->setGeometry(0, 0, area_->width(), 2);
 
-    TV1 = new QTreeWidget(area_);
+    auto* tree = new ProcessTree(area_);
+    tree->press = [this](QTreeWidgetItem* node) { TV1_NodeClick(node); };
+    // F2 edits a name: a process node's, when its click would rename it (no insert armed).
+    tree->rename = [this](QTreeWidgetItem* node) {
+        if (NodeKey(node).startsWith(QLatin1Char('P')) && !InsertLayerArmed && !InsertCoDepArmed) TV1_NodeClick(node);
+    };
+    TV1 = tree;
     TV1->setObjectName(QStringLiteral("TV1"));
+    TV1->setAccessibleName(QStringLiteral("Processes and Layers"));
     TV1->setHeaderHidden(true);
     TV1->setColumnCount(1);
     TV1->setToolTip(QStringLiteral("Click to edit parameters."));
@@ -334,10 +377,12 @@ void frmProcess::Form_Load() {
             const bool existed = FileExists(CurrentDbPath);
             bool opened = false;
             if (existed) opened = DBOpen(CurrentDbPath) && !CurrentDbPath.isEmpty();
-            if (opened)
+            if (opened) {
+                noteFileState();
                 UpdateTreeView();
-            else
+            } else {
                 openDatabase();
+            }
             setDbCaption();
         } else {
             line = 5;
@@ -366,6 +411,8 @@ bool frmProcess::Form_QueryUnload() {
         if (answer == vbCancel) return false;
         // A Save As the user cancels (or that fails) keeps the window open with its data.
         if (answer == vbYes && !saveAs()) return false;
+    } else if (!offerToSaveFileEdits()) {
+        return false;
     }
     if (Comm_IsOnline()) {
         MainWindowSide().loadProcesses();
@@ -393,7 +440,9 @@ void frmProcess::cmdCancel_Click() {
         LayerPool = *loadLayers_;
         FilmList = *loadFilms_;
         MaterialList = *loadMaterials_;
+        abandoning_ = true;
         close();
+        abandoning_ = false;
         if (!closed_) {
             ProcessList = *keptProcesses;
             LayerPool = *keptLayers;
@@ -443,7 +492,10 @@ int16_t frmProcess::DownloadGroup(int g) {
 
 bool frmProcess::DownloadAll() {
     Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).DownloadAll();
+    // A whole download that succeeded ends by saving the set into the current file.
+    const bool complete = BatchRunner(InstrumentDataUnsaved).DownloadAll();
+    if (complete) noteFileState();
+    return complete;
 }
 
 void frmProcess::transferSelectedGroups(bool upload) {
@@ -547,6 +599,7 @@ void frmProcess::downloadWithSave() {
     setDbCaption();
     InstrumentDataUnsaved = false;
     SetEditSource(0);
+    noteFileState();
     DownloadAll();
 }
 
@@ -561,6 +614,8 @@ bool frmProcess::openDatabase() {
     dlg.setFileName(CurrentDbPath);
     dlg.setInitialDir(ProgramFolder());
     if (!dlg.Show(true) || dlg.FileName().isEmpty()) return false;
+    // The open replaces the whole set: edits of the present file are offered for saving first.
+    if (!offerToSaveFileEdits()) return false;
 
     Transfer busy(*this);
     // A file that cannot be opened leaves the window's data as it was (the load has already
@@ -571,6 +626,7 @@ bool frmProcess::openDatabase() {
         setDbCaption();
         InstrumentDataUnsaved = false;
         SetEditSource(0);
+        noteFileState();
         UpdateTreeView();
         return true;
     }
@@ -600,7 +656,10 @@ void frmProcess::mnuFileSave_Click() {
     }
     Transfer busy(*this);
     Traced(QStringLiteral("frmProcess_mnuFileSave_Click"), [&](int32_t&) {
-        if (DBSave(CurrentDbPath)) InstrumentDataUnsaved = false;
+        if (DBSave(CurrentDbPath)) {
+            InstrumentDataUnsaved = false;
+            noteFileState();
+        }
     });
 }
 
@@ -610,9 +669,36 @@ bool frmProcess::saveAs() {
     Transfer busy(*this);
     CurrentDbPath = target;
     const bool saved = DBSave(CurrentDbPath);
-    if (saved) InstrumentDataUnsaved = false;
+    if (saved) {
+        InstrumentDataUnsaved = false;
+        noteFileState();
+    }
     setDbCaption();
     return saved;
+}
+
+void frmProcess::noteFileState() {
+    fileState_ = ParameterSnapshot::Take();
+    filePath_ = CurrentDbPath;
+}
+
+bool frmProcess::fileEditsUnsaved() const {
+    return fileState_ && !abandoning_ && !InstrumentDataUnsaved && !filePath_.isEmpty() &&
+           CurrentDbPath == filePath_ && !fileState_->Current();
+}
+
+bool frmProcess::offerToSaveFileEdits() {
+    if (!fileEditsUnsaved()) return true;
+    const int answer = MsgBox(QStringLiteral("Save changes to the Database file ") + GetNamePart(filePath_) +
+                                  QStringLiteral("?"),
+                              vbQuestion | vbYesNoCancel);
+    if (answer == vbCancel) return false;
+    if (answer != vbYes) return true;
+    Transfer busy(*this);
+    // A save that fails has told why; what was to be replaced stays, so nothing is lost.
+    if (!DBSave(filePath_)) return false;
+    noteFileState();
+    return true;
 }
 
 void frmProcess::mnuFileSaveAs_Click() {

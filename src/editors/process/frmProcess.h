@@ -53,6 +53,8 @@ struct ParameterSnapshot {
     SystemBlock system;
     static std::unique_ptr<ParameterSnapshot> Take();
     void Restore() const;
+    // The same as the tables hold now.
+    bool Current() const;
 };
 
 class frmProcess : public EditorDialog {
@@ -177,6 +179,15 @@ private:
     void downloadWithSave();
     void setDbCaption();
     void setTransferButtonsEnabled(bool enabled);
+    // The set as the database file holds it, taken after each open and save of the current file.
+    void noteFileState();
+    // Edits made since the last open or save of the database file that the set came from (or
+    // was saved to), and that file is still the current one; none while the set is data read
+    // from the instrument (its own question covers it) or being abandoned.
+    bool fileEditsUnsaved() const;
+    // Asks whether to save those edits to that file (Yes saves it); false for Cancel, or when
+    // the save failed, and the caller then keeps what it was about to replace.
+    bool offerToSaveFileEdits();
     void showSubEditor(ProcessSubEditor which, bool onlineNote);
 
     // Tree building.
@@ -190,6 +201,9 @@ private:
     QWidget* owner_ = nullptr;
     QWidget* area_ = nullptr;
     bool closed_ = false;
+    bool abandoning_ = false;   // Cancel puts the load-time set back and closes without asking
+    std::unique_ptr<ParameterSnapshot> fileState_;
+    QString filePath_;
     std::vector<QTreeWidgetItem*> nodes_;
     QHash<QString, QTreeWidgetItem*> keys_;
 

@@ -61,6 +61,8 @@ void frmChannels::buildControls() {
     };
 
     grid = new ParamGrid(this, twin_.gridName);
+    // The grid is the window's content: a screen reader names it by the window's caption.
+    grid->setAccessibleName(twin_.caption);
     cmdSave = button("cmdSave", QStringLiteral("&OK"), QStringLiteral("Close form and save changes to memory."), true, this);
     cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close form and abandon changes."), true, this);
     fraSelect = new QGroupBox(this);

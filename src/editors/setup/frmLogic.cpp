@@ -95,10 +95,11 @@ void frmLogic::buildControls() {
         b->setMinimumWidth(fm.horizontalAdvance(VisibleText(caption)) + 4 * fm.averageCharWidth());
         return b;
     };
-    const auto list = [&](const QString& name, QWidget* parent, const QStringList& widest) {
+    // Each list is named by the frame it stands in and the label over it ("IF Category").
+    const auto list = [&](const QString& name, const QString& spoken, QWidget* parent, const QStringList& widest) {
         auto* l = new QListWidget(parent);
         l->setObjectName(name);
-        l->setAccessibleName(name);
+        l->setAccessibleName(spoken);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setFixedWidth(listWidth(widest));
         l->setMinimumHeight(listHeight);
@@ -142,7 +143,7 @@ void frmLogic::buildControls() {
     names->beforeDropDown = [this] { cboNames_DropDown(); };
     cboNames = names;
     cboNames->setObjectName(QStringLiteral("cboNames"));
-    cboNames->setAccessibleName(QStringLiteral("cboNames"));
+    cboNames->setAccessibleName(QStringLiteral("Logic Statement"));
     QFont namesFont = plain;
     namesFont.setPointSizeF(plain.pointSizeF() * 9.75 / 8.25);
     cboNames->setFont(namesFont);
@@ -194,16 +195,17 @@ void frmLogic::buildControls() {
     QStringList ifCategoryNames, thenCategoryNames;
     for (const LogicCategory& c : IfCategories()) ifCategoryNames << c.name;
     for (const LogicCategory& c : ThenCategories()) thenCategoryNames << c.name;
-    lstIfCategory = list(QStringLiteral("lstIfCategory"), fraIf, ifCategoryNames);
-    lstIfSelect = list(QStringLiteral("lstIfSelect"), fraIf,
+    lstIfCategory = list(QStringLiteral("lstIfCategory"), QStringLiteral("IF Category"), fraIf, ifCategoryNames);
+    lstIfSelect = list(QStringLiteral("lstIfSelect"), QStringLiteral("IF Condition"), fraIf,
                        {QStringLiteral("Bad_Pocket_Pos"), QStringLiteral("Sensor_Timeout"), QStringLiteral("Sens4_Xtal16")});
     QSizePolicy keepList = lstIfSelect->sizePolicy();
     keepList.setRetainSizeWhenHidden(true);
     lstIfSelect->setSizePolicy(keepList);
     lblIfSelect = caption(QStringLiteral("Condition:"), fraIf);
+    lblIfSelect->setBuddy(lstIfSelect);
     spnValue = new QSpinBox(fraIf);
     spnValue->setObjectName(QStringLiteral("spnValue"));
-    spnValue->setAccessibleName(QStringLiteral("spnValue"));
+    spnValue->setAccessibleName(QStringLiteral("Timer Value"));
     spnValue->setRange(kTimerValueMin, kTimerValueMax);
     spnValue->setValue(1);
     spnValue->setFixedWidth(fm.horizontalAdvance(QStringLiteral("888888")) + scrollBar + 2 * fm.averageCharWidth());
@@ -224,7 +226,9 @@ void frmLogic::buildControls() {
     {
         auto* g = new QGridLayout(fraIf);
         g->addWidget(scrIf, 0, 0, 1, 3);
-        g->addWidget(caption(QStringLiteral("Category:"), fraIf), 1, 0);
+        QLabel* category = caption(QStringLiteral("Category:"), fraIf);
+        category->setBuddy(lstIfCategory);
+        g->addWidget(category, 1, 0);
         g->addWidget(lblIfSelect, 1, 1);
         g->addWidget(lstIfCategory, 2, 0);
         g->addWidget(lstIfSelect, 2, 1);
@@ -249,14 +253,18 @@ void frmLogic::buildControls() {
     fraThen = frame(QStringLiteral("fraThen"), QStringLiteral("THEN (Action)"));
     lblThen = textLabel(QStringLiteral("lblThen"), fraThen);
     lblThen->setMargin(2);
-    lstThenCategory = list(QStringLiteral("lstThenCategory"), fraThen, thenCategoryNames);
-    lstThenSelect = list(QStringLiteral("lstThenSelect"), fraThen,
+    lstThenCategory = list(QStringLiteral("lstThenCategory"), QStringLiteral("THEN Category"), fraThen, thenCategoryNames);
+    lstThenSelect = list(QStringLiteral("lstThenSelect"), QStringLiteral("THEN Action"), fraThen,
                          {QStringLiteral("Sound_Attention"), QStringLiteral("Force_Final_Thk"), QStringLiteral("Sens4_Next_Xtal")});
     {
         auto* g = new QGridLayout(fraThen);
         g->addWidget(lblThen, 0, 0, 1, 2);
-        g->addWidget(caption(QStringLiteral("Category:"), fraThen), 1, 0);
-        g->addWidget(caption(QStringLiteral("Action:"), fraThen), 1, 1);
+        QLabel* category = caption(QStringLiteral("Category:"), fraThen);
+        category->setBuddy(lstThenCategory);
+        QLabel* action = caption(QStringLiteral("Action:"), fraThen);
+        action->setBuddy(lstThenSelect);
+        g->addWidget(category, 1, 0);
+        g->addWidget(action, 1, 1);
         g->addWidget(lstThenCategory, 2, 0);
         g->addWidget(lstThenSelect, 2, 1);
         g->setRowStretch(2, 1);
@@ -272,6 +280,7 @@ void frmLogic::buildControls() {
     cmdUpLoad[1] = button(QStringLiteral("cmdUpLoad_1"), QStringLiteral("UpLoad All"), QStringLiteral("Read logic statement from KDX-700."));
     prgStatus = new QProgressBar(fraTransfer);
     prgStatus->setObjectName(QStringLiteral("prgStatus"));
+    prgStatus->setAccessibleName(QStringLiteral("Transfer Progress"));
     prgStatus->setRange(0, 100);
     prgStatus->setValue(0);
     prgStatus->setTextVisible(false);

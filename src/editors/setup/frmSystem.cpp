@@ -136,6 +136,8 @@ void frmSystem::buildControls() {
         return makeButton(QLatin1String(name), caption, tip, isBold);
     };
     grdSystem = new ParamGrid(this, QStringLiteral("grdSystem"));
+    // The grid is the window's content: a screen reader names it by the window's caption.
+    grdSystem->setAccessibleName(windowTitle());
     cmdOK = button("cmdOK", QStringLiteral("&OK"), QString(), true);
     cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Close form and abandon changes."), true);
     cmdDnLoad = button("cmdDnLoad", QStringLiteral("DnLoad ->"), QStringLiteral("Write system parameters to KDX-700."), false);

@@ -1,14 +1,17 @@
 // The layer and film editors worked by hand, as their user works them: clicks on the cells'
 // rectangles and on the controls, keys typed into whatever holds the focus, with the pauses a
 // person makes. A value typed into a clicked cell lands in that cell's member and nowhere else; a
-// name typed into the film editor's list renames the film whatever the user does next; text typed
-// into the layer editor's film list changes nothing; and a value typed at once into an editor's
-// current cell is the one the simulated instrument receives.
+// name typed into the film editor's list renames the film whatever the user does next; the layer
+// editor's film list takes no text, a typed film's name picks that film and OK takes the film it
+// shows; and a value typed at once into an editor's current cell is the one the simulated
+// instrument receives.
 #include "FilmEditorFixture.h"
 
+#include "common/Artefacts.h"
 #include "editors/grid/CellInput.h"
 #include "editors/process/frmLayer.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -243,27 +246,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilmListByHand,
                          [](const ::testing::TestParamInfo<Rename>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
-// The layer editor's film list: typed text changes nothing; a pick in the list does.
+// The layer editor's film list: a list that takes no text. Typed letters pick the film whose name
+// they begin, as a pick does; letters that begin no film's name change nothing; OK takes the film
+// the list shows.
 
 enum class Then { Return, GridCell, OK };
 struct Typed {
     const char* name;
     const char* keys;
     Then then;
+    int film;   // the layer's film afterwards
 };
 
 class LayerFilmListByHand : public ByHand, public ::testing::WithParamInterface<Typed> {};
 
-TEST_P(LayerFilmListByHand, TypedTextChangesNothing) {
+TEST_P(LayerFilmListByHand, TypedTextPicksOnlyAFilmItNames) {
     const Typed& c = GetParam();
     LayerPool[kLayer].Film_Number = 7;  // "Chrome"; "Gold" is film 3
     open(Editor::Layer);
     frmLayer& f = *layer;
     ASSERT_EQ(f.cboFilms->currentIndex(), 6);
-    const LayerTable was = LayerPool;
+    EXPECT_FALSE(f.cboFilms->isEditable());
+    EXPECT_EQ(f.cboFilms->lineEdit(), nullptr);
+    LayerTable expected = LayerPool;
+    expected[kLayer].Film_Number = static_cast<int16_t>(c.film);
 
-    QTest::mouseClick(f.cboFilms->lineEdit(), Qt::LeftButton, Qt::NoModifier, f.cboFilms->lineEdit()->rect().center());
-    QTest::keyClick(KeyTarget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::mouseClick(f.cboFilms, Qt::LeftButton);   // opens the list
+    ASSERT_TRUE(WaitUntil([&] { return f.cboFilms->view()->isVisible(); }, 3000));
+    PressKey(Qt::Key_Escape);                         // closes it; the focus stays on the box
+    ASSERT_TRUE(WaitUntil([&] { return !f.cboFilms->view()->isVisible(); }, 3000));
+    ASSERT_EQ(QApplication::focusWidget(), f.cboFilms);
     TypeKeys(QString::fromLatin1(c.keys));
     switch (c.then) {
     case Then::Return:
@@ -278,31 +290,34 @@ TEST_P(LayerFilmListByHand, TypedTextChangesNothing) {
         break;
     }
     RunPendingEvents();
-    EXPECT_TRUE(LayerPool == was) << "layer slots" << Differing(LayerPool, was);
-    EXPECT_EQ(LayerPool[kLayer].Film_Number, 7);
+    EXPECT_TRUE(LayerPool == expected) << "layer slots" << Differing(LayerPool, expected);
+    EXPECT_EQ(LayerPool[kLayer].Film_Number, c.film);
     if (c.then != Then::OK) {
-        EXPECT_EQ(f.cboFilms->currentIndex(), 6);
+        // What the list shows is the layer's film.
+        EXPECT_EQ(f.cboFilms->currentIndex(), c.film - 1);
+        EXPECT_EQ(f.cboFilms->currentText(), FilmList[static_cast<size_t>(c.film)].Name.str());
     }
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayerFilmListByHand,
-                         ::testing::Values(Typed{"BeginningAndReturn", "Go", Then::Return},
-                                           Typed{"WholeNameAndReturn", "Gold", Then::Return},
-                                           Typed{"WholeEntryAndReturn", "Gold            ", Then::Return},
-                                           Typed{"WholeEntryAndAGridCell", "Gold            ", Then::GridCell},
-                                           Typed{"BeginningAndOK", "Go", Then::OK}),
+                         ::testing::Values(Typed{"BeginningAndReturn", "Go", Then::Return, 3},
+                                           Typed{"WholeNameAndAGridCell", "Gold", Then::GridCell, 3},
+                                           Typed{"BeginningAndOK", "Go", Then::OK, 3},
+                                           Typed{"NoFilmsNameAndReturn", "Xy", Then::Return, 7},
+                                           Typed{"NoFilmsNameAndOK", "Xy", Then::OK, 7}),
                          [](const ::testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
 
-TEST_F(ByHand, APickInTheLayersFilmListSetsTheFilm) {
+TEST_F(ByHand, APickInTheLayersFilmListSetsTheFilmAndOKNamesItsNode) {
     frmLayer& f = openLayer();
-    QTest::mouseClick(f.cboFilms->lineEdit(), Qt::LeftButton, Qt::NoModifier, f.cboFilms->lineEdit()->rect().center());
-    QTest::keyClick(KeyTarget(), Qt::Key_Down, Qt::AltModifier);  // opens the list
+    QTest::mouseClick(f.cboFilms, Qt::LeftButton);   // opens the list
     ASSERT_TRUE(WaitUntil([&] { return f.cboFilms->view()->isVisible(); }, 3000));
     TypeKeys(QStringLiteral("Ch"));
     PressKey(Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return !f.cboFilms->view()->isVisible(); }, 3000));
     EXPECT_EQ(LayerPool[kLayer].Film_Number, 7);
+    EXPECT_EQ(f.cboFilms->currentText(), FilmList[7].Name.str());
+    test_common::SaveScreenshot(f, QStringLiteral("layer_editor_film_list.png"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -342,7 +342,8 @@ TEST_F(LayerEditorTest, ASilentInstrumentShowsTheErrorAndStillUnlocks) {
     const LayerRecord kept = slot();
     s.addFault(SimFault::NoReply, 1, QStringLiteral("D45?"));
     form.cmdUpLoad_Click();
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Layer Upload Error"});
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Layer Upload Error\r\nLayer 45: Timeout.\r\nThe layer keeps the values it "
+                                              "had. Verify the connection to the instrument, then press UpLoad again."});
     EXPECT_EQ(s.commandLog().last(), "XSTOP");
     EXPECT_EQ(slot(), kept);
 
@@ -350,7 +351,8 @@ TEST_F(LayerEditorTest, ASilentInstrumentShowsTheErrorAndStillUnlocks) {
     s.clearLog();
     s.setStatusFor(QStringLiteral("D45 "), 'D');
     form.cmdDnLoad_Click();
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Layer Download Error"});
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Layer Download Error\r\nLayer 45: Bad Data.\r\nThe instrument refused a "
+                                              "value of the layer. Verify the layer's values, then press DnLoad again."});
     EXPECT_EQ(s.commandLog().first(), "XSTART");
     EXPECT_EQ(s.commandLog().last(), "XSTOP");
     EXPECT_EQ(slot(), kept);
@@ -367,10 +369,67 @@ TEST_F(LayerEditorTest, AnUploadOfANumberTooWideForItsMemberNamesItAndKeepsTheSl
     const LayerRecord kept = slot();
     QTest::mouseClick(form.cmdUpLoad, Qt::LeftButton);
     EXPECT_EQ(dialogs.boxTexts(),
-              QStringList{"Layer Upload Error\r\nThe reply's item 5 = 40000 does not fit the program's field."});
+              QStringList{"Layer Upload Error\r\nLayer 45: Bad Data.\r\nThe reply's item 5 = 40000 does not fit the "
+                          "program's field.\r\nThe layer keeps the values it had. The instrument's reply could not be "
+                          "read. Verify the layer's values on the instrument, then press UpLoad again."});
     EXPECT_EQ(s.commandLog().last(), "XSTOP");
     EXPECT_EQ(slot(), kept);
 }
+
+// A failed transfer, started with a click on its button, names the layer, the instrument's reason
+// and what to do next, below the message's first line; the box has only OK and the program's
+// title, and the instrument is unlocked afterwards.
+struct Failure {
+    const char* name;
+    bool upload;
+    char letter;  // the instrument's status letter for the layer command; 0: no reply at all
+    const char* text;
+};
+
+class LayerTransferFailure : public LayerEditorTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(LayerTransferFailure, NamesTheLayerTheReasonAndWhatToDo) {
+    const Failure& c = GetParam();
+    Simulator& s = serve();
+    frmLayer form;
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const LayerRecord kept = slot();
+    const QString command = c.upload ? QStringLiteral("D45?") : QStringLiteral("D45 ");
+    if (c.letter)
+        s.setStatusFor(command, c.letter);
+    else
+        s.addFault(SimFault::NoReply, 1, command);
+    QTest::mouseClick(c.upload ? form.cmdUpLoad : form.cmdDnLoad, Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QString::fromLatin1(c.text));
+    EXPECT_EQ(dialogs.boxes[0].buttons, vbOKOnly);
+    EXPECT_EQ(dialogs.boxes[0].icon, 0);
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("KDX740 Comm"));  // the application's title
+    EXPECT_EQ(s.commandLog().last(), "XSTOP");
+    EXPECT_EQ(slot(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayerTransferFailure,
+    ::testing::Values(
+        Failure{"DownloadTimesOut", false, 0,
+                "Layer Download Error\r\nLayer 45: Timeout.\r\nVerify the connection to the instrument, then press "
+                "DnLoad again."},
+        Failure{"DownloadNotReady", false, 'B',
+                "Layer Download Error\r\nLayer 45: Not Ready.\r\nThe instrument was busy. Wait a moment, then press "
+                "DnLoad again."},
+        Failure{"DownloadBadMode", false, 'E',
+                "Layer Download Error\r\nLayer 45: Bad Mode.\r\nThe instrument refused the command in its present "
+                "mode. Stop the process, then press DnLoad again."},
+        Failure{"DownloadRefusedValue", false, 'D',
+                "Layer Download Error\r\nLayer 45: Bad Data.\r\nThe instrument refused a value of the layer. Verify "
+                "the layer's values, then press DnLoad again."},
+        Failure{"UploadBadCommand", true, 'C',
+                "Layer Upload Error\r\nLayer 45: Bad Command.\r\nThe layer keeps the values it had. The instrument "
+                "refused the request. Verify the connection to the instrument, then press UpLoad again."}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST_F(LayerEditorTest, ClosingIsRefusedWhileATransferWaits) {
     Simulator& s = serve();

@@ -184,7 +184,10 @@ TEST_F(ProcessWindow, SaveAsOntoAReadOnlyFileFailsAndLeavesTheFile) {
     f.mnuFileSaveAs->trigger();
     const QStringList texts = dialogs.boxTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("Error saving "));
+    EXPECT_EQ(texts[0], QStringLiteral("Error saving '%1'\r\nThe file is read-only. Make the file writable and save "
+                                       "again, or save under another name with File, Save As.\r\nThe file keeps what "
+                                       "it held before.")
+                            .arg(locked));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("modDatabase_DBSave")));
     EXPECT_EQ(ReadFileBytes(locked), bytes);
     EXPECT_EQ(PermissionBits(locked), mode_t(0444));

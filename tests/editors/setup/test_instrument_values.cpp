@@ -401,7 +401,10 @@ std::vector<Refusal> Refusals() {
              frmLayer* f = Shown(d, std::make_unique<frmLayer>());
              d.download = f->cmdDnLoad;
          },
-         "D45  1,", {"Layer Download Error"}, nullptr},
+         "D45  1,",
+         {"Layer Download Error\r\nLayer 45: Bad Data.\r\nThe instrument refused a value of the layer. Verify the "
+          "layer's values, then press DnLoad again."},
+         nullptr},
         {"film editor",
          [] {
              FilmList[7].Tooling = 400;

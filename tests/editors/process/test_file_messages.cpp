@@ -1,0 +1,128 @@
+// The process editor's File menu worked from the keyboard on files that cannot serve: a named
+// pipe chosen in File Open is said to be one (not "not found"), and File Save onto a disk that
+// runs out of room says, in each of its messages, which folder's disk is full and what to do, and
+// leaves the file as it was.
+#include "ProcessEditorFixture.h"
+
+#include "common/FileBytes.h"
+#include "editors/grid/CellInput.h"
+#include "support/ErrHandler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace editor_test;
+
+namespace {
+
+class FileMessages : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ErrHandler().setDestination(workDir.filePath(QStringLiteral("ERRORS.TXT")));
+        ResetTables();
+        ProcessList[1].Name = "Gold run";
+        file = workDir.filePath(QStringLiteral("Coater.mdb"));
+        saveFile(file);
+        CurrentDbPath = file;
+        frmProcess& f = newForm();
+        f.Form_Load();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        dialogs.boxes.clear();
+    }
+    void TearDown() override {
+        ErrHandler().setDestination(oldLog);
+        EditorTest::TearDown();
+    }
+
+    // Alt+F opens the File menu, the entry's underlined letter picks it.
+    void fileMenu(Qt::Key entry) {
+        // The progress window of a save or load takes the activation while it is up.
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(WaitUntil([&] { return form->mnuFile->isVisible(); }, 3000));
+        QTest::keyClick(form->mnuFile, entry);
+        cell_input::RunPendingEvents();
+    }
+
+    QString file;
+    const QString oldLog = ErrHandler().Destination();
+};
+
+TEST_F(FileMessages, ANamedPipeChosenInFileOpenIsSaidToBeOne) {
+    const QString pipe = workDir.filePath(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    dialogs.fileAnswers << pipe;
+    fileMenu(Qt::Key_O);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    const QString said =
+        QStringLiteral("'%1' is not a regular file but a named pipe, socket or device. Choose a database file.").arg(pipe);
+    const QStringList texts = dialogs.boxTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& t : texts) {
+        EXPECT_TRUE(t.contains(said)) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("Could not find"))) << t.toStdString();
+    }
+    // The set and the window's file are as they were.
+    EXPECT_EQ(CurrentDbPath, file);
+    EXPECT_EQ(ProcessList[1].Name.str().trimmed(), QStringLiteral("Gold run"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit - [Coater.mdb]"));
+}
+
+TEST_F(FileMessages, AFullDiskOnFileSaveSaysWhichDiskAndWhatToDo) {
+    const QByteArray before = ReadFileBytes(file);
+    ProcessList[1].Name = "Silver run";
+    // Files this process writes may not grow beyond 64 KB while the save runs: the copy of the
+    // blank database (larger than that) meets a full disk, as on a disk with 64 KB free.
+    ASSERT_GT(QFileInfo(programDir.filePath(BlankTemplateName())).size(), 65536);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    fileMenu(Qt::Key_S);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    const QString folder = QDir::toNativeSeparators(workDir.path());
+    ASSERT_EQ(dialogs.boxes.size(), 3) << dialogs.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    // The copy helper's own message, its number and text first.
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("CopyFileByte"));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Error: 61. Disk full: no room is left on the disk of the folder '%1'. Free some space "
+                             "on that disk, then try again.")
+                  .arg(folder));
+    // The save's message names the file, the cause and what to do.
+    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("KDX740 Comm"));
+    EXPECT_EQ(dialogs.boxes[1].buttons, vbOKOnly);
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("Error saving '%1'\r\nThe disk of the folder '%2' is full. Free some space on that disk "
+                             "and save again, or save to another disk with File, Save As.\r\nThe file keeps what it "
+                             "held before.")
+                  .arg(QDir::toNativeSeparators(file), folder));
+    // The error handler's report has the disk-full number, not an access error.
+    EXPECT_TRUE(dialogs.boxes[2].text.contains(QStringLiteral("modDatabase_DBSave"))) << dialogs.boxes[2].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[2].text.contains(QStringLiteral("Error (61) Disk full"))) << dialogs.boxes[2].text.toStdString();
+    // Nothing of the file was lost, no scratch file is left, and the edit is still there to save.
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_TRUE(QDir(workDir.path()).entryList({QStringLiteral("*.saving.*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(ProcessList[1].Name.str().trimmed(), QStringLiteral("Silver run"));
+
+    // With room again, the same keys save it.
+    dialogs.boxes.clear();
+    fileMenu(Qt::Key_S);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_NE(ReadFileBytes(file), before);
+}
+
+}  // namespace
