@@ -87,6 +87,9 @@ QString LogWriteFailureText(const QString& path, const Fault& fault) {
         if (fi.isDir()) {
             cause = QStringLiteral("it is a folder");
             remedy = QStringLiteral("Choose a file");
+        } else if (IsPipeOrSocket(path)) {
+            cause = QStringLiteral("it is a named pipe or socket, not a file");
+            remedy = QStringLiteral("Choose a file");
         } else if (IsReadOnlyFile(path)) {
             cause = QStringLiteral("the file is read-only");
             remedy = QStringLiteral("Make the file writable");

@@ -262,11 +262,17 @@ int16_t NullTerminatedStringToArray(const QString& text, QStringList& list) {
     });
 }
 
+bool IsPipeOrSocket(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 std::optional<Fault> TryAppendToTextFile(const QString& path, const QString& text) {
     try {
         if (path.isEmpty()) RaiseFault(errBadFileName);
         if (!folderOfExists(path)) RaiseFault(errPathNotFound);
-        if (QFileInfo(path).isDir() || IsReadOnlyFile(path)) RaiseFault(errPathFileAccess);
+        if (QFileInfo(path).isDir() || IsReadOnlyFile(path) || IsPipeOrSocket(path)) RaiseFault(errPathFileAccess);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) RaiseFault(errPathFileAccess);
         const QByteArray data = (text + QStringLiteral("\r\n")).toUtf8();

@@ -80,3 +80,6 @@ int32_t GetAttr(const QString& path);
 void SetAttr(const QString& path, int32_t attributes);
 // True when the owner's write bit of an existing file is clear.
 bool IsReadOnlyFile(const QString& path);
+// True when the path names a named pipe or a socket: opening one waits for the program at its
+// other end, so a line appended to it could hold the window without an end.
+bool IsPipeOrSocket(const QString& path);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using graph_test::ClockedTest;
@@ -349,6 +351,18 @@ TEST_F(DataLogFailureTest, AFullDiskIsNamedAsTheCause) {
         QStringLiteral("The data log cannot be written to \"/dev/full\": the disk is full (error 61, Disk full).")))
         << dialogs.boxes.first().text.toStdString();
     EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("Free some space on the disk")));
+    EXPECT_EQ(loggedFailures(), 3);
+}
+
+TEST_F(DataLogFailureTest, ANamedPipeWithNoReaderIsRefusedAtOnceInsteadOfHoldingTheWindow) {
+    // Opening a pipe for writing waits for a reader: the rows must not wait with it.
+    DataLog.LogFile = workDir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(DataLog.LogFile).constData(), 0600), 0);
+    run(3.0);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("\": it is a named pipe or socket, not a file (error 75")))
+        << dialogs.boxes.first().text.toStdString();
+    EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("Choose a file")));
     EXPECT_EQ(loggedFailures(), 3);
 }
 
