@@ -33,6 +33,13 @@ void FilmDone(const QString& action, int i) {
     QCoreApplication::processEvents();
 }
 
+// What a dropped link left undone of the loop, from film `from` on.
+QString DroppedLine(bool upload, int from) {
+    const QString films = from < NUM_FILMS ? QStringLiteral("Films %1 to %2").arg(from).arg(NUM_FILMS) : QStringLiteral("Film %1").arg(from);
+    return QStringLiteral("\r\nThe link to the instrument dropped. ") + (upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) +
+           films + QLatin1Char('.');
+}
+
 }  // namespace
 
 // An error box names its cause by the code the read or write returned, not by the link's last
@@ -76,7 +83,7 @@ int16_t UploadAllFilms() {
                              Cmd_ReadFaultLine();
         if (Comm_BatchDropped()) {
             // The link dropped: this film's box is the loop's one message.
-            MsgBox(text, vbOKOnly);
+            MsgBox(text + DroppedLine(true, i), vbOKOnly);
             break;
         }
         if (MsgBox(text, vbOKCancel) == vbCancel) break;
@@ -105,7 +112,7 @@ int16_t DownloadAllFilms() {
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status);
         if (Comm_BatchDropped()) {
             // The link dropped: this film's box is the loop's one message.
-            MsgBox(text, vbOKOnly);
+            MsgBox(text + DroppedLine(false, i), vbOKOnly);
             break;
         }
         if (MsgBox(text, vbOKCancel) == vbCancel) break;
