@@ -187,7 +187,7 @@ private:
     void openProcessEditor(int16_t source);
     void colourRows();
     void runWhenIdle();
-    void saveAndEnd();   // placement and settings file, then the program ends
+    void saveAndEnd();   // the link ended, placement and settings file saved, then the program ends
 
     struct Placed {
         QWidget* widget;
