@@ -296,6 +296,7 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
     CommLink.LastFrame = BytesToText(frame);
     CommLink.ReplyText.clear();
     const uint64_t droppedBefore = ledger.framesDropped();
+    const bool owedBefore = ledger.replyOwed();
     // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
     // and every byte waiting on the transport are dropped before the frame goes out.
     CommLink.RxFrame.restart();
@@ -335,7 +336,8 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
         after.oweReply(CurrentLine());
     }
     if (command == QLatin1String("XSTOP"))
-        after.stopExchanged(status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING);
+        after.stopExchanged(status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING,
+                            sent && timedOut && !owedBefore);
     CommLink.CurrentCommand.clear();
     KeepWatch();
     return reply;

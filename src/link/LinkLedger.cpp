@@ -57,6 +57,7 @@ void LinkLedger::oweReply(const QString& line) {
 
 void LinkLedger::forgetOwed() {
     owed_ = false;
+    stopReplyOwed_ = false;
     owedLine_.clear();
     owedSince_.invalidate();
     probesOut_ = 0;
@@ -66,6 +67,7 @@ void LinkLedger::forgetOwed() {
 
 void LinkLedger::inStep() {
     owed_ = false;
+    stopReplyOwed_ = false;   // its reply did not come before the probes' answers: still owed
     owedSince_.invalidate();
     probesOut_ = 0;
     probeSeen_ = false;
@@ -100,6 +102,15 @@ bool LinkLedger::busy(int timeoutMs, int graceTimeouts) const {
     return owed_ && lastAnswer_.isValid() && lastAnswer_.elapsed() < static_cast<qint64>(graceTimeouts) * timeoutMs;
 }
 
+void LinkLedger::notTaken() {
+    ++framesDropped_;
+    if (owed_ && stopReplyOwed_) {
+        stopReplyOwed_ = false;
+        stopOwed_ = false;
+        batchOpen_ = false;
+    }
+}
+
 void LinkLedger::heard() {
     ++framesReceived_;
     lastAnswer_.start();
@@ -107,8 +118,9 @@ void LinkLedger::heard() {
 
 // ---- Batches --------------------------------------------------------------------------------
 
-void LinkLedger::stopExchanged(bool answered) {
+void LinkLedger::stopExchanged(bool answered, bool firstOwed) {
     if (!batchOpen_) return;
     stopOwed_ = !answered;
+    stopReplyOwed_ = !answered && firstOwed && owed_;
     if (answered) batchOpen_ = false;
 }

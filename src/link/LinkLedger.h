@@ -97,8 +97,10 @@ public:
     bool busy(int timeoutMs, int graceTimeouts) const;
 
     // Good frames: every one received, and of them the ones the awaited exchange did not take.
+    // While the reply of a batch's "XSTOP" is the first one owed, a frame that no exchange takes
+    // is that reply: the instrument has the "XSTOP", and the batch is closed.
     void heard();
-    void notTaken() { ++framesDropped_; }
+    void notTaken();
     uint64_t framesReceived() const { return framesReceived_; }
     uint64_t framesDropped() const { return framesDropped_; }
     const QElapsedTimer& lastAnswer() const { return lastAnswer_; }   // invalid: never
@@ -108,8 +110,9 @@ public:
     void batchStarted() { batchOpen_ = true; }
     bool batchOpen() const { return batchOpen_; }
     // An "XSTOP" exchange of the open batch ended; a reply of any letter says the instrument has
-    // it, without one it is owed.
-    void stopExchanged(bool answered);
+    // it, without one it is owed. `firstOwed`: nothing was owed before it, so the next frame that
+    // is no probe's answer is its reply, however late.
+    void stopExchanged(bool answered, bool firstOwed);
     // Its "XSTOP" could not be sent: it is owed all the same. Owed, it goes out first once the
     // instrument answers again.
     void oweStop() {
@@ -154,6 +157,7 @@ private:
     // Batches and the end.
     bool batchOpen_ = false;
     bool stopOwed_ = false;
+    bool stopReplyOwed_ = false;   // the first reply owed is the "XSTOP"'s
     bool shuttingDown_ = false;
     bool shutdownSend_ = false;
 };
