@@ -492,9 +492,14 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload: nothing cancels the close and no other window is asked. The close box
-    // and File|Exit end the link as a signal does (saveAndEnd).
+    // and File|Exit end the link as a signal does (saveAndEnd); closed while an exchange waits
+    // (a transfer runs), the program ends as a signal ends it.
     event->accept();
     if (closing_) return;
+    if (Comm_ExchangeRunning()) {
+        EndProgram();
+        return;
+    }
     closing_ = true;
     polling_->clock().stop();
     saveAndEnd();
