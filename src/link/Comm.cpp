@@ -198,16 +198,12 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
     // Hands the bytes to the receiver; true once the answer is decided (the rest of this read is left
     // over; the next send drops it).
     const auto feed = [&](const QByteArray& bytes) {
-        const char* p = bytes.constData();
-        const char* const end = p + bytes.size();
-        while (p < end) {
-            FrameReceiver::Outcome outcome;
-            p = CommLink.RxFrame.take(p, end, outcome);
-            if (outcome == FrameReceiver::Outcome::Pending) continue;
-            FinishFrame(outcome);
-            if (settled()) return true;   // only a frame that ends can settle the answer
-        }
-        return false;
+        // Only a frame that ends can settle the answer.
+        return !CommLink.RxFrame.takeAll(bytes.constData(), bytes.constData() + bytes.size(),
+                                         [&](FrameReceiver::Outcome outcome) {
+                                             FinishFrame(outcome);
+                                             return !settled();
+                                         });
     };
     bool lastLook = false;
     // Window turns taken inside this wait. From the second on, the answer has been longer than a
@@ -480,12 +476,8 @@ private:
             const QByteArray bytes = t.poll();
             if (bytes.isEmpty()) break;
             taken += bytes.size();
-            const char* p = bytes.constData();
-            const char* const end = p + bytes.size();
-            while (p < end) {
-                FrameReceiver::Outcome outcome;
-                p = CommLink.RxFrame.take(p, end, outcome);
-                if (outcome != FrameReceiver::Outcome::Good) continue;
+            CommLink.RxFrame.takeAll(bytes.constData(), bytes.constData() + bytes.size(), [&](FrameReceiver::Outcome outcome) {
+                if (outcome != FrameReceiver::Outcome::Good) return true;
                 ledger.heard();
                 CommLink.Online = true;
                 const QString data = CommLink.RxFrame.data();
@@ -494,7 +486,8 @@ private:
                 } else {
                     ledger.notTaken();
                 }
-            }
+                return true;
+            });
         }
         return last;
     }

@@ -36,6 +36,17 @@ public:
     // frame its bytes go in as a run, up to a "!" or a zero, which the byte step judges: every
     // reply of a transfer passes here.
     const char* take(const char* p, const char* end, Outcome& outcome);
+    // All of [p, end): onFrame(outcome) for each frame that ends, until it returns false (the
+    // rest is left: the next exchange drops it). True when every byte was taken.
+    template <typename OnFrame>
+    bool takeAll(const char* p, const char* const end, OnFrame onFrame) {
+        while (p < end) {
+            Outcome outcome;
+            p = take(p, end, outcome);
+            if (outcome != Outcome::Pending && !onFrame(outcome)) return false;
+        }
+        return true;
+    }
 
     // The frame that ended last as Good: its status letter, and its data (the bytes between the
     // letter and the check characters, as characters).

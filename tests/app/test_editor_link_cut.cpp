@@ -3,11 +3,9 @@
 // hung up, or a TCP peer that stays connected and falls silent) and stays cut. The upload shows one message saying the link dropped and what was not
 // read; closing the editor then does not read the process names through the dead line, one
 // time-out each: the main window is back within ten seconds.
-#include "monitor/MainWindowFixture.h"
+#include "EditorWindowFixture.h"
 
 #include "editors/process/RegisterEditors.h"
-#include "editors/process/frmProcess.h"
-#include "instrument/Simulator.h"
 #include "platform/UserSettings.h"
 
 #include <QAction>
@@ -24,14 +22,10 @@ namespace {
 // silent.
 enum class Line { Tcp, Pty, SilentTcp };
 
-class EditorLinkCut : public MainWindowTest, public ::testing::WithParamInterface<Line> {
+class EditorLinkCut : public EditorWindowTest, public ::testing::WithParamInterface<Line> {
 protected:
     void TearDown() override {
-        if (frmProcess* f = ProcessForm()) delete f;
-        SetProcessEditorLauncher({});
-        MainWindowTest::TearDown();
-        sim.stopTcp();
-        sim.closePty();
+        EditorWindowTest::TearDown();
         DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
     }
 
@@ -72,7 +66,6 @@ protected:
         });
     }
 
-    Simulator sim;
     QString cutAfter_;
 
 private:

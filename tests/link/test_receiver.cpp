@@ -145,15 +145,11 @@ TEST(Receiver, RunsOfBytesDecideAsSingleBytes) {
     for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
         FrameReceiver rx;
         QList<int> got;
-        for (const QByteArray& part : {stream.left(cut), stream.mid(cut)}) {
-            const char* p = part.constData();
-            const char* const end = p + part.size();
-            while (p < end) {
-                FrameReceiver::Outcome o;
-                p = rx.take(p, end, o);
-                if (o != FrameReceiver::Outcome::Pending) got << static_cast<int>(o) * 256 + rx.letter();
-            }
-        }
+        for (const QByteArray& part : {stream.left(cut), stream.mid(cut)})
+            EXPECT_TRUE(rx.takeAll(part.constData(), part.constData() + part.size(), [&](FrameReceiver::Outcome o) {
+                got << static_cast<int>(o) * 256 + rx.letter();
+                return true;
+            }));
         EXPECT_EQ(got, expected) << "cut at " << cut;
     }
 }
