@@ -2,6 +2,7 @@
 
 #include "editors/process/CurrentRecords.h"
 #include "editors/setup/IoTransfer.h"
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "link/CommFrame.h"
@@ -317,7 +318,7 @@ QString UnlockText(bool upload) {
 // The one message of a transfer whose link dropped: what failed (an item's message, or the group
 // or the bracket with the status text), then that the link dropped and what was left undone.
 QString DroppedText(const QString& failure, const QString& notDone) {
-    return failure + kCrLf + QStringLiteral("The link to the instrument dropped.") + (notDone.isEmpty() ? QString() : QLatin1String(" ") + notDone);
+    return failure + LinkDroppedLine(notDone);
 }
 
 // The head of that message at a bracket: the group's read or write error, or the bracket's own
@@ -428,7 +429,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
         // An "XSTART" refused because another exchange was in progress never reached the
         // instrument. Otherwise an instrument that did take it is unlocked again, quietly: the
         // group has its one message, and a silent instrument must not cost a second box.
-        if (lock != COMM_BUSY && Comm_BatchDropped()) {
+        if (lock != COMM_BUSY && TransferLinkDropped()) {
             Comm_EndBatch();
             Tell(DroppedText(BracketFailure(group, upload, LockText(upload), lock), notDone(g, upload, 1)));
             dropped_ = true;
@@ -444,7 +445,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     // A link that dropped at an item: that item's message is the transfer's one message. A reply
     // that was only late (or lost) costs the item: the link is in step again, and the next group
     // goes out.
-    const bool dropped = !failure.isEmpty() && Comm_BatchDropped();
+    const bool dropped = !failure.isEmpty() && TransferLinkDropped();
     if (dropped) {
         Tell(DroppedText(failure, notDone(g, upload, failedAt)));
         dropped_ = true;
@@ -453,7 +454,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     }
     const int16_t unlock = Comm_EndBatch();
     if (!dropped && unlock != 0) {
-        if (Comm_BatchDropped()) {
+        if (TransferLinkDropped()) {
             // Every item of the group moved; what follows it did not.
             Tell(DroppedText(UnlockText(upload) + kCrLf + Comm_ErrorText(unlock), notDone(g, upload, INT_MAX)));
             dropped_ = true;

@@ -1,5 +1,6 @@
 #include "editors/process/FilmTransfer.h"
 
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdCommon.h"
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
@@ -36,8 +37,7 @@ void FilmDone(const QString& action, int i) {
 // What a dropped link left undone of the loop, from film `from` on.
 QString DroppedLine(bool upload, int from) {
     const QString films = from < NUM_FILMS ? QStringLiteral("Films %1 to %2").arg(from).arg(NUM_FILMS) : QStringLiteral("Film %1").arg(from);
-    return QStringLiteral("\r\nThe link to the instrument dropped. ") + (upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) +
-           films + QLatin1Char('.');
+    return LinkDroppedLine((upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) + films + QLatin1Char('.'));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ int16_t UploadAllFilms() {
         HideProgress();
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) +
                              Cmd_ReadFaultLine();
-        if (Comm_BatchDropped()) {
+        if (TransferLinkDropped()) {
             // The link dropped: this film's box is the loop's one message.
             MsgBox(text + DroppedLine(true, i), vbOKOnly);
             break;
@@ -110,7 +110,7 @@ int16_t DownloadAllFilms() {
         last = status;
         // The progress window stays up behind this box.
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status);
-        if (Comm_BatchDropped()) {
+        if (TransferLinkDropped()) {
             // The link dropped: this film's box is the loop's one message.
             MsgBox(text + DroppedLine(false, i), vbOKOnly);
             break;
