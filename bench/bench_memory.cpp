@@ -261,6 +261,7 @@ struct PhaseResult {
     double minutes = 0;
     long halfKb = 0;          // the reading at half the phase
     double halfMinutes = 0;   // from it to the end
+    bool ended = false;       // the program ended (or never came up): the phase fails
 };
 
 PhaseResult runPhase(Mode mode, int seconds, int settleMs) {
@@ -273,6 +274,7 @@ PhaseResult runPhase(Mode mode, int seconds, int settleMs) {
                                                : bench::WaitFor([&] { return peer.polls >= 3; }, 30000);
     if (!up || !run.running()) {
         std::printf("  the program did not come up (%ld commands)\n", peer.commands);
+        r.ended = true;
         return r;
     }
     bench::RunFor(settleMs);
@@ -294,7 +296,8 @@ PhaseResult runPhase(Mode mode, int seconds, int settleMs) {
                     peer.connected() ? "connected" : "closed", peer.flooded / 1048576.0);
         std::fflush(stdout);
     }
-    r.endKb = run.residentKb();
+    r.ended = !run.running();
+    r.endKb = r.ended ? r.peakKb : run.residentKb();
     r.minutes = static_cast<double>(t.elapsed()) / 60000.0;
     r.halfMinutes = halfAt.isValid() ? static_cast<double>(halfAt.elapsed()) / 60000.0 : 0;
     if (!run.running()) std::printf("  the program ended during the phase\n");
@@ -330,7 +333,8 @@ int main(int argc, char** argv) {
         std::printf("  growth per minute: %.3f MB over the phase, %.3f MB over its second half\n", whole, late);
         char what[96];
         std::snprintf(what, sizeof what, "%s: growth per minute, second half", modeName(mode));
-        bench::Target(what, late, kGrowthLimitMbPerMinute, " MB");
+        if (r.ended) std::printf("  target: %-52s the program ended: NOT met\n", what);
+        else bench::Target(what, late, kGrowthLimitMbPerMinute, " MB");
     }
     bench::PrintLoadAverage("at the end");
     return 0;
