@@ -6,8 +6,10 @@
 #include "instrument/Simulator.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +38,24 @@ inline double NumberArgument(int argc, char** argv, double fallback) {
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') return std::atof(argv[i]);
     return fallback;
+}
+
+// Runs the event loop (sleeping between events) for ms milliseconds.
+inline void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until cond holds or timeoutMs pass; true when it held.
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        RunFor(10);
+    }
+    return true;
 }
 
 inline double Median(std::vector<double> v) {

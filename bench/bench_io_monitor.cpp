@@ -37,22 +37,6 @@ namespace {
 // The monitor's CPU against that of its bare state queries (median of the rounds' paired ratios).
 constexpr double kTargetRatio = 1.5;
 
-void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        runFor(10);
-    }
-    return true;
-}
-
 // The simulated instrument on its own thread, so its work is not counted as the program's: four
 // channels, some inputs and relays switched on.
 class MonitoredSim {
@@ -155,7 +139,7 @@ double monitorRun(MonitoredSim& sim, int ms, Figures& out) {
     // Closing ends the running tick after its current query.
     const double percent = measureThenStop(ms, c0, wall, [&] { form.cmdCancel_Click(); });
     out.monitorQueries += sim.queries() - q0;
-    waitFor([&] { return !form.isVisible(); }, 5000);
+    bench::WaitFor([&] { return !form.isVisible(); }, 5000);
     return percent;
 }
 
@@ -169,7 +153,7 @@ double baselineRun(MonitoredSim& sim, int ms, Figures& out) {
     base.start();
     const double percent = measureThenStop(ms, c0, wall, [&] { base.stop(); });
     out.baselineQueries += sim.queries() - q0;
-    waitFor([&] { return !base.running(); }, 5000);
+    bench::WaitFor([&] { return !base.running(); }, 5000);
     return percent;
 }
 

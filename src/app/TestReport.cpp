@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 void StartTestReport() {
     const QString report = qEnvironmentVariable("KDX_TEST_REPORT");
@@ -31,6 +32,18 @@ void StartTestReport() {
         const QString entry = QString::fromUtf8(request.readAll()).trimmed();
         request.close();
         request.remove();
+        const QString closeBox = QStringLiteral("close box: ");
+        if (entry.startsWith(closeBox)) {
+            const QString title = entry.mid(closeBox.size());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || !w->windowTitle().startsWith(title) || !w->windowHandle()) continue;
+                // The platform's close request, delivered as the window manager's is.
+                QWindow* window = w->windowHandle();
+                QTimer::singleShot(0, window, [window] { window->close(); });
+                return;
+            }
+            return;
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             for (QAction* a : w->findChildren<QAction*>()) {
                 if (QString(a->text()).remove(QLatin1Char('&')) != entry || !a->isEnabled()) continue;

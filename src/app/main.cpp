@@ -12,12 +12,18 @@
 #include "support/ErrHandler.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(AppIcon());
+    // The style keeps a picture of every frame, groove and bar state it has drawn, under keys
+    // that change with each window's palette; at Qt's default of ten megabytes that cache made the
+    // resident memory climb by about a tenth of a megabyte with every reconnect (its process list
+    // under the progress window). One megabyte holds what one window needs.
+    QPixmapCache::setCacheLimit(1024);
     // The parameter store reads the instrument's identification (upgrade) from the link without
     // depending on it.
     SetInstrumentIdSource(Comm_GetID);

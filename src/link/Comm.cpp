@@ -1,8 +1,11 @@
-// The exchange: link state, the reply receiver, Comm_SendCommand and its reply wait.
+// The exchange: the link state, what the receiver's frames mean, Comm_SendCommand and its reply
+// wait, the catching up after a lost reply, the batch bracket, the link's own probing while the
+// instrument owes answers, and the program's end.
 #include "link/Comm.h"
 
 #include "link/CmdCommon.h"
 #include "link/CommInternal.h"
+#include "link/LinkLedger.h"
 #include "link/LinkTransport.h"
 
 #include <QCoreApplication>
@@ -19,254 +22,76 @@
 LinkState CommLink;
 
 uint64_t ExchangeInProgress() {
-    return CommLink.CurrentCommand.isEmpty() ? 0 : CommLink.InProgress;
+    return CommLink.CurrentCommand.isEmpty() ? 0 : Ledger().inProgress();
 }
 
-void NoteResend(uint64_t interrupted, const QString& command) {
-    if (interrupted == 0 || CommLink.LastSent != command) return;   // the second sending did not go out
-    CommLink.ResentFor = interrupted;
-    CommLink.ResentAs = CommLink.ExchangeCount;
+void NoteResend(uint64_t interrupted, const QString& command) { Ledger().noteResend(interrupted, command); }
+
+int16_t Comm_StatusOfLetter(char letter) {
+    switch (letter) {
+    case 'A': return COMM_OK;
+    case 'B': return COMM_NOT_READY;
+    case 'C': return COMM_BAD_COMMAND;
+    case 'D': return COMM_BAD_DATA;
+    case 'E': return COMM_BAD_MODE;
+    case 'F': return COMM_TX_CRC_ERROR;
+    case 'G': return COMM_TOO_LONG;
+    default: return COMM_BAD_DATA;
+    }
 }
 
-// ---- Receiver -------------------------------------------------------------------------------
+// ---- What a frame means ---------------------------------------------------------------------
 
 namespace {
 
-enum class RxStep { Pending, Damaged, Complete };
-
-// Frame assembly, one byte at a time: Complete when b ends a frame (it is then in rx.RxBuffer),
-// Damaged when a length byte describes a frame too short to hold itself.
-RxStep StepFrame(RxFrameState& rx, uint8_t b) {
-    if (b == 0) return RxStep::Pending;   // never part of a frame: the format keeps zero out of every position
-    if (b == static_cast<uint8_t>(kFrameStart)) {
-        // A "!" anywhere starts a new frame and abandons the bytes before it.
-        rx.RxCount = 1;
-        return RxStep::Pending;
-    }
-    if (rx.RxCount == 0) return RxStep::Pending;   // waiting for "!": also every byte after a finished frame
-    if (rx.RxCount == 1) {
-        if (b <= 2) return RxStep::Pending;   // not a length: the next byte is taken as the length byte
-        if (b < kCommandLengthBias) {
-            // Too short to hold its own length byte and check characters: a damaged frame.
-            rx.RxCount = 0;
-            return RxStep::Damaged;
-        }
-        // Indices 0 to L - 32; the buffer of the previous frame is taken again when it is the
-        // receiver's alone, as it is between frames.
-        rx.RxBuffer.resize(b - 31);
-        rx.RxBuffer.fill('\0');
-        rx.RxBuffer[0] = kFrameStart;
-        rx.RxBuffer[1] = static_cast<char>(b);
-        rx.RxCount = 2;
-        return RxStep::Pending;
-    }
-    const qsizetype last = rx.RxBuffer.size() - 1;
-    rx.RxBuffer.data()[std::min<qsizetype>(rx.RxCount, last)] = static_cast<char>(b);
-    if (rx.RxCount < last) {
-        ++rx.RxCount;
-        return RxStep::Pending;
-    }
-    // b completes the frame. Whatever follows up to the next "!" is not part of it.
-    rx.RxCount = 0;
-    return RxStep::Complete;
-}
-
-}  // namespace
-
-namespace {
-
-// A text that reads as an identification: the model text first.
-bool LooksLikeIdentification(const QString& data) {
-    const QString t = data.trimmed();
-    return !t.isEmpty() && t.at(0).isLetter();
-}
-
-// The probe's answer: the identification the link already knows; with none known yet (the link
-// was never identified), one that also ends in a firmware version, which no other reply does.
-bool IsProbeAnswer(const QString& data) {
-    const QString known = CommLink.InstrumentID.trimmed();
-    if (!known.isEmpty()) return data.trimmed() == known;
-    return LooksLikeIdentification(data) && FirmwareVersion(data) > 0;
-}
-
-// Calls each(word) for the blank-separated words of t (runs of blanks count as one), until
-// each returns true; true when one did.
-template <typename Each>
-bool AnyWord(QStringView t, Each&& each) {
-    t = t.trimmed();
-    while (!t.isEmpty()) {
-        const qsizetype blank = cmd::FindUnit(t, u' ');
-        if (each(blank < 0 ? t : t.left(blank))) return true;
-        if (blank < 0) break;
-        t = t.mid(blank + 1).trimmed();
-    }
-    return false;
-}
-
-// The item numbers a query asks for: the words after its "?".
-QStringView AskedItems(QStringView command) {
-    const qsizetype mark = cmd::FindUnit(command, u'?');
-    return mark < 0 ? QStringView() : command.mid(mark + 1);
-}
-
-bool IsAsked(QStringView item, QStringView asked) {
-    return !item.isEmpty() && AnyWord(asked, [item](QStringView a) { return a == item; });
-}
-
-// A query's reply. Asked for one item, it is one word ("7,300", or its only field "300"): a
-// reading, another query's items and a name of two words are more. Asked for several, some word
-// "item,value" names an asked item, or every word is a bare asked item number (a bare word is its
-// own item and value): a reading holds none and has decimals.
-bool LooksLikeQueryReply(QStringView data, QStringView command) {
-    data = data.trimmed();
-    if (data.isEmpty()) return true;   // the read itself tells a frame without its field
-    const QStringView asked = AskedItems(command);
-    int count = 0;
-    AnyWord(asked, [&count](QStringView) { return ++count > 1; });
-    if (count <= 1) return cmd::FindUnit(data, u' ') < 0;
-    if (AnyWord(data, [asked](QStringView w) {
-            const qsizetype comma = cmd::FindUnit(w, u',');
-            return comma > 0 && IsAsked(w.left(comma), asked);
-        }))
-        return true;
-    return !AnyWord(data, [asked](QStringView w) { return cmd::FindUnit(w, u',') >= 0 || !IsAsked(w, asked); });
-}
-
-// A single value's reply: its first word is no "item,value" pair (another query's answer).
-bool LooksLikeValue(QStringView data) {
-    data = data.trimmed();
-    const qsizetype blank = cmd::FindUnit(data, u' ');
-    return cmd::FindUnit(blank < 0 ? data : data.left(blank), u',') < 0;
-}
-
-enum class Verdict { Take, Drop, ProbeSeen };
-
-// Whether the awaited exchange takes a good frame with this letter and data.
-Verdict Judge(char letter, const QString& data) {
-    switch (CommLink.Expect) {
-    case ReplyShape::Any: return Verdict::Take;
-    case ReplyShape::Identification:
-        return letter != 'A' || LooksLikeIdentification(data) ? Verdict::Take : Verdict::Drop;
-    case ReplyShape::Query:
-        return letter != 'A' || LooksLikeQueryReply(data, CommLink.ExpectFor) ? Verdict::Take : Verdict::Drop;
-    case ReplyShape::Value:
-        return letter != 'A' || LooksLikeValue(data) ? Verdict::Take : Verdict::Drop;
-    case ReplyShape::Channels: {
-        if (letter != 'A') return Verdict::Take;
-        const QString t = data.trimmed();
-        return t == QLatin1String("2") || t == QLatin1String("4") ? Verdict::Take : Verdict::Drop;
-    }
-    case ReplyShape::Probe:
-        // An error letter cannot be told from an earlier command's: only the identification ends
-        // the probe.
-        if (letter != 'A' || !IsProbeAnswer(data)) return Verdict::Drop;
-        if (CommLink.ProbesOut > 0) --CommLink.ProbesOut;
-        CommLink.ProbeID = data;
-        if (CommLink.ProbesOut == 0) return Verdict::Take;
-        CommLink.ProbeAnswered = true;   // the other probes' answers come right after it
-        return Verdict::ProbeSeen;
-    }
-    return Verdict::Take;
-}
+int QuietMs() { return std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare); }
+int ProbeGapMs() { return std::max(1, CommLink.ReplyTimeoutMs / kProbeGapShare); }
 
 // The awaited exchange's reply: its data, its status, and for an "A" reply to "@" the
 // identification.
 void TakeReply(char letter, const QString& data) {
     CommLink.Online = true;
     CommLink.ReplyText = data;
-    switch (letter) {
-    case 'A': CommLink.CommStatus = COMM_OK; break;
-    case 'B': CommLink.CommStatus = COMM_NOT_READY; break;
-    case 'C': CommLink.CommStatus = COMM_BAD_COMMAND; break;
-    case 'D': CommLink.CommStatus = COMM_BAD_DATA; break;
-    case 'E': CommLink.CommStatus = COMM_BAD_MODE; break;
-    case 'F': CommLink.CommStatus = COMM_TX_CRC_ERROR; break;
-    case 'G': CommLink.CommStatus = COMM_TOO_LONG; break;
-    default: CommLink.CommStatus = COMM_BAD_DATA; break;
-    }
-    if (CommLink.Expect == ReplyShape::Probe) {
-        // Everything the instrument owed came before this.
-        CommLink.ReplyOwed = false;
-        CommLink.ProbesOut = 0;
-    }
+    CommLink.CommStatus = Comm_StatusOfLetter(letter);
+    // Everything the instrument owed came before the probe's answer.
+    if (Ledger().expects() == ReplyShape::Probe) Ledger().inStep();
     if (letter == 'A' && CommLink.LastFrame.size() >= 3 && CommLink.LastFrame.at(2) == QLatin1Char('@')) {
         CommLink.InstrumentID = CommLink.ReplyText;
         CommLink.HasCoDep = CommLink.InstrumentID.size() > 6 && CommLink.InstrumentID.at(6) == QLatin1Char('C');
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A frame that ended (Complete or Damaged): checked, judged and, when it is the awaited
-// exchange's, taken.
-void FinishFrame(RxStep step) {
-    const QByteArray& f = CommLink.RxFrame.RxBuffer;
-    if (step == RxStep::Damaged || !Comm_FrameCheckOk(f)) {
+// A frame that ended, judged for the awaited exchange and, when it is that exchange's, taken.
+void FinishFrame(FrameReceiver::Outcome outcome) {
+    LinkLedger& ledger = Ledger();
+    if (outcome == FrameReceiver::Outcome::Damaged) {
         // A damaged frame cannot be told apart from an earlier command's: the probe waits on.
-        if (CommLink.Expect != ReplyShape::Probe) CommLink.CommStatus = COMM_RX_CRC_ERROR;
+        if (ledger.expects() != ReplyShape::Probe) CommLink.CommStatus = COMM_RX_CRC_ERROR;
         return;
     }
-    ++CommLink.FramesReceived;
-    CommLink.LastAnswer.start();
-    CommLink.Silent = false;
-    const char letter = f.at(2);
-    // The data is cut from the frame's own bytes: between the status letter and the checks.
-    const QString data = f.size() > 5 ? QString::fromLatin1(f.constData() + 3, f.size() - 5) : QString();
-    switch (Judge(letter, data)) {
-    case Verdict::Take: TakeReply(letter, data); return;
-    case Verdict::Drop:
-        ++CommLink.FramesDropped;
+    ledger.heard();
+    const char letter = CommLink.RxFrame.letter();
+    const QString data = CommLink.RxFrame.data();
+    if (!FitsShape(ledger.expects(), ledger.expectsFor(), CommLink.InstrumentID, letter, data)) {
+        ledger.notTaken();
         // A parameter read that met another command's frame: the line is out of step. Its own
         // answer, when it comes at all, comes right behind (the instrument answers in order), so
         // the wait ends as a time-out after a short quiet rather than holding the caller for an
         // answer that the probe before the next command drops anyway.
-        if (CommLink.Expect == ReplyShape::Query || CommLink.Expect == ReplyShape::Value) {
-            const QDeadlineTimer quiet(std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare), Qt::PreciseTimer);
-            if (quiet < CommLink.ReplyDeadline) CommLink.ReplyDeadline = quiet;
-        }
+        if (ledger.expects() == ReplyShape::Query || ledger.expects() == ReplyShape::Value) ledger.shortenWait(QuietMs());
         return;
-    case Verdict::ProbeSeen: return;
     }
+    // An identification while other probes are out: theirs come right after it.
+    if (ledger.expects() == ReplyShape::Probe && !ledger.probeAnswered(data)) return;
+    TakeReply(letter, data);
 }
 
 }  // namespace
 
 void Comm_RxByte(uint8_t b) {
-    const RxStep step = StepFrame(CommLink.RxFrame, b);
-    if (step != RxStep::Pending) FinishFrame(step);
+    const FrameReceiver::Outcome outcome = CommLink.RxFrame.take(b);
+    if (outcome != FrameReceiver::Outcome::Pending) FinishFrame(outcome);
 }
-
-namespace {
-
-// The bytes [p, end) into the frame being assembled, exactly as Comm_RxByte takes them one by
-// one; it stops right after a byte that ended a frame (set in ended) and returns where it
-// stopped. Inside a frame its bytes go in as a run, up to a "!" or a zero, which the byte step
-// judges: every reply of a transfer passes here.
-const char* TakeBytes(const char* p, const char* end, bool& ended) {
-    RxFrameState& rx = CommLink.RxFrame;
-    ended = false;
-    while (p < end) {
-        if (rx.RxCount >= 2 && rx.RxCount < rx.RxBuffer.size() - 1) {
-            const qsizetype last = rx.RxBuffer.size() - 1;
-            char* d = rx.RxBuffer.data();
-            qsizetype at = rx.RxCount;
-            while (p < end && at < last && *p != '\0' && *p != kFrameStart) d[at++] = *p++;
-            rx.RxCount = static_cast<int>(at);
-            if (p == end) break;
-        }
-        const RxStep step = StepFrame(rx, static_cast<uint8_t>(*p++));
-        if (step != RxStep::Pending) {
-            FinishFrame(step);
-            ended = true;
-            return p;
-        }
-    }
-    return p;
-}
-
-}  // namespace
 
 // ---- Exchange -------------------------------------------------------------------------------
 
@@ -288,10 +113,8 @@ namespace {
 // An exchange counts as running from its lock to its end, whatever road it leaves by. A link
 // reset inside the wait has already brought the count back to 0.
 struct RunningExchange {
-    RunningExchange() { ++CommLink.ExchangesRunning; }
-    ~RunningExchange() {
-        if (CommLink.ExchangesRunning > 0) --CommLink.ExchangesRunning;
-    }
+    RunningExchange() { Ledger().enterWait(); }
+    ~RunningExchange() { Ledger().leaveWait(); }
     RunningExchange(const RunningExchange&) = delete;
     RunningExchange& operator=(const RunningExchange&) = delete;
 };
@@ -359,7 +182,7 @@ private:
 
 // While the program ends, nothing the user does may start anything new.
 QEventLoop::ProcessEventsFlags WaitFlags() {
-    return CommLink.ShuttingDown ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    return Ledger().shuttingDown() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
 // Hands every byte the transport delivers to the receiver until `settled` holds (true) or the
@@ -375,14 +198,12 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
     // Hands the bytes to the receiver; true once the answer is decided (the rest of this read is left
     // over; the next send drops it).
     const auto feed = [&](const QByteArray& bytes) {
-        const char* p = bytes.constData();
-        const char* const end = p + bytes.size();
-        while (p < end) {
-            bool ended = false;
-            p = TakeBytes(p, end, ended);
-            if (ended && settled()) return true;   // only a frame that ends can settle the answer
-        }
-        return false;
+        // Only a frame that ends can settle the answer.
+        return !CommLink.RxFrame.takeAll(bytes.constData(), bytes.constData() + bytes.size(),
+                                         [&](FrameReceiver::Outcome outcome) {
+                                             FinishFrame(outcome);
+                                             return !settled();
+                                         });
     };
     bool lastLook = false;
     // Window turns taken inside this wait. From the second on, the answer has been longer than a
@@ -431,58 +252,59 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
 }
 
 bool AwaitReply() {
-    return WaitOnTransport(
-        CommLink.ReplyDeadline, [] { return CommLink.CommStatus != COMM_BUSY; });
+    return WaitOnTransport(Ledger().deadline(), [] { return CommLink.CommStatus != COMM_BUSY; });
 }
 
 // The probe's reply: whatever is not the identification is dropped. When earlier probes are out
 // too, their identifications come first, back to back; after the first one a short quiet without
-// another means the rest were lost, and the last one seen is taken.
+// another means the rest were lost, and the last one seen is taken. A line that keeps sending
+// other frames meanwhile holds the probe no longer than the drop bound.
 bool AwaitProbe() {
-    CommLink.ProbeAnswered = false;
-    if (!WaitOnTransport(
-            CommLink.ReplyDeadline,
-            [] { return CommLink.CommStatus != COMM_BUSY || CommLink.ProbeAnswered; }))
+    LinkLedger& ledger = Ledger();
+    ledger.unseeProbe();
+    if (!WaitOnTransport(ledger.deadline(),
+                         [] { return CommLink.CommStatus != COMM_BUSY || Ledger().probeSeen(); }))
         return false;
+    const QDeadlineTimer bound(static_cast<qint64>(kDropAfterTimeouts) * CommLink.ReplyTimeoutMs, Qt::PreciseTimer);
     while (CommLink.CommStatus == COMM_BUSY) {
-        const uint64_t seen = CommLink.FramesReceived;
-        const QDeadlineTimer quiet(std::max(1, CommLink.ReplyTimeoutMs / kProbeQuietShare), Qt::PreciseTimer);
-        if (!WaitOnTransport(
-                quiet, [seen] { return CommLink.CommStatus != COMM_BUSY || CommLink.FramesReceived != seen; })) {
-            CommLink.ProbesOut = 0;
-            TakeReply('A', CommLink.ProbeID);
-        }
+        const uint64_t seen = Ledger().framesReceived();
+        const QDeadlineTimer quiet(QuietMs(), Qt::PreciseTimer);
+        if (bound.hasExpired() ||
+            !WaitOnTransport(quiet, [seen] {
+                return CommLink.CommStatus != COMM_BUSY || Ledger().framesReceived() != seen;
+            }))
+            TakeReply('A', Ledger().probeID());
     }
     return true;
 }
 
-// One frame out and its reply in, under the lock Comm_SendCommand has taken.
-QString RunExchange(const QString& command, ReplyShape shape) {
+void KeepWatch();
+
+// One frame out and its reply in, under the lock its caller has taken; its wait lasts more than
+// waitMs.
+QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
+    LinkLedger& ledger = Ledger();
+    // Its wait lasts while the status is 9, also after a probe before it left its own outcome.
+    CommLink.CommStatus = COMM_BUSY;
     CommLink.CurrentCommand = command;
-    const uint64_t mine = ++CommLink.ExchangeCount;
-    const uint64_t outer = CommLink.InProgress;   // an exchange this one runs inside (during a connect)
-    CommLink.InProgress = mine;
-    CommLink.LastSent = command;
+    const LinkLedger::Turn turn = ledger.begin(command, shape);
     const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
     CommLink.LastFrame = BytesToText(frame);
     CommLink.ReplyText.clear();
-    const ReplyShape outerShape = CommLink.Expect;
-    QString outerFor = std::exchange(CommLink.ExpectFor, command);
-    CommLink.Expect = shape;
-    const uint64_t receivedBefore = CommLink.FramesReceived;
-    const uint64_t droppedBefore = CommLink.FramesDropped;
+    const uint64_t droppedBefore = ledger.framesDropped();
+    const bool owedBefore = ledger.replyOwed();
     // Nothing from an earlier exchange may be taken as this one's answer: a half-received frame
     // and every byte waiting on the transport are dropped before the frame goes out.
-    CommLink.RxFrame.RxCount = 0;
-    CommLink.ReplyDeadline = QDeadlineTimer(CommLink.ReplyTimeoutMs + 1, Qt::PreciseTimer);   // more than the time-out
+    CommLink.RxFrame.restart();
+    ledger.arm(waitMs);
     bool sent = false;
     if (LinkTransport* t = Comm_ActiveTransport()) {
         t->discardInput();
         sent = t->send(frame);
     }
     const bool probe = shape == ReplyShape::Probe;
-    if (sent && probe) ++CommLink.ProbesOut;
-    if (sent && command == QLatin1String("XSTART")) CommLink.BatchOpen = true;
+    if (probe) ledger.probeSent(sent);
+    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted();
     QString reply;
     if (probe) {
         if (!AwaitProbe()) CommLink.CommStatus = COMM_TIMEOUT;
@@ -490,13 +312,8 @@ QString RunExchange(const QString& command, ReplyShape shape) {
     } else {
         reply = Comm_GetReply();
     }
-    CommLink.Expect = outerShape;
-    CommLink.ExpectFor = std::move(outerFor);
     const bool timedOut = CommLink.CommStatus == COMM_TIMEOUT;   // this exchange's own wait
-    // Exchanges run during this wait belong to a connect (nested exchanges are refused
-    // otherwise); a link reset during it leaves another exchange in progress, or none.
-    const bool resent = CommLink.ResentFor == mine && CommLink.ResentAs == CommLink.ExchangeCount;
-    if (CommLink.InProgress != mine || (CommLink.ExchangeCount != mine && !resent)) {
+    if (!Ledger().outcomeIsMine(turn)) {
         // A connect ran during this wait and did not send this command again (it went off line,
         // or the command was "@"): the reply and outcome left are the connect's own. Taking them
         // would hand the identification or the channel count to this command's caller as its
@@ -504,28 +321,44 @@ QString RunExchange(const QString& command, ReplyShape shape) {
         if (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) CommLink.CommStatus = COMM_TIMEOUT;
         reply.clear();
     }
+    LinkLedger& after = Ledger();   // a reset during the wait put a fresh one in place
+    after.end(turn);
     const int16_t status = CommLink.CommStatus;
     if (timedOut) {
         // Its answer may still come, ahead of the next command's.
-        if (sent && !CommLink.ReplyOwed) {
-            CommLink.ReplyOwed = true;
-            CommLink.OwedLine = CurrentLine();
-        }
-        if (probe) CommLink.Silent = CommLink.FramesReceived == receivedBefore;
-    } else if (!probe && CommLink.FramesDropped != droppedBefore && !CommLink.ReplyOwed) {
+        if (sent) after.oweReply(CurrentLine());
+    } else if (!probe && after.framesDropped() != droppedBefore) {
         // A frame came that was not this command's: the link is not sure whose the next one is.
-        CommLink.ReplyOwed = true;
-        CommLink.OwedLine = CurrentLine();
+        after.oweReply(CurrentLine());
     }
-    if (command == QLatin1String("XSTOP") && CommLink.BatchOpen) {
-        // A reply of any letter says the instrument has it; without one it is owed.
-        const bool answered = status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING;
-        CommLink.StopOwed = !answered;
-        if (answered) CommLink.BatchOpen = false;
-    }
+    if (command == QLatin1String("XSTOP"))
+        after.stopExchanged(status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING,
+                            sent && timedOut && !owedBefore);
     CommLink.CurrentCommand.clear();
-    CommLink.InProgress = outer;
+    KeepWatch();
     return reply;
+}
+
+// Probes until the link knows that the next frame to come answers the next command; true when it
+// does. Outside a batch one probe and its reply time-out. Inside one (patient) a probe every
+// half time-out, until the instrument answers or the link drops: a reply late by seconds costs
+// its own item, never the transfer. Once the link has dropped, a probe goes out only when none
+// did within the half time-out, and waits a tenth of one: a dead link costs no time-out per
+// command, and the link's own probing brings it back.
+bool ProbeUntilInStep(bool patient) {
+    LinkLedger& ledger = Ledger();
+    const int timeout = CommLink.ReplyTimeoutMs;
+    if (ledger.dropped(timeout)) {
+        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, QuietMs());
+        return !Ledger().replyOwed();
+    }
+    if (!patient) {
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, timeout);
+        return !Ledger().replyOwed();
+    }
+    while (Ledger().replyOwed() && !Ledger().dropped(timeout) && !Ledger().shuttingDown())
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeGapMs());
+    return !Ledger().replyOwed();
 }
 
 // Before a command goes out: the link must know that the next frame to come answers it, and a
@@ -533,22 +366,22 @@ QString RunExchange(const QString& command, ReplyShape shape) {
 // 1, or 9 when the program began to end meanwhile) when the instrument does not answer.
 bool CatchUp(const QString& command) {
     const auto ending = [] {
-        if (!CommLink.ShuttingDown) return false;
+        if (!Ledger().shuttingDown()) return false;
         CommLink.CommStatus = COMM_BUSY;   // the program is ending: this command stays unsent
         return true;
     };
-    if (CommLink.ReplyOwed && command != QLatin1String("@")) {
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe);
+    if (Ledger().replyOwed() && command != QLatin1String("@")) {
+        ProbeUntilInStep(Ledger().batchOpen());
         if (ending()) return false;
-        if (CommLink.ReplyOwed) {
+        if (Ledger().replyOwed()) {
             CommLink.CommStatus = COMM_TIMEOUT;
             return false;
         }
     }
-    if (CommLink.StopOwed && !CommLink.ReplyOwed && command != QLatin1String("XSTOP")) {
-        RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any);
+    if (Ledger().stopOwed() && !Ledger().replyOwed() && command != QLatin1String("XSTOP")) {
+        RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any, CommLink.ReplyTimeoutMs);
         if (ending()) return false;
-        if (CommLink.StopOwed) {
+        if (Ledger().stopOwed()) {
             if (CommLink.CommStatus == COMM_BUSY) CommLink.CommStatus = COMM_TIMEOUT;
             return false;
         }
@@ -558,9 +391,115 @@ bool CatchUp(const QString& command) {
 }
 
 ReplyShape ShapeOf(const QString& command, ReplyShape asked = ReplyShape::Any) {
-    if (command == QLatin1String("@")) return CommLink.ReplyOwed ? ReplyShape::Probe : ReplyShape::Identification;
+    if (command == QLatin1String("@")) return Ledger().replyOwed() ? ReplyShape::Probe : ReplyShape::Identification;
     if (command == QLatin1String("J")) return ReplyShape::Channels;
     return asked == ReplyShape::Query || asked == ReplyShape::Value ? asked : ReplyShape::Any;
+}
+
+// ---- The link's own probing -----------------------------------------------------------------
+
+// What the link watches on its own: a batch that holds the instrument while a reply or its
+// "XSTOP" is owed.
+bool Watched() { return Ledger().batchOpen() && (Ledger().replyOwed() || Ledger().stopOwed()); }
+
+// While a batch holds the instrument and a reply or its "XSTOP" is owed, and no exchange runs, the
+// link finds out on its own when the instrument answers again: every half time-out it takes what has
+// arrived, as the probes' answers, and sends the next probe; once everything owed has come, an
+// "XSTOP" still owed goes out. It never waits for a probe's answer itself (that is taken at the
+// next turn), so no window is held and no exchange refused meanwhile; only the owed "XSTOP" is an
+// exchange, answered at once by an instrument that has just answered a probe. It leaves the link
+// status as it found it. Made once for the whole run, like the reply wait's clock: it belongs to
+// no link state, and a reset leaves it without anything owed.
+class LinkWatch {
+public:
+    static LinkWatch& instance() {
+        static LinkWatch* watch = new LinkWatch;   // lives for the whole run
+        return *watch;
+    }
+
+    void wake() {
+        const int gap = ProbeGapMs();
+        if (timer_.isActive() && timer_.interval() == gap) return;
+        timer_.start(gap);
+    }
+
+private:
+    LinkWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
+    }
+
+    void turn() {
+        LinkLedger& ledger = Ledger();
+        if (!Watched() || !CommLink.Online || ledger.shuttingDown()) {
+            timer_.stop();   // woken again by the next exchange that leaves something owed
+            return;
+        }
+        // An exchange, a connect or a probe of a waiting exchange runs: it takes care.
+        if (ledger.waitsRunning() > 0 || CommLink.Connecting || CommLink.CommStatus == COMM_BUSY ||
+            CommLink.CommStatus == COMM_IDENTIFYING)
+            return;
+        LinkTransport* t = Comm_ActiveTransport();
+        if (!t) return;
+        if (ledger.replyOwed()) {
+            const uint64_t before = ledger.framesReceived();
+            const bool last = takeAnswers(*t);
+            // The answer of the last probe out, or an identification and nothing since the turn
+            // before (the others were lost): everything owed has come.
+            if (last || (ledger.probeSeen() && ledger.framesReceived() == before && quietAfterSeen_)) {
+                ledger.inStep();
+            } else {
+                // An identification with probes still out: the instrument answers, the others'
+                // answers come next; no probe more meanwhile.
+                quietAfterSeen_ = ledger.probeSeen();
+                if (!ledger.probeSeen() && ledger.probeDue(CommLink.ReplyTimeoutMs))
+                    ledger.probeSent(t->send(Comm_BuildFrame(QStringLiteral("@"), CommSettings.CheckSum > 0)));
+            }
+        }
+        if (!ledger.replyOwed()) {
+            quietAfterSeen_ = false;
+            if (ledger.stopOwed()) {
+                const int16_t status = CommLink.CommStatus;
+                Comm_SendCommand(QStringLiteral("XSTOP"));
+                if (!Ledger().shuttingDown()) CommLink.CommStatus = status;
+            }
+        }
+    }
+
+    // What has arrived since the last turn, judged as the probes' answers; true when the answer
+    // of the last probe out came.
+    static bool takeAnswers(LinkTransport& t) {
+        LinkLedger& ledger = Ledger();
+        bool last = false;
+        qsizetype taken = 0;
+        while (taken < kTakeAtOnce && t.hasInput()) {
+            const QByteArray bytes = t.poll();
+            if (bytes.isEmpty()) break;
+            taken += bytes.size();
+            CommLink.RxFrame.takeAll(bytes.constData(), bytes.constData() + bytes.size(), [&](FrameReceiver::Outcome outcome) {
+                if (outcome != FrameReceiver::Outcome::Good) return true;
+                ledger.heard();
+                CommLink.Online = true;
+                const QString data = CommLink.RxFrame.data();
+                if (CommLink.RxFrame.letter() == 'A' && IsProbeAnswer(data, CommLink.InstrumentID)) {
+                    if (ledger.probeAnswered(data)) last = true;
+                } else {
+                    ledger.notTaken();
+                }
+                return true;
+            });
+        }
+        return last;
+    }
+
+    QTimer timer_;
+    bool quietAfterSeen_ = false;   // the last turn already saw an identification with probes out
+};
+
+// After every exchange: while a batch holds the instrument and something is owed, the link
+// watches on its own.
+void KeepWatch() {
+    if (Watched()) LinkWatch::instance().wake();
 }
 
 }  // namespace
@@ -569,7 +508,7 @@ QString Comm_SendCommand(const QString& command) { return Comm_SendCommand(comma
 
 QString Comm_SendCommand(const QString& command, ReplyShape shape) {
     if (CommLink.CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
-    if (CommLink.ShuttingDown && !CommLink.ShutdownSend) {
+    if (Ledger().shuttingDown() && !Ledger().shutdownSend()) {
         // The program is ending: nothing more goes to the instrument.
         CommLink.CommStatus = COMM_BUSY;
         return QString();
@@ -586,8 +525,8 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape) {
     }
     CommLink.CommStatus = COMM_BUSY;
     const RunningExchange running;
-    if (!CommLink.ShuttingDown && !CatchUp(command)) return QString();
-    return RunExchange(command, ShapeOf(command, shape));
+    if (!Ledger().shuttingDown() && !CatchUp(command)) return QString();
+    return RunExchange(command, ShapeOf(command, shape), CommLink.ReplyTimeoutMs);
 }
 
 QString Comm_GetReply() {
@@ -596,7 +535,7 @@ QString Comm_GetReply() {
     return QString();
 }
 
-bool Comm_ExchangeRunning() { return CommLink.ExchangesRunning > 0; }
+bool Comm_ExchangeRunning() { return Ledger().waitsRunning() > 0; }
 
 // ---- Batches --------------------------------------------------------------------------------
 
@@ -606,35 +545,33 @@ int16_t Comm_BeginBatch() {
 }
 
 int16_t Comm_EndBatch() {
-    if (!CommLink.BatchOpen) return CommLink.CommStatus;   // no "XSTART" went out: nothing to close
-    if (CommLink.ReplyOwed && CommLink.Silent && CommLink.CommStatus != COMM_BUSY) {
-        // The instrument did not answer the probe a moment ago: another try would only cost a
-        // time-out more. The "XSTOP" waits for the link to come back.
-        CommLink.StopOwed = true;
-        CommLink.CommStatus = COMM_TIMEOUT;
-        return CommLink.CommStatus;
-    }
+    if (!Ledger().batchOpen()) return CommLink.CommStatus;   // no "XSTART" went out: nothing to close
     Comm_SendCommand(QStringLiteral("XSTOP"));
-    // Not sent (the probe went unanswered, or another exchange held the link): owed all the same.
-    if (CommLink.BatchOpen) CommLink.StopOwed = true;
+    // Not sent (the instrument did not answer the probes, or another exchange held the link):
+    // owed all the same.
+    Ledger().oweStop();
+    KeepWatch();
     return CommLink.CommStatus;
 }
 
 bool Comm_BatchDropped() {
-    if (CommLink.StopOwed) return true;
-    if (!CommLink.ReplyOwed) return false;
-    if (CommLink.Silent) return true;
+    if (!Ledger().replyOwed() && !Ledger().stopOwed()) return false;
     // Inside another exchange's wait nothing can be asked: taken as dropped, the safe side.
-    if (CommLink.CommStatus == COMM_BUSY || CommLink.ShuttingDown) return true;
+    if (CommLink.CommStatus == COMM_BUSY || Ledger().shuttingDown()) return true;
     CommLink.CommStatus = COMM_BUSY;
-    const RunningExchange running;
-    RunExchange(QStringLiteral("@"), ReplyShape::Probe);
-    return CommLink.ReplyOwed;
+    {
+        const RunningExchange running;
+        if (Ledger().replyOwed()) ProbeUntilInStep(true);
+        if (!Ledger().replyOwed() && Ledger().stopOwed() && !Ledger().shuttingDown())
+            RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any, CommLink.ReplyTimeoutMs);
+    }
+    if (CommLink.CommStatus == COMM_BUSY) CommLink.CommStatus = COMM_TIMEOUT;
+    return Ledger().replyOwed() || Ledger().stopOwed();
 }
 
 void Comm_Shutdown() {
-    if (CommLink.ShuttingDown) return;
-    CommLink.ShuttingDown = true;
+    if (Ledger().shuttingDown()) return;
+    Ledger().beginShutdown();
     // The exchange whose reply is awaited (somewhere below on the stack) is finished here: the
     // wait it runs in may never get control back before the program ends.
     if (CommLink.CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
@@ -643,11 +580,11 @@ void Comm_Shutdown() {
     // A lock held between the probe and its command, or while a connect opens the transport, is
     // let go.
     if (CommLink.CommStatus == COMM_BUSY || CommLink.CommStatus == COMM_IDENTIFYING) CommLink.CommStatus = COMM_TIMEOUT;
-    if (CommLink.BatchOpen) {
+    if (Ledger().batchOpen()) {
         // The instrument is not left locked by a batch that the end cut short.
-        CommLink.ShutdownSend = true;
+        Ledger().allowShutdownSend(true);
         Comm_SendCommand(QStringLiteral("XSTOP"));
-        CommLink.ShutdownSend = false;
+        Ledger().allowShutdownSend(false);
     }
 }
 
@@ -663,17 +600,9 @@ QString CurrentLine() {
     }
 }
 
-void ForgetOwedReplies() {
-    CommLink.ReplyOwed = false;
-    CommLink.OwedLine.clear();
-    CommLink.ProbesOut = 0;
-    CommLink.Silent = false;
-}
+void ForgetOwedReplies() { Ledger().forgetOwed(); }
 
-bool InstrumentBusy() {
-    return CommLink.ReplyOwed && CommLink.LastAnswer.isValid() &&
-           CommLink.LastAnswer.elapsed() < static_cast<qint64>(kBusyGraceTimeouts) * CommLink.ReplyTimeoutMs;
-}
+bool InstrumentBusy() { return Ledger().busy(CommLink.ReplyTimeoutMs, kBusyGraceTimeouts); }
 
 // ---- Status and state accessors -------------------------------------------------------------
 
@@ -712,4 +641,5 @@ bool Comm_HasCoDep() { return CommLink.HasCoDep; }
 
 void Comm_ResetLink() {
     CommLink = LinkState{};
+    Ledger() = LinkLedger{};
 }

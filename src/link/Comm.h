@@ -7,10 +7,9 @@
 // Everything runs on the user-interface thread. While an exchange waits for its reply, window
 // events keep running; CommStatus 9 ("Instrument Busy") keeps a second exchange out meanwhile.
 #include "link/CommFrame.h"
+#include "link/CommReceiver.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -50,31 +49,12 @@ inline constexpr int kProbeQuietShare = 10;
 // that gets no identification keeps the link on line, and the next poll tries again.
 inline constexpr int kBusyGraceTimeouts = 30;
 
-// What the awaited exchange takes for its reply. A good frame of another shape answers an earlier
-// command and is dropped. Only "A" frames are judged: the other letters are the instrument's own
-// error reports.
-enum class ReplyShape : uint8_t {
-    Any,              // every frame
-    Identification,   // "@": model text first
-    Channels,         // "J": 2 or 4
-    Probe,            // the probe after a lost reply: the identification already known (else one
-                      // that ends in a firmware version)
-    Query,            // a parameter query of items ("D12? 1 2 3"): one word when it asks one item;
-                      // for several, "item,value" words naming an asked item (or bare asked item
-                      // numbers); a good frame without data also goes through
-    Value,            // a single value ("C5? 2", "F7? 3"): not an "item,value" pair
-};
-
 // ---- Link state (one instance for the program) ---------------------------------------------
 
-// Receiver state, kept between calls and between exchanges.
-struct RxFrameState {
-    int RxCount = 0;             // 0 waiting for "!", 1 length byte expected, 2+ next index
-    QByteArray RxBuffer;         // "!", L, status letter, data, two check characters
-};
-
-// Everything the exchange, the connect and the USB search keep between calls. Everything starts
-// at zero or empty; a fresh link is `CommLink = LinkState{}` (Comm_ResetLink).
+// What the rest of the program reads of the link, with the names the system gives it, and what
+// the connect and the USB search keep between calls. Everything starts at zero or empty; a fresh
+// link is Comm_ResetLink. How the link keeps replies to their commands (a reply owed, the probes,
+// the batch bracket, the exchange numbers) is its own business (link/LinkLedger.h).
 struct LinkState {
     int16_t CommStatus = 0;
     QString CurrentCommand;      // text of the exchange in progress, "" between exchanges
@@ -84,7 +64,7 @@ struct LinkState {
     QString InstrumentID;        // data of the last "A" reply to "@": model text ending in the firmware
     int16_t NumChannels = 0;     // 2 or 4, read with "J" at connect
     bool HasCoDep = false;       // co-deposition model: 7th character of InstrumentID is "C"
-    RxFrameState RxFrame;
+    FrameReceiver RxFrame;       // the reply receiver, kept between calls and between exchanges
 
     // Connection.
     bool Connecting = false;     // a connect runs (re-entry guard)
@@ -100,50 +80,12 @@ struct LinkState {
 
     // How long a reply wait lasts before status 1, and how long the Ethernet connect waits after
     // its connect request. The program never changes them; a test may shorten them (a reset
-    // brings back the program's 2.0 s and 1 s).
+    // brings back the program's 2.0 s and 1 s). The link's other patience follows the reply
+    // time-out: a probe every half of it while the instrument owes answers, and a link silent
+    // for five of them has dropped.
     int ReplyTimeoutMs = kReplyTimeoutMs;
     int EthernetConnectWaitMs = kEthernetConnectWaitMs;
 
-    // Exchange numbers: every Comm_SendCommand that sends takes the next one, so that an exchange
-    // whose wait a connect interrupted can tell whose reply it finds when its wait resumes.
-    uint64_t ExchangeCount = 0;  // exchanges sent since the link began
-    uint64_t InProgress = 0;     // the exchange whose reply is awaited (the innermost)
-    uint64_t ResentFor = 0;      // an interrupted exchange that a connect sent once more,
-    uint64_t ResentAs = 0;       // and the number of that second sending
-    QString LastSent;            // command text of the last exchange sent
-
-    // The exchange in progress: when its reply wait ends in a time-out, and what it takes.
-    QDeadlineTimer ReplyDeadline;
-    ReplyShape Expect = ReplyShape::Any;
-    QString ExpectFor;           // the command whose reply is awaited (Query: the items it asks)
-    // Exchanges whose wait is running (the probe's or the command's); more than one while a
-    // connect runs inside another exchange's wait.
-    int ExchangesRunning = 0;
-
-    // Whose reply comes next. The instrument answers in order and its frames carry no number, so
-    // once a reply has not come in time (or a frame came that the awaited exchange does not take)
-    // the link owes a reply: it cannot tell whose answer the next frame is. Before its next
-    // command it sends the probe "@" and drops every frame until the identification comes back;
-    // what came before it answered earlier commands.
-    bool ReplyOwed = false;
-    QString OwedLine;            // the line (transport and address) the link lost track on
-    int ProbesOut = 0;           // probes sent since, whose identification has not come back
-    bool ProbeAnswered = false;  // the awaited probe has seen an identification, more are out
-    QString ProbeID;             // the identification the awaited probe saw last
-    bool Silent = false;         // the last probe ended without a single frame from the instrument
-    uint64_t FramesReceived = 0; // good frames received since the link began
-    uint64_t FramesDropped = 0;  // of them, the ones the awaited exchange did not take
-    QElapsedTimer LastAnswer;    // since the instrument last sent a good frame (invalid: never)
-
-    // Batches. "XSTART" went out and no "XSTOP" has been answered since: a batch holds the
-    // instrument.
-    bool BatchOpen = false;
-    // Its "XSTOP" went unanswered (a cut, a time-out): it goes out first once the link is back.
-    bool StopOwed = false;
-    // The program is ending (Comm_Shutdown): no exchange starts any more,
-    bool ShuttingDown = false;
-    // but the shutdown's own "XSTOP" for an open batch.
-    bool ShutdownSend = false;
     // Why the serial port last failed to open, in the user's words; "" once it opened.
     QString PortFailure;
 };
@@ -163,7 +105,12 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape);
 // Before the command goes out, when the link owes a reply, the probe "@" goes first and the
 // command only once the identification has come back (else "" with status 1: the command stays
 // unsent); then, when a batch's "XSTOP" is owed, "XSTOP". So one lost reply costs its own time-out
-// and one short exchange, and no reply, however late, is taken as another command's.
+// and one short exchange, and no reply, however late, is taken as another command's. Inside a
+// batch the link is patient: probes go out every half time-out until the instrument answers or
+// the link drops. A dropped link costs no time-out per command (a probe at most every half
+// time-out, with a short wait). While a batch holds the instrument and a reply or its "XSTOP" is
+// owed, the link also probes on its own whenever no exchange runs, and sends the owed "XSTOP" as
+// soon as the instrument answers.
 
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
 // leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
@@ -180,14 +127,16 @@ bool Comm_ExchangeRunning();
 
 // The one bracket of every batch transfer. Comm_BeginBatch sends "XSTART"; Comm_EndBatch sends
 // its "XSTOP" (nothing when no "XSTART" went out). An "XSTOP" that goes unanswered, or that the
-// link cannot send because the instrument stopped answering, is owed: it goes out first once the
-// link is back, before any other command. Each returns the status of its exchange.
+// link cannot send because the instrument stopped answering, is owed: it goes out as soon as the
+// instrument answers again, before any other command. Each returns the status of its exchange.
 int16_t Comm_BeginBatch();
 int16_t Comm_EndBatch();
-// After a failed exchange inside a batch: whether the link dropped rather than lost one frame.
-// When the link owes a reply and does not know yet, the probe goes out now (one reply time-out at
-// most); true when the instrument does not answer it, and while an "XSTOP" is owed. A dropped
-// batch ends with one message; the link's next exchanges each cost a time-out until it is back.
+// After a failed exchange inside a batch: whether the link dropped rather than lost a frame or got
+// a late reply. While the instrument owes answers the link probes (one probe every half reply
+// time-out) until it answers, or until it has owed them for five reply time-outs: then the link
+// has dropped. An "XSTOP" still owed goes out once the instrument answers. True when the link has
+// dropped, or the "XSTOP" is still owed: the transfer then ends with one message, and its later
+// commands cost no time-out each.
 bool Comm_BatchDropped();
 
 // Ends the link for the program's shutdown, from wherever the event loop is: the exchange whose
@@ -196,8 +145,11 @@ bool Comm_BatchDropped();
 // Shows nothing, and lets no user input run meanwhile.
 void Comm_Shutdown();
 
-// Feeds one received byte to the receiver.
+// Feeds one received byte to the receiver, as the reply wait does.
 void Comm_RxByte(uint8_t b);
+// The link status of a good reply frame's status letter: "A" 0, "B" 3, "C" 4, "D" 5, "E" 6, "F"
+// 11, "G" 12, any other 5.
+int16_t Comm_StatusOfLetter(char letter);
 
 int16_t Comm_GetStatus();
 void Comm_SetStatus(int16_t code);

@@ -1,6 +1,7 @@
 // Connection and identification: Comm_Connect and the USB instrument search.
 #include "link/Comm.h"
 #include "link/CommInternal.h"
+#include "link/LinkLedger.h"
 #include "link/LinkTransport.h"
 #include "link/frmComm.h"
 
@@ -54,16 +55,6 @@ void ShowSetupFormOnTop() {
 }
 }  // namespace
 
-double FirmwareVersion(const QString& id) {
-    const qsizetype n = id.size();
-    QString text;
-    if (n < 5 || id.at(n - 5) == QLatin1Char(' '))
-        text = id.right(4);
-    else
-        text = id.right(3);
-    return LeadingNumber(text);
-}
-
 bool Comm_Connect() {
     if (CommLink.Connecting) return false;
     CommLink.Connecting = true;
@@ -72,10 +63,7 @@ bool Comm_Connect() {
     uint64_t interrupted = 0;
     if (!CommLink.CurrentCommand.isEmpty()) {
         // The exchange this connect interrupts may still be answered, ahead of the identification.
-        if (!CommLink.ReplyOwed) {
-            CommLink.ReplyOwed = true;
-            CommLink.OwedLine = CurrentLine();
-        }
+        Ledger().oweReply(CurrentLine());
         if (CommLink.CurrentCommand != QLatin1String("@")) {
             CommLink.SavedCommand = CommLink.CurrentCommand;
             interrupted = ExchangeInProgress();
@@ -97,7 +85,7 @@ bool Comm_Connect() {
         }
     }
     // Replies owed on another line (another port, address or transport) cannot come on this one.
-    if (opened && CommLink.ReplyOwed && CommLink.OwedLine != CurrentLine()) ForgetOwedReplies();
+    if (opened && Ledger().replyOwed() && Ledger().owedLine() != CurrentLine()) ForgetOwedReplies();
     CommLink.CommStatus = COMM_IDENTIFYING;
 
     if (!opened) {
@@ -105,7 +93,7 @@ bool Comm_Connect() {
     } else {
         // With a reply owed, the identification is the probe: it takes only the identification
         // known, and drops what comes before it.
-        const bool owed = CommLink.ReplyOwed;
+        const bool owed = Ledger().replyOwed();
         Comm_SendCommand(QStringLiteral("@"));
         if (CommLink.CommStatus == COMM_TIMEOUT && wasOnline && owed && InstrumentBusy()) {
             // The instrument went quiet while it owes answers: busy with them, not gone. The link

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the link only: what the link is given to work with, the transport CommType selects, and
-// the exchange numbers a connect uses when it interrupts an exchange, and what the connect needs of
-// the link's keeping of replies to their commands.
+// what the connect needs of the link's keeping of replies to their commands (link/LinkLedger.h):
+// the line, the replies owed, and the exchange numbers it uses when it interrupts an exchange.
 #include <QPointer>
 #include <QString>
 
@@ -26,11 +26,6 @@ LinkInstallation& Installed();
 LinkTransport* TransportForCommType(int16_t commType);
 // The transport put in place of CommType's with Comm_UseTransport, or nullptr.
 LinkTransport* InstalledTransport();
-
-// The firmware version at the end of an identification: its last 4 characters when the fifth from
-// the end is a blank, else its last 3; a text shorter than 5 characters counts whole. 0 when
-// that text does not begin with a number.
-double FirmwareVersion(const QString& id);
 
 // The line the link talks on now: the transport and its port or address. A reply owed on one
 // line cannot come on another.

@@ -38,7 +38,18 @@ void FillBaudRates() {
 }
 
 void Comm_SetSerialControl(SerialPortControl* control) { Installed().Serial = control; }
-void Comm_SetSocketControl(SocketControl* control) { Installed().Socket = control; }
+void Comm_SetSocketControl(SocketControl* control) {
+    Installed().Socket = control;
+    if (!control) return;
+    // Bytes that reach the socket while the link does not use it (off line, or another transport
+    // chosen) and no connect or exchange runs are taken and dropped as they come: a peer that
+    // sends without end costs no memory. The next exchange drops stale bytes anyway.
+    QObject::connect(control, &SocketControl::dataArrival, control, [control] {
+        const bool inUse = CommLink.Online && Comm_ActiveTransport() == TransportForCommType(2);
+        if (inUse || CommLink.Connecting || Comm_ExchangeRunning() || Comm_SocketControl() != control) return;
+        control->getData();
+    });
+}
 SerialPortControl* Comm_SerialControl() { return Installed().Serial.data(); }
 SocketControl* Comm_SocketControl() { return Installed().Socket.data(); }
 

@@ -532,15 +532,28 @@ void frmMain::changeEvent(QEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Form_QueryUnload: nothing cancels the close and no other window is asked.
+    // Form_QueryUnload: nothing cancels the close and no other window is asked. The close box
+    // and File|Exit end the link as a signal does (saveAndEnd); closed while an exchange waits
+    // (a transfer runs), the program ends as a signal ends it.
     event->accept();
     if (closing_) return;
+    if (Comm_ExchangeRunning()) {
+        EndProgram();
+        return;
+    }
     closing_ = true;
     polling_->clock().stop();
     saveAndEnd();
 }
 
 void frmMain::saveAndEnd() {
+    // Every end of the program ends the link first: the exchange that waits is finished, an open
+    // batch gets its "XSTOP", and nothing more goes to the instrument.
+    try {
+        Comm_Shutdown();
+    } catch (...) {
+        // The link passes over its own faults; nothing may keep the settings from being saved.
+    }
     // A fault in one of the two is reported (on the road from outside the box answers itself and
     // its text goes to standard error) and the other is still saved; the program ends either way.
     Traced(QStringLiteral("frmMain_Form_Unload"), [this](int32_t& line) {
@@ -656,11 +669,6 @@ void frmMain::EndProgram() {
     });
     SetInputBoxResponder([](const InputBoxCall&) { return std::optional<QString>(); });
     SetFileDialogResponder([](const FileDialogCall&) { return std::optional<QString>(); });
-    try {
-        Comm_Shutdown();
-    } catch (...) {
-        // The link passes over its own faults; nothing may keep the settings from being saved.
-    }
     saveAndEnd();
 }
 

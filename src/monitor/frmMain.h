@@ -192,7 +192,7 @@ private:
     // run); with no such button it rests on the window's surface, where no key sends anything.
     void settleFocus(QWidget* before);
     void runWhenIdle();
-    void saveAndEnd();   // placement and settings file, then the program ends
+    void saveAndEnd();   // the link ended, placement and settings file saved, then the program ends
 
     struct Placed {
         QWidget* widget;

@@ -8,6 +8,9 @@
 #include <sys/ioctl.h>
 
 SocketControl::SocketControl(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
+    // Whatever a peer sends, the socket holds no more than this: past it the system's own buffers
+    // and the connection's flow control hold the peer back.
+    socket_->setReadBufferSize(kReadBufferBytes);
     // Commands are small frames that must leave at once.
     connect(socket_, &QTcpSocket::connected, this, [this] {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);

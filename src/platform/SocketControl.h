@@ -17,6 +17,9 @@ public:
         sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9,
     };
 
+    // The most the socket takes in from the connection before its bytes are read.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     explicit SocketControl(QObject* parent = nullptr);
     ~SocketControl() override;
 

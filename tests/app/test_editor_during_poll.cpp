@@ -2,11 +2,9 @@
 // Edit|Instrument... chosen while a poll waits for a slow reply opens the editor once that poll
 // is over, and the editor's upload then works (run inside the poll's wait, every one of its
 // exchanges would find the link busy).
-#include "monitor/MainWindowFixture.h"
+#include "EditorWindowFixture.h"
 
 #include "editors/process/RegisterEditors.h"
-#include "editors/process/frmProcess.h"
-#include "instrument/Simulator.h"
 #include "support/TextHelpers.h"
 
 #include <QAction>
@@ -17,16 +15,7 @@ using namespace monitor_test;
 
 namespace {
 
-class EditorDuringAPoll : public MainWindowTest {
-protected:
-    void TearDown() override {
-        if (frmProcess* f = ProcessForm()) delete f;
-        SetProcessEditorLauncher({});
-        MainWindowTest::TearDown();
-        sim.stopTcp();
-    }
-    Simulator sim;
-};
+class EditorDuringAPoll : public EditorWindowTest {};
 
 TEST_F(EditorDuringAPoll, OpensOnceThePollIsOverAndItsUploadWorks) {
     ASSERT_TRUE(sim.listenTcp(0));

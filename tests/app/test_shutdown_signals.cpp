@@ -187,6 +187,33 @@ std::vector<SignalCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(App, ShutdownBySignal, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The main window closed by its close box in the middle of a batch upload or download ends the
+// program as a signal does: promptly, without a box, the settings saved, and the batch's
+// "XSTOP" the last command the instrument gets.
+class ShutdownByCloseBox : public ::testing::TestWithParam<State> {};
+
+TEST_P(ShutdownByCloseBox, InABatchEndsAsASignalDoes) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const bool download = GetParam() == State::BatchDownload;
+    if (download) {
+        ASSERT_NO_FATAL_FAILURE(run.openProcessEditor());
+    }
+    run.slowDown();
+    const qsizetype from = run.sim.commandLog().size();
+    run.choose(download ? QStringLiteral("Download ->") : QStringLiteral("Instrument..."));
+    ASSERT_NO_FATAL_FAILURE(run.waitInsideABatch(from));
+    run.choose(QStringLiteral("close box: KDX-740 Comm"));
+    ASSERT_TRUE(run.endsWithin(kExitBoundMs)) << run.titles().join(" | ").toStdString();
+    run.expectCleanEnd();
+    EXPECT_TRUE(run.sim.commandLog().mid(from).contains(QStringLiteral("XSTART")));
+}
+
+INSTANTIATE_TEST_SUITE_P(App, ShutdownByCloseBox, ::testing::Values(State::BatchUpload, State::BatchDownload),
+                         [](const auto& info) {
+                             return std::string(info.param == State::BatchUpload ? "BatchUpload" : "BatchDownload");
+                         });
+
 // The instrument falls silent in the middle of a batch upload. One signal: the exchange that waits
 // ends by its time-out, "XSTOP" goes out (unanswered too) and the program ends within the bound.
 // A second signal meanwhile ends it at once: it does not wait for that time-out, so no "XSTOP".

@@ -5,6 +5,7 @@
 #include "common/WaitUntil.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
+#include "link/LinkLedger.h"
 #include "link/LinkTransport.h"
 #include "link/frmComm.h"
 #include "platform/ScriptedDialogs.h"
@@ -25,8 +26,12 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <sys/ioctl.h>
+
+// Texts in a failure message as they read.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // What the link told the main window, in order.
 class FakeMainWindow final : public MainWindowHooks {

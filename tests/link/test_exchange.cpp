@@ -326,7 +326,7 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
         EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
         EXPECT_EQ(Comm_GetStatus(), COMM_OK);
         EXPECT_EQ(sim->commandLog(), timedOut ? (QStringList{"@", "@", "J"}) : (QStringList{"@", "J"}));
-        EXPECT_FALSE(CommLink.ReplyOwed);
+        EXPECT_FALSE(Ledger().replyOwed());
         sim->clearFaults();
     }
 }

@@ -65,8 +65,8 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
             break;
         }
         EXPECT_NE(finishedStatus, COMM_BUSY);
-        EXPECT_TRUE(CommLink.ShuttingDown);
-        EXPECT_FALSE(CommLink.BatchOpen);
+        EXPECT_TRUE(Ledger().shuttingDown());
+        EXPECT_FALSE(Ledger().batchOpen());
         // Nothing more goes to the instrument, and the caller sees the link busy.
         EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 2")), QString());
         EXPECT_EQ(Comm_GetStatus(), COMM_BUSY);

@@ -2,6 +2,7 @@
 // reset touches the other; a reset after (or in the middle of) an exchange that a connect
 // interrupted leaves nothing of it behind.
 #include "LinkTestSupport.h"
+#include "link/LinkLedger.h"
 
 #include <QTimer>
 
@@ -16,8 +17,7 @@ void DirtyLinkState() {
     CommLink.InstrumentID = QStringLiteral("KDX740C 6.43");
     CommLink.NumChannels = 4;
     CommLink.HasCoDep = true;
-    CommLink.RxFrame.RxCount = 3;
-    CommLink.RxFrame.RxBuffer = QByteArray("!%A");
+    for (const char c : QByteArray("!%A")) CommLink.RxFrame.take(static_cast<uint8_t>(c));
     CommLink.Connecting = true;
     CommLink.SavedCommand = QStringLiteral("K1");
     CommLink.OnlineWarningShown = true;
@@ -28,28 +28,25 @@ void DirtyLinkState() {
     CommLink.USBStatus = 4;
     CommLink.ReplyTimeoutMs = 50;
     CommLink.EthernetConnectWaitMs = 20;
-    CommLink.ExchangeCount = 12;
-    CommLink.InProgress = 11;
-    CommLink.ResentFor = 10;
-    CommLink.ResentAs = 12;
-    CommLink.LastSent = QStringLiteral("K1");
-    CommLink.ReplyDeadline = QDeadlineTimer(60000);
-    CommLink.Expect = ReplyShape::Probe;
-    CommLink.ExchangesRunning = 2;
-    CommLink.ReplyOwed = true;
-    CommLink.OwedLine = QStringLiteral("COM1");
-    CommLink.ProbesOut = 3;
-    CommLink.ProbeAnswered = true;
-    CommLink.ProbeID = QStringLiteral("KDX740C 6.43");
-    CommLink.Silent = true;
-    CommLink.FramesReceived = 40;
-    CommLink.FramesDropped = 2;
-    CommLink.LastAnswer.start();
-    CommLink.BatchOpen = true;
-    CommLink.StopOwed = true;
-    CommLink.ShuttingDown = true;
-    CommLink.ShutdownSend = true;
     CommLink.PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
+    // Everything the link keeps of its exchanges: numbers, the awaited one, a reply owed with
+    // probes out, frames heard, a batch with its "XSTOP" owed, the program's end.
+    LinkLedger& l = Ledger();
+    for (int i = 0; i < 11; ++i) l.begin(QStringLiteral("V"), ReplyShape::Any);
+    const LinkLedger::Turn turn = l.begin(QStringLiteral("K1"), ReplyShape::Probe);
+    l.arm(60000);
+    l.noteResend(turn.mine - 1, QStringLiteral("K1"));
+    l.enterWait();
+    l.enterWait();
+    l.oweReply(QStringLiteral("COM1"));
+    for (int i = 0; i < 3; ++i) l.probeSent(true);
+    l.probeAnswered(QStringLiteral("KDX740C 6.43"));
+    l.heard();
+    l.notTaken();
+    l.batchStarted();
+    l.oweStop();
+    l.beginShutdown();
+    l.allowShutdownSend(true);
 }
 
 void DirtySettings() {
@@ -73,8 +70,8 @@ void ExpectFreshLink() {
     EXPECT_TRUE(CommLink.InstrumentID.isEmpty());
     EXPECT_EQ(CommLink.NumChannels, 0);
     EXPECT_FALSE(CommLink.HasCoDep);
-    EXPECT_EQ(CommLink.RxFrame.RxCount, 0);
-    EXPECT_TRUE(CommLink.RxFrame.RxBuffer.isEmpty());
+    EXPECT_TRUE(CommLink.RxFrame == FrameReceiver{});
+    EXPECT_EQ(CommLink.RxFrame.count(), 0);
     EXPECT_FALSE(CommLink.Connecting);
     EXPECT_TRUE(CommLink.SavedCommand.isEmpty());
     EXPECT_FALSE(CommLink.OnlineWarningShown);
@@ -86,29 +83,30 @@ void ExpectFreshLink() {
     // The program's reply wait: more than 2.0 s.
     EXPECT_EQ(CommLink.ReplyTimeoutMs, 2000);
     EXPECT_EQ(CommLink.EthernetConnectWaitMs, 1000);
-    EXPECT_EQ(CommLink.ExchangeCount, 0u);
-    EXPECT_EQ(CommLink.InProgress, 0u);
-    EXPECT_EQ(CommLink.ResentFor, 0u);
-    EXPECT_EQ(CommLink.ResentAs, 0u);
-    EXPECT_TRUE(CommLink.LastSent.isEmpty());
-    EXPECT_TRUE(CommLink.ReplyDeadline.hasExpired());
-    EXPECT_EQ(CommLink.Expect, ReplyShape::Any);
-    EXPECT_EQ(CommLink.ExchangesRunning, 0);
+    const LinkLedger& l = Ledger();
+    EXPECT_EQ(l.exchangeCount(), 0u);
+    EXPECT_EQ(l.inProgress(), 0u);
+    EXPECT_EQ(l.resentFor(), 0u);
+    EXPECT_EQ(l.resentAs(), 0u);
+    EXPECT_TRUE(l.deadline().hasExpired());
+    EXPECT_EQ(l.expects(), ReplyShape::Any);
+    EXPECT_EQ(l.waitsRunning(), 0);
     EXPECT_FALSE(Comm_ExchangeRunning());
     // No reply owed, no probe out, nothing heard yet.
-    EXPECT_FALSE(CommLink.ReplyOwed);
-    EXPECT_TRUE(CommLink.OwedLine.isEmpty());
-    EXPECT_EQ(CommLink.ProbesOut, 0);
-    EXPECT_FALSE(CommLink.ProbeAnswered);
-    EXPECT_TRUE(CommLink.ProbeID.isEmpty());
-    EXPECT_FALSE(CommLink.Silent);
-    EXPECT_EQ(CommLink.FramesReceived, 0u);
-    EXPECT_EQ(CommLink.FramesDropped, 0u);
-    EXPECT_FALSE(CommLink.LastAnswer.isValid());
-    EXPECT_FALSE(CommLink.BatchOpen);
-    EXPECT_FALSE(CommLink.StopOwed);
-    EXPECT_FALSE(CommLink.ShuttingDown);
-    EXPECT_FALSE(CommLink.ShutdownSend);
+    EXPECT_FALSE(l.replyOwed());
+    EXPECT_TRUE(l.owedLine().isEmpty());
+    EXPECT_EQ(l.probesOut(), 0);
+    EXPECT_FALSE(l.probeSeen());
+    EXPECT_TRUE(l.probeID().isEmpty());
+    EXPECT_FALSE(l.dropped(CommLink.ReplyTimeoutMs));
+    EXPECT_EQ(l.framesReceived(), 0u);
+    EXPECT_EQ(l.framesDropped(), 0u);
+    EXPECT_FALSE(l.lastAnswer().isValid());
+    EXPECT_FALSE(l.batchOpen());
+    EXPECT_FALSE(l.stopOwed());
+    EXPECT_FALSE(l.shuttingDown());
+    EXPECT_FALSE(l.shutdownSend());
+    EXPECT_TRUE(l == LinkLedger{});   // and nothing else of it either
     EXPECT_TRUE(CommLink.PortFailure.isEmpty());
     EXPECT_EQ(Comm_GetStatus(), 0);
     EXPECT_FALSE(Comm_IsOnline());
@@ -174,15 +172,15 @@ TEST_F(LinkStateReset, AfterAnInterruptedAndResentExchangeNothingIsLeft) {
     QTimer::singleShot(50, [] { Comm_Connect(); });
     ASSERT_EQ(Comm_SendCommand(QStringLiteral("Q hello")), QStringLiteral("hello"));
     ASSERT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
-    EXPECT_EQ(CommLink.ResentFor, 1u);   // the record of it, which a reset must take away
-    EXPECT_EQ(CommLink.ResentAs, 4u);
+    EXPECT_EQ(Ledger().resentFor(), 1u);   // the record of it, which a reset must take away
+    EXPECT_EQ(Ledger().resentAs(), 4u);
     Comm_ResetLink();
     ExpectFreshLink();
     // The numbers begin again: the next exchange is number 1, the one that was resent before the
     // reset, and takes its own answer as nothing else.
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q again")), QStringLiteral("again"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(CommLink.ExchangeCount, 1u);
+    EXPECT_EQ(Ledger().exchangeCount(), 1u);
     EXPECT_FALSE(Comm_ExchangeRunning());
 }
 
@@ -199,7 +197,7 @@ TEST_F(LinkStateReset, DuringAWaitTheWaitingExchangeTakesNothingAndTheLinkGoesOn
     EXPECT_EQ(inner, QStringLiteral("inner"));
     EXPECT_NE(Comm_GetStatus(), COMM_BUSY);
     EXPECT_FALSE(Comm_ExchangeRunning());
-    EXPECT_EQ(CommLink.InProgress, 0u);
+    EXPECT_EQ(Ledger().inProgress(), 0u);
     EXPECT_TRUE(CommLink.CurrentCommand.isEmpty());
     // The wait's own machinery went on working through the reset.
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q next")), QStringLiteral("next"));

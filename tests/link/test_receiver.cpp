@@ -1,8 +1,12 @@
 // The reply receiver, byte by byte and without an event loop: every status letter, damaged
-// frames, resynchronisation, zero bytes, skipped length bytes, bytes after a frame and the rules
-// for the identification text.
+// frames, resynchronisation, zero bytes, skipped length bytes, bytes after a frame, runs of bytes;
+// and what an exchange makes of its frames: the rules for the identification text and the on-line
+// state.
 #include "ReplyBytes.h"
 #include "link/Comm.h"
+#include "link/LinkTransport.h"
+
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -18,20 +22,47 @@ struct RxCase {
     const char* name;
     QString command;        // the command the reply answers
     QByteArray bytes;
-    int status;             // CommStatus afterwards (9: no frame decided)
+    int status;             // the status the frames give (9: no frame ended)
     QString reply;          // what the exchange returns
     bool online;
 };
 
-// What Comm_GetReply hands back once the receiver has decided.
-QString exchangeResult() {
-    return (CommLink.CommStatus == COMM_OK || CommLink.CommStatus == COMM_BAD_DATA) ? CommLink.ReplyText.trimmed() : QString();
+// What the receiver made of the bytes, as an exchange that takes every frame reads it: the last
+// frame that ended decides the status (a good frame by its letter, a damaged one 7); any good
+// frame puts the link on line.
+struct Seen {
+    int status = COMM_BUSY;
+    QString reply;
+    bool online = false;
+    int frames = 0;
+};
+
+Seen feed(FrameReceiver& rx, const QByteArray& bytes) {
+    Seen seen;
+    for (const char c : bytes) {
+        switch (rx.take(static_cast<uint8_t>(c))) {
+        case FrameReceiver::Outcome::Pending: continue;
+        case FrameReceiver::Outcome::Damaged: seen.status = COMM_RX_CRC_ERROR; break;
+        case FrameReceiver::Outcome::Good:
+            seen.status = Comm_StatusOfLetter(rx.letter());
+            seen.reply = rx.data().trimmed();
+            seen.online = true;
+            break;
+        }
+        ++seen.frames;
+    }
+    if (seen.status != COMM_OK && seen.status != COMM_BAD_DATA) seen.reply.clear();
+    return seen;
 }
 
-void feedAsExchange(const QString& command, const QByteArray& bytes) {
-    CommLink.LastFrame = BytesToText(Comm_BuildFrame(command));
-    CommLink.CommStatus = COMM_BUSY;
-    for (char c : bytes) Comm_RxByte(static_cast<uint8_t>(c));
+// One exchange over an in-process line whose far end answers every frame with `bytes`.
+QString exchange(const QString& command, const QByteArray& bytes) {
+    InProcessTransport line;
+    line.setPeer([&line, bytes](const QByteArray&) { line.deliver(bytes); });
+    Comm_UseTransport(&line);
+    const QString got = Comm_SendCommand(command);
+    Comm_UseTransport(nullptr);
+    return got;
 }
 }  // namespace
 
@@ -72,39 +103,69 @@ TEST(Receiver, TableOfReplies) {
     };
     for (const RxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Comm_ResetLink();
-        feedAsExchange(c.command, c.bytes);
-        EXPECT_EQ(CommLink.CommStatus, c.status);
-        EXPECT_EQ(exchangeResult(), c.reply);
-        EXPECT_EQ(CommLink.Online, c.online);
+        FrameReceiver rx;
+        const Seen seen = feed(rx, c.bytes);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.reply, c.reply);
+        EXPECT_EQ(seen.online, c.online);
     }
 }
 
 TEST(Receiver, ReplyDataNeverIncludesFrameBytes) {
     // A good reply without data gives the empty reply, not its own frame text, and a skipped
     // length byte does not shift the data.
-    Comm_ResetLink();
-    feedAsExchange("XSTOP", reply('A', {}));
-    EXPECT_EQ(CommLink.ReplyText, QString());
-    feedAsExchange("V", QByteArray("!\x01\x02") + reply('A', "5 6").mid(1));
-    EXPECT_EQ(CommLink.ReplyText, QStringLiteral("5 6"));
+    FrameReceiver rx;
+    EXPECT_EQ(feed(rx, reply('A', {})).frames, 1);
+    EXPECT_EQ(rx.data(), QString());
+    feed(rx, QByteArray("!\x01\x02") + reply('A', "5 6").mid(1));
+    EXPECT_EQ(rx.data(), QStringLiteral("5 6"));
 }
 
 TEST(Receiver, FrameStatePersistsAcrossCalls) {
     // A reply split over several feeds (one byte per pass of the wait) is still one frame.
-    Comm_ResetLink();
+    FrameReceiver rx;
     const QByteArray f = reply('A', "KDX");
-    CommLink.LastFrame = BytesToText(Comm_BuildFrame("J"));
-    CommLink.CommStatus = COMM_BUSY;
-    for (qsizetype i = 0; i < f.size(); ++i) {
-        EXPECT_EQ(CommLink.CommStatus, COMM_BUSY) << "decided early at byte " << i;
-        Comm_RxByte(static_cast<uint8_t>(f.at(i)));
-    }
-    EXPECT_EQ(CommLink.CommStatus, COMM_OK);
-    EXPECT_EQ(CommLink.ReplyText, QStringLiteral("KDX"));
+    for (qsizetype i = 0; i + 1 < f.size(); ++i)
+        EXPECT_EQ(rx.take(static_cast<uint8_t>(f.at(i))), FrameReceiver::Outcome::Pending) << "decided early at byte " << i;
+    EXPECT_EQ(rx.take(static_cast<uint8_t>(f.back())), FrameReceiver::Outcome::Good);
+    EXPECT_EQ(rx.letter(), 'A');
+    EXPECT_EQ(rx.data(), QStringLiteral("KDX"));
 }
 
-TEST(Receiver, IdentificationRules) {
+TEST(Receiver, RunsOfBytesDecideAsSingleBytes) {
+    // The wait hands over whole reads; every cut of a stream gives the frames byte by byte does.
+    const QByteArray good = reply('A', "12 34");
+    const QByteArray stream = QByteArray("x!\x10") + good + SprinkleZeros(reply('D', "7")) + good.left(4) + good + "Zq";
+    FrameReceiver single;
+    QList<int> expected;
+    for (const char c : stream)
+        if (const auto o = single.take(static_cast<uint8_t>(c)); o != FrameReceiver::Outcome::Pending)
+            expected << static_cast<int>(o) * 256 + single.letter();
+    ASSERT_EQ(expected.size(), 4);
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        FrameReceiver rx;
+        QList<int> got;
+        for (const QByteArray& part : {stream.left(cut), stream.mid(cut)})
+            EXPECT_TRUE(rx.takeAll(part.constData(), part.constData() + part.size(), [&](FrameReceiver::Outcome o) {
+                got << static_cast<int>(o) * 256 + rx.letter();
+                return true;
+            }));
+        EXPECT_EQ(got, expected) << "cut at " << cut;
+    }
+}
+
+// What the exchange makes of an answer: the identification from an "A" reply to "@" only, and
+// the on-line state, which a good frame sets and nothing the receiver meets takes away.
+class ReceiverInExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Comm_ResetLink();
+        CommLink.ReplyTimeoutMs = 200;   // every case ends by a frame; none should wait
+    }
+    void TearDown() override { Comm_ResetLink(); }
+};
+
+TEST_F(ReceiverInExchange, IdentificationRules) {
     struct IdCase {
         const char* name;
         QString command;
@@ -118,33 +179,38 @@ TEST(Receiver, IdentificationRules) {
         {"7th character C is the co-deposition model", "@", 'A', "KDX740C 6.43", "KDX740C 6.43", true},
         {"6 characters or fewer: no co-deposition", "@", 'A', "KDX74C", "KDX74C", false},
         {"lower-case c is not C", "@", 'A', "KDX740c 6.43", "KDX740c 6.43", false},
-        {"a J reply leaves it", "J", 'A', "4", "earlier", true},
-        {"an @ reply with an error letter leaves it", "@", 'D', "KDX740  6.43", "earlier", true},
-        {"an @ reply with a bad checksum leaves it", "@", 'X', {}, "earlier", true},
+        {"a J reply leaves it", "J", 'A', "4", "earlieC 5.0", true},
+        {"an @ reply with an error letter leaves it", "@", 'D', "KDX740  6.43", "earlieC 5.0", true},
+        {"an @ reply with a bad checksum leaves it", "@", 'X', {}, "earlieC 5.0", true},
     };
     for (const IdCase& c : cases) {
         SCOPED_TRACE(c.name);
         Comm_ResetLink();
-        CommLink.InstrumentID = QStringLiteral("earlier");
-        CommLink.HasCoDep = true;
+        CommLink.ReplyTimeoutMs = 200;
+        // The identification the link holds from before (a co-deposition model's).
+        exchange(QStringLiteral("@"), reply('A', "earlieC 5.0"));
+        ASSERT_EQ(Comm_GetID(), QStringLiteral("earlieC 5.0"));
+        ASSERT_TRUE(Comm_HasCoDep());
         QByteArray bytes = reply(c.letter == 'X' ? 'A' : c.letter, c.data);
         if (c.letter == 'X') bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 1);
-        feedAsExchange(c.command, bytes);
-        EXPECT_EQ(CommLink.InstrumentID, c.id);
-        EXPECT_EQ(CommLink.HasCoDep, c.coDep);
+        exchange(c.command, bytes);
         EXPECT_EQ(Comm_GetID(), c.id);
         EXPECT_EQ(Comm_HasCoDep(), c.coDep);
     }
 }
 
-TEST(Receiver, OnlineOnlyEverBecomesTrue) {
-    Comm_ResetLink();
-    CommLink.Online = true;
+TEST_F(ReceiverInExchange, OnlineOnlyEverBecomesTrue) {
     QByteArray bad = reply('A', "4");
     bad[bad.size() - 1] = static_cast<char>(bad.at(bad.size() - 1) ^ 1);
-    feedAsExchange("J", bad);
-    EXPECT_EQ(CommLink.CommStatus, COMM_RX_CRC_ERROR);
-    EXPECT_TRUE(CommLink.Online);
+    exchange(QStringLiteral("J"), bad);
+    EXPECT_EQ(Comm_GetStatus(), COMM_RX_CRC_ERROR);
+    EXPECT_FALSE(Comm_IsOnline());
+    EXPECT_EQ(exchange(QStringLiteral("J"), reply('B', {})), QString());
+    EXPECT_EQ(Comm_GetStatus(), COMM_NOT_READY);
+    EXPECT_TRUE(Comm_IsOnline());
+    exchange(QStringLiteral("J"), bad);
+    EXPECT_EQ(Comm_GetStatus(), COMM_RX_CRC_ERROR);
+    EXPECT_TRUE(Comm_IsOnline());
 }
 
 TEST(StatusText, EveryCode) {

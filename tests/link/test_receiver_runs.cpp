@@ -27,19 +27,24 @@ struct Outcome {
 };
 
 // The byte-by-byte receiver, stopped where the exchange's wait stops: at the first frame that
-// decides the answer.
+// decides the answer (the exchange for "V" takes every frame).
 Outcome byteByByte(const QByteArray& bytes) {
-    Comm_ResetLink();
-    CommLink.LastFrame = BytesToText(Comm_BuildFrame(QStringLiteral("V")));
-    CommLink.CommStatus = COMM_BUSY;
+    FrameReceiver rx;
     Outcome o;
+    o.status = COMM_BUSY;
     for (char c : bytes) {
-        Comm_RxByte(static_cast<uint8_t>(c));
+        const FrameReceiver::Outcome step = rx.take(static_cast<uint8_t>(c));
         ++o.used;
-        if (CommLink.CommStatus != COMM_BUSY) break;
+        if (step == FrameReceiver::Outcome::Damaged) {
+            o.status = COMM_RX_CRC_ERROR;
+            break;
+        }
+        if (step == FrameReceiver::Outcome::Good) {
+            o.status = Comm_StatusOfLetter(rx.letter());
+            if (o.status == COMM_OK || o.status == COMM_BAD_DATA) o.reply = rx.data().trimmed();
+            break;
+        }
     }
-    o.status = CommLink.CommStatus;
-    if (o.status == COMM_OK || o.status == COMM_BAD_DATA) o.reply = CommLink.ReplyText.trimmed();
     return o;
 }
 

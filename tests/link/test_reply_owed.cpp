@@ -52,7 +52,7 @@ TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_EQ(CommLink.InstrumentID, sim->identification());
     // Frames came that were not the awaited one's: the link is no longer sure whose the next is.
-    EXPECT_TRUE(CommLink.ReplyOwed);
+    EXPECT_TRUE(Ledger().replyOwed());
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "@", "J"}));
 
@@ -80,7 +80,7 @@ TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
     sim->setHandler(QStringLiteral("Q"), [](const QString& c) { return SimReply{'A', c.mid(1)}; });
     sim->addFault(SimFault::NoReply, 1, QStringLiteral("Q 1"));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 1")), QString());
-    EXPECT_TRUE(CommLink.ReplyOwed);
+    EXPECT_TRUE(Ledger().replyOwed());
     // Ahead of the probe's answer: a name that reads like an identification, a reply of the
     // instrument's own kind with another firmware, and a damaged frame.
     QByteArray damaged = Comm_BuildReplyFrame('A', "KDX740  6.43");
@@ -92,7 +92,7 @@ TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "Q 2"}));
     EXPECT_EQ(CommLink.InstrumentID, sim->identification());
-    EXPECT_FALSE(CommLink.ReplyOwed);
+    EXPECT_FALSE(Ledger().replyOwed());
 }
 
 TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersIsTakenAsBusyForAWhileThenAsGone) {
@@ -112,13 +112,13 @@ TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersIsTakenAsBusyForAWhileThenAsGon
     EXPECT_TRUE(mainWindow.events.isEmpty()) << mainWindow.events.join(QLatin1Char('|')).toStdString();
     // Quiet for longer than that: gone, as any instrument that does not answer.
     const qint64 grace = static_cast<qint64>(kBusyGraceTimeouts) * CommLink.ReplyTimeoutMs;
-    ASSERT_TRUE(WaitUntil([grace] { return CommLink.LastAnswer.elapsed() > grace; }, static_cast<int>(2 * grace)));
+    ASSERT_TRUE(WaitUntil([grace] { return Ledger().lastAnswer().elapsed() > grace; }, static_cast<int>(2 * grace)));
     EXPECT_FALSE(Comm_Connect());
     EXPECT_FALSE(CommLink.Online);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."));
     // What it owed is forgotten: another instrument in its place is identified at once.
-    EXPECT_FALSE(CommLink.ReplyOwed);
+    EXPECT_FALSE(Ledger().replyOwed());
     sim->clearFaults();
     sim->setIdentification(QStringLiteral("KDX740C 6.50"));
     sim->clearLog();
@@ -173,7 +173,7 @@ TEST_F(ReplyOwed, EachReadTakesOnlyAReplyOfItsOwnShape) {
         EXPECT_EQ(c.read(), 0);
         EXPECT_TRUE(c.holds());
         // Frames came that were not the read's: the next command is preceded by the probe.
-        EXPECT_TRUE(CommLink.ReplyOwed);
+        EXPECT_TRUE(Ledger().replyOwed());
         sim->clearLog();
         EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
         EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));

@@ -2,6 +2,7 @@
 
 #include "editors/process/CurrentRecords.h"
 #include "editors/setup/IoTransfer.h"
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "link/CommFrame.h"
@@ -12,6 +13,10 @@
 #include "support/MainWindowHooks.h"
 #include "support/TextHelpers.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -265,6 +270,12 @@ constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
 
 const TransferGroup& Group(int g) { return kGroups[g >= 0 && g < kGroupCount ? g : 1]; }
 
+std::vector<int> AllGroups() {
+    std::vector<int> all;
+    for (int g = 0; g < kGroupCount; ++g) all.push_back(g);
+    return all;
+}
+
 QString ItemLabel(const TransferGroup& group, int n, const char* part) {
     QString label = QLatin1String(group.failureName);
     if (group.itemName) label += N(n);
@@ -304,8 +315,15 @@ QString UnlockText(bool upload) {
     return upload ? QStringLiteral("Error: Batch Upload Unlock") : QStringLiteral("Error: Batch Download Unlock");
 }
 
-// The one message of a batch whose link dropped at its brackets: the group and the cause.
-QString DropText(const TransferGroup& group, bool upload, const QString& bracketText, int16_t status) {
+// The one message of a transfer whose link dropped: what failed (an item's message, or the group
+// or the bracket with the status text), then that the link dropped and what was left undone.
+QString DroppedText(const QString& failure, const QString& notDone) {
+    return failure + LinkDroppedLine(notDone);
+}
+
+// The head of that message at a bracket: the group's read or write error, or the bracket's own
+// text for the group of nothing, and the status text.
+QString BracketFailure(const TransferGroup& group, bool upload, const QString& bracketText, int16_t status) {
     const QString what = group.name ? (upload ? kReadError : kWriteError) + QLatin1String(group.name) : bracketText;
     return what + kCrLf + Comm_ErrorText(status);
 }
@@ -337,9 +355,35 @@ void BatchRunner::progress(const char* name, int n, int count) {
     shownAt_ = t;
 }
 
+void BatchRunner::plan(std::vector<int> groups, QString after) {
+    plan_ = std::move(groups);
+    after_ = std::move(after);
+}
+
+QString BatchRunner::notDone(int g, bool upload, int from) const {
+    QStringList groups;
+    const int channels = Channels();
+    const auto add = [&](int group, int first) {
+        const TransferGroup& t = Group(group);
+        const int count = t.count(channels);
+        if (!t.name || count <= 0 || first > count) return;
+        if (first <= 1) groups << QLatin1String(t.name);
+        else groups << QStringLiteral("%1 %2 to %3").arg(QLatin1String(t.name)).arg(first).arg(count);
+    };
+    add(g, from);
+    const auto at = std::find(plan_.begin(), plan_.end(), g);
+    if (at != plan_.end())
+        for (auto next = at + 1; next != plan_.end(); ++next) add(*next, 1);
+    QString text;
+    if (!groups.isEmpty())
+        text = (upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) + groups.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!after_.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + after_;
+    return text;
+}
+
 // One group's items between its brackets: Label1, then item by item with Label2 and the bar; a
 // download first runs the group's model check or pin clearing.
-int16_t BatchRunner::runItems(int g, bool upload, QString& failure) {
+int16_t BatchRunner::runItems(int g, bool upload, QString& failure, int& failedAt) {
     const TransferGroup& group = Group(g);
     const char* caption = upload ? group.readCaption : group.writeCaption;
     if (!caption) return 0;
@@ -361,6 +405,7 @@ int16_t BatchRunner::runItems(int g, bool upload, QString& failure) {
         const ItemOutcome outcome = transfer(n);
         if (outcome.status != 0) {
             failure = FailureText(group, n, outcome, upload);
+            failedAt = n;
             return outcome.status;
         }
     }
@@ -384,9 +429,9 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
         // An "XSTART" refused because another exchange was in progress never reached the
         // instrument. Otherwise an instrument that did take it is unlocked again, quietly: the
         // group has its one message, and a silent instrument must not cost a second box.
-        if (lock != COMM_BUSY && Comm_BatchDropped()) {
+        if (lock != COMM_BUSY && TransferLinkDropped()) {
             Comm_EndBatch();
-            Tell(DropText(group, upload, LockText(upload), lock));
+            Tell(DroppedText(BracketFailure(group, upload, LockText(upload), lock), notDone(g, upload, 1)));
             dropped_ = true;
             return lock;
         }
@@ -395,16 +440,23 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
         return lock;
     }
     QString failure;
-    const int16_t result = runItems(g, upload, failure);
-    // A link that dropped at an item: that item's message is the batch's one message.
-    const bool dropped = !failure.isEmpty() && Comm_BatchDropped();
-    if (!failure.isEmpty()) Tell(failure);
-    const int16_t unlock = Comm_EndBatch();
+    int failedAt = 1;
+    const int16_t result = runItems(g, upload, failure, failedAt);
+    // A link that dropped at an item: that item's message is the transfer's one message. A reply
+    // that was only late (or lost) costs the item: the link is in step again, and the next group
+    // goes out.
+    const bool dropped = !failure.isEmpty() && TransferLinkDropped();
     if (dropped) {
+        Tell(DroppedText(failure, notDone(g, upload, failedAt)));
         dropped_ = true;
-    } else if (unlock != 0) {
-        if (Comm_BatchDropped()) {
-            Tell(DropText(group, upload, UnlockText(upload), unlock));
+    } else if (!failure.isEmpty()) {
+        Tell(failure);
+    }
+    const int16_t unlock = Comm_EndBatch();
+    if (!dropped && unlock != 0) {
+        if (TransferLinkDropped()) {
+            // Every item of the group moved; what follows it did not.
+            Tell(DroppedText(UnlockText(upload) + kCrLf + Comm_ErrorText(unlock), notDone(g, upload, INT_MAX)));
             dropped_ = true;
         } else {
             Tell(UnlockText(upload));
@@ -413,8 +465,15 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     return result;
 }
 
-int16_t BatchRunner::UploadGroup(int g) { return runGroup(g, true); }
-int16_t BatchRunner::DownloadGroup(int g) { return runGroup(g, false); }
+// A group on its own: a dropped link leaves undone only what is left of it.
+int16_t BatchRunner::UploadGroup(int g) {
+    plan({});
+    return runGroup(g, true);
+}
+int16_t BatchRunner::DownloadGroup(int g) {
+    plan({});
+    return runGroup(g, false);
+}
 
 bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
     ShowTransferProgress(true);
@@ -424,9 +483,10 @@ bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
         return false;
     }
     dropped_ = false;
+    plan(AllGroups());
     bool complete = true;
     for (int g = 0; g < kGroupCount && !dropped_; ++g)
-        if (UploadGroup(g) != 0) complete = false;
+        if (runGroup(g, true) != 0) complete = false;
     Splash().unload();
     if (afterGroups) afterGroups();
     if (dropped_) return false;   // told once, where the link dropped
@@ -445,9 +505,11 @@ bool BatchRunner::DownloadAll() {
     if (!DownloadValuesAccepted(WholeDownloadGroups(), Channels())) return false;
     ShowTransferProgress(false);
     dropped_ = false;
+    plan(AllGroups(), QStringLiteral("Not done: the sensors and sources written once more, the inputs, relays, "
+                                     "sensors and sources read back, and the save of the database file."));
     bool complete = true;
     for (int g = 0; g < kGroupCount && !dropped_; ++g) {
-        const int16_t r = DownloadGroup(g);
+        const int16_t r = runGroup(g, false);
         if (g == 0 && (r == COMM_NEED_4_CHANNELS || r == COMM_NEED_CODEP)) {
             Tell(QStringLiteral("Wrong instrument for this database.") + kCrLf + QStringLiteral("Remaining downloads aborted."));
             Splash().unload();
@@ -478,8 +540,9 @@ bool BatchRunner::DownloadAll() {
     }
     // What the instrument made of the inputs, relays, sensors and sources comes back to memory
     // (each group tells its own failure).
+    plan({5, 4, 6, 7}, QStringLiteral("Not done: the save of the database file."));
     for (const int g : {5, 4, 6, 7})
-        if (r == 0 && !dropped_) r = UploadGroup(g);
+        if (r == 0 && !dropped_) r = runGroup(g, true);
     if (dropped_) return false;
     if (r != 0) return false;
 
@@ -497,12 +560,13 @@ bool BatchRunner::DownloadAll() {
 void BatchRunner::TransferChosen(bool upload, bool processes, bool films, bool materials) {
     ShowTransferProgress(upload);
     dropped_ = false;
+    std::vector<int> chosenGroups;
+    for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}})
+        if (chosen) chosenGroups.push_back(g);
+    plan(chosenGroups);
     for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}}) {
         if (!chosen || dropped_) continue;
-        if (upload)
-            UploadGroup(g);
-        else
-            DownloadGroup(g);
+        runGroup(g, upload);
     }
     Splash().unload();
 }

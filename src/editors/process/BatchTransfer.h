@@ -10,13 +10,16 @@
 // Every batch whose "XSTART" went out is closed with "XSTOP", also when the group fails, so the
 // instrument is never left locked (when the link has dropped, the link sends it once it is back).
 // A group whose "XSTART" fails returns that status; its "XSTOP" then goes out without a message
-// of its own. A batch whose link dropped (a time-out the instrument does not recover from) shows
-// one message, naming the item or the group and the cause, and ends the whole transfer.
+// of its own. A reply that comes late, or not at all, costs its item (and with it its group):
+// the link probes until the instrument answers, and the transfer goes on with the next group.
+// Only a link that stays silent past its drop bound ends the transfer: one message names the
+// item or the group, the cause, and what was not read or written, and no later group is tried.
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class BatchRunner {
 public:
@@ -46,9 +49,16 @@ public:
     void TransferChosen(bool upload, bool processes, bool films, bool materials);
 
 private:
+    // The groups a transfer runs, in order, and what comes after them (a whole download's
+    // rewrite, read-back and save), in the words of the message: what a dropped link leaves undone.
+    void plan(std::vector<int> groups, QString after = {});
+    // The line of the one message of a dropped link: what was not read or written, from group g
+    // on (from its item `from`; past its count: g itself is done).
+    QString notDone(int g, bool upload, int from) const;
     int16_t runGroup(int g, bool upload);
-    // The group's items; a failing item's message is left in failure, for the caller to show.
-    int16_t runItems(int g, bool upload, QString& failure);
+    // The group's items; a failing item's message is left in failure, and its number in
+    // failedAt, for the caller to show.
+    int16_t runItems(int g, bool upload, QString& failure, int& failedAt);
     // Label2 and the bar for item n of count; see the throttle in the source.
     void progress(const char* name, int n, int count);
 
@@ -57,4 +67,6 @@ private:
     QElapsedTimer steady_;
     int64_t shownAt_ = -1;
     bool dropped_ = false;   // the link dropped in this transfer: no further group is tried
+    std::vector<int> plan_;  // the groups of the transfer running (empty: the group alone)
+    QString after_;
 };

@@ -1,5 +1,6 @@
 #include "editors/process/FilmTransfer.h"
 
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdCommon.h"
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
@@ -31,6 +32,12 @@ void FilmDone(const QString& action, int i) {
     sp.setLabel2(FilmList[static_cast<size_t>(i)].Name.str());
     sp.setValue(i * 100 / NUM_FILMS);
     QCoreApplication::processEvents();
+}
+
+// What a dropped link left undone of the loop, from film `from` on.
+QString DroppedLine(bool upload, int from) {
+    const QString films = from < NUM_FILMS ? QStringLiteral("Films %1 to %2").arg(from).arg(NUM_FILMS) : QStringLiteral("Film %1").arg(from);
+    return LinkDroppedLine((upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) + films + QLatin1Char('.'));
 }
 
 }  // namespace
@@ -74,9 +81,9 @@ int16_t UploadAllFilms() {
         HideProgress();
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) +
                              Cmd_ReadFaultLine();
-        if (Comm_BatchDropped()) {
+        if (TransferLinkDropped()) {
             // The link dropped: this film's box is the loop's one message.
-            MsgBox(text, vbOKOnly);
+            MsgBox(text + DroppedLine(true, i), vbOKOnly);
             break;
         }
         if (MsgBox(text, vbOKCancel) == vbCancel) break;
@@ -103,9 +110,9 @@ int16_t DownloadAllFilms() {
         last = status;
         // The progress window stays up behind this box.
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status);
-        if (Comm_BatchDropped()) {
+        if (TransferLinkDropped()) {
             // The link dropped: this film's box is the loop's one message.
-            MsgBox(text, vbOKOnly);
+            MsgBox(text + DroppedLine(false, i), vbOKOnly);
             break;
         }
         if (MsgBox(text, vbOKCancel) == vbCancel) break;

@@ -1,6 +1,7 @@
 #include "editors/setup/ChannelTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
@@ -205,7 +206,9 @@ bool ChannelUpload(ChannelBook& book, const ChannelTwin& twin, const ChannelSele
     const int failed = book.UpLoad(ChannelBook::Copies::Working, checked);
     if (failed != 0) {
         book.RestoreFormData();
-        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine(),
+        const QString fault = Cmd_ReadFaultLine();
+        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + fault +
+                   (TransferLinkDropped() ? LinkDroppedLine() : QString()),
                vbOKOnly);
     }
     if (twin.uploadBracket) Comm_EndBatch();
@@ -224,9 +227,17 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
     Comm_BeginBatch();
     // The instrument's present data first, so a failed write can be undone.
     if (const int saveFailed = book.UpLoad(ChannelBook::Copies::Backup, checked); saveFailed != 0) {
-        MsgBox(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data."), vbOKOnly);
+        MsgBox(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data.") +
+                   (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()),
+               vbOKOnly);
         outcome = DownloadOutcome::SaveFailed;
-    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked); failed != 0) {
+    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked); failed != 0 && TransferLinkDropped()) {
+        // No restore through a dropped link: one message says what the instrument may hold.
+        MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") +
+                   LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")),
+               vbOKOnly);
+        outcome = DownloadOutcome::RestoreFailed;
+    } else if (failed != 0) {
         MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") + kCrLf +
                    QStringLiteral("Restoring original KDX-740 data."),
                vbOKOnly);

@@ -1,6 +1,7 @@
 #include "editors/setup/IoTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdCommon.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
@@ -49,9 +50,15 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
     IoTransferResult result = IoTransferResult::Done;
     Comm_BeginBatch();   // the editor's brackets: reply and status are not looked at
     if (const int n = UpLoadIO(saved.inputs, saved.relays); n != 0) {
-        MsgBox(pairText(n) + QStringLiteral(" error saving existing KDX-740 data."));
+        MsgBox(pairText(n) + QStringLiteral(" error saving existing KDX-740 data.") +
+               (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()));
         result = IoTransferResult::SaveFailed;
-    } else if (const int w = DnLoadIO(working.inputs, working.relays); w != 0) {
+    } else if (const int w = DnLoadIO(working.inputs, working.relays); w != 0 && TransferLinkDropped()) {
+        // No restore through a dropped link: one message says what the instrument may hold.
+        MsgBox(pairText(w) + QStringLiteral("  download error.") +
+               LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")));
+        result = IoTransferResult::RestoreFailed;
+    } else if (w != 0) {
         MsgBox(pairText(w) + QStringLiteral("  download error.\r\nRestoring original KDX-740 data."));
         result = IoTransferResult::Restored;
         if (const int m = DnLoadIO(saved.inputs, saved.relays); m != 0) {
@@ -69,7 +76,9 @@ IoTransferResult UploadIOTables(IoTables& working, IoTables& saved) {
     Comm_BeginBatch();
     if (const int n = UpLoadIO(working.inputs, working.relays); n != 0) {
         working = saved;
-        MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine());
+        const QString fault = Cmd_ReadFaultLine();
+        MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + fault +
+               (TransferLinkDropped() ? LinkDroppedLine() : QString()));
         result = IoTransferResult::UploadFailed;
     }
     Comm_EndBatch();

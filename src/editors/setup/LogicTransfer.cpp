@@ -1,6 +1,7 @@
 #include "editors/setup/LogicTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/LinkDropped.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
@@ -82,7 +83,8 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
     // Save what the instrument holds now, so a failed download can put it back.
     if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
         UpLoadIO(backup.inputs, backup.relays) != 0) {
-        Tell(QStringLiteral("Error saving existing KDX-740 data."));
+        Tell(QStringLiteral("Error saving existing KDX-740 data.") +
+             (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()));
         stop();
         return LogicDownloadResult::SaveFailed;
     }
@@ -98,7 +100,8 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
         for (int n = 1; n <= NUM_LOGIC && failed.isEmpty(); ++n) {
             StatementProgress(progress, n);
             if (!DnLoadStatement(n, working.statements)) {
-                Tell(QStringLiteral("Error in logic: Statement ") + N(n));
+                // Through a dropped link the download error below is the one message.
+                if (!TransferLinkDropped()) Tell(QStringLiteral("Error in logic: Statement ") + N(n));
                 failed = QStringLiteral("Logic statement ") + N(n);
             } else if (ReadLogic(n, working.statements) != 0) {
                 failed = QStringLiteral("Logic statement ") + N(n);
@@ -114,6 +117,12 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
         return LogicDownloadResult::Written;
     }
 
+    if (TransferLinkDropped()) {
+        // No restore through a dropped link: one message says what the instrument may hold.
+        Tell(failed + QStringLiteral(" download error.") + LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")));
+        stop();
+        return LogicDownloadResult::RestoreFailed;
+    }
     Tell(failed + QStringLiteral(" download error.") + kCrLf + QStringLiteral("Restoring original KDX-740 data."));
     LogicDownloadResult result = LogicDownloadResult::Restored;
     if (!WriteBack(all, statement, backup.statements, progress)) {
@@ -131,11 +140,13 @@ bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& b
     bool ok = true;
     if (const int n = ReadStatements(all, statement, working.statements, progress); n != 0) {
         working = backup;
-        Tell(QStringLiteral("Logic statement ") + N(n) + QStringLiteral(" upload error.  Original form data restored."));
+        Tell(QStringLiteral("Logic statement ") + N(n) + QStringLiteral(" upload error.  Original form data restored.") +
+             (TransferLinkDropped() ? LinkDroppedLine() : QString()));
         ok = false;
     } else if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0) {
         working = backup;
-        Tell(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored."));
+        Tell(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored.") +
+             (TransferLinkDropped() ? LinkDroppedLine() : QString()));
         ok = false;
     }
     Comm_EndBatch();

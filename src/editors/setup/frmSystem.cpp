@@ -1,4 +1,5 @@
 #include "editors/setup/frmSystem.h"
+#include "editors/setup/LinkDropped.h"
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/EditRows.h"
@@ -111,7 +112,10 @@ CellRule passwordRule() {
 bool SystemUpload() {
     Comm_BeginBatch();   // the brackets' replies are not examined
     const bool ok = ReadSystem(0) == 0;
-    if (!ok) MsgBox(QStringLiteral("System Upload Error") + Cmd_ReadFaultLine(), vbOKOnly);
+    if (!ok) {
+        const QString fault = Cmd_ReadFaultLine();
+        MsgBox(QStringLiteral("System Upload Error") + fault + (TransferLinkDropped() ? LinkDroppedLine() : QString()), vbOKOnly);
+    }
     Comm_EndBatch();
     return ok;
 }

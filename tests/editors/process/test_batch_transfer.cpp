@@ -393,6 +393,20 @@ TEST_F(BatchTransfer, ARefusedXstartReturnsItsStatusAndStillUnlocks) {
 // A silent instrument: the group's "XSTART" times out and the probe after it too: the link has
 // dropped, which is the group's one message. Its "XSTOP" is owed and goes out first once the
 // instrument answers again, before the next batch opens.
+namespace {
+
+// The commands an instrument that never answers was sent: the "XSTART" and then only the
+// link's probes, one at most every half time-out until the link counts as dropped (five
+// time-outs) and then no more often.
+void ExpectStartThenProbes(const QStringList& log) {
+    ASSERT_GE(log.size(), 3);
+    EXPECT_LE(log.size(), 16);
+    EXPECT_EQ(log.first(), QStringLiteral("XSTART"));
+    EXPECT_EQ(log.mid(1).count(QStringLiteral("@")), log.size() - 1);
+}
+
+}  // namespace
+
 TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessageAndItsBatchIsClosedOnceItAnswers) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
@@ -400,11 +414,14 @@ TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessageAndItsBatchIsClosedOnceItA
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(3), 1);
     EXPECT_EQ(f.DownloadGroup(3), 1);
-    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Materials\r\nTimeout",
-                                               "Instrument Write Error: Materials\r\nTimeout"}));
-    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "@", "@"}));
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList{"Instrument Read Error: Materials\r\nTimeout\r\nThe link to the instrument dropped. Not read: Materials.",
+                           "Instrument Write Error: Materials\r\nTimeout\r\nThe link to the instrument dropped. Not written: Materials."}));
+    ExpectStartThenProbes(s.commandLog());
     s.clearFaults();
     s.clearLog();
+    // The link goes on probing on its own: once the instrument answers, the batch is closed.
+    EXPECT_TRUE(WaitUntil([&s] { return s.countOf(QStringLiteral("XSTOP")) == 1; }));
     EXPECT_EQ(f.DownloadGroup(9), 0);
     const QStringList log = s.commandLog();
     ASSERT_GE(log.size(), 5);
@@ -419,8 +436,10 @@ TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsOneMessageAndStops) 
     CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: Processes\r\nTimeout"});
-    EXPECT_EQ(s.commandLog(), (QStringList{"XSTART", "@"}));
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList{"Instrument Read Error: Processes\r\nTimeout\r\nThe link to the instrument dropped. Not read: "
+                          "Processes, Films, Materials, Relays, Inputs, Sensors, Sources, Logic Statements, System Setup."});
+    ExpectStartThenProbes(s.commandLog());
 }
 
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {

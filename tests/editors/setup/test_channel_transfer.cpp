@@ -241,3 +241,39 @@ TEST_F(ChannelTransfer, TheChannelCountIsClampedAndNoChannelsRefusesBothTransfer
             EXPECT_FALSE(cmd.startsWith(QStringLiteral("HB%1").arg(c.channels + 1))) << cmd.toStdString();
     }
 }
+
+// A channel write answered late, on a shortened reply time-out (200 ms for the program's 2.0 s):
+// half a second late it costs the write, the link waits for its answer and the restore goes out
+// as after any failed write; three seconds late (past the drop bound of five time-outs) the link
+// has dropped: one message says so and that nothing was restored, and the batch's "XSTOP" reaches
+// the instrument once it answers again.
+TEST_F(ChannelTransfer, ALateWriteIsRestoredAndADroppedLinkShowsOneMessageAndClosesTheBatchOnceBack) {
+    for (const int lateMs : {500, 3000}) {
+        SCOPED_TRACE(lateMs);
+        Simulator& s = serve(4);
+        CommLink.ReplyTimeoutMs = 200;
+        SimParamSet& inst = SimParamsOf(s);
+        const SimParamSet before = inst;
+        s.addFault(SimFault::LateReply, 1, QStringLiteral("HA2 "), lateMs);
+        SensorCopies book(SensorList);
+        SetSensor(book.channels[1], 150, 1, 2.5, 4, 2, 1, 3, 4, 12);
+        SetSensor(book.channels[2], 90, 0, 0.1, 16, 16, 3, 5, 2, 99);
+        dialogs.boxes.clear();
+        const bool drops = lateMs > 6 * CommLink.ReplyTimeoutMs;
+        EXPECT_EQ(ChannelDownload(book, SensorTwin(), Checked({1, 2})),
+                  drops ? DownloadOutcome::RestoreFailed : DownloadOutcome::Restored);
+        EXPECT_EQ(dialogs.boxTexts(),
+                  QStringList{drops ? QStringLiteral("Sensor 2  download error.\r\nThe link to the instrument dropped. "
+                                                     "The original KDX-740 data was not restored.")
+                                    : QStringLiteral("Sensor 2  download error.\r\nRestoring original KDX-740 data.")});
+        ASSERT_TRUE(WaitUntil([&s] { return s.repliesHeldBack() == 0; }, lateMs + 2000));
+        EXPECT_TRUE(WaitUntil([&s] { return !s.commandLog().isEmpty() && s.commandLog().last() == QLatin1String("XSTOP"); }, 1000))
+            << s.commandLog().mid(s.commandLog().size() - 6).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 1);
+        EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 1);
+        if (!drops) {
+            EXPECT_TRUE(inst == before) << "the instrument holds its old channels again";
+        }
+        ResetTables();
+    }
+}

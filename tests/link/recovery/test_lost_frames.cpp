@@ -1,8 +1,11 @@
 // Frames lost on the line and a line cut inside a batch, on TCP loopback and a pseudo-terminal:
 // one lost frame costs its reply time-out and one probe, every tenth frame lost still lets the
-// polls through with nothing but their own replies, and a batch cut short shows one message and
-// is closed first thing once the instrument is back.
+// polls through with nothing but their own replies, and a batch cut short shows one message that
+// says the link dropped and what was not moved, and is closed first thing once the instrument is
+// back.
 #include "RecoveryFixture.h"
+
+#include "link/LinkLedger.h"
 
 using namespace recovery;
 
@@ -19,7 +22,7 @@ TEST_P(LostFrames, OneLostFrameCostsItsTimeOutAndOneProbe) {
     EXPECT_EQ(s.lostCommands(), QStringList{QStringLiteral("K2")});
     EXPECT_EQ(s.commandLog(), (QStringList{"V", "@", "K1", "K2"}));
     ExpectReadingsOfTheReplies();
-    EXPECT_FALSE(CommLink.ReplyOwed);
+    EXPECT_FALSE(Ledger().replyOwed());
 }
 
 TEST_P(LostFrames, ALostProbeIsFollowedByAnotherWhoseAnswerIsTaken) {
@@ -36,7 +39,7 @@ TEST_P(LostFrames, ALostProbeIsFollowedByAnotherWhoseAnswerIsTaken) {
     EXPECT_EQ(s.lostCommands(), (QStringList{"K2", "@"}));
     EXPECT_EQ(s.commandLog(), (QStringList{"@", "K1", "K2", "V"}));
     ExpectReadingsOfTheReplies();
-    EXPECT_EQ(CommLink.ProbesOut, 0);
+    EXPECT_EQ(Ledger().probesOut(), 0);
 }
 
 TEST_P(LostFrames, EveryTenthFrameLostThePollsGoOnWithTheirOwnReplies) {
@@ -65,12 +68,15 @@ TEST_P(LostFrames, ACutInsideABatchUploadShowsOneMessageAndTheReconnectClosesThe
     bool unsaved = false;
     BatchRunner runner(unsaved);
     runner.TransferChosen(true, false, true, true);   // films, then materials
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{QStringLiteral("Instrument Read Error: Film 2\r\nTimeout")});
+    // The line is gone: no probe can go out, so the link has dropped at once. The one message
+    // says so and names what was not read.
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{QStringLiteral("Instrument Read Error: Film 2\r\nTimeout\r\n"
+                                                             "The link to the instrument dropped. Not read: Films 2 to 50, Materials.")});
     expectFilms([](int n) { return n < 2; });
     // The materials were not tried, and the films' batch is owed its "XSTOP".
     EXPECT_EQ(s.countOf(QStringLiteral("XSTART")), 1);
     EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), 0);
-    EXPECT_TRUE(CommLink.StopOwed);
+    EXPECT_TRUE(Ledger().stopOwed());
 
     // The instrument is back (the terminal reopened under its name; TCP takes a new
     // connection): the reconnect identifies it and closes the batch before anything else.
@@ -78,8 +84,8 @@ TEST_P(LostFrames, ACutInsideABatchUploadShowsOneMessageAndTheReconnectClosesThe
     s.clearLog();
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(s.commandLog(), (QStringList{"@", "XSTOP", "J"}));
-    EXPECT_FALSE(CommLink.StopOwed);
-    EXPECT_FALSE(CommLink.BatchOpen);
+    EXPECT_FALSE(Ledger().stopOwed());
+    EXPECT_FALSE(Ledger().batchOpen());
     s.clearLog();
     runner.TransferChosen(true, false, true, false);
     expectFilms([](int) { return true; });
@@ -97,7 +103,8 @@ TEST_P(LostFrames, ACutInsideABatchDownloadLeavesTheInstrumentWithWhatWentOutBef
     bool unsaved = false;
     BatchRunner runner(unsaved);
     EXPECT_EQ(runner.DownloadGroup(2), COMM_TIMEOUT);
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{QStringLiteral("Instrument Write Error: Film 3\r\nTimeout")});
+    EXPECT_EQ(dialogs.boxTexts(), QStringList{QStringLiteral("Instrument Write Error: Film 3\r\nTimeout\r\n"
+                                                             "The link to the instrument dropped. Not written: Films 3 to 50.")});
     const auto& held = SimParamsOf(s).films;
     for (int n = 1; n <= NUM_FILMS; ++n) {
         if (n <= 2) {
@@ -106,7 +113,7 @@ TEST_P(LostFrames, ACutInsideABatchDownloadLeavesTheInstrumentWithWhatWentOutBef
             EXPECT_TRUE(held[static_cast<size_t>(n)] == before[static_cast<size_t>(n)]) << n;
         }
     }
-    EXPECT_TRUE(CommLink.StopOwed);
+    EXPECT_TRUE(Ledger().stopOwed());
     if (GetParam() == Carrier::Pty) reopenPty();
     s.clearLog();
     EXPECT_TRUE(Comm_Connect());

@@ -1,0 +1,117 @@
+// The main window with the real process editor, at the program's own times: the line to the
+// instrument is cut in the middle of the editor's upload (the TCP peer gone, the pseudo-terminal
+// hung up, or a TCP peer that stays connected and falls silent) and stays cut. The upload shows one message saying the link dropped and what was not
+// read; closing the editor then does not read the process names through the dead line, one
+// time-out each: the main window is back within ten seconds.
+#include "EditorWindowFixture.h"
+
+#include "editors/process/RegisterEditors.h"
+#include "platform/UserSettings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace monitor_test;
+
+namespace {
+
+// The TCP peer gone, the pseudo-terminal hung up, or a TCP peer that stays connected and falls
+// silent.
+enum class Line { Tcp, Pty, SilentTcp };
+
+class EditorLinkCut : public EditorWindowTest, public ::testing::WithParamInterface<Line> {
+protected:
+    void TearDown() override {
+        EditorWindowTest::TearDown();
+        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
+    }
+
+    // The settings file names the instrument on the line; the window comes up on line, polling.
+    frmMain& startOnLine() {
+        if (GetParam() != Line::Pty) {
+            EXPECT_TRUE(sim.listenTcp(0));
+            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
+        } else {
+            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
+            EXPECT_FALSE(path.isEmpty());
+            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
+            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
+        }
+        frmMain& w = open();
+        w.show();
+        RegisterProcessEditor();
+        RegisterParameterEditors();
+        return w;
+    }
+
+    // The line is cut in place of the answer to the 40th command after the first "XSTART", and
+    // stays cut.
+    void cutInsideTheUpload() {
+        QObject::connect(&sim, &Simulator::commandReceived, &sim, [this](const QString& c) {
+            if (c == QLatin1String("XSTART") && sinceStart_ < 0) sinceStart_ = 0;
+            if (sinceStart_ < 0 || ++sinceStart_ != 41) return;
+            cutAfter_ = c;
+            if (GetParam() == Line::SilentTcp) {
+                sim.addFault(SimFault::NoReply, -1);   // from this very command on
+                return;
+            }
+            sim.addFault(SimFault::NoReply, 1, c);   // applies to this very command
+            QTimer::singleShot(0, &sim, [this] {
+                if (GetParam() == Line::Tcp) sim.stopTcp();
+                else sim.hangUp();
+            });
+        });
+    }
+
+    QString cutAfter_;
+
+private:
+    int sinceStart_ = -1;
+};
+
+TEST_P(EditorLinkCut, OneMessageSaysTheLinkDroppedAndClosingTheEditorGivesTheWindowBackPromptly) {
+    frmMain& w = startOnLine();
+    ASSERT_TRUE(WaitFor([&] { return Comm_IsOnline() && sim.countOf(QStringLiteral("K1")) >= 1; }, 20000))
+        << sim.commandLog().join(QLatin1Char(' ')).toStdString();
+    cutInsideTheUpload();
+    w.mnuEditInstrument->trigger();
+    // The upload ends within the reply time-out and the drop bound of its first group's cut
+    // item, not one time-out for each item and group after it.
+    ASSERT_TRUE(WaitFor([] { return ProcessForm() != nullptr && ProcessForm()->isVisible(); }, 30000))
+        << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(cutAfter_.isEmpty());
+    const QStringList boxes = dialogs.boxTexts();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Instrument Read Error: Process "))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\r\nThe link to the instrument dropped. Not read: Processes ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(
+        "Films, Materials, Relays, Inputs, Sensors, Sources, Logic Statements, System Setup.")))
+        << boxes[0].toStdString();
+
+    // Closed, without a file for the instrument's data: the main window is back, its process
+    // list filled, within ten seconds.
+    dialogs.boxAnswers << vbNo;
+    const qsizetype atClose = sim.commandLog().size();
+    QElapsedTimer took;
+    took.start();
+    ProcessForm()->cmdOK->click();
+    ASSERT_TRUE(WaitFor([&] { return ProcessForm() == nullptr && w.isEnabled(); }, 10000));
+    EXPECT_LT(took.elapsed(), 10000);
+    // A peer that stays connected got no process read, at most a probe.
+    const QStringList sent = sim.commandLog().mid(atClose);
+    EXPECT_LE(sent.size(), 1) << sent.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("@")), sent.size()) << sent.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(w.cboProcess->count(), 99);
+    EXPECT_EQ(w.cboProcess->itemText(98), QStringLiteral("99. Process 99"));
+}
+
+INSTANTIATE_TEST_SUITE_P(App, EditorLinkCut, ::testing::Values(Line::Tcp, Line::Pty, Line::SilentTcp),
+                         [](const auto& info) {
+                             return std::string(info.param == Line::Tcp ? "Tcp" : info.param == Line::Pty ? "Pty" : "SilentTcp");
+                         });
+
+}  // namespace
