@@ -31,7 +31,13 @@ void StartTestReport() {
         if (!request.open(QIODevice::ReadOnly)) return;
         const QString entry = QString::fromUtf8(request.readAll()).trimmed();
         request.close();
-        request.remove();
+        // Carried out once, when it can be: a request made while its entry is still disabled (the
+        // window that enables it busy in a transfer) or its window not shown yet stays for the
+        // next turn, so a test never depends on how quickly the program got there.
+        const auto carryOut = [&request](QObject* target, auto slot) {
+            request.remove();
+            QTimer::singleShot(0, target, slot);
+        };
         const QString closeBox = QStringLiteral("close box: ");
         if (entry.startsWith(closeBox)) {
             const QString title = entry.mid(closeBox.size());
@@ -39,7 +45,7 @@ void StartTestReport() {
                 if (!w->isVisible() || !w->windowTitle().startsWith(title) || !w->windowHandle()) continue;
                 // The platform's close request, delivered as the window manager's is.
                 QWindow* window = w->windowHandle();
-                QTimer::singleShot(0, window, [window] { window->close(); });
+                carryOut(window, [window] { window->close(); });
                 return;
             }
             return;
@@ -48,7 +54,7 @@ void StartTestReport() {
             for (QAction* a : w->findChildren<QAction*>()) {
                 if (QString(a->text()).remove(QLatin1Char('&')) != entry || !a->isEnabled()) continue;
                 // From the event loop: the entry may open a window of its own that waits.
-                QTimer::singleShot(0, a, &QAction::trigger);
+                carryOut(a, [a] { a->trigger(); });
                 return;
             }
         }
@@ -58,7 +64,7 @@ void StartTestReport() {
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
                 if (QString(b->text()).remove(QLatin1Char('&')).trimmed() != entry || !b->isVisible() || !b->isEnabled())
                     continue;
-                QTimer::singleShot(0, b, &QAbstractButton::click);
+                carryOut(b, [b] { b->click(); });
                 return;
             }
         }

@@ -2,15 +2,15 @@
 // instrument is cut in the middle of the editor's upload (the TCP peer gone, the pseudo-terminal
 // hung up, or a TCP peer that stays connected and falls silent) and stays cut. The upload shows one message saying the link dropped and what was not
 // read; closing the editor then does not read the process names through the dead line, one
-// time-out each: the main window is back within ten seconds.
+// time-out each: the main window is back at once.
 #include "EditorWindowFixture.h"
 
 #include "editors/process/RegisterEditors.h"
+#include "link/LinkLedger.h"
 #include "platform/UserSettings.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -93,14 +93,16 @@ TEST_P(EditorLinkCut, OneMessageSaysTheLinkDroppedAndClosingTheEditorGivesTheWin
         << boxes[0].toStdString();
 
     // Closed, without a file for the instrument's data: the main window is back, its process
-    // list filled, within ten seconds.
+    // list filled, promptly: the names are not read through the dead line, each read one reply
+    // time-out (2 s) spent, but taken from what the editor holds once the first read finds the
+    // link dropped. Counted in exchanges, not seconds, so a busy machine cannot decide it.
     dialogs.boxAnswers << vbNo;
     const qsizetype atClose = sim.commandLog().size();
-    QElapsedTimer took;
-    took.start();
+    const uint64_t exchangesAtClose = Ledger().exchangeCount();
     ProcessForm()->cmdOK->click();
-    ASSERT_TRUE(WaitFor([&] { return ProcessForm() == nullptr && w.isEnabled(); }, 10000));
-    EXPECT_LT(took.elapsed(), 10000);
+    ASSERT_TRUE(WaitFor([&] { return ProcessForm() == nullptr && w.isEnabled(); }, 30000));
+    // At most the one exchange that finds the link dropped, and so at most one time-out.
+    EXPECT_LE(Ledger().exchangeCount() - exchangesAtClose, 1u);
     // A peer that stays connected got no process read, at most a probe.
     const QStringList sent = sim.commandLog().mid(atClose);
     EXPECT_LE(sent.size(), 1) << sent.join(QLatin1Char(' ')).toStdString();

@@ -331,16 +331,15 @@ TEST_F(AtProgramTimes, TcpAMaterialWrite30sLateDropsTheLinkAndTheBatchIsClosedOn
     dialogs.boxAnswers << vbNo;   // the name's write is not tried again
     bool unsaved = false;
     BatchRunner runner(unsaved);
-    QElapsedTimer took;
-    took.start();
     EXPECT_EQ(runner.DownloadGroup(3), COMM_TIMEOUT);
-    // The time-out and the drop bound (ten seconds), not the thirty seconds.
-    EXPECT_LT(took.elapsed(), 25000);
+    // The group ended by the drop bound (ten seconds), not by the late answer: the instrument
+    // still holds it back.
+    EXPECT_GT(s.repliesHeldBack(), 0);
     const QStringList boxes = dialogs.boxTexts();
     ASSERT_EQ(boxes.size(), 2) << Joined(boxes);
     EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(" material name download failed.  Retry?"))) << boxes[0].toStdString();
     EXPECT_EQ(boxes[1], QStringLiteral("Instrument Write Error: Material 3\r\nTimeout") + kDropped +
                             QStringLiteral(" Not written: Materials 3 to 100."));
-    ASSERT_NO_FATAL_FAILURE(expectClosedOnceBack(30000 - static_cast<int>(took.elapsed())));
+    ASSERT_NO_FATAL_FAILURE(expectClosedOnceBack(30000));
     EXPECT_EQ(expectEveryBatchClosed(arrivals.list, 30000 - kTimeoutMs + kReplyTimeoutMs), 1);
 }
