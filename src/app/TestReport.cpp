@@ -1,5 +1,7 @@
 #include "app/TestReport.h"
 
+#include "editors/grid/EditorDialog.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -31,9 +33,9 @@ void StartTestReport() {
         if (!request.open(QIODevice::ReadOnly)) return;
         const QString entry = QString::fromUtf8(request.readAll()).trimmed();
         request.close();
-        // Carried out once, when it can be: a request made while its entry is still disabled (the
-        // window that enables it busy in a transfer) or its window not shown yet stays for the
-        // next turn, so a test never depends on how quickly the program got there.
+        // Carried out once, when it can be: a request made while its entry is still disabled, its
+        // button not shown yet or its window busy stays for the next turn, so a test never
+        // depends on how quickly the program got there.
         const auto carryOut = [&request](QObject* target, auto slot) {
             request.remove();
             QTimer::singleShot(0, target, slot);
@@ -50,17 +52,27 @@ void StartTestReport() {
             }
             return;
         }
+        // An editor in a transfer, a load, a save or its close takes no entry or button (its busy
+        // rule): the request waits until it is done.
+        const auto ready = [](QWidget* window) {
+            const auto* editor = qobject_cast<const EditorDialog*>(window);
+            return editor == nullptr || !editor->Busy();
+        };
+        bool named = false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             for (QAction* a : w->findChildren<QAction*>()) {
-                if (QString(a->text()).remove(QLatin1Char('&')) != entry || !a->isEnabled()) continue;
+                if (QString(a->text()).remove(QLatin1Char('&')) != entry) continue;
+                named = true;
+                if (!a->isEnabled() || !ready(w)) continue;
                 // From the event loop: the entry may open a window of its own that waits.
                 carryOut(a, [a] { a->trigger(); });
                 return;
             }
         }
+        if (named) return;
         // No menu entry of that text: a button of a window that is shown.
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
+            if (!w->isVisible() || !ready(w)) continue;
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
                 if (QString(b->text()).remove(QLatin1Char('&')).trimmed() != entry || !b->isVisible() || !b->isEnabled())
                     continue;
