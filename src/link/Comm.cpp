@@ -566,6 +566,13 @@ bool Comm_BatchDropped() {
             RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any, CommLink.ReplyTimeoutMs);
     }
     if (CommLink.CommStatus == COMM_BUSY) CommLink.CommStatus = COMM_TIMEOUT;
+    if (Ledger().replyOwed()) {
+        // Dropped inside the batch: nothing more goes into it, and its "XSTOP" is owed from now
+        // on, so the link sends it as soon as the instrument answers again, also while the
+        // transfer's message waits for the user.
+        Ledger().oweStop();
+        KeepWatch();
+    }
     return Ledger().replyOwed() || Ledger().stopOwed();
 }
 

@@ -134,9 +134,10 @@ int16_t Comm_EndBatch();
 // After a failed exchange inside a batch: whether the link dropped rather than lost a frame or got
 // a late reply. While the instrument owes answers the link probes (one probe every half reply
 // time-out) until it answers, or until it has owed them for five reply time-outs: then the link
-// has dropped. An "XSTOP" still owed goes out once the instrument answers. True when the link has
-// dropped, or the "XSTOP" is still owed: the transfer then ends with one message, and its later
-// commands cost no time-out each.
+// has dropped, and the open batch's "XSTOP" is owed. An "XSTOP" still owed goes out once the
+// instrument answers, whatever the transfer is doing then. True when the link has dropped, or the
+// "XSTOP" is still owed: the transfer then ends with one message, and its later commands cost no
+// time-out each.
 bool Comm_BatchDropped();
 
 // Ends the link for the program's shutdown, from wherever the event loop is: the exchange whose

@@ -269,6 +269,57 @@ INSTANTIATE_TEST_SUITE_P(Link, FirstStop,
                                             ::testing::Values(0, 3, 5, 30)),
                          FirstStopName);
 
+// ---- The dropped-link message left up ---------------------------------------------------------
+
+// The user leaves the dropped-link message up while the instrument comes back: the batch's
+// "XSTOP" reaches the instrument then, not only once the message is closed, and the transfer's
+// own close of the batch afterwards sends no second one. The whole upload (a material read)
+// and the film editor's All Films (a film read), each answered far past the drop bound.
+class DroppedMessageLeftUp : public LateBatchTest, public ::testing::WithParamInterface<Carrier> {};
+
+TEST_P(DroppedMessageLeftUp, TheBatchIsClosedOnceTheInstrumentAnswersAgain) {
+    const struct {
+        const char* name;
+        const char* lateRead;
+        std::function<void()> transfer;
+    } routes[] = {
+        {"whole upload", "F7? 1", [] {
+             bool unsaved = false;
+             EXPECT_FALSE(BatchRunner(unsaved).UploadAll());
+         }},
+        {"All Films", "A2 3?", [] { EXPECT_EQ(UploadAllFilms(), COMM_TIMEOUT); }},
+    };
+    Simulator& s = connectTo(GetParam());
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        s.clearLog();
+        dialogs.boxes.clear();
+        s.addFault(SimFault::LateReply, 1, QString::fromLatin1(route.lateRead), LateMs(30));
+        // The message stays up until the instrument has answered everything and got its "XSTOP".
+        bool closedWhileUp = false;
+        MsgBoxResponder scripted = SetMsgBoxResponder([&](const MsgBoxCall& c) {
+            dialogs.boxes.append(c);
+            closedWhileUp = WaitUntil(
+                [&] {
+                    return s.repliesHeldBack() == 0 && s.countOf(QStringLiteral("XSTOP")) == s.countOf(QStringLiteral("XSTART"));
+                },
+                kGuardMs);
+            return c.defaultResult();
+        });
+        route.transfer();
+        SetMsgBoxResponder(std::move(scripted));
+        ASSERT_EQ(dialogs.boxes.size(), 1) << Joined(dialogs.boxTexts());
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(kDropped)) << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(closedWhileUp) << Joined(s.commandLog().mid(s.commandLog().size() - 8));
+        ASSERT_NO_FATAL_FAILURE(expectNothingOwedOnceBack());
+        EXPECT_EQ(s.countOf(QStringLiteral("XSTOP")), s.countOf(QStringLiteral("XSTART"))) << Joined(s.commandLog());
+        EXPECT_EQ(s.commandLog().last(), QStringLiteral("XSTOP"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, DroppedMessageLeftUp, ::testing::Values(Carrier::Tcp, Carrier::Pty),
+                         [](const auto& info) { return std::string(CarrierName(info.param)); });
+
 // ---- At the program's own times ---------------------------------------------------------------
 
 // The program's reply time-out (2.0 s), probe gap and drop bound, with replies 5 and 30 s late.
