@@ -56,13 +56,8 @@ void LinkLedger::oweReply(const QString& line) {
 }
 
 void LinkLedger::forgetOwed() {
-    owed_ = false;
-    stopReplyOwed_ = false;
+    inStep();
     owedLine_.clear();
-    owedSince_.invalidate();
-    probesOut_ = 0;
-    probeSeen_ = false;
-    unsendable_ = false;
 }
 
 void LinkLedger::inStep() {

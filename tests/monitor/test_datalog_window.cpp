@@ -242,7 +242,8 @@ TEST_F(DataLogWindowTest, ViewOfALogThatIsNotThereSaysWhyAndWhatToDo) {
         SCOPED_TRACE(c.name);
         dialogs.boxes.clear();
         DataLog.LogFile = c.file;
-        w.optLog[static_cast<size_t>(c.type)]->click();
+        QTest::mouseClick(w.optLog[static_cast<size_t>(c.type)], Qt::LeftButton);
+        ASSERT_TRUE(w.optLog[static_cast<size_t>(c.type)]->isChecked());
         QTest::mouseClick(w.cmdView, Qt::LeftButton);
         EXPECT_TRUE(opened.isEmpty());
         ASSERT_EQ(dialogs.boxes.size(), 1);

@@ -131,7 +131,7 @@ TEST_F(DefaultSettingsFile, ANewcomersChoiceOutlivesTheProgram) {
 }
 
 TEST_F(DefaultSettingsFile, NeverPlacedOverAFileOrALinkAlreadyThere) {
-    const QByteArray own = "[CommSettings]\r\nType=2\r\nEAddress=10.0.0.7\r\n";
+    const QByteArray own = "[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=7\r\n";
     WriteFile(iniPath(), own);
     const QDateTime modified = QFileInfo(iniPath()).lastModified();
     ASSERT_TRUE(Place(iniPath()));

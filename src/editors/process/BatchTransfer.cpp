@@ -564,9 +564,7 @@ void BatchRunner::TransferChosen(bool upload, bool processes, bool films, bool m
     for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}})
         if (chosen) chosenGroups.push_back(g);
     plan(chosenGroups);
-    for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}}) {
-        if (!chosen || dropped_) continue;
-        runGroup(g, upload);
-    }
+    for (const int g : chosenGroups)
+        if (!dropped_) runGroup(g, upload);
     Splash().unload();
 }
