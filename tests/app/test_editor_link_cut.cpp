@@ -1,8 +1,9 @@
 // The main window with the real process editor, at the program's own times: the line to the
 // instrument is cut in the middle of the editor's upload (the TCP peer gone, the pseudo-terminal
-// hung up, or a TCP peer that stays connected and falls silent) and stays cut. The upload shows one message saying the link dropped and what was not
-// read; closing the editor then does not read the process names through the dead line, one
-// time-out each: the main window is back at once.
+// hung up, or a TCP peer that stays connected and falls silent) and stays cut. The upload shows
+// one message saying the link dropped and what was not read; closing the editor then does not
+// read the process names through the dead line, one time-out each: the main window is back at
+// once.
 #include "EditorWindowFixture.h"
 
 #include "editors/process/RegisterEditors.h"
