@@ -3,7 +3,8 @@
 // the regression tests, which feed it the same bytes. The file is read through the low-level
 // reader and the program's settings object: no read crashes, a value never spans lines and never
 // exceeds what the caller offered, a number read never raises anything but the overflow fault;
-// a write of one key reads back as written and leaves every other key as it was.
+// a write of one key reads back as written, leaves every other key as it was and the bytes of
+// every other line too, and writing it again changes no byte.
 #include "platform/ProfileFile.h"
 #include "support/Faults.h"
 #include "support/IniFile.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace fuzzcheck {
@@ -45,6 +47,22 @@ inline bool ReadsHold(cFile& ini, const QString& s, const QString& k) {
     return true;
 }
 
+inline QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether the bytes before that after does not hold lie inside one line: lines may be added, and
+// one line's bytes changed, but no other byte.
+inline bool ChangedWithinOneLine(const QByteArray& before, const QByteArray& after) {
+    const qsizetype most = std::min(before.size(), after.size());
+    qsizetype same = 0;
+    while (same < most && before.at(same) == after.at(same)) ++same;
+    qsizetype tail = 0;
+    while (tail < most - same && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail)) ++tail;
+    return !before.sliced(same, before.size() - tail - same).contains('\n');
+}
+
 // The file's bytes: the first chooses the section and key of the write, the rest is the file.
 inline bool ProfileFileHolds(const QByteArray& input, const QString& folder) {
     if (input.isEmpty()) return true;
@@ -70,7 +88,10 @@ inline bool ProfileFileHolds(const QByteArray& input, const QString& folder) {
     QStringList before;
     for (const QString& s : ProbeSections())
         for (const QString& k : ProbeKeys()) before << ProfileGetString(s, k, QStringLiteral("\x01none"), 100000, path);
+    const QByteArray bytesBefore = FileBytes(path);
     if (ini.WriteIniStr(section, key, value) == 0) return false;
+    const QByteArray bytesAfter = FileBytes(path);
+    if (!ChangedWithinOneLine(bytesBefore, bytesAfter)) return false;
     int i = 0;
     for (const QString& s : ProbeSections()) {
         for (const QString& k : ProbeKeys()) {
@@ -80,6 +101,7 @@ inline bool ProfileFileHolds(const QByteArray& input, const QString& folder) {
             ++i;
         }
     }
+    if (ini.WriteIniStr(section, key, value) == 0 || FileBytes(path) != bytesAfter) return false;
     return ReadsHold(ini, section, key);
 }
 

@@ -123,6 +123,29 @@ void removeLeftoversIn(const QString& folder, const QString& fileName) {
 std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); }
 QString qPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
 
+// The system's reason for error number err, as it words it ("Permission denied").
+QString systemReason(int err) { return QString::fromStdString(std::generic_category().message(err)); }
+
+// Where the name the user gave is a link to the file a save writes, that link; otherwise nothing.
+QString linkNote(const QString& target, const QString& file) {
+    const QString named = QFileInfo(target).absoluteFilePath();
+    if (QFileInfo(file).absoluteFilePath() == named) return QString();
+    return QStringLiteral(", where the link '%1' leads").arg(named);
+}
+
+// A save's scratch file could not be made: the folder it is made in (the one a link leads into,
+// not the link's own) and the system's reason.
+[[noreturn]] void raiseNoScratch(const QString& what, const QString& target, const QString& file, int err) {
+    RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot %1 a file in the folder '%2'%3: %4)")
+                                      .arg(what, QFileInfo(file).absolutePath(), linkNote(target, file), systemReason(err)));
+}
+
+// Removes the file open as fd while its name still leads to it.
+void unlinkIfStill(int fd, const QByteArray& name) {
+    struct stat byFd {}, byName {};
+    if (::fstat(fd, &byFd) == 0 && ::lstat(name.constData(), &byName) == 0 && sameFile(byFd, byName)) ::unlink(name.constData());
+}
+
 }  // namespace
 
 QString SaveTargetOf(const QString& target) {
@@ -139,28 +162,42 @@ QString SaveTargetOf(const QString& target) {
 }
 
 QString ScratchFileBeside(const QString& target) {
-    const QFileInfo fi(SaveTargetOf(target));
+    const QString file = SaveTargetOf(target);
+    const QFileInfo fi(file);
     const QString stem = fi.absolutePath() + QLatin1Char('/') + scratchStem(fi.fileName());
     letGo(QString());   // entries of files renamed or removed since
+    int why = EEXIST;   // should every name tried be taken
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = stem + randomTail();
         const QByteArray encoded = QFile::encodeName(name);
         const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
-            break;
+            why = errno;
+            if (why == EEXIST) continue;
+            raiseNoScratch(QStringLiteral("create"), target, file, why);
         }
         // Locked at once; a cleaner of another program that took the name away in between (it
-        // found no lock) leaves this file without a name: then another name.
+        // found no lock, or holds it to remove the file) leaves this file without a name: then
+        // another name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            why = errno;
+            if (why != EWOULDBLOCK) {
+                // A folder whose files cannot be locked: the file made is not left behind.
+                unlinkIfStill(fd, encoded);
+                ::close(fd);
+                raiseNoScratch(QStringLiteral("lock"), target, file, why);
+            }
+            ::close(fd);
+            continue;
+        }
         struct stat byFd {}, byName {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 && ::lstat(encoded.constData(), &byName) == 0 &&
-            sameFile(byFd, byName)) {
+        if (::fstat(fd, &byFd) == 0 && ::lstat(encoded.constData(), &byName) == 0 && sameFile(byFd, byName)) {
             held().push_back({name, fd});
             return name;
         }
         ::close(fd);
     }
-    RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot create a file beside '%1')").arg(target));
+    raiseNoScratch(QStringLiteral("create"), target, file, why);
 }
 
 void ReplaceWithScratch(const QString& scratch, const QString& target) {
@@ -168,13 +205,17 @@ void ReplaceWithScratch(const QString& scratch, const QString& target) {
     const QByteArray to = QFile::encodeName(file);
     struct stat st {};
     const mode_t mode = ::stat(to.constData(), &st) == 0 ? (st.st_mode & 0777) : (0666 & ~processUmask());
-    if (::chmod(QFile::encodeName(scratch).constData(), mode) != 0)
-        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot set the mode of '%1')").arg(scratch));
+    if (::chmod(QFile::encodeName(scratch).constData(), mode) != 0) {
+        const int why = errno;
+        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot set the mode of '%1': %2)")
+                                          .arg(scratch, systemReason(why)));
+    }
     std::error_code ec;
     std::filesystem::rename(fsPath(scratch), fsPath(file), ec);
     if (ec)
-        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot replace '%1': %2)")
-                                          .arg(target, QString::fromStdString(ec.message())));
+        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (cannot replace '%1'%2: %3)")
+                                          .arg(QFileInfo(file).absoluteFilePath(), linkNote(target, file),
+                                               QString::fromStdString(ec.message())));
     letGo(scratch);
 }
 

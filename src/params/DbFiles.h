@@ -14,12 +14,14 @@
 QString SaveTargetOf(const QString& target);
 // A new, empty file with a unique name beside SaveTargetOf(target), readable and writable by its
 // owner only while it is filled, and locked until it replaces the target or is discarded; raises
-// fault 75 when none can be made there.
+// fault 75 when none can be made or locked there, naming that folder (the one a link leads into),
+// the link, and the system's reason.
 QString ScratchFileBeside(const QString& target);
 // Renames the finished scratch file over SaveTargetOf(target) and lets its lock go. The result
 // has the permission bits the file had (read-only included: refusing a read-only target is the
 // caller's decision), or, where there was no file, the mode any program gives a new file (0666
-// less the umask). Raises fault 75 when that is not possible, and the file is then unchanged.
+// less the umask). Raises fault 75 when that is not possible, with the system's reason, and the
+// file is then unchanged.
 void ReplaceWithScratch(const QString& scratch, const QString& target);
 // Removes a scratch file that will not be used, and lets its lock go.
 void DiscardScratch(const QString& scratch);

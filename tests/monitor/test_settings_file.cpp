@@ -8,11 +8,13 @@
 #include "monitor/LiveGraphs.h"
 #include "params/Database.h"
 #include "params/Model.h"
+#include "support/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTimer>
+#include <QWindow>
 
 using namespace monitor_test;
 
@@ -36,6 +38,13 @@ bool isPrivateIPv4(const QString& text) {
     if (!a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol) return false;
     const quint32 v = a.toIPv4Address();
     return (v >> 24) == 10 || (v >> 20) == ((172u << 4) | 1u) || (v >> 16) == ((192u << 8) | 168u);
+}
+
+// The window shown, then closed as the window system asks it to (its close box).
+void closeFromTheWindowSystem(frmMain& w) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.windowHandle()->close();
 }
 
 // Puts the process's current folder back when a test that moved it ends.
@@ -349,4 +358,68 @@ TEST_F(SettingsFile, FoldersWhoseNamesDifferOnlyInCaseAreNotTheProgramFolder) {
             << c.folder.toStdString() << "\n" << text.toStdString();
         window.reset();
     }
+}
+
+TEST_F(SettingsFile, ClosingKeepsEveryByteItDoesNotOwnAndWhatItWritesReadsBack) {
+    // A section and a comment of the user's own in a single-byte code page, a log file named in
+    // it, 64 KB of lines holding every byte value (NULs and lone CRs among them) and both line
+    // ends; the data log's Interval is missing.
+    QByteArray binary;
+    for (int line = 0; line < 256; ++line) {
+        for (int i = 0; i < 255; ++i) {
+            const char c = static_cast<char>((i * 37 + line) & 0xff);
+            binary += c == '\n' ? '\t' : c;
+        }
+        binary += '\n';
+    }
+    const QByteArray before =
+        "; Me\xdfplatz 3\r\n"
+        "[Operator]\r\nName=J\xfcrgen\r\n; Me\xdfplatz 3\n"
+        "[Database]\r\nFile=KDX740.mdb\r\nDebug=0\r\n"
+        "[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=0\r\nUSBDevice=0\r\nEPort=2101\r\n"
+        "EAddress=127.0.0.1\r\nCheckSum=1\r\nStart=0\r\nUpDnAll=0\r\nUpDnProcesses=0\r\nUpDnSystem=0\r\n"
+        "UpDnMaterials=0\r\n"
+        "[DataLog]\nFile=Me\xdfwerte.txt\nType=0\nStart=0\nEnd=300\n"
+        "[Binary]\n" + binary +
+        "[Graph]\r\nDisplay=0\r\n";
+    ASSERT_GT(before.size(), 65536);
+    WriteFile(iniPath(), before);
+
+    // Nothing changed: only the missing key is added, in the file's own line end (LF, most of its
+    // lines have it); the log file's name, Latin-1 in the file, is the program's own value unchanged.
+    frmMain& w = open();
+    EXPECT_EQ(DataLog.LogFile, QStringLiteral("Me\u00dfwerte.txt"));
+    EXPECT_EQ(IniFile().ReadIniStr(QStringLiteral("Operator"), QStringLiteral("Name"), QString()), QStringLiteral("J\u00fcrgen"));
+    closeFromTheWindowSystem(w);
+    EXPECT_EQ(ExitCalls(), 1);
+    QByteArray expected = before;
+    expected.replace("End=300\n", "End=300\nInterval=1\n");
+    EXPECT_EQ(ReadAll(iniPath()).size(), expected.size());
+    EXPECT_TRUE(ReadAll(iniPath()) == expected);
+    window.reset();
+
+    // Changed values replace their own values, UTF-8 where they are not plain ASCII.
+    frmMain& w2 = open();
+    CommSettings.CommType = 2;
+    CommSettings.EPort = QStringLiteral("2300");
+    DataLog.LogFile = QStringLiteral("Me\u00dfwerte \u2116 2.txt");
+    SetDisplay(3);
+    closeFromTheWindowSystem(w2);
+    expected.replace("[CommSettings]\r\nType=0\r\n", "[CommSettings]\r\nType=2\r\n");
+    expected.replace("EPort=2101\r\n", "EPort=2300\r\n");
+    expected.replace("File=Me\xdfwerte.txt\n", "File=Me\xc3\x9fwerte \xe2\x84\x96 2.txt\n");
+    expected.replace("Display=0\r\n", "Display=3\r\n");
+    EXPECT_EQ(ReadAll(iniPath()).size(), expected.size());
+    EXPECT_TRUE(ReadAll(iniPath()) == expected);
+    window.reset();
+
+    // And they read back as they were written.
+    scramble();
+    open();
+    EXPECT_EQ(CommSettings.CommType, 2);
+    EXPECT_EQ(CommSettings.EPort, QStringLiteral("2300"));
+    EXPECT_EQ(DataLog.LogFile, QStringLiteral("Me\u00dfwerte \u2116 2.txt"));
+    EXPECT_EQ(DataLog.LogInterval, 1);
+    EXPECT_EQ(GetDisplay(), 3);
+    EXPECT_EQ(IniFile().ReadIniStr(QStringLiteral("Operator"), QStringLiteral("Name"), QString()), QStringLiteral("J\u00fcrgen"));
 }

@@ -105,12 +105,11 @@ TEST_F(IniFileTest, BoolSingleAndIntReads) {
 }
 
 TEST_F(IniFileTest, WriteChangesExactlyOneLine) {
-    // The file came with both line ends, most of its lines ending in LF: a write gives every line
-    // that one and changes the text of one line only.
+    // The file came with both line ends: a write changes the value of one line only, and every
+    // line keeps its own line end.
     QByteArray expected = kIni;
-    expected.replace("\r\n", "\n");
     ASSERT_NE(ini.WriteIniStr("COMMSETTINGS", "type", "1"), 0);
-    expected.replace("Type=2\n", "Type=1\n");
+    expected.replace("Type=2\r\n", "Type=1\r\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     ASSERT_NE(ini.WriteIniStr("Flags", "b5", "0"), 0);

@@ -36,6 +36,8 @@ QList<Input> keptInputs() {
         {"invalid UTF-8 and a byte-order mark", "\xef\xbb\xbf[a]\na=\xff\xfe\xc3\n[CommSettings]\nType=\xe2\x82\n"},
         {"overflowing numbers", "[a]\na=99999999999999999999\nType=-70000\nEPort=1e39\n"},
         {"quotes", "[a]\na=\"\nType='x'\nEPort=\"\"\n"},
+        {"a section of the user's own in Latin-1 and both line ends",
+         "; Me\xdfplatz 3\r\n[Operator]\r\nName=J\xfcrgen\n[a]\na=\xe9t\xe9\r\n[CommSettings]\nType=0\r\nEPort=\xa0\n"},
         {"empty file", ""},
     };
 }

@@ -1,10 +1,12 @@
 // The process editor's File menu worked from the keyboard on files that cannot serve: a named
-// pipe chosen in File Open is said to be one (not "not found"), and File Save onto a disk that
-// runs out of room says, in each of its messages, which folder's disk is full and what to do, and
-// leaves the file as it was.
+// pipe chosen in File Open is said to be one (not "not found"), File Save onto a disk that runs
+// out of room says, in each of its messages, which folder's disk is full and what to do, and File
+// Save As into a folder the user may not write (also through a link) names that folder and the
+// system's reason; each leaves the files as they were.
 #include "ProcessEditorFixture.h"
 
 #include "common/FileBytes.h"
+#include "common/NoModeOverride.h"
 #include "editors/grid/CellInput.h"
 #include "support/ErrHandler.h"
 
@@ -13,9 +15,15 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QDirIterator>
+
+#include <cerrno>
 #include <csignal>
+#include <map>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace editor_test;
 
@@ -57,6 +65,21 @@ protected:
     QString file;
     const QString oldLog = ErrHandler().Destination();
 };
+
+// Every entry under folder but the error log: its bytes, or for a link the text it holds, and its
+// mode.
+std::map<QString, std::pair<QByteArray, QFile::Permissions>> Entries(const QString& folder) {
+    std::map<QString, std::pair<QByteArray, QFile::Permissions>> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        if (fi.fileName() == QStringLiteral("ERRORS.TXT")) continue;
+        entries[fi.filePath()] = {fi.isSymLink() ? QFile::encodeName(fi.symLinkTarget()) : ReadFileBytes(fi.filePath()),
+                                  fi.permissions()};
+    }
+    return entries;
+}
 
 TEST_F(FileMessages, ANamedPipeChosenInFileOpenIsSaidToBeOne) {
     const QString pipe = workDir.filePath(QStringLiteral("pipe.mdb"));
@@ -123,6 +146,72 @@ TEST_F(FileMessages, AFullDiskOnFileSaveSaysWhichDiskAndWhatToDo) {
     fileMenu(Qt::Key_S);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_NE(ReadFileBytes(file), before);
+}
+
+TEST_F(FileMessages, ASaveAsIntoAFolderTheUserMayNotWriteNamesThatFolderAndWhy) {
+    // Each folder the save would write into is 0555, and the save runs without the capabilities
+    // to override file modes.
+    const QString locked = workDir.filePath(QStringLiteral("locked"));
+    const QString plain = workDir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(plain));
+    ASSERT_TRUE(QFile::copy(file, locked + QStringLiteral("/target.mdb")));
+    ASSERT_TRUE(QFile::copy(file, plain + QStringLiteral("/Kept.mdb")));
+    const QString link = workDir.filePath(QStringLiteral("link.mdb"));
+    ASSERT_EQ(::symlink("locked/target.mdb", QFile::encodeName(link).constData()), 0);
+    const QString dangling = workDir.filePath(QStringLiteral("dangling.mdb"));
+    ASSERT_EQ(::symlink("gone/target.mdb", QFile::encodeName(dangling).constData()), 0);
+    const auto reason = [](int err) { return QString::fromStdString(std::generic_category().message(err)); };
+    struct Case {
+        const char* what;
+        QString chosen;   // the name given in the Save As dialog
+        QString folder;   // where the file would be made
+        QString link;     // the link that leads there, or empty
+        int why;
+        bool existed;
+    };
+    const Case cases[] = {
+        {"a link in a writable folder to a file in a locked one", link, locked, link, EACCES, true},
+        {"a file in a locked folder", plain + QStringLiteral("/Kept.mdb"), plain, QString(), EACCES, true},
+        {"a new file in a locked folder", plain + QStringLiteral("/New.mdb"), plain, QString(), EACCES, false},
+        {"a link into a folder that is gone", dangling, workDir.filePath(QStringLiteral("gone")), dangling, ENOENT, false},
+    };
+    ProcessList[1].Name = "Silver run";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : {locked, plain}) ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner |
+                                                                                     QFile::ReadGroup | QFile::ExeGroup |
+                                                                                     QFile::ReadOther | QFile::ExeOther));
+        const auto before = Entries(workDir.path());
+        dialogs.boxes.clear();
+        dialogs.fileAnswers << c.chosen;
+        {
+            const test_common::ModesBindScope bind;
+            ASSERT_TRUE(bind.active()) << "the capabilities to override file modes could not be lowered";
+            fileMenu(Qt::Key_A);
+        }
+        ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+        dialogs.fileDialogs.clear();
+
+        const QString cause = QStringLiteral("Path/File access error (cannot create a file in the folder '%1'%2: %3)")
+                                  .arg(c.folder,
+                                       c.link.isEmpty() ? QString() : QStringLiteral(", where the link '%1' leads").arg(c.link),
+                                       reason(c.why));
+        ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Error saving '%1'\r\n%2. Save under another name or into another "
+                                                        "folder with File, Save As.\r\n%3")
+                                             .arg(c.chosen, cause,
+                                                  c.existed ? QStringLiteral("The file keeps what it held before.")
+                                                            : QStringLiteral("No file was made.")));
+        // The error handler's report says the same.
+        EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("modDatabase_DBSave"))) << dialogs.boxes[1].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[1].text.contains(cause)) << dialogs.boxes[1].text.toStdString();
+        // No file, link or mode changed, none was made, and the edit is still there to save.
+        EXPECT_TRUE(Entries(workDir.path()) == before);
+        EXPECT_EQ(ProcessList[1].Name.str().trimmed(), QStringLiteral("Silver run"));
+    }
+    for (const QString& f : {locked, plain})
+        ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 }  // namespace
