@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTcpServer>
 
 #include <functional>
 #include <ostream>
@@ -23,15 +22,6 @@ using namespace monitor_test;
 using test_common::AccessibleWalk;
 
 namespace {
-
-// A loopback port that nothing listens on: one the system just gave out and took back.
-quint16 UnusedPort() {
-    QTcpServer server;
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 struct Attempt {
     const char* name;
@@ -125,8 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                     return s.tcpPort();
                 },
                 false},
-        // Refused: nothing takes the connection.
-        Attempt{"no_connection", [](Simulator&) { return UnusedPort(); }, false}),
+        // Refused: nothing takes the connection (the instrument's port, closed again).
+        Attempt{"no_connection",
+                [](Simulator& s) {
+                    const quint16 port = s.tcpPort();
+                    s.stopTcp();
+                    return port;
+                },
+                false}),
     [](const ::testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 
 }  // namespace
