@@ -82,8 +82,10 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     txtEport = spoken(named(new QLineEdit(Frame1), "txtEport"), QStringLiteral("Ethernet Port"));
     txtEport->setToolTip(QStringLiteral("KDX-700 Ethernet port, typically 2101."));
 
-    // On this desktop a screen reader takes a combo box's label from the label that names it.
+    // On this desktop a screen reader takes a combo box's label from the label that names it;
+    // the fields beside a caption are read with it too.
     lblBaud->setBuddy(cboBaud);
+    lblPort->setBuddy(txtEport);
     auto* g1 = new QGridLayout(Frame1);
     g1->addWidget(optComm[0], 0, 0);
     g1->addWidget(cboRS232, 0, 1);
@@ -121,6 +123,10 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     txtRcv->setReadOnly(true);
     txtRcv->setToolTip(QStringLiteral("Instrument response to the command."));
     txtRcv->setFixedHeight(60);
+    // The text area inside the box reports the box's focus as its own, so it is named as the box.
+    txtRcv->viewport()->setAccessibleName(txtRcv->accessibleName());
+    Label2->setBuddy(txtSend);
+    Label3->setBuddy(txtRcv);
 
     auto* g2 = new QGridLayout(Frame2);
     g2->addWidget(Label2, 0, 0, 1, 2);
@@ -266,6 +272,11 @@ void frmComm::cmdFind_Click() {
     if (FindBusy) return;
     FindBusy = true;
     ++busy_;
+    // A search that finds the instrument reads its processes with the main window disabled, which
+    // takes the focus from this window's controls and the activation from this window; both come
+    // back to where the user pressed Find, so the next key goes on from there.
+    const bool wasActive = isActiveWindow();
+    const QPointer<QWidget> hadFocus = focusWidget();
     txtSend->setText(QStringLiteral("@"));
     if (Comm_Connect()) {
         txtRcv->setPlainText(Comm_GetID());
@@ -273,7 +284,14 @@ void frmComm::cmdFind_Click() {
     }
     showPortStatus();
     FindBusy = false;
+    if (wasActive && isVisible()) giveFocusBack(hadFocus ? hadFocus.data() : cmdFind);
     finishHandler();
+}
+
+void frmComm::giveFocusBack(QWidget* control) {
+    if (!isActiveWindow()) activateWindow();
+    QWidget* target = control->isVisibleTo(this) && control->isEnabled() ? control : cmdFind;
+    if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void frmComm::cmdSend_Click() {

@@ -71,6 +71,7 @@ private:
     void LoadUSBList();
     void finishHandler();
     void showPortStatus();
+    void giveFocusBack(QWidget* control);
 
     friend void ShowCommSetupOnTop(frmComm* form);
     friend void ShowCommSetup();

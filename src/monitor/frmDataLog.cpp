@@ -97,14 +97,15 @@ UpDown* spinner(QWidget* parent, const char* name, const QString& spoken, const 
     return s;
 }
 
-QWidget* pair(QWidget* parent, QLineEdit* box, UpDown* spin) {
-    auto* w = new QWidget(parent);
-    auto* h = new QHBoxLayout(w);
+// A box and its spinner side by side. They stay the window's own children, beside the caption
+// over them: a screen reader finds a box's label among the box's siblings only.
+QHBoxLayout* pair(QLineEdit* box, UpDown* spin) {
+    auto* h = new QHBoxLayout;
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(1);
     h->addWidget(box);
     h->addWidget(spin);
-    return w;
+    return h;
 }
 
 QLabel* colon(QWidget* parent, const char* name) {
@@ -188,17 +189,21 @@ frmDataLog::frmDataLog(QWidget* owner) : QDialog(owner) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(fraLog, 0, 0, 1, 4);
     grid->addWidget(lblDatStart, 1, 0, 1, 3, Qt::AlignLeft);
-    grid->addWidget(pair(this, txtStartMin, spnStartMin), 2, 0);
+    grid->addLayout(pair(txtStartMin, spnStartMin), 2, 0);
     grid->addWidget(lblColon[0], 2, 1);
-    grid->addWidget(pair(this, txtStartSec, spnStartSec), 2, 2);
+    grid->addLayout(pair(txtStartSec, spnStartSec), 2, 2);
     grid->addWidget(lblEnd, 3, 0, 1, 3, Qt::AlignLeft);
-    grid->addWidget(pair(this, txtEndMin, spnEndMin), 4, 0);
+    grid->addLayout(pair(txtEndMin, spnEndMin), 4, 0);
     grid->addWidget(lblColon[1], 4, 1);
-    grid->addWidget(pair(this, txtEndSec, spnEndSec), 4, 2);
+    grid->addLayout(pair(txtEndSec, spnEndSec), 4, 2);
     grid->addWidget(Label1, 1, 3, Qt::AlignLeft);
-    grid->addWidget(pair(this, txtInterval, spnInterval), 2, 3);
+    grid->addLayout(pair(txtInterval, spnInterval), 2, 3);
     grid->addWidget(cmdForm, 4, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // A caption over two boxes names the first, the minutes; each box has its own name.
+    lblDatStart->setBuddy(txtStartMin);
+    lblEnd->setBuddy(txtEndMin);
+    Label1->setBuddy(txtInterval);
 
     // Each text box shows its spinner's value.
     const std::pair<UpDown*, QLineEdit*> attached[] = {{spnStartMin, txtStartMin}, {spnStartSec, txtStartSec},

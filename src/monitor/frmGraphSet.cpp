@@ -3,6 +3,8 @@
 #include "monitor/LiveGraphs.h"
 #include "monitor/frmDataLog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,10 +27,68 @@ int whole(double v) {
     return static_cast<int>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
 }
 
+// A value box is, to a screen reader, what the user works with: a value that Up, Down and the
+// arrows step (a spin button, its value read and set through the spinner), not a text field one
+// can type into, nor one that is read only.
+constexpr const char* kStepBox = "kdxStepBox";   // the UpDown that steps the box (set on attaching)
+
+UpDown* stepperOf(const QWidget* box) { return qobject_cast<UpDown*>(box->property(kStepBox).value<QObject*>()); }
+
+class StepBoxAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit StepBoxAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::SpinBox) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<const QLineEdit*>(widget())->text().trimmed();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = false;
+        s.readOnly = false;
+        return s;
+    }
+    QVariant currentValue() const override {
+        const UpDown* s = stepperOf(widget());
+        return s ? QVariant(s->value()) : QVariant();
+    }
+    void setCurrentValue(const QVariant& value) override {
+        if (UpDown* s = stepperOf(widget())) s->setValue(std::clamp(value.toInt(), s->minimum(), s->maximum()));
+    }
+    QVariant maximumValue() const override {
+        const UpDown* s = stepperOf(widget());
+        return s ? QVariant(s->maximum()) : QVariant();
+    }
+    QVariant minimumValue() const override {
+        const UpDown* s = stepperOf(widget());
+        return s ? QVariant(s->minimum()) : QVariant();
+    }
+    QVariant minimumStepSize() const override {
+        const UpDown* s = stepperOf(widget());
+        return s ? QVariant(s->singleStep()) : QVariant();
+    }
+};
+
+QAccessibleInterface* StepBoxFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit") && object && object->property(kStepBox).isValid())
+        return new StepBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 // A bordered box with the value centred: it cannot be typed into, but it takes the focus, so a
 // keyboard user reaches every value and a screen reader names it and reads it.
 QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& spoken, const QString& tip) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&StepBoxFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     auto* l = new QLineEdit(parent);
+    // Marked before anything asks for its accessible interface; the spinner comes on attaching.
+    l->setProperty(kStepBox, QVariant::fromValue<QObject*>(nullptr));
     l->setObjectName(name);
     l->setAccessibleName(spoken);
     l->setReadOnly(true);
@@ -54,8 +114,11 @@ QWidget* column(QWidget* parent, const QString& caption, QLineEdit* box, UpDown*
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(1);
-    g->addWidget(new QLabel(caption, w), 0, 0, 1, 2, Qt::AlignCenter);
+    auto* label = new QLabel(caption, w);
+    g->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);
     g->addWidget(box, 1, 0);
+    // The caption over the box is its label to a screen reader as well (the box's sibling here).
+    label->setBuddy(box);
     g->addWidget(spin, 1, 1);
     return w;
 }
@@ -155,7 +218,12 @@ frmGraphSet::frmGraphSet(QWidget* owner) : QDialog(owner) {
 
     // Every spinner change shows the new value in its value box.
     auto attach = [this](UpDown* s, QLineEdit* box) {
-        connect(s, &UpDown::valueChanged, box, [box](int v) { box->setText(ValueText(v)); });
+        box->setProperty(kStepBox, QVariant::fromValue<QObject*>(s));
+        connect(s, &UpDown::valueChanged, box, [box](int v) {
+            box->setText(ValueText(v));
+            QAccessibleValueChangeEvent changed(box, v);
+            QAccessible::updateAccessibility(&changed);
+        });
         box->setText(ValueText(s->value()));
         box->installEventFilter(this);
         spinnerOf_.push_back({box, s});

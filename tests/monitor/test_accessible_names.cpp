@@ -16,10 +16,17 @@
 #include "monitor/frmSplash.h"
 #include "support/AboutBox.h"
 
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +34,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace monitor_test;
 using test_common::AccessibleWalk;
@@ -115,6 +124,87 @@ TEST(AccessibleWalkFixture, FindsNamesTakenFromTheCodeRatherThanFromWhatTheUserS
     EXPECT_TRUE(AccessibleWalk(&w).Problems().isEmpty());
 }
 
+// A caption beside a field names it as its buddy, and a screen reader sees that only when the
+// two share a parent: a caption over a box put into a container of its own is no label to it.
+TEST(AccessibleWalkFixture, FindsACaptionThatLabelsNothingAndOneAScreenReaderCannotSee) {
+    QWidget w;
+    auto* film = new QLabel(QStringLiteral("Film 1:"), &w);
+    auto* films = new QComboBox(&w);
+    films->setObjectName(QStringLiteral("films"));
+    films->setAccessibleName(QStringLiteral("Films"));
+    auto* start = new QLabel(QStringLiteral("Start Time"), &w);
+    auto* pair = new QWidget(&w);
+    auto* minutes = new QLineEdit(pair);
+    minutes->setObjectName(QStringLiteral("minutes"));
+    minutes->setAccessibleName(QStringLiteral("Start Minutes"));
+    (new QHBoxLayout(pair))->addWidget(minutes);
+    auto* colon = new QLabel(QStringLiteral(":"), &w);   // a separator, no caption
+    auto* seconds = new QLineEdit(&w);
+    seconds->setObjectName(QStringLiteral("seconds"));
+    seconds->setAccessibleName(QStringLiteral("Start Seconds"));
+    auto* g = new QGridLayout(&w);
+    g->addWidget(film, 0, 0);
+    g->addWidget(films, 0, 1);
+    g->addWidget(start, 1, 0, 1, 3);
+    g->addWidget(pair, 2, 0);
+    g->addWidget(colon, 2, 1);
+    g->addWidget(seconds, 2, 2);
+    start->setBuddy(minutes);
+    EXPECT_EQ(AccessibleWalk(&w).Problems(),
+              (QStringList{"caption \"Film 1:\" names no buddy of QComboBox films",
+                           "caption \"Start Time\" is not the label of QLineEdit minutes to a screen reader"}))
+        << AccessibleWalk(&w).Problems().join(QLatin1Char('\n')).toStdString();
+    film->setBuddy(films);
+    g->removeWidget(pair);
+    minutes->setParent(&w);
+    g->addWidget(minutes, 2, 0);
+    const AccessibleWalk walk(&w);
+    EXPECT_TRUE(walk.Problems().isEmpty()) << walk.Problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(walk.labels.value("films"), "Film 1:");
+    EXPECT_EQ(walk.labels.value("minutes"), "Start Time");
+    EXPECT_FALSE(walk.labels.contains("seconds"));
+}
+
+// What holds the focus to a screen reader: the text of an editable combo box and the text area
+// of a text box hold their control's focus and need names of their own; a read-only box that
+// Qt still calls editable is found too, and so is the focus on an unnamed object.
+TEST(AccessibleWalkFixture, FindsUnnamedFocusHoldersAndABoxBothEditableAndReadOnly) {
+    QDialog w;
+    auto* films = new QComboBox(&w);
+    films->setObjectName(QStringLiteral("films"));
+    films->setAccessibleName(QStringLiteral("Films"));
+    films->setEditable(true);
+    films->addItem(QStringLiteral("Chromium"));
+    auto* response = new QPlainTextEdit(&w);
+    response->setObjectName(QStringLiteral("response"));
+    response->setAccessibleName(QStringLiteral("Response"));
+    response->setReadOnly(true);
+    auto* value = new QLineEdit(&w);
+    value->setObjectName(QStringLiteral("value"));
+    value->setAccessibleName(QStringLiteral("Maximum"));
+    value->setReadOnly(true);
+    auto* l = new QVBoxLayout(&w);
+    l->addWidget(films);
+    l->addWidget(response);
+    l->addWidget(value);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    films->setFocus();
+    EXPECT_EQ(AccessibleWalk(&w).Problems(),
+              (QStringList{"unnamed focus holder films/QLineEdit", "unnamed focus holder response/qt_scrollarea_viewport",
+                           "editable and read only QLineEdit value", "unnamed focus QLineEdit",
+                           "unnamed focused QLineEdit"}))
+        << AccessibleWalk(&w).Problems().join(QLatin1Char('\n')).toStdString();
+    films->lineEdit()->setAccessibleName(QStringLiteral("Film Name"));
+    response->viewport()->setAccessibleName(QStringLiteral("Response"));
+    value->setReadOnly(false);
+    const AccessibleWalk walk(&w);
+    EXPECT_TRUE(walk.Problems().isEmpty()) << walk.Problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(walk.focus, "Film Name");
+    EXPECT_EQ(walk.names.value("films/QLineEdit"), "Film Name");
+}
+
 TEST_F(AccessibleNames, MainWindowNamesEveryReadingButtonAndChart) {
     frmMain& w = open();
     EXPECT_EQ(problemsOf(&w), "");
@@ -125,6 +215,7 @@ TEST_F(AccessibleNames, MainWindowNamesEveryReadingButtonAndChart) {
     EXPECT_EQ(walk.names.value("txtOutPower3"), "Output 4 Power");
     EXPECT_EQ(walk.names.value("sldManPwr0"), "Output 1 Manual Power");
     EXPECT_EQ(walk.names.value("cboProcess"), "Run Process");
+    EXPECT_EQ(walk.labels.value("cboProcess"), "Run Process:");
     EXPECT_EQ(walk.names.value("cmdStopLayer"), "Stop Layer");   // caption " S&top   Layer"
     EXPECT_EQ(walk.names.value("AverageGraph"), "Output Rate Graph");
     // A reading shown as a label says what it is and what it shows.
@@ -171,6 +262,13 @@ TEST_F(AccessibleNames, SetupWindowNamesTheEthernetAddressAndPortApart) {
     EXPECT_EQ(walk.names.value("txtEport"), "Ethernet Port");
     EXPECT_EQ(walk.names.value("optComm(0)"), "RS-232");
     EXPECT_EQ(walk.names.value("cboRS232"), "RS-232 Port");
+    // Each field beside or under a caption is labelled by it; the response's text area holds the
+    // box's focus under the box's name.
+    EXPECT_EQ(walk.labels.value("cboBaud"), "Baud");
+    EXPECT_EQ(walk.labels.value("txtEport"), "Port");
+    EXPECT_EQ(walk.labels.value("txtSend"), "Command:");
+    EXPECT_EQ(walk.labels.value("txtRcv"), "Response:");
+    EXPECT_EQ(walk.names.value("txtRcv/qt_scrollarea_viewport"), "Response");
     f->close();
 }
 
@@ -184,6 +282,10 @@ TEST_F(AccessibleNames, DataLogWindowNamesItsFieldsAndEachSpinnerArrowAfterItsFi
     EXPECT_EQ(walk.names.value("txtStartMin"), "Start Minutes");
     EXPECT_EQ(walk.names.value("txtEndSec"), "End Seconds");
     EXPECT_EQ(walk.names.value("txtInterval"), "Log Interval Seconds");
+    // A caption over a minutes and a seconds box labels the minutes.
+    EXPECT_EQ(walk.labels.value("txtStartMin"), "Start Time");
+    EXPECT_EQ(walk.labels.value("txtEndMin"), "End Time");
+    EXPECT_EQ(walk.labels.value("txtInterval"), "Log Interval");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(d->spnStartMin->upButton())->text(QAccessible::Name),
               "Start Minutes Up");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(d->spnInterval->downButton())->text(QAccessible::Name),
@@ -202,6 +304,12 @@ TEST_F(AccessibleNames, GraphSettingsNameEachValueAndCheckBoxWithItsAxis) {
     EXPECT_EQ(walk.names.value("chkYDiv1"), "Deviation Y Axis Grid Visible");
     EXPECT_EQ(walk.names.value("chkXDiv"), "X Axis Grid Visible");
     EXPECT_EQ(walk.names.value("lblInterval"), "X Axis Interval");
+    // Each value box is labelled by the caption over it, as the window spells it.
+    EXPECT_EQ(walk.labels.value("lblYMax0"), "Maximium");
+    EXPECT_EQ(walk.labels.value("lblYMin3"), "Minimum");
+    EXPECT_EQ(walk.labels.value("lblYGrid2"), "Grid Spacing");
+    EXPECT_EQ(walk.labels.value("lblInterval"), "Interval");
+    EXPECT_EQ(walk.labels.value("lblXGrid"), "Grid Spacing");
 }
 
 TEST_F(AccessibleNames, SensorReadingsNameEveryCellWithItsSensorAndReading) {
@@ -246,9 +354,24 @@ TEST_F(AccessibleNames, ConfigureGraphOpensOnTheFirstValueAndReturnOrSpaceChange
     ASSERT_TRUE(g && g->isVisible());
     EXPECT_EQ(g->spnYmax[0]->value(), 10);
     EXPECT_EQ(g->lblYMax[0]->text(), " 10");
+    // To a screen reader the box is a value it steps, neither typed into nor read only.
+    QAccessibleInterface* box = AccessibleWalk::FocusedObject(g);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->object(), g->lblYMax[0]);
+    EXPECT_EQ(box->role(), QAccessible::SpinBox);
+    EXPECT_EQ(box->text(QAccessible::Name), "Rate Y Axis Maximum");
+    EXPECT_EQ(AccessibleWalk::LabelsOf(box), "Maximium");
+    EXPECT_FALSE(box->state().editable);
+    EXPECT_FALSE(box->state().readOnly);
+    ASSERT_NE(box->valueInterface(), nullptr);
+    EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 10);
+    EXPECT_EQ(box->valueInterface()->minimumValue().toInt(), 0);
+    EXPECT_EQ(box->valueInterface()->maximumValue().toInt(), 100);
     // The value box steps its own value with Up and Down, as the user sees it.
     QTest::keyClick(g->lblYMax[0], Qt::Key_Up);
     EXPECT_EQ(g->lblYMax[0]->text(), " 11");
+    EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 11);
+    EXPECT_EQ(box->text(QAccessible::Value), "11");
     QTest::keyClick(g->lblYMax[0], Qt::Key_Down);
     QTest::keyClick(g->lblYMax[0], Qt::Key_Down);
     EXPECT_EQ(g->spnYmax[0]->value(), 9);
@@ -282,6 +405,68 @@ TEST_F(AccessibleNames, DataLogOpensOnTheLogModeAndTabNeverReachesAnArrow) {
         EXPECT_EQ(s->downButton()->focusPolicy(), Qt::NoFocus);
     }
     d->close();
+}
+
+// Tab once round each dialog: at every stop the object a screen reader is told holds the focus
+// has a name and one state, and nothing else in the window says it is focused without one.
+TEST_F(AccessibleNames, EveryTabStopOfTheRunMonitorDialogsIsNamed) {
+    frmMain& w = open();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        int stops;
+    } dialogs[] = {
+        // The transport, port and rate (a combo box is read by its entry), the two check boxes,
+        // Find, Close, the command, Send and the response.
+        {"Comm Setup", [&] { w.mnuEditComm->trigger(); return static_cast<QWidget*>(CommSetupFormIfLoaded()); }, 10},
+        {"Data Log", [&] { w.mnuFileLog->trigger(); return static_cast<QWidget*>(w.findChild<frmDataLog*>()); }, 9},
+        {"Configure Graph", [&] { w.mnuEditGraph->trigger(); return static_cast<QWidget*>(w.findChild<frmGraphSet*>()); }, 21},
+    };
+    for (const auto& d : dialogs) {
+        QPointer<QWidget> window = d.open();
+        ASSERT_TRUE(window) << d.name;
+        activate(window);
+        QStringList stops;
+        for (int i = 0; i < 60; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr) << d.name;
+            const AccessibleWalk walk(window);
+            EXPECT_EQ(walk.Problems().join(QLatin1Char('\n')).toStdString(), "") << d.name << " at " << f->objectName().toStdString();
+            EXPECT_NE(walk.focus, "") << d.name << " at " << f->objectName().toStdString();
+            if (stops.contains(walk.focus)) break;
+            stops << walk.focus;
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        EXPECT_EQ(stops.size(), d.stops) << d.name << ": " << stops.join(QStringLiteral(", ")).toStdString();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Comm Setup: Tab from Send lands on the response box itself, named and labelled, read only.
+TEST_F(AccessibleNames, TabFromSendReachesTheResponseBoxNamedAndReadOnly) {
+    frmMain& w = open();
+    w.mnuEditComm->trigger();
+    frmComm* f = CommSetupFormIfLoaded();
+    ASSERT_NE(f, nullptr);
+    activate(f);
+    f->txtSend->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f->txtSend, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f->cmdSend);
+    QTest::keyClick(f->cmdSend, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f->txtRcv);
+    QAccessibleInterface* focused = AccessibleWalk::FocusedObject(f);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->object(), f->txtRcv);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Response");
+    EXPECT_EQ(AccessibleWalk::LabelsOf(focused), "Response:");
+    EXPECT_TRUE(focused->state().readOnly);
+    EXPECT_FALSE(focused->state().editable);
+    // The text area inside reports the box's focus too, under the box's name.
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(f->txtRcv->viewport());
+    EXPECT_TRUE(area->state().focused);
+    EXPECT_EQ(area->text(QAccessible::Name), "Response");
+    f->close();
 }
 
 TEST_F(AccessibleNames, SetupWindowOpensOnTheTransportInUse) {

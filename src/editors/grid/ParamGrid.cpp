@@ -61,6 +61,7 @@ public:
         const ParamGrid::Cell& c = grid_->cell(row, col);
         if (c.kind == EditKind::List) {
             auto* combo = new GridCombo(parent);
+            combo->setAccessibleName(grid_->cellTitle(row, col));
             combo->setProperty(kPicked, kNoPick);
             combo->addItems(c.rule.listItems());
             combo->setFrame(false);
@@ -88,6 +89,7 @@ public:
             return combo;
         }
         auto* edit = new QLineEdit(parent);
+        edit->setAccessibleName(grid_->cellTitle(row, col));
         edit->setFrame(false);
         if (c.rule.masked) {
             edit->setEchoMode(QLineEdit::Password);
@@ -335,6 +337,13 @@ QString ParamGrid::cellText(int row, int column) const {
 }
 
 QString ParamGrid::cellName(int row, int column) const {
+    const QString title = cellTitle(row, column);
+    if (title.isEmpty() || column < 0) return title;
+    const QString shown = cellText(row, column).trimmed();
+    return shown.isEmpty() ? title : title + QStringLiteral(": ") + shown;
+}
+
+QString ParamGrid::cellTitle(int row, int column) const {
     if (row < 0 || row >= rows_ || column < -1 || column >= cols_) return QString();
     const QString own = caption(row);
     QString title = own.trimmed();
@@ -356,8 +365,7 @@ QString ParamGrid::cellName(int row, int column) const {
     if (column < 0) return title;
     const QString head = header(column).trimmed();
     if (!head.isEmpty() && (cols_ > 1 || head != QLatin1String("Value"))) title += QStringLiteral(", ") + head;
-    const QString shown = cellText(row, column).trimmed();
-    return shown.isEmpty() ? title : title + QStringLiteral(": ") + shown;
+    return title;
 }
 
 void ParamGrid::setCellText(int row, int column, const QString& text) {

@@ -66,6 +66,9 @@ public:
     // "Value", then the value it shows ("Rate (A/s): 12.5", "Tooling (%), Sensor 2: 100"). A
     // row without a caption is blank and has no name.
     QString cellName(int row, int column) const;
+    // The same without the value: the name of the cell's editor while it is open ("Tooling (%),
+    // Sensor 2"), which holds the focus then.
+    QString cellTitle(int row, int column) const;
 
     // Writes every cell (or one) from its member through its rule (loading).
     void load();

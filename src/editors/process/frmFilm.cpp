@@ -72,6 +72,10 @@ void frmFilm::buildControls() {
     named(cboMaterials, "cboMaterials", QStringLiteral("Materials"));
     cboMaterials->setMaxVisibleItems(20);
     cboMaterials->setToolTip(QStringLiteral("Select a material for this film."));
+    // On this desktop a screen reader reads a combo box by the entry it shows and its label by
+    // the label that names it ("Film 7:", "Material 2:").
+    lblNumber->setBuddy(cboFilms);
+    lblMaterial->setBuddy(cboMaterials);
 
     grdFilm = new ParamGrid(this, QStringLiteral("Deposit"));
     grdA3 = new ParamGrid(this, QStringLiteral("Pre/Post"));
@@ -168,9 +172,16 @@ void frmFilm::Form_Load() {
     LoadGridA3();
     LoadGridA5();
     // The labels follow the film list's click, which a film already selected does not raise.
+    showFilmNumber();
+    adjustSize();
+}
+
+void frmFilm::showFilmNumber() {
     ShowCaption(lblNumber, QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
     ShowCaption(optSelect[1], QStringLiteral("Film ") + N(filmNum_));
-    adjustSize();
+    // The list's text holds the focus for the list (the window opens on it): it is the shown
+    // film's name, which typing renames.
+    cboFilms->lineEdit()->setAccessibleName(QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(" Name"));
 }
 
 void frmFilm::SetFilmNum(int n) {
@@ -187,8 +198,7 @@ void frmFilm::SetFilmNum(int n) {
 void frmFilm::cboFilms_Click() {
     typed_ = false;
     SetFilmNum(cboFilms->currentIndex() + 1);
-    ShowCaption(lblNumber, QStringLiteral("Film ") + N(filmNum_) + QStringLiteral(":"));
-    ShowCaption(optSelect[1], QStringLiteral("Film ") + N(filmNum_));
+    showFilmNumber();
 }
 
 void frmFilm::renameFromTyping() {

@@ -81,6 +81,8 @@ private:
     FilmRecord& shown();
     // The typed rename of the film list (list opening and focus loss).
     void renameFromTyping();
+    // The film's number in its caption, its download choice and the name of its text.
+    void showFilmNumber();
     // Runs a close that was asked for while a transfer ran.
     void runPending();
 

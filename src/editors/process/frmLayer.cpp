@@ -186,6 +186,9 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     cboFilms->setAccessibleName(QStringLiteral("Film"));
     cboFilms->setMinimumContentsLength(16);
     cboFilms->setMaxVisibleItems(20);
+    // On this desktop a screen reader reads a combo box by the entry it shows and its label by
+    // the label that names it.
+    lblNumber->setBuddy(cboFilms);
 
     grdLayer1 = new ParamGrid(this, QStringLiteral("Setup"));
     grdLayer1->setObjectName(QStringLiteral("grdLayer1"));

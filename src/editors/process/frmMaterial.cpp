@@ -102,6 +102,9 @@ void frmMaterial::buildControls() {
     };
     box(txtDensity, "txtDensity", RowCaption(densityRow()), kDensityLength, RowText(densityRow().tip));
     box(txtZFactor, "txtZFactor", RowCaption(zFactorRow()), kZFactorLength, RowText(zFactorRow().tip));
+    // Each caption names the box typed into below it; its arrows are named after it.
+    lblMaterial[0]->setBuddy(txtDensity);
+    lblMaterial[1]->setBuddy(txtZFactor);
 
     spnDensity = new UpDownSpinner(this);
     named(spnDensity, "spnDensity", RowCaption(densityRow()) + QStringLiteral(" arrows"));

@@ -155,6 +155,9 @@ void frmLogic::buildControls() {
     cboNames->setMinimumWidth(QFontMetrics(namesFont).horizontalAdvance(QString(18, QLatin1Char('M'))) * 3 / 4 + scrollBar);
     cboNames->installEventFilter(this);
     cboNames->lineEdit()->installEventFilter(this);
+    // On this desktop a screen reader reads a combo box by the entry it shows and its label by
+    // the label that names it (the statement's number).
+    lblNumber->setBuddy(cboNames);
 
     cmdCopy = button(QStringLiteral("cmdCopy"), QStringLiteral("Cop&y"), QStringLiteral("Copy the current logic statement."));
     cmdPaste = button(QStringLiteral("cmdPaste"), QStringLiteral("&Paste"),
@@ -450,6 +453,9 @@ void frmLogic::SetStatementNumber(int n) {
     current_ = n;
     const LogicRecord& s = working.statements[static_cast<size_t>(n)];
     lblNumber->setText(N(n) + QStringLiteral("."));
+    // The names box's text holds its focus (the window opens on it): the statement's name, which
+    // typing renames.
+    cboNames->lineEdit()->setAccessibleName(QStringLiteral("Logic Statement ") + N(n) + QStringLiteral(" Name"));
     {
         const QSignalBlocker block(cboNames);
         cboNames->setCurrentIndex(n - 1);
@@ -520,13 +526,16 @@ int32_t frmLogic::selectedFirstCode(const QListWidget* categories) const {
 
 void frmLogic::lstIfCategory_Click() {
     const int32_t first = selectedFirstCode(lstIfCategory);
+    // "Condition:" names what stands under it: the timer value in place of the list.
     if (first == kTimerValueCategory) {
         lstIfSelect->hide();
         spnValue->show();
+        lblIfSelect->setBuddy(spnValue);
     } else {
         FillList(lstIfSelect, IfCategoryItems(first));
         spnValue->hide();
         lstIfSelect->show();
+        lblIfSelect->setBuddy(lstIfSelect);
     }
 }
 
