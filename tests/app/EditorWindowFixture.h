@@ -11,6 +11,7 @@ protected:
     void TearDown() override {
         if (frmProcess* f = ProcessForm()) delete f;
         SetProcessEditorLauncher({});
+        SetProcessEditorCloser({});
         MainWindowTest::TearDown();
         sim.stopTcp();
         sim.closePty();
