@@ -9,12 +9,7 @@
 #include "EditorWindowFixture.h"
 
 #include "common/FileBytes.h"
-#include "common/ParamTables.h"
-#include "editors/process/RegisterEditors.h"
 #include "instrument/SimParams.h"
-#include "params/Database.h"
-#include "params/DbSchema.h"
-#include "platform/UserSettings.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 
@@ -25,14 +20,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-// Readable texts in failure reports.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace monitor_test;
 
 namespace {
 
-enum class Line { Tcp, Pty };
+using Line = EditorWindowTest::InstrumentLine;
 
 // The link's times shortened tenfold, in the program's proportions (as the recovery tests run
 // them): the reply time-out 200 ms for 2.0 s, and a reply n s late comes n * 100 ms late.
@@ -78,17 +70,7 @@ class DownloadWithAFailedWrite : public EditorWindowTest, public ::testing::With
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        ASSERT_TRUE(dataDir.isValid());
-        CreateBlankTemplate(programDir.filePath(BlankTemplateName()));
-        ResetParameterTables();
         coater = dataDir.filePath(QStringLiteral("Coater.mdb"));
-    }
-    void TearDown() override {
-        EditorWindowTest::TearDown();
-        CloseParameterDatabase();
-        ResetParameterTables();
-        CurrentDbPath.clear();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
     }
 
     // The user's file: inputs, relays, sensors and sources of the user's own, all unlike the
@@ -121,25 +103,6 @@ protected:
         ResetParameterTables();
     }
 
-    // The instrument holding a set of its own, on the case's line; the main window on line.
-    frmMain& startOnLine() {
-        editor_test::FillInstrument(SimParamsOf(sim));
-        if (GetParam().line == Line::Tcp) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
-        frmMain& w = open();
-        w.show();
-        RegisterProcessEditor();
-        RegisterParameterEditors();
-        return w;
-    }
-
     // Edit > Database..., the user's file chosen in the open dialog.
     frmProcess* openUsersFile(frmMain& w) {
         dialogs.fileAnswers << coater;
@@ -148,16 +111,16 @@ protected:
         return ProcessForm();
     }
 
-    QTemporaryDir dataDir;
     QString coater;
 };
 
 TEST_P(DownloadWithAFailedWrite, KeepsTheUsersSetInMemoryAndInTheFile) {
     const DownloadCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(makeUsersFile());
-    frmMain& w = startOnLine();
-    ASSERT_TRUE(WaitFor([&] { return Comm_IsOnline() && sim.countOf(QStringLiteral("K1")) >= 1; }, 20000))
-        << Joined(sim.commandLog());
+    // The instrument holds a set of its own.
+    editor_test::FillInstrument(SimParamsOf(sim));
+    frmMain& w = startOnLine(c.line);
+    ASSERT_TRUE(pollingOnLine()) << Joined(sim.commandLog());
     frmProcess* f = openUsersFile(w);
     ASSERT_NE(f, nullptr) << Joined(dialogs.boxTexts());
     ASSERT_EQ(f->windowTitle(), QStringLiteral("Edit - [Coater.mdb]"));

@@ -10,12 +10,7 @@
 #include "EditorWindowFixture.h"
 
 #include "common/FileBytes.h"
-#include "common/ParamTables.h"
-#include "editors/process/RegisterEditors.h"
 #include "instrument/SimParams.h"
-#include "params/Database.h"
-#include "params/DbSchema.h"
-#include "platform/UserSettings.h"
 #include "support/FileHelpers.h"
 
 #include "editors/process/InstrumentSet.h"
@@ -29,14 +24,11 @@
 #include <QTreeWidgetItem>
 #include <QWindow>
 
-// Readable texts in failure reports.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace monitor_test;
 
 namespace {
 
-enum class Line { Tcp, Pty };
+using Line = EditorWindowTest::InstrumentLine;
 enum class Source { Database, Instrument };
 // The answers given to the editor's question: Cancel and then, at a second close request, No;
 // Yes (with a file chosen for the instrument's data); Yes with the Save As dialog cancelled and
@@ -60,37 +52,15 @@ class MainCloseBox : public EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        ASSERT_TRUE(dataDir.isValid());
-        CreateBlankTemplate(programDir.filePath(BlankTemplateName()));
-        ResetParameterTables();
         coater = dataDir.filePath(QStringLiteral("Coater.mdb"));
         kept = dataDir.filePath(QStringLiteral("Kept.mdb"));
     }
-    void TearDown() override {
-        EditorWindowTest::TearDown();
-        CloseParameterDatabase();
-        ResetParameterTables();
-        CurrentDbPath.clear();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
-    }
 
-    frmMain& startOnLine(Line line) {
+    // The instrument holding a set of its own on the line, the main window on line and polling.
+    frmMain& startWithTheInstrumentOn(Line line) {
         editor_test::FillInstrument(SimParamsOf(sim));
-        if (line == Line::Tcp) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
-        frmMain& w = open();
-        w.show();
-        RegisterProcessEditor();
-        RegisterParameterEditors();
-        EXPECT_TRUE(WaitFor([&] { return Comm_IsOnline() && sim.countOf(QStringLiteral("K1")) >= 1; }, 20000))
-            << Joined(sim.commandLog());
+        frmMain& w = startOnLine(line);
+        EXPECT_TRUE(pollingOnLine()) << Joined(sim.commandLog());
         return w;
     }
 
@@ -139,7 +109,6 @@ protected:
         return opened ? name : QString();
     }
 
-    QTemporaryDir dataDir;
     QString coater, kept;
 };
 
@@ -147,7 +116,7 @@ class CloseWithTheEditorOpen : public MainCloseBox, public ::testing::WithParamI
 
 TEST_P(CloseWithTheEditorOpen, AsksTheEditorsQuestionAndDoesWhatTheAnswerSays) {
     const CloseCase& c = GetParam();
-    frmMain& w = startOnLine(c.line);
+    frmMain& w = startWithTheInstrumentOn(c.line);
     const bool database = c.source == Source::Database;
     const QPointer<frmProcess> f = database ? openFileAndRename(w) : openInstrument(w);
     ASSERT_NE(f, nullptr) << Joined(dialogs.boxTexts());
@@ -228,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(App, CloseWithTheEditorOpen, ::testing::ValuesIn(kCases
 // An editor of the process editor's own is open (modal): the process editor is busy, so the
 // main window's close request is refused without a question and everything stays as it was.
 TEST_F(MainCloseBox, WhileAnEditorOfTheProcessEditorIsOpenTheCloseIsRefused) {
-    frmMain& w = startOnLine(Line::Tcp);
+    frmMain& w = startWithTheInstrumentOn(Line::Tcp);
     frmProcess* f = openFileAndRename(w);
     ASSERT_NE(f, nullptr) << Joined(dialogs.boxTexts());
     dialogs.boxes.clear();
