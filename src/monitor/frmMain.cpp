@@ -76,6 +76,7 @@ void defaultExit(int code) {
 
 ProgramExitFunction g_exit = &defaultExit;
 std::function<void()> g_processEditor;
+std::function<bool()> g_closeProcessEditor;
 frmMain* g_mainForm = nullptr;
 
 const QColor kBlack(0, 0, 0);
@@ -198,6 +199,7 @@ ProgramExitFunction SetProgramExit(ProgramExitFunction fn) {
 }
 
 void SetProcessEditorLauncher(std::function<void()> launcher) { g_processEditor = std::move(launcher); }
+void SetProcessEditorCloser(std::function<bool()> closer) { g_closeProcessEditor = std::move(closer); }
 
 frmMain* MainForm() { return g_mainForm; }
 
@@ -532,15 +534,22 @@ void frmMain::changeEvent(QEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Form_QueryUnload: nothing cancels the close and no other window is asked. The close box
-    // and File|Exit end the link as a signal does (saveAndEnd); closed while an exchange waits
-    // (a transfer runs), the program ends as a signal ends it.
+    // Form_QueryUnload. The close box and File|Exit end the link as a signal does (saveAndEnd);
+    // closed while an exchange waits (a transfer runs), the program ends as a signal ends it.
     event->accept();
     if (closing_) return;
     if (Comm_ExchangeRunning()) {
         EndProgram();
         return;
     }
+    // While the process editor is open this window is disabled, but the window manager's close
+    // still reaches it: the editor closes first, through its own close and its questions about
+    // the data it holds. Cancelled (or refused while the editor is busy), everything stays open.
+    if (g_closeProcessEditor && !g_closeProcessEditor()) {
+        event->ignore();
+        return;
+    }
+    if (closing_) return;   // a signal ended the program while the editor's question was up
     closing_ = true;
     polling_->clock().stop();
     saveAndEnd();

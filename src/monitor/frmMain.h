@@ -39,6 +39,10 @@ ProgramExitFunction SetProgramExit(ProgramExitFunction fn);
 // that disabling the main window leaves it usable). Until it does, Edit|Instrument and
 // Edit|Database do nothing.
 void SetProcessEditorLauncher(std::function<void()> launcher);
+// And how the main window's close asks it to close first: through the editor's own close rules
+// (its questions about unsaved data), true when no editor is open any more. Until it registers,
+// the close does not wait for an editor.
+void SetProcessEditorCloser(std::function<bool()> closer);
 
 // Settings-file name in the program folder.
 inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";

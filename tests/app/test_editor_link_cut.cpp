@@ -25,28 +25,7 @@ enum class Line { Tcp, Pty, SilentTcp };
 
 class EditorLinkCut : public EditorWindowTest, public ::testing::WithParamInterface<Line> {
 protected:
-    void TearDown() override {
-        EditorWindowTest::TearDown();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
-    }
-
-    // The settings file names the instrument on the line; the window comes up on line, polling.
-    frmMain& startOnLine() {
-        if (GetParam() != Line::Pty) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
-        frmMain& w = open();
-        w.show();
-        RegisterProcessEditor();
-        RegisterParameterEditors();
-        return w;
-    }
+    frmMain& startOnLine() { return EditorWindowTest::startOnLine(GetParam() == Line::Pty ? InstrumentLine::Pty : InstrumentLine::Tcp); }
 
     // The line is cut in place of the answer to the 40th command after the first "XSTART", and
     // stays cut.
@@ -75,8 +54,7 @@ private:
 
 TEST_P(EditorLinkCut, OneMessageSaysTheLinkDroppedAndClosingTheEditorGivesTheWindowBackPromptly) {
     frmMain& w = startOnLine();
-    ASSERT_TRUE(WaitFor([&] { return Comm_IsOnline() && sim.countOf(QStringLiteral("K1")) >= 1; }, 20000))
-        << sim.commandLog().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(pollingOnLine()) << sim.commandLog().join(QLatin1Char(' ')).toStdString();
     cutInsideTheUpload();
     w.mnuEditInstrument->trigger();
     // The upload ends within the reply time-out and the drop bound of its first group's cut

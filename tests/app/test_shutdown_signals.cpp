@@ -214,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(App, ShutdownByCloseBox, ::testing::Values(State::Batch
                              return std::string(info.param == State::BatchUpload ? "BatchUpload" : "BatchDownload");
                          });
 
+// The process editor open with the instrument's data unsaved: the main window's close box goes
+// through the editor's close and its question first. Cancel keeps the program running with the
+// editor open; at the next close box, No ends it as the close box does: the settings saved, the
+// instrument left unlocked.
+TEST(ShutdownByCloseBoxWithTheEditorOpen, AsksTheEditorsQuestionFirst) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    ASSERT_NO_FATAL_FAILURE(run.openProcessEditor());
+    const QString box = QStringLiteral("box: Save Instrument data to a Database file?");
+    const auto boxUp = [&] { return run.titles().contains(box); };
+
+    run.choose(QStringLiteral("close box: KDX-740 Comm"));
+    ASSERT_TRUE(RunEventsUntil(boxUp, 30000)) << run.titles().join(" | ").toStdString();
+    run.choose(QStringLiteral("Cancel"));
+    ASSERT_TRUE(RunEventsUntil([&] { return !boxUp() && run.titleWith("Edit - [Instrument Upload]"); }, 30000))
+        << run.titles().join(" | ").toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+
+    run.choose(QStringLiteral("close box: KDX-740 Comm"));
+    ASSERT_TRUE(RunEventsUntil(boxUp, 30000)) << run.titles().join(" | ").toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.choose(QStringLiteral("No"));
+    ASSERT_TRUE(run.endsWithin(kExitBoundMs)) << run.titles().join(" | ").toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    const QString saved = QString::fromLatin1(ReadFileBytes(run.ini()));
+    EXPECT_TRUE(saved.contains(QStringLiteral("[DataLog]"))) << saved.toStdString();
+    EXPECT_EQ(run.sim.countOf(QStringLiteral("XSTOP")), run.sim.countOf(QStringLiteral("XSTART")));
+}
+
 // The instrument falls silent in the middle of a batch upload. One signal: the exchange that waits
 // ends by its time-out, "XSTOP" goes out (unanswered too) and the program ends within the bound.
 // A second signal meanwhile ends it at once: it does not wait for that time-out, so no "XSTOP".

@@ -328,6 +328,26 @@ QString BracketFailure(const TransferGroup& group, bool upload, const QString& b
     return what + kCrLf + Comm_ErrorText(status);
 }
 
+// Group g from its item `first` on, in the words of the messages ("Inputs", "Inputs 3 to 16"); ""
+// when nothing of it is left (past its count, or a group of nothing).
+QString Remaining(int g, int first, int channels) {
+    const TransferGroup& t = Group(g);
+    const int count = t.count(channels);
+    if (!t.name || count <= 0 || first > count) return {};
+    if (first <= 1) return QLatin1String(t.name);
+    return QStringLiteral("%1 %2 to %3").arg(QLatin1String(t.name)).arg(first).arg(count);
+}
+
+// The last message of a whole download in which a group failed: what the instrument was not
+// given, and that neither memory nor the database file took anything from it.
+QString LeftAsItWasText(const QStringList& notWritten) {
+    const QString file = GetNamePart(CurrentDbPath);
+    return QStringLiteral("Not written: ") + notWritten.join(QStringLiteral(", ")) + QLatin1Char('.') + kCrLf +
+           (file.isEmpty() ? QStringLiteral("Nothing was read back or saved.")
+                           : QStringLiteral("Nothing was read back, and the database file ") + file +
+                                 QStringLiteral(" was left as it was."));
+}
+
 void ShowTransferProgress(bool upload) {
     ProgressWindow& sp = Splash();
     sp.setCaption(upload ? QStringLiteral("Read Instrument") : QStringLiteral("Write Instrument"));
@@ -364,11 +384,8 @@ QString BatchRunner::notDone(int g, bool upload, int from) const {
     QStringList groups;
     const int channels = Channels();
     const auto add = [&](int group, int first) {
-        const TransferGroup& t = Group(group);
-        const int count = t.count(channels);
-        if (!t.name || count <= 0 || first > count) return;
-        if (first <= 1) groups << QLatin1String(t.name);
-        else groups << QStringLiteral("%1 %2 to %3").arg(QLatin1String(t.name)).arg(first).arg(count);
+        const QString left = Remaining(group, first, channels);
+        if (!left.isEmpty()) groups << left;
     };
     add(g, from);
     const auto at = std::find(plan_.begin(), plan_.end(), g);
@@ -413,6 +430,7 @@ int16_t BatchRunner::runItems(int g, bool upload, QString& failure, int& failedA
 }
 
 int16_t BatchRunner::runGroup(int g, bool upload) {
+    failedFrom_ = 1;
     if (!Comm_IsOnline()) {
         Tell((upload ? kReadError : kWriteError) + QStringLiteral("Instrument not online.") + kCrLf + Comm_ErrorText(1));
         return 1;
@@ -442,6 +460,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     QString failure;
     int failedAt = 1;
     const int16_t result = runItems(g, upload, failure, failedAt);
+    failedFrom_ = failedAt;
     // A link that dropped at an item: that item's message is the transfer's one message. A reply
     // that was only late (or lost) costs the item: the link is in step again, and the next group
     // goes out.
@@ -507,7 +526,9 @@ bool BatchRunner::DownloadAll() {
     dropped_ = false;
     plan(AllGroups(), QStringLiteral("Not done: the sensors and sources written once more, the inputs, relays, "
                                      "sensors and sources read back, and the save of the database file."));
-    bool complete = true;
+    // What the groups that failed left unwritten: each failure is reported by its group, and the
+    // next group still goes out.
+    QStringList notWritten;
     for (int g = 0; g < kGroupCount && !dropped_; ++g) {
         const int16_t r = runGroup(g, false);
         if (g == 0 && (r == COMM_NEED_4_CHANNELS || r == COMM_NEED_CODEP)) {
@@ -515,12 +536,22 @@ bool BatchRunner::DownloadAll() {
             Splash().unload();
             return false;
         }
-        if (r != 0) complete = false;  // reported by the group; the next group still goes out
+        const QString left = r != 0 ? Remaining(g, failedFrom_, Channels()) : QString();
+        if (!left.isEmpty()) notWritten << left;
     }
     Splash().unload();
     if (dropped_) return false;   // told once, where the link dropped
     if (Comm_GetStatus() != 0) {
         Tell(UnlockText(false));
+        if (!notWritten.isEmpty()) Tell(LeftAsItWasText(notWritten));
+        return false;
+    }
+    // The read-back is there to keep what the instrument made of the values it took. After a
+    // group that did not arrive whole it would bring the instrument's leftovers (its own names,
+    // the pins the download cleared, owners it was never sent) into memory and save them over
+    // the user's file: the user's set stays, in memory and in the file, and the download ends here.
+    if (!notWritten.isEmpty()) {
+        Tell(LeftAsItWasText(notWritten));
         return false;
     }
 
@@ -550,11 +581,10 @@ bool BatchRunner::DownloadAll() {
     const qsizetype keep = CurrentDbPath.size() > 4 ? CurrentDbPath.size() - 4 : 0;
     const QString backup = CurrentDbPath.left(keep) + QStringLiteral("_org.mdb");
     if (!FileExists(backup) && FileExists(CurrentDbPath)) CopyFile(CurrentDbPath, backup);
-    if (DBSave(CurrentDbPath))
-        unsaved_ = false;
-    else
-        complete = false;  // the save has told its failure
-    return complete;
+    // The save has told its own failure.
+    if (!DBSave(CurrentDbPath)) return false;
+    unsaved_ = false;
+    return true;
 }
 
 void BatchRunner::TransferChosen(bool upload, bool processes, bool films, bool materials) {

@@ -42,6 +42,10 @@ public:
     bool UploadAll(const std::function<void()>& afterGroups = {});
     // The ten groups, the rewrite of sensors and sources, the read-back of inputs, relays,
     // sensors and sources, then the one-time "_org.mdb" backup and the save into CurrentDbPath.
+    // When a group failed (an item refused, or late or lost, the bracket refused, the model
+    // check), the download ends after the ten groups: nothing is read back or saved, so memory
+    // and the file keep the user's set, and one more message names what was not written and
+    // that the file was left as it was.
     bool DownloadAll();
 
     // The groups the transfer boxes chose (processes 0, films 2, materials 3, in that order)
@@ -55,6 +59,8 @@ private:
     // The line of the one message of a dropped link: what was not read or written, from group g
     // on (from its item `from`; past its count: g itself is done).
     QString notDone(int g, bool upload, int from) const;
+    // One group between its brackets; on a failure failedFrom_ is the item it failed at (1: none
+    // of the group went out).
     int16_t runGroup(int g, bool upload);
     // The group's items; a failing item's message is left in failure, and its number in
     // failedAt, for the caller to show.
@@ -67,6 +73,7 @@ private:
     QElapsedTimer steady_;
     int64_t shownAt_ = -1;
     bool dropped_ = false;   // the link dropped in this transfer: no further group is tried
+    int failedFrom_ = 1;     // the item the last group failed at
     std::vector<int> plan_;  // the groups of the transfer running (empty: the group alone)
     QString after_;
 };

@@ -120,7 +120,12 @@ void ShowProcessEditor() {
     form->show();
 }
 
-void RegisterProcessEditor() { SetProcessEditorLauncher(&ShowProcessEditor); }
+bool CloseProcessEditorForExit() { return g_form == nullptr || g_form->closeForProgramEnd(); }
+
+void RegisterProcessEditor() {
+    SetProcessEditorLauncher(&ShowProcessEditor);
+    SetProcessEditorCloser(&CloseProcessEditorForExit);
+}
 
 std::unique_ptr<ParameterSnapshot> ParameterSnapshot::Take() {
     auto s = std::make_unique<ParameterSnapshot>();
@@ -405,6 +410,16 @@ bool frmProcess::closeBoxPressed() {
     return goAhead;
 }
 
+bool frmProcess::closeForProgramEnd() {
+    if (closed_) return true;   // closed, and gone at the event loop's next turn
+    // Refused as the close box is while a handler of this window waits.
+    if (Busy()) return false;
+    programEnding_ = true;
+    close();
+    programEnding_ = false;
+    return closed_;
+}
+
 bool frmProcess::Form_QueryUnload() {
     if (EditSource() == 1 && InstrumentDataUnsaved) {
         const int answer = MsgBox(QStringLiteral("Save Instrument data to a Database file?"), vbQuestion | vbYesNoCancel);
@@ -414,7 +429,9 @@ bool frmProcess::Form_QueryUnload() {
     } else if (!offerToSaveFileEdits()) {
         return false;
     }
-    if (Comm_IsOnline()) {
+    // At the program's end the main window is about to go: its process list is not read again
+    // and its polling not started.
+    if (Comm_IsOnline() && !programEnding_) {
         MainWindowSide().loadProcesses();
         MainWindowSide().setUpdateTimerEnabled(true);
     }

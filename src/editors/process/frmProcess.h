@@ -97,6 +97,9 @@ public:
     bool DownloadAll();
 
     // ---- Window state.
+    // Runs the window's close for the program's end (CloseProcessEditorForExit); true when it
+    // closed.
+    bool closeForProgramEnd();
     bool InstrumentDataUnsaved = false;
     bool InsertLayerArmed = false;
     bool InsertCoDepArmed = false;
@@ -202,6 +205,7 @@ private:
     QWidget* area_ = nullptr;
     bool closed_ = false;
     bool abandoning_ = false;   // Cancel puts the load-time set back and closes without asking
+    bool programEnding_ = false;   // closed for the program's end: the main window is not given back
     std::unique_ptr<ParameterSnapshot> fileState_;
     QString filePath_;
     std::vector<QTreeWidgetItem*> nodes_;
@@ -219,5 +223,11 @@ frmProcess* ProcessForm();
 // Opens the process editor as the main window's Edit menu does (EditSource already set): loads
 // it and shows it without blocking; an editor already open is brought to the front.
 void ShowProcessEditor();
-// Registers ShowProcessEditor as the main window's Edit|Instrument... and Edit|Database... action.
+// The main window's close: the editor open (if any) closes through its own close rules, with
+// its questions, and leaves the main window alone (the program is ending). False when it stays
+// open: the user cancelled, or it is busy (a transfer, a load, a save, an editor of its own open,
+// its close already asking).
+bool CloseProcessEditorForExit();
+// Registers ShowProcessEditor as the main window's Edit|Instrument... and Edit|Database... action,
+// and CloseProcessEditorForExit as what its close asks first.
 void RegisterProcessEditor();

@@ -184,12 +184,13 @@ TEST_P(LateInEachGroup, CostsThatGroupAloneUnlessTheLinkDrops) {
         EXPECT_EQ(after.count(QStringLiteral("@")), after.size()) << Joined(after);
         return;
     }
-    // Every group ran in its own batch: the ten groups, and after a download the read-back, which
-    // stops at its first failing group (the inputs). Each group whose item was answered late has
-    // its one message about that item (the relays' late reply answered a pin release, whose reply
-    // no one reads: it cost nothing), and none says the link dropped.
-    EXPECT_EQ(batches, upload() ? 10 : 11);
-    EXPECT_EQ(late.made.size(), upload() ? 9 : 10) << Joined(late.made);   // all but the group of nothing
+    // Every group ran in its own batch: the ten groups, and nothing after them (a download whose
+    // groups failed reads nothing back and saves nothing). Each group whose item was answered
+    // late has its one message about that item (the relays' late reply answered a pin release,
+    // whose reply no one reads: it cost nothing), and none says the link dropped; a download then
+    // names what it did not write and that the file was left as it was.
+    EXPECT_EQ(batches, 10);
+    EXPECT_EQ(late.made.size(), 9) << Joined(late.made);   // all but the group of nothing
     const QString t = QStringLiteral("\r\nTimeout");
     if (upload()) {
         EXPECT_EQ(boxes, (QStringList{error + "Process 1" + t, error + "Film 1" + t, error + "Material 1" + t,
@@ -200,7 +201,10 @@ TEST_P(LateInEachGroup, CostsThatGroupAloneUnlessTheLinkDrops) {
                                       QStringLiteral("Material         material name download failed.  Retry?"),
                                       error + "Input 1" + t, error + "Sensor 1" + t, error + "Source 1" + t,
                                       error + "Logic Statement 1" + t, error + "System Setup" + t,
-                                      QStringLiteral("Instrument Read Error: Input 1") + t}));
+                                      QStringLiteral("Not written: Processes, Films, Inputs, Sensors, Sources, "
+                                                     "Logic Statements, System Setup.\r\nNothing was read back, and the "
+                                                     "database file Line.mdb was left as it was.")}));
+        EXPECT_FALSE(FileExists(CurrentDbPath));
     }
 }
 
