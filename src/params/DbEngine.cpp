@@ -371,6 +371,28 @@ std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path) {
     return db;
 }
 
+std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path) {
+    // The file's own refusals and first read, then its pages as one copy.
+    const std::shared_ptr<DbDatabase> file = DbOpenDatabase(path);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(file->db_, "main", &size, 0);
+    if (!bytes) {
+        const int rc = sqlite3_errcode(file->db_);
+        file->raiseSqlite(rc == SQLITE_OK ? SQLITE_NOMEM : rc);
+    }
+    file->close();
+    std::shared_ptr<DbDatabase> db(new DbDatabase());
+    db->path_ = path;
+    db->db_ = openHandle(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    // The copy belongs to the handle from here on (freed with it, also when this fails) and may
+    // grow by the rows the caller adds.
+    const int rc = sqlite3_deserialize(db->db_, "main", bytes, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK) db->raiseSqlite(rc);
+    joinWorkspace(db);
+    return db;
+}
+
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
     const QFileInfo fi(path);
     if (fi.exists()) RaiseDbError(dbeDatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
@@ -420,6 +442,8 @@ void DbDatabase::close() {
         db_ = nullptr;
     }
 }
+
+bool DbDatabase::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 void DbDatabase::checkOpen() const {
     if (!db_) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));

@@ -99,6 +99,8 @@ public:
     // handle goes on working on it under the new name.
     void renamedTo(const QString& path) { path_ = path; }
     bool isOpen() const { return db_ != nullptr; }
+    // Whether the engine can only read the file through this handle (the user may not write it).
+    bool isReadOnly() const;
     void close();
 
     // Stored queries, in the engine's order.
@@ -137,6 +139,7 @@ public:
 
 private:
     friend std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+    friend std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path);
     friend std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
     friend void DbCompactDatabase(const QString& source, const QString& target);
     friend class DbRecordset;
@@ -187,6 +190,10 @@ private:
 // Opens an existing parameter file for reading and writing (3024 when missing, 3343 when it is
 // not one). The handle joins the default workspace.
 std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+// The same for a file that is only to be read: its content is read into memory once and the file
+// closed, so every change made through the handle (rows a load has to make) stays in memory for
+// as long as the handle lives, and the file is never written, whoever may write it.
+std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path);
 // Creates a new, empty file (the template generator and tests); 3204 when it exists.
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
 // Closes every database the default workspace holds but the one given as kept; their recordsets
