@@ -1007,6 +1007,7 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
         RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
     keysValid_ = false;
     keysRead_.clear();
+    keysStart_.clear();
     if (query.keyColumn_.isEmpty() || last < first) return;
     // The description and the key column as the query's own run finds them (and fails on).
     if (!info_ || keyColumn_ != query.keyColumn_ || table_.compare(query.table_, Qt::CaseInsensitive) != 0 || !keyed_)
@@ -1045,7 +1046,12 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
         sqlite3_bind_int(st, 1, first);
         sqlite3_bind_int(st, 2, last);
     }
-    std::vector<std::vector<Row>> read(static_cast<size_t>(last - first + 1));
+    // The rows in the order the statement gives them, each with its key; put in the order of
+    // their keys below (keeping that order among the rows of one key).
+    const size_t keys = static_cast<size_t>(last - first + 1);
+    std::vector<Row> rows;
+    std::vector<uint32_t> keyOf;
+    std::vector<uint32_t> start(keys + 1, 0);
     const int ncols = static_cast<int>(info.columns.size());
     const int have = std::min(ncols, sqlite3_column_count(st) - 2);
     while (d.nextRow(st)) {
@@ -1062,20 +1068,29 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
             continue;  // text, bytes or no value: equal to no number
         }
         if (key < first || key > last) continue;
-        std::vector<Row>& rows = read[static_cast<size_t>(key - first)];
+        const auto k = static_cast<uint32_t>(key - first);
+        keyOf.push_back(k);
+        ++start[k + 1];
         Row& row = rows.emplace_back();
         row.rowid = sqlite3_column_int64(st, 1);
         row.loaded = true;
-        row.values.resize(ncols);
-        QVariant* values = row.values.data();
-        for (int c = 0; c < have; ++c) values[c] = columnValue(st, c + 2, info.columns[c].type);
+        // Each value made in its place; a column the statement lacks holds none.
+        row.values.reserve(ncols);
+        for (int c = 0; c < have; ++c) row.values.emplaceBack(columnValue(st, c + 2, info.columns[c].type));
+        for (int c = have; c < ncols; ++c) row.values.emplaceBack();
     }
     sqlite3_reset(st);
+    for (size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
+    std::vector<Row> byKey(rows.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < rows.size(); ++i) byKey[next[keyOf[i]]++] = std::move(rows[i]);
     if (!numericKey)
-        for (std::vector<Row>& rows : read)
-            if (rows.size() > 1)
-                std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
-    keysRead_ = std::move(read);
+        for (size_t k = 0; k < keys; ++k)
+            if (start[k + 1] - start[k] > 1)
+                std::sort(byKey.begin() + start[k], byKey.begin() + start[k + 1],
+                          [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
+    keysRead_ = std::move(byKey);
+    keysStart_ = std::move(start);
     keysFirst_ = first;
     keysInfo_ = info_.get();
     keysColumn_ = query.keyColumn_;
@@ -1090,13 +1105,13 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
         table_.compare(query.table_, Qt::CaseInsensitive) != 0)
         return false;
     const int64_t i = static_cast<int64_t>(query.value_) - keysFirst_;
-    if (i < 0 || i >= static_cast<int64_t>(keysRead_.size())) return false;
-    const std::vector<Row>& rows = keysRead_[static_cast<size_t>(i)];
+    if (i < 0 || i + 1 >= static_cast<int64_t>(keysStart_.size())) return false;
     pending_ = false;
     mode_ = Mode::None;
     pos_ = 0;
     count_ = 0;
-    for (const Row& r : rows) {
+    for (uint32_t j = keysStart_[static_cast<size_t>(i)]; j < keysStart_[static_cast<size_t>(i) + 1]; ++j) {
+        const Row& r = keysRead_[j];
         if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = r.rowid;

@@ -349,9 +349,11 @@ private:
     // characters, so an equal address means the very same text.
     mutable std::array<std::pair<QString, int>, 64> names_{};
     std::vector<Row> rows_;  // the first count_ are the rows of the last run; the rest keep their memory
-    // What readKeys read: the rows of key keysFirst_ + i at i, for the description keysInfo_,
-    // valid while the database's count of stored rows is still keysWrites_.
-    std::vector<std::vector<Row>> keysRead_;
+    // What readKeys read: the rows of key keysFirst_ + i are keysRead_[keysStart_[i]] up to
+    // keysRead_[keysStart_[i + 1]], for the description keysInfo_, valid while the database's
+    // count of stored rows is still keysWrites_.
+    std::vector<Row> keysRead_;
+    std::vector<uint32_t> keysStart_;
     int keysFirst_ = 0;
     const DbDatabase::TableInfo* keysInfo_ = nullptr;
     QString keysColumn_;
