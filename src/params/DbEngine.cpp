@@ -572,8 +572,8 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QString key = table.toLower();
     auto it = tables_.find(key);
     if (it != tables_.end()) return **it;
-    sqlite3_stmt* st =
-        statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    sqlite3_stmt* st = statement(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
     const QByteArray t = table.toUtf8();
     sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
     step(st);
@@ -583,11 +583,26 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
                                                       "sure it exists and that its name is spelled correctly.")
                                            .arg(table));
     }
+    const QString name = sqliteText(sqlite3_column_text(st, 0));
+    // A table's columns, their types and their rules follow from the statement that made it
+    // (an added column changes that text as well), so a table made by the same statement as one
+    // described before, in this file or another (every file made from the template), takes that
+    // description over: only its statements are this handle's own.
+    const bool made = sqlite3_column_type(st, 1) == SQLITE_TEXT;
+    const QString madeBy = made ? name + QChar(0) + sqliteText(sqlite3_column_text(st, 1)) : QString();
+    sqlite3_reset(st);
+    static QHash<QString, std::shared_ptr<const TableInfo>> described;
+    if (made) {
+        const auto known = described.constFind(madeBy);
+        if (known != described.constEnd()) {
+            it = tables_.insert(key, std::make_shared<TableInfo>(**known));
+            return **it;
+        }
+    }
     static uint64_t layouts = 0;
     auto info = std::make_shared<TableInfo>();
     info->layout = ++layouts;
-    info->name = sqliteText(sqlite3_column_text(st, 0));
-    sqlite3_reset(st);
+    info->name = name;
 
     sqlite3_stmt* cols = statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
     const QByteArray n = info->name.toUtf8();
@@ -609,6 +624,12 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     for (const DbColumn& c : std::as_const(info->columns)) names << quoteIdent(c.name);
     info->columnList = names.join(QStringLiteral(", "));
     info->selectRow = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(info->columnList, quoteIdent(info->name));
+    if (made) {
+        // A few layouts are in use at a time (the template's, and those of older files): the
+        // descriptions kept are bounded all the same.
+        if (described.size() >= 64) described.clear();
+        described.insert(madeBy, std::make_shared<const TableInfo>(*info));
+    }
     it = tables_.insert(key, info);
     return **it;
 }

@@ -147,7 +147,7 @@ private:
     DbDatabase() = default;
 
     struct TableInfo {
-        uint64_t layout = 0;  // unique to this description among all that were made
+        uint64_t layout = 0;  // the same for the same description only (a table made alike)
         QString name;  // as the file spells it
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
@@ -287,8 +287,8 @@ public:
         }
         return fieldAtSlow(index);
     }
-    // The description of the rows this recordset holds, told apart from every other one made
-    // (another table or another file's); 0 before the first run.
+    // The description of the rows this recordset holds, told apart from every other one (another
+    // table's, or one made otherwise in another file); 0 before the first run.
     uint64_t layout() const { return info_ ? info_->layout : 0; }
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
