@@ -589,9 +589,14 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     // described before, in this file or another (every file made from the template), takes that
     // description over: only its statements are this handle's own.
     const bool made = sqlite3_column_type(st, 1) == SQLITE_TEXT;
-    const QString madeBy = made ? name + QChar(0) + sqliteText(sqlite3_column_text(st, 1)) : QString();
+    QByteArray madeBy;
+    if (made) {
+        madeBy = name.toUtf8();
+        madeBy += '\0';
+        madeBy.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+    }
     sqlite3_reset(st);
-    static QHash<QString, std::shared_ptr<const TableInfo>> described;
+    static QHash<QByteArray, std::shared_ptr<const TableInfo>> described;
     if (made) {
         const auto known = described.constFind(madeBy);
         if (known != described.constEnd()) {
