@@ -74,11 +74,10 @@ QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
 // A value of a row being stored: what the column conversion left (no value, or a value of the
 // column's type), read in place without a conversion of its own.
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid()) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:  // no value
         sqlite3_bind_null(st, i);
         return;
-    }
-    switch (v.typeId()) {
     case QMetaType::LongLong:
         sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
         return;
@@ -1270,7 +1269,7 @@ void DbRecordset::setFieldAt(int c, const QVariant& value) {
 // another kind than the value's takes that way.
 void DbRecordset::setIntAt(int c, int value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     switch (col.type) {
     case DbType::Integer: {
         const auto r = RoundToInt16(static_cast<double>(value));
@@ -1294,7 +1293,7 @@ void DbRecordset::setIntAt(int c, int value) {
 
 void DbRecordset::setDoubleAt(int c, double value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     switch (col.type) {
     case DbType::Integer: {
         const auto r = RoundToInt16(value);
@@ -1319,7 +1318,7 @@ void DbRecordset::setDoubleAt(int c, double value) {
 
 void DbRecordset::setBoolAt(int c, bool value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     if (col.type == DbType::YesNo)
         storeValue(c, value);
     else
@@ -1328,7 +1327,7 @@ void DbRecordset::setBoolAt(int c, bool value) {
 
 void DbRecordset::setTextAt(int c, const QString& value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     const bool fits =
         col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
     if (fits)
