@@ -1190,11 +1190,11 @@ int DbRecordset::fieldIndexIfAny(const QString& name) const {
 void DbRecordset::addNew() { addNew(0); }
 
 void DbRecordset::clearBuffer() {
-    const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    const size_t n = info_->columns.size();
+    if (buffer_.size() != n) buffer_ = std::vector<SetValue>(n);
     // The values stay where they are, unread (a field not set reads as no value) until set again:
     // a row written after row takes its fields' memory over.
-    changed_.assign(static_cast<size_t>(n), 0);
+    changed_.assign(n, 0);
 }
 
 void DbRecordset::addNew(int64_t position) {
@@ -1227,9 +1227,9 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
                                           .arg(info_->name));
     if (mode_ == Mode::Add) {
         static const QVariant none;
-        return changed_[static_cast<size_t>(c)] ? buffer_[c] : none;
+        return changed_[static_cast<size_t>(c)] ? buffer_[static_cast<size_t>(c)].asVariant() : none;
     }
-    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[c];
+    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[static_cast<size_t>(c)].asVariant();
     return current().values[c];
 }
 
@@ -1248,15 +1248,56 @@ void DbRecordset::checkSettable(int c) {
         RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
 }
 
-void DbRecordset::store(int c, QVariant&& value) {
-    changed_[static_cast<size_t>(c)] = 1;
-    buffer_[c] = std::move(value);
+const QVariant& DbRecordset::SetValue::asVariant() {
+    switch (kind) {
+    case Kind::Whole:
+        value.setValue(whole);
+        break;
+    case Kind::Real:
+        value.setValue(real);
+        break;
+    case Kind::YesNo:
+        value.setValue(whole != 0);
+        break;
+    case Kind::Variant:
+        break;
+    }
+    return value;
 }
 
-template <class T>
-void DbRecordset::storeValue(int c, const T& value) {
+void DbRecordset::store(int c, QVariant&& value) {
     changed_[static_cast<size_t>(c)] = 1;
-    buffer_[c].setValue(value);  // in place when the field held a value of that type
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Variant;
+    v.value = std::move(value);
+}
+
+void DbRecordset::storeWhole(int c, qlonglong value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Whole;
+    v.whole = value;
+}
+
+void DbRecordset::storeReal(int c, double value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Real;
+    v.real = value;
+}
+
+void DbRecordset::storeYesNo(int c, bool value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::YesNo;
+    v.whole = value ? 1 : 0;
+}
+
+void DbRecordset::storeText(int c, const QString& value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Variant;
+    v.value.setValue(value);  // in place when the field held a text
 }
 
 void DbRecordset::setFieldAt(int c, const QVariant& value) {
@@ -1274,17 +1315,17 @@ void DbRecordset::setIntAt(int c, int value) {
     case DbType::Integer: {
         const auto r = RoundToInt16(static_cast<double>(value));
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Long:
-        storeValue(c, static_cast<qlonglong>(value));
+        storeWhole(c, value);
         return;
     case DbType::Double:
-        storeValue(c, static_cast<double>(value));
+        storeReal(c, static_cast<double>(value));
         return;
     case DbType::YesNo:
-        storeValue(c, value != 0);
+        storeYesNo(c, value != 0);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1298,18 +1339,18 @@ void DbRecordset::setDoubleAt(int c, double value) {
     case DbType::Integer: {
         const auto r = RoundToInt16(value);
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Long: {
         const auto r = RoundToInt32(value);
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Double:
         if (!std::isfinite(value)) overflowError(info_->name, col);
-        storeValue(c, value);
+        storeReal(c, value);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1320,7 +1361,7 @@ void DbRecordset::setBoolAt(int c, bool value) {
     checkSettable(c);
     const DbColumn& col = std::as_const(info_->columns)[c];
     if (col.type == DbType::YesNo)
-        storeValue(c, value);
+        storeYesNo(c, value);
     else
         store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
@@ -1331,7 +1372,7 @@ void DbRecordset::setTextAt(int c, const QString& value) {
     const bool fits =
         col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
     if (fits)
-        storeValue(c, value);
+        storeText(c, value);
     else
         store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
@@ -1402,7 +1443,23 @@ void DbRecordset::update() {
     }
     // Every parameter is bound again below.
     sqlite3_reset(st);
-    for (int i = 0; i < nset; ++i) bindValue(st, i + 1, buffer_[set[static_cast<size_t>(i)]]);
+    for (int i = 0; i < nset; ++i) {
+        const SetValue& v = buffer_[static_cast<size_t>(set[static_cast<size_t>(i)])];
+        switch (v.kind) {
+        case SetValue::Kind::Whole:
+            sqlite3_bind_int64(st, i + 1, v.whole);
+            break;
+        case SetValue::Kind::Real:
+            sqlite3_bind_double(st, i + 1, v.real);
+            break;
+        case SetValue::Kind::YesNo:
+            sqlite3_bind_int64(st, i + 1, v.whole ? -1 : 0);  // as a yes/no QVariant is bound
+            break;
+        case SetValue::Kind::Variant:
+            bindValue(st, i + 1, v.value);
+            break;
+        }
+    }
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
     if (row) sqlite3_bind_int64(st, nset + 1, row->rowid);
     if (positioned) sqlite3_bind_int64(st, nset + 1, position_);
@@ -1411,6 +1468,6 @@ void DbRecordset::update() {
     ++d.writes_;
     // A changed row shows its new values at once; an added row shows after the next requery.
     if (row && row->loaded)
-        for (int c : set) row->values[c] = buffer_[c];
+        for (int c : set) row->values[c] = buffer_[static_cast<size_t>(c)].asVariant();
     mode_ = Mode::None;
 }

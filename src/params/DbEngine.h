@@ -365,14 +365,27 @@ private:
     int64_t position_ = 0;  // of the row being added; 0: after the last
     // A field about to be set by position: 3265 outside the row, 3020 without AddNew or Edit.
     void checkSettable(int index);
+    // A field set since AddNew or Edit, as the column conversion left it: a whole number, a real
+    // number or a yes/no as it is (bound so, without a QVariant made for it), any other value (a
+    // text, no value) as a QVariant. A number is made a QVariant only when it is read back.
+    struct SetValue {
+        enum class Kind : uint8_t { Whole, Real, YesNo, Variant };
+        Kind kind = Kind::Variant;
+        qlonglong whole = 0;  // Whole; YesNo: 0 or 1
+        double real = 0;      // Real
+        QVariant value;       // Variant: the value; otherwise the number as last read back
+        const QVariant& asVariant();
+    };
     // The converted value into the field, which then counts as set.
     void store(int index, QVariant&& value);
-    template <class T>
-    void storeValue(int index, const T& value);
+    void storeWhole(int index, qlonglong value);
+    void storeReal(int index, double value);
+    void storeYesNo(int index, bool value);
+    void storeText(int index, const QString& value);
     // No field counts as set any more.
     void clearBuffer();
 
-    QVector<QVariant> buffer_;
+    std::vector<SetValue> buffer_;
     std::vector<char> changed_;  // per column: set since AddNew or Edit (only these hold a value)
     std::vector<int> set_;       // update(): the columns set, in the order of the row
     // update(): the columns set, one character each, and the statement last run for them (a
