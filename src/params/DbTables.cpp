@@ -338,7 +338,10 @@ DbRecordset& saveRow(DbTableRun& run, int k, const QString& parameter, int n) {
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
     SaveTable* t = saveTableOf(run, k, *q);
-    if (!t || !t->adds) {
+    // A row this save has added already (a layer slot that two chains reach) is written again
+    // as a row the file holds.
+    const bool added = t && n >= 1 && n < static_cast<int>(t->written.size()) && t->written[static_cast<size_t>(n)];
+    if (!t || !t->adds || added) {
         DbRecordset& rs = lookupRow(k, parameter, n);
         rs.edit();
         return rs;

@@ -880,18 +880,22 @@ QStringList fileRows(const QString& path) {
 }  // namespace
 
 TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
-    // A chain that reaches slots against the order of their numbers, and slots no chain reaches.
+    // A chain that reaches slots against the order of their numbers, slots no chain reaches, and
+    // a slot two chains reach (the save writes it twice).
     auto fill = [] {
         FillDistinct();
         SetLayerValues(998);
         SetLayerValues(900);
         SetLayerValues(901);
         LinkChain(2, {{998}, {900, 901}});
+        ProcessList[3].First_Layer = 900;
+        ProcessList[3].Number_Layers = 1;
+        ProcessList[3].Number_Act_Layers = 1;
     };
     Env env;
     fill();
     const QString fromBlank = env.path("blank.mdb");
-    ASSERT_TRUE(DBSave(fromBlank));
+    ASSERT_TRUE(DBSave(fromBlank)) << env.dialogs.boxTexts().join(" | ").toStdString();
     {
         RawDb raw(fromBlank);
         for (const DbTableDef& t : ParameterTables()) {
@@ -904,7 +908,13 @@ TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
         }
         EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 998").toDouble(), LayerPool[998].Rate);
         EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 997").toDouble(), 0.0);
+        EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 900").toDouble(), LayerPool[900].Rate);
     }
+    // Both chains come back with the shared slot.
+    const Snapshot saved;
+    ASSERT_TRUE(DBOpen(fromBlank));
+    for (int p : {2, 3}) EXPECT_TRUE(ProcessList[p] == saved.processes[p]) << "process " << p;
+    for (int m : {998, 900, 901}) EXPECT_EQ(LayerPool[m].Rate, saved.layers[m].Rate) << "slot " << m;
     // A template whose tables hold rows already gets them topped up and written over, and ends
     // as the blank template's copy does.
     {
@@ -914,7 +924,7 @@ TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
     }
     fill();
     const QString fromFilled = env.path("filled.mdb");
-    ASSERT_TRUE(DBSave(fromFilled));
+    ASSERT_TRUE(DBSave(fromFilled)) << env.dialogs.boxTexts().join(" | ").toStdString();
     EXPECT_EQ(fileRows(fromFilled), fileRows(fromBlank));
 }
 
