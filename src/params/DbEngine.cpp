@@ -1238,14 +1238,15 @@ void DbRecordset::setField(const QString& name, const QVariant& value) {
     setFieldAt(column(name), value);
 }
 
-void DbRecordset::checkSettable(int c) {
+void DbRecordset::refuseSetting(int c) {
     db();
-    if (c < 0 || c >= static_cast<int>(info_->columns.size()))
-        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
-                                          .arg(c)
-                                          .arg(info_->name));
-    if (mode_ == Mode::None)
-        RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (c < 0 || c >= static_cast<int>(info_->columns.size()) || static_cast<size_t>(c) >= changed_.size()) {
+        if (mode_ != Mode::None || c < 0 || c >= static_cast<int>(info_->columns.size()))
+            RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
+                                              .arg(c)
+                                              .arg(info_->name));
+    }
+    RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
 }
 
 const QVariant& DbRecordset::SetValue::asVariant() {

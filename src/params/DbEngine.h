@@ -364,7 +364,13 @@ private:
     Mode mode_ = Mode::None;
     int64_t position_ = 0;  // of the row being added; 0: after the last
     // A field about to be set by position: 3265 outside the row, 3020 without AddNew or Edit.
-    void checkSettable(int index);
+    // (AddNew and Edit size the fields set to the row.)
+    void checkSettable(int index) {
+        if (mode_ != Mode::None && index >= 0 && static_cast<size_t>(index) < changed_.size() && db_ && db_->isOpen())
+            return;
+        refuseSetting(index);
+    }
+    void refuseSetting(int index);
     // A field set since AddNew or Edit, as the column conversion left it: a whole number, a real
     // number or a yes/no as it is (bound so, without a QVariant made for it), any other value (a
     // text, no value) as a QVariant. A number is made a QVariant only when it is read back.
