@@ -169,14 +169,14 @@ void round(MonitoredSim& sim, int ms, Figures& out) {
     }
 }
 
-bench::Verdict report(const char* label, const Figures& f, int ms) {
+bench::Verdict report(const char* label, const char* target, const Figures& f, int ms) {
     std::printf("%s (%zu rounds of %d ms each way)\n", label, f.cpu.rounds(), ms);
     std::printf("  state queries answered or sent: monitor %ld, baseline %ld\n", f.monitorQueries, f.baselineQueries);
     std::printf("  CPU of the program's thread, median: monitor %.2f %%, baseline %.2f %% of one core\n",
                 f.cpu.programMs(), f.cpu.baselineMs());
     std::printf("  extra CPU of the monitor besides the exchanges (paired difference): %.2f %% of one core\n",
                 f.cpu.difference());
-    return bench::Target("monitor within 1.5 x its bare state queries (paired ratio)", f.cpu.ratioEstimate(), kTargetRatio);
+    return bench::Target(target, f.cpu.ratioEstimate(), kTargetRatio);
 }
 
 }  // namespace
@@ -214,8 +214,10 @@ int main(int argc, char** argv) {
     sim.setSilent(false);
 
     bench::PrintLoadAverage("at the end");
-    const bench::Verdict a = report("Live instrument (every query answered)", live, kLiveMs);
-    const bench::Verdict b = report("Silent instrument (no query answered)", silent, kSilentMs);
+    const bench::Verdict a = report("Live instrument (every query answered)",
+                                    "live: monitor within 1.5 x its bare state queries (paired ratio)", live, kLiveMs);
+    const bench::Verdict b = report("Silent instrument (no query answered)",
+                                    "silent: monitor within 1.5 x its bare state queries (paired ratio)", silent, kSilentMs);
     Comm_SetSocketControl(nullptr);
     const bench::Verdict worst = std::max(a, b);
     if (worst == bench::Verdict::Met) std::printf("all targets met\n");

@@ -31,13 +31,13 @@ const QString kCommand = QStringLiteral("J");
 // kPerRound exchanges of each side per round. The program's exchange is judged against the
 // minimal client's own: the median of the rounds' paired ratios, with its interval. The overhead of one exchange
 // (the median of the paired differences divided by kPerRound) is printed beside it.
-void printRoad(const char* road, const bench::Paired& p, int perRound) {
+void printRoad(const char* road, const char* target, const bench::Paired& p, int perRound) {
     std::printf("%s:\n", road);
     std::printf("  program (Comm_SendCommand) %.1f us, minimal blocking client %.1f us per exchange (medians)\n",
                 1000 * p.programMs() / perRound, 1000 * p.baselineMs() / perRound);
     std::printf("  program overhead per exchange (paired difference) %.1f us; %zu rounds of %d exchanges each\n",
                 1000 * p.difference() / perRound, p.rounds(), perRound);
-    bench::Target("exchange within 1.1 x the minimal client's (paired ratio)", p.ratioEstimate(), 1.1);
+    bench::Target(target, p.ratioEstimate(), 1.1);
 }
 
 }  // namespace
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     ::close(pfd);
 
     bench::PrintLoadAverage("at the end");
-    printRoad("TCP loopback", tcp, perRound);
-    printRoad("Pseudo-terminal, 115200 baud", pty, perRound);
+    printRoad("TCP loopback", "loopback: exchange within 1.1 x the minimal client's (paired ratio)", tcp, perRound);
+    printRoad("Pseudo-terminal, 115200 baud", "pseudo-terminal: exchange within 1.1 x the minimal client's (paired ratio)",
+              pty, perRound);
     std::printf("  failed exchanges: %d\n", failures);
 
     // ---- CPU while waiting on a silent instrument ----
