@@ -700,10 +700,25 @@ std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {
     q->name_ = sqliteText(sqlite3_column_text(st, 0));
     const QString sql = sqliteText(sqlite3_column_text(st, 1));
     sqlite3_reset(st);
-    if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
-        RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
-                                                     "is not run.")
-                                          .arg(q->name_));
+    // A text read before (every file made from the template holds the same ones) gives what it
+    // gave then; a refused one is read again each time, and refused again.
+    struct Parsed {
+        QString table, keyColumn, paramName;
+    };
+    static QHash<QString, Parsed> parsed;
+    const auto known = parsed.constFind(sql);
+    if (known != parsed.constEnd()) {
+        q->table_ = known->table;
+        q->keyColumn_ = known->keyColumn;
+        q->paramName_ = known->paramName;
+    } else {
+        if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
+            RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
+                                                         "is not run.")
+                                              .arg(q->name_));
+        if (parsed.size() >= 256) parsed.clear();
+        parsed.insert(sql, {q->table_, q->keyColumn_, q->paramName_});
+    }
     q->db_ = shared_from_this();
     return q;
 }
