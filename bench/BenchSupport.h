@@ -1,8 +1,10 @@
 #pragma once
 // What every benchmark shares: the short form CI runs, the timing of the program and of its
 // baseline alternately round by round (on a busy machine only a ratio taken that way holds still
-// from run to run), the verdict printed per target, and the simulated instrument in a thread of
-// its own (as a real one answers on its own time).
+// from run to run), the median of a series with the interval its own spread allows, the verdict
+// printed per target from that interval, and the simulated instrument in a thread of its own (as
+// a real one answers on its own time).
+#include "BenchStats.h"
 #include "instrument/Simulator.h"
 
 #include <QElapsedTimer>
@@ -58,20 +60,6 @@ inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
     return true;
 }
 
-inline double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The q-quantile (0..1) of a series.
-inline double Quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-}
-
 // CPU time of the calling thread, in seconds.
 inline double ThreadCpuSeconds() {
     timespec ts{};
@@ -112,12 +100,16 @@ public:
     bool programFirst() const { return prog_.size() % 2 == 0; }
 
     size_t rounds() const { return prog_.size(); }
-    double ratio() const {
+    // The rounds' ratios (rounds whose baseline took no time left out).
+    std::vector<double> ratios() const {
         std::vector<double> r;
         for (size_t i = 0; i < prog_.size(); ++i)
             if (base_[i] > 0) r.push_back(prog_[i] / base_[i]);
-        return Median(r);
+        return r;
     }
+    double ratio() const { return Median(ratios()); }
+    // The median of the rounds' ratios with its interval: what a target on the ratio judges.
+    Estimate ratioEstimate() const { return MedianEstimate(ratios()); }
     double difference() const {
         std::vector<double> d;
         for (size_t i = 0; i < prog_.size(); ++i) d.push_back(prog_[i] - base_[i]);
@@ -125,6 +117,7 @@ public:
     }
     double programMs() const { return Median(prog_); }
     double baselineMs() const { return Median(base_); }
+    Estimate programEstimate() const { return MedianEstimate(prog_); }
 
 private:
     std::vector<double> prog_, base_;
@@ -151,17 +144,27 @@ inline void PrintLoadAverage(const char* when) {
     std::printf("  load average %s: %s\n", when, LoadAverageText().c_str());
 }
 
-// Prints the verdict on one target, "met" when figure <= limit; returns it.
-inline bool Target(const char* what, double figure, double limit, const char* unit = "") {
-    const bool met = figure <= limit;
-    std::printf("  target: %-52s %8.3f%s <= %.3f%s: %s\n", what, figure, unit, limit, unit, met ? "met" : "NOT met");
-    return met;
+// Prints the verdict on one target "figure <= limit" from the figure's interval: "met" when the
+// whole interval lies within the limit, "NOT met" when it lies wholly above it, "at the target"
+// when the limit falls inside it (both bounds are printed, so a rerun on a quieter machine can
+// tell which side it falls on). A figure measured once is judged as it stands. Returns it.
+inline Verdict Target(const char* what, const Estimate& e, double limit, const char* unit = "") {
+    const Verdict v = VerdictOf(e, limit);
+    if (e.samples > 1)
+        std::printf("  target: %-52s %8.3f%s [%.3f .. %.3f, %2.0f %%, %zu samples] <= %.3f%s: %s\n", what, e.value,
+                    unit, e.low, e.high, 100 * e.confidence, e.samples, limit, unit, VerdictText(v));
+    else
+        std::printf("  target: %-52s %8.3f%s [one figure] <= %.3f%s: %s\n", what, e.value, unit, limit, unit,
+                    VerdictText(v));
+    return v;
 }
 
-// The line of one paired comparison: medians of each side and of the rounds' ratios.
+// The line of one paired comparison: medians of each side and of the rounds' ratios, with the
+// ratio's interval.
 inline void PrintPaired(const char* what, const Paired& p) {
-    std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.2f   (%zu rounds)\n", what,
-                p.programMs(), p.baselineMs(), p.ratio(), p.rounds());
+    const Estimate r = p.ratioEstimate();
+    std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds)\n",
+                what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds());
 }
 
 }  // namespace bench

@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     bench::PrintPaired("write: command set / minimal client", write);
     bench::PrintPaired("read: command set / minimal client", read);
     std::printf("  failed transfers: %d; minimal client failures: %d\n", progFailures, minFailures);
-    bench::Target("write within 1.1 x the minimal client (paired ratio)", write.ratio(), 1.1);
-    bench::Target("read within 1.1 x the minimal client (paired ratio)", read.ratio(), 1.1);
+    bench::Target("write within 1.1 x the minimal client (paired ratio)", write.ratioEstimate(), 1.1);
+    bench::Target("read within 1.1 x the minimal client (paired ratio)", read.ratioEstimate(), 1.1);
 
     socket.close();
     for (Simulator* s : {sim, minSim}) onSimThread(s, [s] { s->stopTcp(); });

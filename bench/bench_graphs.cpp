@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     bench::PrintPaired("UpdateGraph / same change by hand + whole replot", vsUpdate);
     bench::PrintPaired("UpdateGraph / same change by hand + lines replot", vsLines);
     bench::PrintLoadAverage("at the end");
-    bench::Target("chart update within 1.05 x the bare replot", vsReplot.ratio(), 1.05);
+    bench::Target("chart update within 1.05 x the bare replot", vsReplot.ratioEstimate(), 1.05);
 
     // Data log: one row with its flush to disk, and the bare append of the same text.
     QTemporaryDir dir;

@@ -2,9 +2,10 @@
 // TCP on 127.0.0.1, four channels (16 pairs): the CPU time of the program's thread while the
 // monitor runs, against a baseline that makes the same state queries on the same 100 ms timer
 // with nothing else (no grid, no colours). Rounds alternate monitor and baseline; the figure is
-// the median over rounds of the paired ratio of the two CPU figures. Once with a live instrument
-// that answers every query, once with a silent one that answers none (each query then waits out
-// the reply time-out).
+// the median over rounds of the paired ratio of the two CPU figures, judged with its interval
+// (six rounds are the fewest that give one at 95 %: their whole range). Once with a live
+// instrument that answers every query, once with a silent one that answers none (each query then
+// waits out the reply time-out), as many rounds each.
 //
 //   bench_bench_io_monitor [--smoke] [rounds]      (default 6)
 #include "BenchSupport.h"
@@ -168,14 +169,14 @@ void round(MonitoredSim& sim, int ms, Figures& out) {
     }
 }
 
-bool report(const char* label, const Figures& f, int ms) {
+bench::Verdict report(const char* label, const char* target, const Figures& f, int ms) {
     std::printf("%s (%zu rounds of %d ms each way)\n", label, f.cpu.rounds(), ms);
     std::printf("  state queries answered or sent: monitor %ld, baseline %ld\n", f.monitorQueries, f.baselineQueries);
     std::printf("  CPU of the program's thread, median: monitor %.2f %%, baseline %.2f %% of one core\n",
                 f.cpu.programMs(), f.cpu.baselineMs());
     std::printf("  extra CPU of the monitor besides the exchanges (paired difference): %.2f %% of one core\n",
                 f.cpu.difference());
-    return bench::Target("monitor within 1.5 x its bare state queries (paired ratio)", f.cpu.ratio(), kTargetRatio);
+    return bench::Target(target, f.cpu.ratioEstimate(), kTargetRatio);
 }
 
 }  // namespace
@@ -209,13 +210,17 @@ int main(int argc, char** argv) {
     sim.setSilent(true);
     Figures silent;
     const int kSilentMs = smoke ? 2500 : 4500;
-    for (int r = 0; r < std::max(1, rounds / 2); ++r) round(sim, kSilentMs, silent);
+    for (int r = 0; r < rounds; ++r) round(sim, kSilentMs, silent);
     sim.setSilent(false);
 
     bench::PrintLoadAverage("at the end");
-    const bool a = report("Live instrument (every query answered)", live, kLiveMs);
-    const bool b = report("Silent instrument (no query answered)", silent, kSilentMs);
+    const bench::Verdict a = report("Live instrument (every query answered)",
+                                    "live: monitor within 1.5 x its bare state queries (paired ratio)", live, kLiveMs);
+    const bench::Verdict b = report("Silent instrument (no query answered)",
+                                    "silent: monitor within 1.5 x its bare state queries (paired ratio)", silent, kSilentMs);
     Comm_SetSocketControl(nullptr);
-    std::printf("all targets %s\n", a && b ? "met" : "NOT met");
+    const bench::Verdict worst = std::max(a, b);
+    if (worst == bench::Verdict::Met) std::printf("all targets met\n");
+    else std::printf("not all targets met (the worst: %s)\n", bench::VerdictText(worst));
     return 0;  // a benchmark reports; it does not fail the build
 }

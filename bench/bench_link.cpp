@@ -29,15 +29,15 @@ namespace {
 const QString kCommand = QStringLiteral("J");
 
 // kPerRound exchanges of each side per round. The program's exchange is judged against the
-// minimal client's own: the median of the rounds' paired ratios. The overhead of one exchange
+// minimal client's own: the median of the rounds' paired ratios, with its interval. The overhead of one exchange
 // (the median of the paired differences divided by kPerRound) is printed beside it.
-void printRoad(const char* road, const bench::Paired& p, int perRound) {
+void printRoad(const char* road, const char* target, const bench::Paired& p, int perRound) {
     std::printf("%s:\n", road);
     std::printf("  program (Comm_SendCommand) %.1f us, minimal blocking client %.1f us per exchange (medians)\n",
                 1000 * p.programMs() / perRound, 1000 * p.baselineMs() / perRound);
     std::printf("  program overhead per exchange (paired difference) %.1f us; %zu rounds of %d exchanges each\n",
                 1000 * p.difference() / perRound, p.rounds(), perRound);
-    bench::Target("exchange within 1.1 x the minimal client's (paired ratio)", p.ratio(), 1.1);
+    bench::Target(target, p.ratioEstimate(), 1.1);
 }
 
 }  // namespace
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     ::close(pfd);
 
     bench::PrintLoadAverage("at the end");
-    printRoad("TCP loopback", tcp, perRound);
-    printRoad("Pseudo-terminal, 115200 baud", pty, perRound);
+    printRoad("TCP loopback", "loopback: exchange within 1.1 x the minimal client's (paired ratio)", tcp, perRound);
+    printRoad("Pseudo-terminal, 115200 baud", "pseudo-terminal: exchange within 1.1 x the minimal client's (paired ratio)",
+              pty, perRound);
     std::printf("  failed exchanges: %d\n", failures);
 
     // ---- CPU while waiting on a silent instrument ----
@@ -154,8 +155,9 @@ int main(int argc, char** argv) {
     const double secs = wall.nsecsElapsed() / 1e9;
     std::printf("Silent wait: status %d after %.3f s, CPU %.4f s = %.2f %% of one core\n", Comm_GetStatus(), secs, cpu,
                 100.0 * cpu / secs);
-    // The wait sleeps on the port between its window turns; it never polls without a pause.
-    bench::Target("silent wait: program CPU while no reply comes", 100.0 * cpu / secs, 2.0, " %");
+    // The wait sleeps on the port between its window turns; it never polls without a pause. One
+    // wait, one figure: it lies a hundred times below its limit, no spread to judge.
+    bench::Target("silent wait: program CPU while no reply comes", bench::SingleFigure(100.0 * cpu / secs), 2.0, " %");
     Comm_ClosePort();
 
     for (Simulator* s : {sim, minSim}) {

@@ -333,8 +333,9 @@ int main(int argc, char** argv) {
         std::printf("  growth per minute: %.3f MB over the phase, %.3f MB over its second half\n", whole, late);
         char what[96];
         std::snprintf(what, sizeof what, "%s: growth per minute, second half", modeName(mode));
+        // The growth between two readings of one run is one figure, without a spread of its own.
         if (r.ended) std::printf("  target: %-52s the program ended: NOT met\n", what);
-        else bench::Target(what, late, kGrowthLimitMbPerMinute, " MB");
+        else bench::Target(what, bench::SingleFigure(late), kGrowthLimitMbPerMinute, " MB");
     }
     bench::PrintLoadAverage("at the end");
     return 0;

@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
         std::printf("  paired with the bare exchanges of a tick: program %.3f %%, bare exchanges %.3f %%, the program's "
                     "own work %.3f %% of one core (medians)\n",
                     vsBare.programMs(), vsBare.baselineMs(), vsBare.difference());
-        bench::Target(target, bench::Median(prog), limitPercent, " %");
+        bench::Target(target, bench::MedianEstimate(prog), limitPercent, " %");
     };
 
     const int half = static_cast<int>(seconds * 500);

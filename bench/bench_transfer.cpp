@@ -315,9 +315,9 @@ int main(int argc, char** argv) {
     if (failures > 0 || differ > 0)
         std::printf("  %d runs failed, %d pairs of sides differ: the targets below are not met whatever the ratios\n",
                     failures, differ);
-    bench::Target("upload: window within 1.1 x the command set", up.ratio() + failed, 1.1);
-    bench::Target("download: window within 1.1 x the command set", down.ratio() + failed, 1.1);
-    bench::Target("DownloadAll within 1.1 x the command set and save", downAll.ratio() + failed, 1.1);
+    bench::Target("upload: window within 1.1 x the command set", up.ratioEstimate().plus(failed), 1.1);
+    bench::Target("download: window within 1.1 x the command set", down.ratioEstimate().plus(failed), 1.1);
+    bench::Target("DownloadAll within 1.1 x the command set and save", downAll.ratioEstimate().plus(failed), 1.1);
     std::printf("  failed runs: %d; message boxes: %lld\n", failures, static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t));
 

@@ -1,10 +1,15 @@
 #include "monitor/frmSplash.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +18,38 @@ namespace {
 // Design size 4005 x 1395 twips at 15 twips a pixel.
 constexpr int kWidth = 267;
 constexpr int kHeight = 93;
+
+// The program's style with the bar's groove drawn as a plain frame. The style's own groove is a
+// rounded, smoothed shape whose filling the raster engine hands to its worker threads: each
+// change of the bar cost about a fifth of a millisecond that way, a tenth of a whole database
+// open or save, which shows the bar three times.
+class PlainGrooveStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_ProgressBarGroove) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setPen(option->palette.window().color().darker(140));
+        painter->setBrush(option->palette.base());
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+// One for every progress window, made on the style the program runs with and owned by the
+// application.
+QStyle* barStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new PlainGrooveStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 }  // namespace
 
 frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -31,6 +68,7 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
     prgLoadStat->setAccessibleName(QStringLiteral("Progress"));
     prgLoadStat->setRange(0, 100);
     prgLoadStat->setTextVisible(false);
+    prgLoadStat->setStyle(barStyle());
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addWidget(prgLoadStat);

@@ -88,14 +88,21 @@ bool DBOpen(const QString& path) {
         CloseParameterDatabase(db.get());
         trace.line = 4;
         // A read-only file is the user's protection against replacing it: the load leaves its
-        // mode and its bytes alone (a later Save is refused), so rows and queries the load makes
-        // for it serve this load only.
-        readOnly = IsReadOnlyFile(path);
+        // mode and its bytes alone (a later Save is refused). The rows and queries the load
+        // makes for it are made in a copy of it in memory, which serves this load only: the
+        // file is never written, also when the user may not write it (its mode binds them, or
+        // it is someone else's).
+        readOnly = IsReadOnlyFile(path) || (db && db->isReadOnly());
         trace.line = 5;
         InitDefaults();
+        if (readOnly) {
+            if (db) db->close();
+            db = DbOpenDatabaseInMemory(path);
+        } else if (!db) {
+            db = DbOpenDatabase(path);
+        }
         // One handle and one transaction around the whole load; rows it adds (and queries it
         // creates) are kept even when it fails later, unless the file is read-only.
-        if (!db) db = DbOpenDatabase(path);
         db->beginTrans();
         InitDBPointers(db);
         trace.line = 6;

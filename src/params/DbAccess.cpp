@@ -141,7 +141,8 @@ void FillDBTable(DbDatabase& db, const DbTableDef& t) {
 }
 
 void SetTopUpColumns(DbRecordset& rs, const DbTableDef& t, int n) {
-    if (!t.keyColumn.isEmpty()) rs.setField(t.keyColumn, n);
+    // The key by position: a save sets it on every row it adds.
+    if (!t.keyColumn.isEmpty()) rs.setIntAt(rs.fieldIndex(t.keyColumn), n);
     if (t.name == QLatin1String("Processes"))
         rs.setField(QStringLiteral("First_Layer"), -1);
     else if (t.name == QLatin1String("Materials"))

@@ -74,11 +74,10 @@ QVariant columnValue(sqlite3_stmt* st, int i, DbType type) {
 // A value of a row being stored: what the column conversion left (no value, or a value of the
 // column's type), read in place without a conversion of its own.
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid()) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:  // no value
         sqlite3_bind_null(st, i);
         return;
-    }
-    switch (v.typeId()) {
     case QMetaType::LongLong:
         sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
         return;
@@ -371,6 +370,28 @@ std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path) {
     return db;
 }
 
+std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path) {
+    // The file's own refusals and first read, then its pages as one copy.
+    const std::shared_ptr<DbDatabase> file = DbOpenDatabase(path);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(file->db_, "main", &size, 0);
+    if (!bytes) {
+        const int rc = sqlite3_errcode(file->db_);
+        file->raiseSqlite(rc == SQLITE_OK ? SQLITE_NOMEM : rc);
+    }
+    file->close();
+    std::shared_ptr<DbDatabase> db(new DbDatabase());
+    db->path_ = path;
+    db->db_ = openHandle(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    // The copy belongs to the handle from here on (freed with it, also when this fails) and may
+    // grow by the rows the caller adds.
+    const int rc = sqlite3_deserialize(db->db_, "main", bytes, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK) db->raiseSqlite(rc);
+    joinWorkspace(db);
+    return db;
+}
+
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path) {
     const QFileInfo fi(path);
     if (fi.exists()) RaiseDbError(dbeDatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
@@ -420,6 +441,8 @@ void DbDatabase::close() {
         db_ = nullptr;
     }
 }
+
+bool DbDatabase::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 void DbDatabase::checkOpen() const {
     if (!db_) RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set."));
@@ -548,8 +571,8 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     const QString key = table.toLower();
     auto it = tables_.find(key);
     if (it != tables_.end()) return **it;
-    sqlite3_stmt* st =
-        statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    sqlite3_stmt* st = statement(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
     const QByteArray t = table.toUtf8();
     sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
     step(st);
@@ -559,11 +582,31 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
                                                       "sure it exists and that its name is spelled correctly.")
                                            .arg(table));
     }
+    const QString name = sqliteText(sqlite3_column_text(st, 0));
+    // A table's columns, their types and their rules follow from the statement that made it
+    // (an added column changes that text as well), so a table made by the same statement as one
+    // described before, in this file or another (every file made from the template), takes that
+    // description over: only its statements are this handle's own.
+    const bool made = sqlite3_column_type(st, 1) == SQLITE_TEXT;
+    QByteArray madeBy;
+    if (made) {
+        madeBy = name.toUtf8();
+        madeBy += '\0';
+        madeBy.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+    }
+    sqlite3_reset(st);
+    static QHash<QByteArray, std::shared_ptr<const TableInfo>> described;
+    if (made) {
+        const auto known = described.constFind(madeBy);
+        if (known != described.constEnd()) {
+            it = tables_.insert(key, std::make_shared<TableInfo>(**known));
+            return **it;
+        }
+    }
     static uint64_t layouts = 0;
     auto info = std::make_shared<TableInfo>();
     info->layout = ++layouts;
-    info->name = sqliteText(sqlite3_column_text(st, 0));
-    sqlite3_reset(st);
+    info->name = name;
 
     sqlite3_stmt* cols = statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
     const QByteArray n = info->name.toUtf8();
@@ -585,6 +628,12 @@ DbDatabase::TableInfo& DbDatabase::tableInfo(const QString& table) {
     for (const DbColumn& c : std::as_const(info->columns)) names << quoteIdent(c.name);
     info->columnList = names.join(QStringLiteral(", "));
     info->selectRow = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(info->columnList, quoteIdent(info->name));
+    if (made) {
+        // A few layouts are in use at a time (the template's, and those of older files): the
+        // descriptions kept are bounded all the same.
+        if (described.size() >= 64) described.clear();
+        described.insert(madeBy, std::make_shared<const TableInfo>(*info));
+    }
     it = tables_.insert(key, info);
     return **it;
 }
@@ -651,10 +700,25 @@ std::shared_ptr<DbQueryDef> DbDatabase::queryDef(const QString& name) {
     q->name_ = sqliteText(sqlite3_column_text(st, 0));
     const QString sql = sqliteText(sqlite3_column_text(st, 1));
     sqlite3_reset(st);
-    if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
-        RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
-                                                     "is not run.")
-                                          .arg(q->name_));
+    // A text read before (every file made from the template holds the same ones) gives what it
+    // gave then; a refused one is read again each time, and refused again.
+    struct Parsed {
+        QString table, keyColumn, paramName;
+    };
+    static QHash<QString, Parsed> parsed;
+    const auto known = parsed.constFind(sql);
+    if (known != parsed.constEnd()) {
+        q->table_ = known->table;
+        q->keyColumn_ = known->keyColumn;
+        q->paramName_ = known->paramName;
+    } else {
+        if (!DbQueryDef::parse(sql, q->table_, q->keyColumn_, q->paramName_))
+            RaiseDbError(dbeQueryRefused, QStringLiteral("The stored query '%1' is not of a form this program uses; it "
+                                                         "is not run.")
+                                              .arg(q->name_));
+        if (parsed.size() >= 256) parsed.clear();
+        parsed.insert(sql, {q->table_, q->keyColumn_, q->paramName_});
+    }
     q->db_ = shared_from_this();
     return q;
 }
@@ -983,6 +1047,7 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
         RaiseDbError(dbeObjectInvalid, QStringLiteral("Object invalid or no longer set (query of another database)."));
     keysValid_ = false;
     keysRead_.clear();
+    keysStart_.clear();
     if (query.keyColumn_.isEmpty() || last < first) return;
     // The description and the key column as the query's own run finds them (and fails on).
     if (!info_ || keyColumn_ != query.keyColumn_ || table_.compare(query.table_, Qt::CaseInsensitive) != 0 || !keyed_)
@@ -1021,7 +1086,12 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
         sqlite3_bind_int(st, 1, first);
         sqlite3_bind_int(st, 2, last);
     }
-    std::vector<std::vector<Row>> read(static_cast<size_t>(last - first + 1));
+    // The rows in the order the statement gives them, each with its key; put in the order of
+    // their keys below (keeping that order among the rows of one key).
+    const size_t keys = static_cast<size_t>(last - first + 1);
+    std::vector<Row> rows;
+    std::vector<uint32_t> keyOf;
+    std::vector<uint32_t> start(keys + 1, 0);
     const int ncols = static_cast<int>(info.columns.size());
     const int have = std::min(ncols, sqlite3_column_count(st) - 2);
     while (d.nextRow(st)) {
@@ -1038,20 +1108,29 @@ void DbRecordset::readKeys(const DbQueryDef& query, int first, int last) {
             continue;  // text, bytes or no value: equal to no number
         }
         if (key < first || key > last) continue;
-        std::vector<Row>& rows = read[static_cast<size_t>(key - first)];
+        const auto k = static_cast<uint32_t>(key - first);
+        keyOf.push_back(k);
+        ++start[k + 1];
         Row& row = rows.emplace_back();
         row.rowid = sqlite3_column_int64(st, 1);
         row.loaded = true;
-        row.values.resize(ncols);
-        QVariant* values = row.values.data();
-        for (int c = 0; c < have; ++c) values[c] = columnValue(st, c + 2, info.columns[c].type);
+        // Each value made in its place; a column the statement lacks holds none.
+        row.values.reserve(ncols);
+        for (int c = 0; c < have; ++c) row.values.emplaceBack(columnValue(st, c + 2, info.columns[c].type));
+        for (int c = have; c < ncols; ++c) row.values.emplaceBack();
     }
     sqlite3_reset(st);
+    for (size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
+    std::vector<Row> byKey(rows.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < rows.size(); ++i) byKey[next[keyOf[i]]++] = std::move(rows[i]);
     if (!numericKey)
-        for (std::vector<Row>& rows : read)
-            if (rows.size() > 1)
-                std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
-    keysRead_ = std::move(read);
+        for (size_t k = 0; k < keys; ++k)
+            if (start[k + 1] - start[k] > 1)
+                std::sort(byKey.begin() + start[k], byKey.begin() + start[k + 1],
+                          [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
+    keysRead_ = std::move(byKey);
+    keysStart_ = std::move(start);
     keysFirst_ = first;
     keysInfo_ = info_.get();
     keysColumn_ = query.keyColumn_;
@@ -1066,13 +1145,13 @@ bool DbRecordset::requeryFromKeysRead(const DbQueryDef& query) {
         table_.compare(query.table_, Qt::CaseInsensitive) != 0)
         return false;
     const int64_t i = static_cast<int64_t>(query.value_) - keysFirst_;
-    if (i < 0 || i >= static_cast<int64_t>(keysRead_.size())) return false;
-    const std::vector<Row>& rows = keysRead_[static_cast<size_t>(i)];
+    if (i < 0 || i + 1 >= static_cast<int64_t>(keysStart_.size())) return false;
     pending_ = false;
     mode_ = Mode::None;
     pos_ = 0;
     count_ = 0;
-    for (const Row& r : rows) {
+    for (uint32_t j = keysStart_[static_cast<size_t>(i)]; j < keysStart_[static_cast<size_t>(i) + 1]; ++j) {
+        const Row& r = keysRead_[j];
         if (count_ == static_cast<int>(rows_.size())) rows_.emplace_back();
         Row& row = rows_[static_cast<size_t>(count_++)];
         row.rowid = r.rowid;
@@ -1126,11 +1205,11 @@ int DbRecordset::fieldIndexIfAny(const QString& name) const {
 void DbRecordset::addNew() { addNew(0); }
 
 void DbRecordset::clearBuffer() {
-    const int n = static_cast<int>(info_->columns.size());
-    if (buffer_.size() != n) buffer_ = QVector<QVariant>(n);
+    const size_t n = info_->columns.size();
+    if (buffer_.size() != n) buffer_ = std::vector<SetValue>(n);
     // The values stay where they are, unread (a field not set reads as no value) until set again:
     // a row written after row takes its fields' memory over.
-    changed_.assign(static_cast<size_t>(n), 0);
+    changed_.assign(n, 0);
 }
 
 void DbRecordset::addNew(int64_t position) {
@@ -1163,9 +1242,9 @@ const QVariant& DbRecordset::fieldAtSlow(int c) {
                                           .arg(info_->name));
     if (mode_ == Mode::Add) {
         static const QVariant none;
-        return changed_[static_cast<size_t>(c)] ? buffer_[c] : none;
+        return changed_[static_cast<size_t>(c)] ? buffer_[static_cast<size_t>(c)].asVariant() : none;
     }
-    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[c];
+    if (mode_ == Mode::Edit && changed_[static_cast<size_t>(c)]) return buffer_[static_cast<size_t>(c)].asVariant();
     return current().values[c];
 }
 
@@ -1174,25 +1253,67 @@ void DbRecordset::setField(const QString& name, const QVariant& value) {
     setFieldAt(column(name), value);
 }
 
-void DbRecordset::checkSettable(int c) {
+void DbRecordset::refuseSetting(int c) {
     db();
-    if (c < 0 || c >= static_cast<int>(info_->columns.size()))
-        RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
-                                          .arg(c)
-                                          .arg(info_->name));
-    if (mode_ == Mode::None)
-        RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (c < 0 || c >= static_cast<int>(info_->columns.size()) || static_cast<size_t>(c) >= changed_.size()) {
+        if (mode_ != Mode::None || c < 0 || c >= static_cast<int>(info_->columns.size()))
+            RaiseDbError(dbeItemNotFound, QStringLiteral("Item not found in this collection (field %1 of table '%2').")
+                                              .arg(c)
+                                              .arg(info_->name));
+    }
+    RaiseDbError(dbeUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+}
+
+const QVariant& DbRecordset::SetValue::asVariant() {
+    switch (kind) {
+    case Kind::Whole:
+        value.setValue(whole);
+        break;
+    case Kind::Real:
+        value.setValue(real);
+        break;
+    case Kind::YesNo:
+        value.setValue(whole != 0);
+        break;
+    case Kind::Variant:
+        break;
+    }
+    return value;
 }
 
 void DbRecordset::store(int c, QVariant&& value) {
     changed_[static_cast<size_t>(c)] = 1;
-    buffer_[c] = std::move(value);
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Variant;
+    v.value = std::move(value);
 }
 
-template <class T>
-void DbRecordset::storeValue(int c, const T& value) {
+void DbRecordset::storeWhole(int c, qlonglong value) {
     changed_[static_cast<size_t>(c)] = 1;
-    buffer_[c].setValue(value);  // in place when the field held a value of that type
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Whole;
+    v.whole = value;
+}
+
+void DbRecordset::storeReal(int c, double value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Real;
+    v.real = value;
+}
+
+void DbRecordset::storeYesNo(int c, bool value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::YesNo;
+    v.whole = value ? 1 : 0;
+}
+
+void DbRecordset::storeText(int c, const QString& value) {
+    changed_[static_cast<size_t>(c)] = 1;
+    SetValue& v = buffer_[static_cast<size_t>(c)];
+    v.kind = SetValue::Kind::Variant;
+    v.value.setValue(value);  // in place when the field held a text
 }
 
 void DbRecordset::setFieldAt(int c, const QVariant& value) {
@@ -1205,22 +1326,22 @@ void DbRecordset::setFieldAt(int c, const QVariant& value) {
 // another kind than the value's takes that way.
 void DbRecordset::setIntAt(int c, int value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     switch (col.type) {
     case DbType::Integer: {
         const auto r = RoundToInt16(static_cast<double>(value));
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Long:
-        storeValue(c, static_cast<qlonglong>(value));
+        storeWhole(c, value);
         return;
     case DbType::Double:
-        storeValue(c, static_cast<double>(value));
+        storeReal(c, static_cast<double>(value));
         return;
     case DbType::YesNo:
-        storeValue(c, value != 0);
+        storeYesNo(c, value != 0);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1229,23 +1350,23 @@ void DbRecordset::setIntAt(int c, int value) {
 
 void DbRecordset::setDoubleAt(int c, double value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     switch (col.type) {
     case DbType::Integer: {
         const auto r = RoundToInt16(value);
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Long: {
         const auto r = RoundToInt32(value);
         if (!r) overflowError(info_->name, col);
-        storeValue(c, static_cast<qlonglong>(*r));
+        storeWhole(c, *r);
         return;
     }
     case DbType::Double:
         if (!std::isfinite(value)) overflowError(info_->name, col);
-        storeValue(c, value);
+        storeReal(c, value);
         return;
     default:
         store(c, convertForColumn(info_->name, col, QVariant(value)));
@@ -1254,20 +1375,20 @@ void DbRecordset::setDoubleAt(int c, double value) {
 
 void DbRecordset::setBoolAt(int c, bool value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     if (col.type == DbType::YesNo)
-        storeValue(c, value);
+        storeYesNo(c, value);
     else
         store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
 
 void DbRecordset::setTextAt(int c, const QString& value) {
     checkSettable(c);
-    const DbColumn& col = info_->columns[c];
+    const DbColumn& col = std::as_const(info_->columns)[c];
     const bool fits =
         col.type == DbType::Memo || (col.type == DbType::Text && (col.size <= 0 || value.size() <= col.size));
     if (fits)
-        storeValue(c, value);
+        storeText(c, value);
     else
         store(c, convertForColumn(info_->name, col, QVariant(value)));
 }
@@ -1338,7 +1459,23 @@ void DbRecordset::update() {
     }
     // Every parameter is bound again below.
     sqlite3_reset(st);
-    for (int i = 0; i < nset; ++i) bindValue(st, i + 1, buffer_[set[static_cast<size_t>(i)]]);
+    for (int i = 0; i < nset; ++i) {
+        const SetValue& v = buffer_[static_cast<size_t>(set[static_cast<size_t>(i)])];
+        switch (v.kind) {
+        case SetValue::Kind::Whole:
+            sqlite3_bind_int64(st, i + 1, v.whole);
+            break;
+        case SetValue::Kind::Real:
+            sqlite3_bind_double(st, i + 1, v.real);
+            break;
+        case SetValue::Kind::YesNo:
+            sqlite3_bind_int64(st, i + 1, v.whole ? -1 : 0);  // as a yes/no QVariant is bound
+            break;
+        case SetValue::Kind::Variant:
+            bindValue(st, i + 1, v.value);
+            break;
+        }
+    }
     Row* row = mode_ == Mode::Edit ? &rows_[static_cast<size_t>(pos_)] : nullptr;
     if (row) sqlite3_bind_int64(st, nset + 1, row->rowid);
     if (positioned) sqlite3_bind_int64(st, nset + 1, position_);
@@ -1347,6 +1484,6 @@ void DbRecordset::update() {
     ++d.writes_;
     // A changed row shows its new values at once; an added row shows after the next requery.
     if (row && row->loaded)
-        for (int c : set) row->values[c] = buffer_[c];
+        for (int c : set) row->values[c] = buffer_[static_cast<size_t>(c)].asVariant();
     mode_ = Mode::None;
 }

@@ -99,6 +99,8 @@ public:
     // handle goes on working on it under the new name.
     void renamedTo(const QString& path) { path_ = path; }
     bool isOpen() const { return db_ != nullptr; }
+    // Whether the engine can only read the file through this handle (the user may not write it).
+    bool isReadOnly() const;
     void close();
 
     // Stored queries, in the engine's order.
@@ -137,6 +139,7 @@ public:
 
 private:
     friend std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+    friend std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path);
     friend std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
     friend void DbCompactDatabase(const QString& source, const QString& target);
     friend class DbRecordset;
@@ -144,7 +147,7 @@ private:
     DbDatabase() = default;
 
     struct TableInfo {
-        uint64_t layout = 0;  // unique to this description among all that were made
+        uint64_t layout = 0;  // the same for the same description only (a table made alike)
         QString name;  // as the file spells it
         QVector<DbColumn> columns;
         QHash<QString, int> index;  // lower-case name -> column
@@ -187,6 +190,10 @@ private:
 // Opens an existing parameter file for reading and writing (3024 when missing, 3343 when it is
 // not one). The handle joins the default workspace.
 std::shared_ptr<DbDatabase> DbOpenDatabase(const QString& path);
+// The same for a file that is only to be read: its content is read into memory once and the file
+// closed, so every change made through the handle (rows a load has to make) stays in memory for
+// as long as the handle lives, and the file is never written, whoever may write it.
+std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path);
 // Creates a new, empty file (the template generator and tests); 3204 when it exists.
 std::shared_ptr<DbDatabase> DbCreateDatabase(const QString& path);
 // Closes every database the default workspace holds but the one given as kept; their recordsets
@@ -280,8 +287,8 @@ public:
         }
         return fieldAtSlow(index);
     }
-    // The description of the rows this recordset holds, told apart from every other one made
-    // (another table or another file's); 0 before the first run.
+    // The description of the rows this recordset holds, told apart from every other one (another
+    // table's, or one made otherwise in another file); 0 before the first run.
     uint64_t layout() const { return info_ ? info_->layout : 0; }
     // Converts the value to the column's type: 3421 when it does not convert, 3349 when it does
     // not fit, 3163 for a text longer than the column holds.
@@ -342,9 +349,11 @@ private:
     // characters, so an equal address means the very same text.
     mutable std::array<std::pair<QString, int>, 64> names_{};
     std::vector<Row> rows_;  // the first count_ are the rows of the last run; the rest keep their memory
-    // What readKeys read: the rows of key keysFirst_ + i at i, for the description keysInfo_,
-    // valid while the database's count of stored rows is still keysWrites_.
-    std::vector<std::vector<Row>> keysRead_;
+    // What readKeys read: the rows of key keysFirst_ + i are keysRead_[keysStart_[i]] up to
+    // keysRead_[keysStart_[i + 1]], for the description keysInfo_, valid while the database's
+    // count of stored rows is still keysWrites_.
+    std::vector<Row> keysRead_;
+    std::vector<uint32_t> keysStart_;
     int keysFirst_ = 0;
     const DbDatabase::TableInfo* keysInfo_ = nullptr;
     QString keysColumn_;
@@ -355,15 +364,34 @@ private:
     Mode mode_ = Mode::None;
     int64_t position_ = 0;  // of the row being added; 0: after the last
     // A field about to be set by position: 3265 outside the row, 3020 without AddNew or Edit.
-    void checkSettable(int index);
+    // (AddNew and Edit size the fields set to the row.)
+    void checkSettable(int index) {
+        if (mode_ != Mode::None && index >= 0 && static_cast<size_t>(index) < changed_.size() && db_ && db_->isOpen())
+            return;
+        refuseSetting(index);
+    }
+    void refuseSetting(int index);
+    // A field set since AddNew or Edit, as the column conversion left it: a whole number, a real
+    // number or a yes/no as it is (bound so, without a QVariant made for it), any other value (a
+    // text, no value) as a QVariant. A number is made a QVariant only when it is read back.
+    struct SetValue {
+        enum class Kind : uint8_t { Whole, Real, YesNo, Variant };
+        Kind kind = Kind::Variant;
+        qlonglong whole = 0;  // Whole; YesNo: 0 or 1
+        double real = 0;      // Real
+        QVariant value;       // Variant: the value; otherwise the number as last read back
+        const QVariant& asVariant();
+    };
     // The converted value into the field, which then counts as set.
     void store(int index, QVariant&& value);
-    template <class T>
-    void storeValue(int index, const T& value);
+    void storeWhole(int index, qlonglong value);
+    void storeReal(int index, double value);
+    void storeYesNo(int index, bool value);
+    void storeText(int index, const QString& value);
     // No field counts as set any more.
     void clearBuffer();
 
-    QVector<QVariant> buffer_;
+    std::vector<SetValue> buffer_;
     std::vector<char> changed_;  // per column: set since AddNew or Edit (only these hold a value)
     std::vector<int> set_;       // update(): the columns set, in the order of the row
     // update(): the columns set, one character each, and the statement last run for them (a

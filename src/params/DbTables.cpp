@@ -102,6 +102,8 @@ struct Cell {
     }
     // A yes/no switch: a column without a value counts as no.
     bool yesNo() const {
+        // The engine gives a yes/no column's numbers as yes or no.
+        if (v.typeId() == QMetaType::Bool) return *static_cast<const bool*>(v.constData());
         if (!v.isValid() || v.isNull()) return false;
         if (v.typeId() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
@@ -116,25 +118,36 @@ struct Cell {
 // when a column is first read from rows of that layout, so a column the file lacks fails where
 // the record reaches it, as a lookup by name does. A column older files lack (`ifAny`) gives -1
 // when the file has none.
+// A record step takes the positions of its table's rows once (`ColumnPositions::of`) and then
+// each column's position as it reaches the column.
 template <class Rec>
-int positionOf(DbRecordset& rs, const RecordTable<Rec>& table, size_t i, bool ifAny = false) {
-    constexpr int kUnknown = -1, kAbsent = -2;
-    static const RecordTable<Rec>* described = nullptr;
-    static uint64_t layout = 0;
-    static std::vector<int> at;
-    if (described != &table || layout != rs.layout()) {
-        described = &table;
-        layout = rs.layout();
-        at.assign(table.columns.size(), kUnknown);
+class ColumnPositions {
+public:
+    static ColumnPositions& of(DbRecordset& rs, const RecordTable<Rec>& table) {
+        static ColumnPositions positions;
+        if (positions.described_ != &table || positions.layout_ != rs.layout()) {
+            positions.described_ = &table;
+            positions.layout_ = rs.layout();
+            positions.at_.assign(table.columns.size(), kUnknown);
+        }
+        return positions;
     }
-    int& p = at[i];
-    if (p == kUnknown) {
-        const QString& name = table.columns[i].column;
-        p = ifAny ? rs.fieldIndexIfAny(name) : rs.fieldIndex(name);
-        if (p < 0) p = kAbsent;
+    int at(DbRecordset& rs, size_t i, bool ifAny = false) {
+        int& p = at_[i];
+        if (p == kUnknown) {
+            const QString& name = described_->columns[i].column;
+            p = ifAny ? rs.fieldIndexIfAny(name) : rs.fieldIndex(name);
+            if (p < 0) p = kAbsent;
+        }
+        return p == kAbsent ? -1 : p;
     }
-    return p == kAbsent ? -1 : p;
-}
+
+private:
+    static constexpr int kUnknown = -1, kAbsent = -2;
+    const RecordTable<Rec>* described_ = nullptr;
+    uint64_t layout_ = 0;
+    std::vector<int> at_;
+};
 
 // Whether the row's frequencies are stored in Hz, as the program stores them, rather than in the
 // MHz of old files, whose minimum lies below 10. The frequencies the instrument holds are tenths
@@ -170,6 +183,7 @@ template <class Rec>
 void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
     bool hz = false;
     bool hzDecided = false;
+    ColumnPositions<Rec>& positions = ColumnPositions<Rec>::of(rs, table);
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.loaded()) continue;
@@ -177,7 +191,7 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
         // A column older files lack, or a row of such a file poured into this layout: the member
         // keeps what it held, as it did before the file had the column.
         const bool ifAny = c.load == LoadRule::WhenPresent;
-        const int at = positionOf(rs, table, i, ifAny);
+        const int at = positions.at(rs, i, ifAny);
         if (at < 0) continue;
         const QVariant& value = rs.fieldAt(at);
         if (ifAny && (!value.isValid() || value.isNull())) continue;
@@ -222,11 +236,12 @@ void readRecord(DbRecordset& rs, const RecordTable<Rec>& table, Rec& rec) {
 // The columns are found once per layout of the table's rows, as the load finds them.
 template <class Rec>
 void writeRecord(DbRecordset& r, const RecordTable<Rec>& table, const Rec& record) {
+    ColumnPositions<Rec>& positions = ColumnPositions<Rec>::of(r, table);
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const ParamColumn<Rec>& c = table.columns[i];
         if (!c.stored()) continue;
         const ConstMemberRef m = c.ref(record);
-        const int at = positionOf(r, table, i);
+        const int at = positions.at(r, i);
         switch (c.kind) {
         case ColumnKind::Integer:
         case ColumnKind::Long:
@@ -323,7 +338,10 @@ DbRecordset& saveRow(DbTableRun& run, int k, const QString& parameter, int n) {
     auto q = QueryRef(k);
     if (!q) RaiseFault(errObjectNotSet);
     SaveTable* t = saveTableOf(run, k, *q);
-    if (!t || !t->adds) {
+    // A row this save has added already (a layer slot that two chains reach) is written again
+    // as a row the file holds.
+    const bool added = t && n >= 1 && n < static_cast<int>(t->written.size()) && t->written[static_cast<size_t>(n)];
+    if (!t || !t->adds || added) {
         DbRecordset& rs = lookupRow(k, parameter, n);
         rs.edit();
         return rs;

@@ -85,6 +85,20 @@ std::optional<double> throughText(double v) {
     return StrictDouble(NumberText(v));
 }
 
+// Whether a number's decimal text (15 digits) reads back as a number within a part in 10^14 of
+// it: 0, and every number of a size between 1e-250 and 1e15 (the text of a number much nearer 0
+// need not read back as a number).
+bool textReadsBackClose(double v) {
+    const double a = std::fabs(v);
+    return a == 0 || (a > 1e-250 && a < 1e15);
+}
+
+// Whether a number that travels as decimal text and is then rounded to a 32-bit field fits it
+// beyond doubt: its text reads back close to it, and far inside the field. The checks of a whole
+// set ask this of every such member (`fits`); only a number near the edge is written out and
+// read back, as its wire value is made.
+bool clearlyFits32(double v, double scale) { return textReadsBackClose(v) && std::fabs(v * scale) < 1e9; }
+
 // The member's units in which its field counts ("tenths", "thousandths", ...).
 QString unitsText(double scale) {
     if (scale == 10) return QStringLiteral("tenths");
@@ -176,11 +190,20 @@ bool WireField::fits(ConstMemberRef m) const {
     case Form::Whole: return true;
     case Form::Name: return nameFault(m.text(), padZeros) == NameFault::None;
     case Form::List: return isIOList(m.text());
-    case Form::Dec: return text(m).has_value();
-    case Form::R16:
-    case Form::R32:
+    case Form::Dec: return std::isfinite(scaled(m.number(), scale));
     case Form::T32:
-    case Form::DevText: break;
+        if (clearlyFits32(scaled(m.number(), scale), 1)) return true;
+        break;
+    case Form::DevText:
+        if (clearlyFits32(m.number(), scale)) return true;
+        break;
+    case Form::R16:
+        // Rounded, anything of a size up to 32767 fits; the rest is rounded to see.
+        if (std::fabs(scaled(m.number(), scale)) <= 32767.0) return true;
+        break;
+    case Form::R32:
+        if (std::fabs(scaled(m.number(), scale)) <= 2147483647.0) return true;
+        break;
     }
     return number(m).has_value();
 }

@@ -4,6 +4,7 @@
 // folders, and the window report it writes (src/app/TestReport.h), through which a test reads the
 // titles of its windows and chooses a menu entry or presses a button.
 #include "common/FileBytes.h"
+#include "common/NoModeOverride.h"
 #include "params/DbSchema.h"
 
 #include <QDir>
@@ -44,13 +45,11 @@ public:
         return env;
     }
     // Starts the program from its folder.
-    void start(QProcess& process) const {
-        process.setProcessEnvironment(environment());
-        process.setWorkingDirectory(prog);
-        process.setProgram(prog + "/kdx740comm");
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(10000));
+    void start(QProcess& process) const { startAs(process, prog + "/kdx740comm", {}); }
+    // The same for a user whom file modes bind (setpriv starts the program in its own place,
+    // without the capabilities to override them).
+    void startModesBinding(QProcess& process) const {
+        startAs(process, QString::fromLatin1(test_common::kSetpriv), test_common::ModesBindArguments(prog + "/kdx740comm"));
     }
 
     QStringList titles() const { return QString::fromUtf8(ReadFileBytes(report)).split('\n', Qt::SkipEmptyParts); }
@@ -68,4 +67,15 @@ public:
 
     QTemporaryDir root;
     QString prog, report;
+
+private:
+    void startAs(QProcess& process, const QString& program, const QStringList& arguments) const {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(prog);
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
 };

@@ -3,8 +3,10 @@
 // simulated instrument's executable on 127.0.0.1. The program is watched through its files, the
 // instrument's command log and the window titles it reports (src/app/TestReport.h).
 #include "ProgramFolder.h"
+#include "common/FileModes.h"
 #include "common/WaitUntil.h"
 #include "params/DbEngine.h"
+#include "params/DbAccess.h"
 #include "params/DbSchema.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -156,6 +160,44 @@ TEST_F(StartUp, AnOlderDatabaseIsUpgradedWithTheInstrumentsIdentity) {
     ASSERT_GE(film.size(), 30) << dump.left(2000).toStdString();
     EXPECT_GT(layer.size() - layer.count("0"), 0) << "layer values all 0: no layer codec";
     EXPECT_GT(film.size() - film.count(""), 1) << "film values all empty: no film codec";
+}
+
+// A read-only parameter file that lacks rows (films 21-50 and layers 501-999), named in the
+// settings and opened with Edit|Database... by the program run as a user whom its mode binds:
+// the editor opens on it without a message, and the file keeps its bytes and its mode.
+TEST_F(StartUp, AReadOnlyFileThatLacksRowsOpensUntouchedForAUserItsModeBinds) {
+    const QString locked = prog + "/Lacking.mdb";
+    ASSERT_TRUE(QFile::copy(prog + "/" + BlankTemplateName(), locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto db = DbOpenDatabase(locked);
+        FillDBTables(*db);
+        db->close();
+        DbWorkspaceClose();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(locked.toUtf8().constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM Films WHERE Film_Number > 20; DELETE FROM Layers WHERE Layer_Number > 500",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    SetPermissionBits(locked, 0444);
+    const QByteArray bytes = readAll(locked);
+    writeSettings(locked);
+    ASSERT_NO_FATAL_FAILURE(startModesBinding(app));
+    waitOnLine();
+
+    choose("Database...");
+    const auto boxes = [&] { return titles().filter(QRegularExpression("^box: ")); };
+    ASSERT_TRUE(RunEventsUntil([&] { return titleWith("Edit - [Lacking.mdb]") || !boxes().isEmpty(); }, 30000))
+        << "titles: " << titles().join(" | ").toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" | ").toStdString();
+    EXPECT_TRUE(titleWith("Edit - [Lacking.mdb]")) << "titles: " << titles().join(" | ").toStdString();
+    app.kill();
+    app.waitForFinished(10000);
+    EXPECT_EQ(readAll(locked), bytes);
+    EXPECT_EQ(PermissionBits(locked), mode_t(0444));
+    EXPECT_EQ(QDir(prog).entryList({"Lacking.mdb?*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "params/DbTestKit.h"
 
 #include "common/FileModes.h"
+#include "common/NoModeOverride.h"
 #include "params/DbTables.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include <unistd.h>
 
@@ -567,51 +569,104 @@ TEST(DbLoadSave, AFailedLoadKeepsWhatWasReadBeforeTheFailingItem) {
     EXPECT_TRUE(MaterialList == fresh.materials);
 }
 
-// A read-only file (its owner's write bit clear, whoever runs the program) opens as it is: its
-// mode and its bytes stay, a row the load has to make for it serves that load only, and a later
-// Save onto it is refused as Save As onto a read-only file is.
+// A read-only file (its owner's write bit clear, whoever runs the program) opens as it is, for a
+// user its mode binds as for one it does not: its mode and its bytes stay, the rows the load has
+// to make for it (films 21-50 and layers 501-999 here) serve that load only, in memory, with what
+// the same load of the file made writable gives them, and a later Save onto it is refused as
+// Save As onto a read-only file is. The same file writable gets those rows stored, as before. A
+// file of someone else's that the user may not write opens the same way.
 TEST(DbLoadSave, AReadOnlyFileOpensAsItIsAndASaveOntoItIsRefused) {
-    for (const bool lacksARow : {false, true}) {
-        SCOPED_TRACE(lacksARow ? "a film row missing" : "every row there");
-        Env env;
-        const QString p = savedFile(env, "ro.mdb");
-        const Snapshot saved;
-        if (lacksARow) RawDb(p).exec("DELETE FROM Films WHERE Film_Number = 7");
-        SetPermissionBits(p, 0444);
-        const QByteArray bytes = fileBytes(p);
-        const QStringList entries = folderEntries(env.folder);
-        ResetModel();
-        env.dialogs.boxes.clear();
-        const bool opened = DBOpen(p);
-        EXPECT_EQ(PermissionBits(p), mode_t(0444));
-        EXPECT_EQ(fileBytes(p), bytes);
-        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
-        if (lacksARow && ::geteuid() != 0) {
-            // A user who may not write the file cannot have the row made, even for this load.
-            EXPECT_FALSE(opened);
-            EXPECT_TRUE(env.dialogs.boxTexts().contains(QStringLiteral("Error opening Film 7")));
-            continue;
-        }
-        ASSERT_TRUE(opened) << env.dialogs.boxTexts().join(" | ").toStdString();
-        EXPECT_EQ(CurrentDbPath, p);
-        EXPECT_TRUE(ProcessList == saved.processes);
-        EXPECT_TRUE(FilmList[6] == saved.films[6]);
-        if (lacksARow) EXPECT_EQ(FilmList[7].Name.str(), n16("Film 7"));
-        else EXPECT_TRUE(FilmList[7] == saved.films[7]);
+    for (const bool bound : {false, true}) {
+        for (const bool lacksRows : {false, true}) {
+            SCOPED_TRACE(std::string(bound ? "modes bind, " : "as the tests run, ") +
+                         (lacksRows ? "films 21-50 and layers 501-999 missing" : "every row there"));
+            Env env;
+            const QString p = savedFile(env, "ro.mdb");
+            const Snapshot saved;
+            if (lacksRows) {
+                RawDb raw(p);
+                raw.exec("DELETE FROM Films WHERE Film_Number > 20");
+                raw.exec("DELETE FROM Layers WHERE Layer_Number > 500");
+            }
+            const QString writable = env.path("rw.mdb");
+            ASSERT_TRUE(QFile::copy(p, writable));
+            SetPermissionBits(writable, 0644);
+            SetPermissionBits(p, 0444);
+            std::optional<test_common::ModesBindScope> modesBind;
+            if (bound) {
+                modesBind.emplace();
+                ASSERT_TRUE(modesBind->active()) << "the capabilities to override file modes could not be dropped";
+            }
 
-        // File > Save: the open file is read-only, so the save is refused and the file stays.
-        ProcessList[2].Name = n16("Not to be saved");
-        env.dialogs.boxes.clear();
-        EXPECT_FALSE(DBSave(CurrentDbPath));
-        const QStringList texts = env.dialogs.boxTexts();
-        ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
-        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Error saving '")) &&
-                    texts[0].contains(QStringLiteral("The file is read-only.")))
-            << texts[0].toStdString();
-        EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only")) << texts[1].toStdString();
-        EXPECT_EQ(fileBytes(p), bytes);
-        EXPECT_EQ(PermissionBits(p), mode_t(0444));
-        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+            // The file writable: the load stores the rows it makes.
+            ResetModel();
+            env.dialogs.boxes.clear();
+            ASSERT_TRUE(DBOpen(writable)) << env.dialogs.boxTexts().join(" | ").toStdString();
+            // (The distinct set's films 21 and on hold values the instrument cannot be sent: the
+            // open tells of them.)
+            const QStringList findings = env.dialogs.boxTexts().replaceInStrings(writable, p);
+            EXPECT_EQ(findings.isEmpty(), lacksRows) << findings.join(" | ").toStdString();
+            const Snapshot fromWritable;
+            CloseParameterDatabase();
+            EXPECT_EQ(RawDb(writable).count("SELECT count(*) FROM Films"), NUM_FILMS);
+            EXPECT_EQ(RawDb(writable).count("SELECT count(*) FROM Layers"), NUM_LAYERS);
+
+            const QByteArray bytes = fileBytes(p);
+            const QStringList entries = folderEntries(env.folder);
+            ResetModel();
+            env.dialogs.boxes.clear();
+            const bool opened = DBOpen(p);
+            EXPECT_EQ(PermissionBits(p), mode_t(0444));
+            EXPECT_EQ(fileBytes(p), bytes);
+            EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+            ASSERT_TRUE(opened) << env.dialogs.boxTexts().join(" | ").toStdString();
+            EXPECT_EQ(env.dialogs.boxTexts(), findings);
+            EXPECT_EQ(CurrentDbPath, p);
+            EXPECT_TRUE(Snapshot() == fromWritable);
+            EXPECT_TRUE(ProcessList == saved.processes);
+            EXPECT_TRUE(FilmList[20] == saved.films[20]);
+            if (lacksRows) {
+                EXPECT_EQ(FilmList[21].Name.str(), n16("Film 21"));
+                EXPECT_EQ(FilmList[50].Name.str(), n16("Film 50"));
+            } else {
+                EXPECT_TRUE(FilmList[50] == saved.films[50]);
+            }
+
+            // File > Save: the open file is read-only, so the save is refused and the file stays.
+            ProcessList[2].Name = n16("Not to be saved");
+            env.dialogs.boxes.clear();
+            EXPECT_FALSE(DBSave(CurrentDbPath));
+            const QStringList texts = env.dialogs.boxTexts();
+            ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+            EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Error saving '")) &&
+                        texts[0].contains(QStringLiteral("The file is read-only.")))
+                << texts[0].toStdString();
+            EXPECT_TRUE(texts[1].contains("modDatabase_DBSave") && texts[1].contains("is read-only"))
+                << texts[1].toStdString();
+            EXPECT_EQ(fileBytes(p), bytes);
+            EXPECT_EQ(PermissionBits(p), mode_t(0444));
+            EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+
+            // Someone else's file, writable for its owner only: the user may not write it either.
+            if (!bound) continue;
+            const QString theirs = env.path("theirs.mdb");
+            modesBind.reset();   // the file is made, and given away, with the test's own rights
+            ASSERT_TRUE(QFile::copy(writable, theirs));
+            RawDb(theirs).exec("DELETE FROM Films WHERE Film_Number > 20");
+            SetPermissionBits(theirs, 0644);
+            if (::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0) continue;  // not root: no other owner
+            modesBind.emplace();
+            const QByteArray theirBytes = fileBytes(theirs);
+            ResetModel();
+            env.dialogs.boxes.clear();
+            EXPECT_TRUE(DBOpen(theirs)) << env.dialogs.boxTexts().join(" | ").toStdString();
+            EXPECT_TRUE(env.dialogs.boxes.isEmpty()) << env.dialogs.boxTexts().join(" | ").toStdString();
+            EXPECT_EQ(FilmList[21].Name.str(), n16("Film 21"));
+            EXPECT_TRUE(ProcessList == saved.processes);
+            CloseParameterDatabase();
+            EXPECT_EQ(fileBytes(theirs), theirBytes);
+            EXPECT_EQ(PermissionBits(theirs), mode_t(0644));
+        }
     }
 }
 
@@ -825,18 +880,22 @@ QStringList fileRows(const QString& path) {
 }  // namespace
 
 TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
-    // A chain that reaches slots against the order of their numbers, and slots no chain reaches.
+    // A chain that reaches slots against the order of their numbers, slots no chain reaches, and
+    // a slot two chains reach (the save writes it twice).
     auto fill = [] {
         FillDistinct();
         SetLayerValues(998);
         SetLayerValues(900);
         SetLayerValues(901);
         LinkChain(2, {{998}, {900, 901}});
+        ProcessList[3].First_Layer = 900;
+        ProcessList[3].Number_Layers = 1;
+        ProcessList[3].Number_Act_Layers = 1;
     };
     Env env;
     fill();
     const QString fromBlank = env.path("blank.mdb");
-    ASSERT_TRUE(DBSave(fromBlank));
+    ASSERT_TRUE(DBSave(fromBlank)) << env.dialogs.boxTexts().join(" | ").toStdString();
     {
         RawDb raw(fromBlank);
         for (const DbTableDef& t : ParameterTables()) {
@@ -849,7 +908,13 @@ TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
         }
         EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 998").toDouble(), LayerPool[998].Rate);
         EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 997").toDouble(), 0.0);
+        EXPECT_EQ(raw.value("SELECT Rate FROM Layers WHERE Layer_Number = 900").toDouble(), LayerPool[900].Rate);
     }
+    // Both chains come back with the shared slot.
+    const Snapshot saved;
+    ASSERT_TRUE(DBOpen(fromBlank));
+    for (int p : {2, 3}) EXPECT_TRUE(ProcessList[p] == saved.processes[p]) << "process " << p;
+    for (int m : {998, 900, 901}) EXPECT_EQ(LayerPool[m].Rate, saved.layers[m].Rate) << "slot " << m;
     // A template whose tables hold rows already gets them topped up and written over, and ends
     // as the blank template's copy does.
     {
@@ -859,7 +924,7 @@ TEST(DbLoadSave, EveryTableHoldsEachOfItsRowsOnceInTheOrderOfTheirNumbers) {
     }
     fill();
     const QString fromFilled = env.path("filled.mdb");
-    ASSERT_TRUE(DBSave(fromFilled));
+    ASSERT_TRUE(DBSave(fromFilled)) << env.dialogs.boxTexts().join(" | ").toStdString();
     EXPECT_EQ(fileRows(fromFilled), fileRows(fromBlank));
 }
 

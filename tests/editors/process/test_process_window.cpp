@@ -8,6 +8,8 @@
 #include "common/Artefacts.h"
 #include "common/FileBytes.h"
 #include "common/FileModes.h"
+#include "common/NoModeOverride.h"
+#include "params/DbTestKit.h"
 #include "support/FileHelpers.h"
 
 #include <QAction>
@@ -321,6 +323,58 @@ TEST_F(ProcessWindow, WithoutAFileSaveAsksForANameAndMakesNoFileUnasked) {
         ASSERT_TRUE(DBOpen(named));
         EXPECT_EQ(ProcessList[4].Name.trimmed(), QStringLiteral("Again"));
     }
+}
+
+// A read-only file that lacks rows (films 21-50 and layers 501-999), chosen with File > Open by a
+// user whom its mode binds: it opens without a message, the window shows its set with the rows it
+// lacked as the load makes them, and the file keeps its bytes and its mode. The same file
+// writable, chosen next, opens as it always did: the rows are stored in it, and the set in memory
+// is the same.
+TEST_F(ProcessWindow, AReadOnlyFileThatLacksRowsOpensUntouchedForAUserItsModeBinds) {
+    CurrentDbPath = makeDatabase(QStringLiteral("Coater.mdb"));
+    const QString locked = makeDatabase(QStringLiteral("Lacking.mdb"));
+    {
+        dbtest::RawDb raw(locked);
+        raw.exec("DELETE FROM Films WHERE Film_Number > 20");
+        raw.exec("DELETE FROM Layers WHERE Layer_Number > 500");
+    }
+    const QString writable = workDir.filePath(QStringLiteral("Writable.mdb"));
+    ASSERT_TRUE(QFile::copy(locked, writable));
+    SetPermissionBits(writable, 0644);
+    SetPermissionBits(locked, 0444);
+    const QByteArray bytes = ReadFileBytes(locked);
+    ResetTables();
+    frmProcess& f = newForm();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.Form_Load();
+    ASSERT_EQ(f.windowTitle(), QStringLiteral("Edit - [Coater.mdb]"));
+
+    test_common::ModesBindScope modesBind;
+    ASSERT_TRUE(modesBind.active()) << "the capabilities to override file modes could not be dropped";
+    dialogs.boxes.clear();
+    dialogs.fileAnswers << locked;
+    ChooseFromFileMenu(f, f.mnuFileOpen, false);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(CurrentDbPath, locked);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Lacking.mdb]"));
+    ASSERT_NE(f.Node(2), nullptr);
+    EXPECT_EQ(f.Node(2)->text(0).trimmed(), QStringLiteral("From file"));
+    EXPECT_EQ(f.Node(2)->childCount(), 1);
+    EXPECT_EQ(FilmList[21].Name.trimmed(), QStringLiteral("Film 21"));
+    const ParamTablesImage fromLocked;
+    EXPECT_EQ(ReadFileBytes(locked), bytes);
+    EXPECT_EQ(PermissionBits(locked), mode_t(0444));
+    EXPECT_TRUE(QDir(workDir.path()).entryList({QStringLiteral("Lacking.mdb?*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    dialogs.fileAnswers << writable;
+    ChooseFromFileMenu(f, f.mnuFileOpen, false);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - [Writable.mdb]"));
+    EXPECT_TRUE(ParamTablesImage() == fromLocked);
+    CloseParameterDatabase();
+    EXPECT_EQ(dbtest::RawDb(writable).count("SELECT count(*) FROM Films"), NUM_FILMS);
+    EXPECT_EQ(dbtest::RawDb(writable).count("SELECT count(*) FROM Layers"), NUM_LAYERS);
 }
 
 TEST_F(ProcessWindow, CancelPutsBackProcessesLayersFilmsAndMaterialsAsBeforeTheWindow) {
