@@ -537,6 +537,8 @@ QString Comm_GetReply() {
 
 bool Comm_ExchangeRunning() { return Ledger().waitsRunning() > 0; }
 
+bool Comm_ReplyOwed() { return Ledger().replyOwed(); }
+
 // ---- Batches --------------------------------------------------------------------------------
 
 int16_t Comm_BeginBatch() {
@@ -609,7 +611,7 @@ QString CurrentLine() {
 
 void ForgetOwedReplies() { Ledger().forgetOwed(); }
 
-bool InstrumentBusy() { return Ledger().busy(CommLink.ReplyTimeoutMs, kBusyGraceTimeouts); }
+bool LinkDropped() { return Ledger().dropped(CommLink.ReplyTimeoutMs); }
 
 // ---- Status and state accessors -------------------------------------------------------------
 

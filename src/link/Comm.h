@@ -44,10 +44,6 @@ inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect wa
 // back; once one has come, this share of the reply time-out without another means the rest were
 // lost. A parameter read that met another command's frame waits as long for its own.
 inline constexpr int kProbeQuietShare = 10;
-// An instrument that went quiet while it owes answers is taken as busy with them, not as gone,
-// for this many reply time-outs (one minute) since it last sent anything: a connect in that time
-// that gets no identification keeps the link on line, and the next poll tries again.
-inline constexpr int kBusyGraceTimeouts = 30;
 
 // ---- Link state (one instance for the program) ---------------------------------------------
 
@@ -122,6 +118,11 @@ QString Comm_GetReply();
 // that wait, where every exchange it tries is refused ("Instrument Busy"): what starts transfers
 // waits until this is false.
 bool Comm_ExchangeRunning();
+
+// True while the link waits for a reply the instrument owes: one did not come in time, and no
+// probe has been answered since. Nothing the link stored since the last good reply is new; past
+// the drop bound (five reply time-outs) the connect gives the instrument up.
+bool Comm_ReplyOwed();
 
 // ---- Batches --------------------------------------------------------------------------------
 

@@ -95,10 +95,10 @@ bool Comm_Connect() {
         // known, and drops what comes before it.
         const bool owed = Ledger().replyOwed();
         Comm_SendCommand(QStringLiteral("@"));
-        if (CommLink.CommStatus == COMM_TIMEOUT && wasOnline && owed && InstrumentBusy()) {
-            // The instrument went quiet while it owes answers: busy with them, not gone. The link
-            // stays on line with status 1, so the next poll connects again, until the answers
-            // come or the instrument has been quiet too long.
+        if (CommLink.CommStatus == COMM_TIMEOUT && wasOnline && owed && !LinkDropped()) {
+            // The instrument owes answers and the drop bound has not passed since the link lost
+            // track: it may still answer. The link stays on line with status 1, so the next poll
+            // connects again; past the bound it is not found, as any silent instrument.
         } else if (CommLink.CommStatus != COMM_OK) {
             // Given up on: what it owed is forgotten, so an instrument put in its place is
             // identified by the next connect.

@@ -34,8 +34,8 @@ QString CurrentLine();
 // carries none of them. (A new TCP connection to the same address may: the instrument behind it
 // answers what it was sent before.)
 void ForgetOwedReplies();
-// An instrument that owes answers and went quiet less than kBusyGraceTimeouts reply time-outs ago.
-bool InstrumentBusy();
+// The link has dropped: the instrument has owed answers for the drop bound (see LinkLedger).
+bool LinkDropped();
 
 // Exchange numbers: every Comm_SendCommand that sends takes the next one. A connect that starts
 // while an exchange waits notes that exchange's number; when it sends the interrupted command

@@ -93,10 +93,6 @@ bool LinkLedger::dropped(int timeoutMs) const {
     return owedSince_.isValid() && owedSince_.elapsed() >= static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
 }
 
-bool LinkLedger::busy(int timeoutMs, int graceTimeouts) const {
-    return owed_ && lastAnswer_.isValid() && lastAnswer_.elapsed() < static_cast<qint64>(graceTimeouts) * timeoutMs;
-}
-
 void LinkLedger::notTaken() {
     ++framesDropped_;
     if (owed_ && stopReplyOwed_) {

@@ -92,9 +92,6 @@ public:
     // bound since the link lost track, or no probe could be sent at all. A dropped link costs no
     // time-out per command: commands stay unsent until a probe is answered.
     bool dropped(int timeoutMs) const;
-    // An instrument that owes answers and last sent something less than `graceTimeouts` reply
-    // time-outs ago: busy with what it owes rather than gone.
-    bool busy(int timeoutMs, int graceTimeouts) const;
 
     // Good frames: every one received, and of them the ones the awaited exchange did not take.
     // While the reply of a batch's "XSTOP" is the first one owed, a frame that no exchange takes

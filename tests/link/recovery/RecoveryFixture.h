@@ -67,6 +67,7 @@ public:
     QString shownPower(int) const override { return QStringLiteral("0.0"); }
     int sliderValue(int) const override { return 0; }
     void updateReadings(const RunReadings&) override { ++readingsShown; }
+    void showAnswering(bool) override {}
 };
 
 // The program's polling loop on a timer of the shortened period.
