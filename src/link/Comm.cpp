@@ -5,18 +5,18 @@
 
 #include "link/CmdCommon.h"
 #include "link/CommInternal.h"
+#include "link/LinkClock.h"
 #include "link/LinkLedger.h"
 #include "link/LinkTransport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <poll.h>
 
 #include <algorithm>
-#include <limits>
+#include <memory>
 #include <utility>
 
 LinkState CommLink;
@@ -125,39 +125,29 @@ constexpr qsizetype kTakeAtOnce = 4096;
 // when its wait begins (an instrument that answers within the send).
 constexpr qint64 kEventGapMs = 10;
 
-// What the reply waits keep for the whole run instead of making it per exchange: the timer that
-// ends a sleep at the deadline, and when window events last ran inside a wait. Nested waits (a
-// connect, or the program's end, inside another exchange's wait) share it: every wait arms the
-// timer for no later than its own deadline before it sleeps, so an inner wait never leaves an
-// outer one without its wake-up, and a timer armed earlier than needed only wakes a wait that
-// then sleeps again. It belongs to the waits on the call stack, not to the link state, so a link
+// When window events last ran inside a reply wait, kept for the whole run and shared by nested
+// waits: the window's turn comes at least every kEventGapMs of real time, whatever clock the
+// link goes by. It belongs to the waits on the call stack, not to the link state, so a link
 // reset while a wait runs leaves it alone.
-class ReplyWaitClock {
+class WindowTurns {
 public:
-    static ReplyWaitClock& instance() {
-        static ReplyWaitClock* clock = new ReplyWaitClock;   // lives for the whole run
-        return *clock;
+    static WindowTurns& instance() {
+        static WindowTurns* turns = new WindowTurns;   // lives for the whole run
+        return *turns;
     }
 
     // Sleeps until at least one event has been handled: bytes that arrived (their notifier), a
     // window event, a timer of the program (also one in which another exchange ran and ended),
-    // or the deadline. Never returns at once without something to handle, so it does not spin.
-    void sleep(const QDeadlineTimer& deadline, QEventLoop::ProcessEventsFlags flags) {
-        // Armed for a later deadline, or no more: (re)armed for this one. A timer that is still
-        // armed for an earlier one (an exchange that ended before it was due) is left as it is.
-        if (!timer_.isActive() || deadline < armedFor_) {
-            const qint64 ns = std::max<qint64>(deadline.remainingTimeNSecs(), 0);
-            const qint64 ms = std::min<qint64>((ns + 999999) / 1000000, std::numeric_limits<int>::max());
-            timer_.start(static_cast<int>(ms));
-            armedFor_ = deadline;
-        }
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    // or the deadline on the link's clock. Never returns at once without something to handle,
+    // so it does not spin.
+    void sleep(const ClockMark& deadline, QEventLoop::ProcessEventsFlags flags) {
+        Clock().sleep(deadline.ns(), flags);
         sinceEvents_.start();
     }
 
     // Runs the events that are pending, without sleeping.
     void eventPass(QEventLoop::ProcessEventsFlags flags) {
-        QCoreApplication::processEvents(flags);
+        Clock().eventPass(flags);
         sinceEvents_.start();
     }
 
@@ -170,13 +160,7 @@ public:
     }
 
 private:
-    ReplyWaitClock() {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        sinceEvents_.start();
-    }
-    QTimer timer_;   // its event alone ends a sleep: nothing needs to be connected to it
-    QDeadlineTimer armedFor_;
+    WindowTurns() { sinceEvents_.start(); }
     QElapsedTimer sinceEvents_;
 };
 
@@ -188,13 +172,13 @@ QEventLoop::ProcessEventsFlags WaitFlags() {
 // Hands every byte the transport delivers to the receiver until `settled` holds (true) or the
 // deadline passes (false), letting window events run meanwhile. Bytes the transport already holds are taken at once,
 // without an event pass first; otherwise it sleeps until something happens (see
-// ReplyWaitClock::sleep) and looks again, so it never spins a core. Nothing that arrived is left
+// WindowTurns::sleep) and looks again, so it never spins a core. Nothing that arrived is left
 // when the deadline is looked at: a window event that ran past it (a message box held open) does
 // not make an answer that came in time count as missing, and one last event pass lets the
 // transport take in what reached the system but not yet the transport.
 template <typename Settled>
-bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
-    ReplyWaitClock& clock = ReplyWaitClock::instance();
+bool WaitOnTransport(const ClockMark& deadline, Settled settled) {
+    WindowTurns& clock = WindowTurns::instance();
     // Hands the bytes to the receiver; true once the answer is decided (the rest of this read is left
     // over; the next send drops it).
     const auto feed = [&](const QByteArray& bytes) {
@@ -231,11 +215,11 @@ bool WaitOnTransport(const QDeadlineTimer& deadline, Settled settled) {
         } else if (taken >= kTakeAtOnce || clock.eventsDue()) {
             clock.eventPass(flags);   // more is waiting, or the window's turn: no sleep
             ++turns;
-        } else if (fd >= 0 && turns < 2) {
+        } else if (fd >= 0 && turns < 2 && Clock().isSteady()) {
             // The transport's own descriptor: the reply's bytes end this sleep the moment they
             // arrive, with nothing else to wake for until the window's turn or the deadline.
             pollfd p{fd, POLLIN, 0};
-            const qint64 untilDeadline = (std::max<qint64>(deadline.remainingTimeNSecs(), 0) + 999999) / 1000000;
+            const qint64 untilDeadline = (std::max<qint64>(deadline.remainingNs(), 0) + 999999) / 1000000;
             const int ms = static_cast<int>(std::min(untilDeadline, clock.msUntilEventsDue()));
             if (::poll(&p, 1, ms) > 0) {
                 const QByteArray bytes = (p.revents & POLLIN) ? t->takeNow() : QByteArray();
@@ -265,10 +249,10 @@ bool AwaitProbe() {
     if (!WaitOnTransport(ledger.deadline(),
                          [] { return CommLink.CommStatus != COMM_BUSY || Ledger().probeSeen(); }))
         return false;
-    const QDeadlineTimer bound(static_cast<qint64>(kDropAfterTimeouts) * CommLink.ReplyTimeoutMs, Qt::PreciseTimer);
+    const ClockMark bound = ClockMark::in(Clock(), static_cast<qint64>(kDropAfterTimeouts) * CommLink.ReplyTimeoutMs);
     while (CommLink.CommStatus == COMM_BUSY) {
         const uint64_t seen = Ledger().framesReceived();
-        const QDeadlineTimer quiet(QuietMs(), Qt::PreciseTimer);
+        const ClockMark quiet = ClockMark::in(Clock(), QuietMs());
         if (bound.hasExpired() ||
             !WaitOnTransport(quiet, [seen] {
                 return CommLink.CommStatus != COMM_BUSY || Ledger().framesReceived() != seen;
@@ -419,20 +403,24 @@ public:
 
     void wake() {
         const int gap = ProbeGapMs();
-        if (timer_.isActive() && timer_.interval() == gap) return;
-        timer_.start(gap);
+        // Its turns come on the link's clock; a test that gives the link another clock gets a
+        // timer on that one.
+        if (!timer_ || &timer_->clock() != &Clock()) timer_ = std::make_unique<ClockTimer>(Clock(), [this] { turn(); });
+        if (timer_->isActive() && timer_->interval() == gap) return;
+        timer_->start(gap);
     }
 
+    // The link goes by another clock from now on: the timer on the old one goes while that
+    // clock still stands.
+    void forgetClock() { timer_.reset(); }
+
 private:
-    LinkWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
-    }
+    LinkWatch() = default;
 
     void turn() {
         LinkLedger& ledger = Ledger();
         if (!Watched() || !CommLink.Online || ledger.shuttingDown()) {
-            timer_.stop();   // woken again by the next exchange that leaves something owed
+            timer_->stop();   // woken again by the next exchange that leaves something owed
             return;
         }
         // An exchange, a connect or a probe of a waiting exchange runs: it takes care.
@@ -492,7 +480,7 @@ private:
         return last;
     }
 
-    QTimer timer_;
+    std::unique_ptr<ClockTimer> timer_;
     bool quietAfterSeen_ = false;   // the last turn already saw an identification with probes out
 };
 
@@ -650,5 +638,13 @@ bool Comm_HasCoDep() { return CommLink.HasCoDep; }
 
 void Comm_ResetLink() {
     CommLink = LinkState{};
-    Ledger() = LinkLedger{};
+    Ledger() = LinkLedger(Clock());
+}
+
+LinkClock& Clock() { return Installed().Clock ? *Installed().Clock : SteadyClock(); }
+
+void Comm_UseClock(LinkClock* clock) {
+    LinkWatch::instance().forgetClock();
+    Installed().Clock = clock;
+    Ledger() = LinkLedger(Clock());
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class LinkClock;
 class SerialPortControl;
 class SocketControl;
 class LinkTransport;
@@ -174,6 +175,11 @@ SocketControl* Comm_SocketControl();
 void Comm_UseTransport(LinkTransport* transport);
 // The transport the next exchange uses (the installed one, else CommType's), or nullptr.
 LinkTransport* Comm_ActiveTransport();
+
+// Gives the link the clock it goes by (a test's own; nullptr: the steady clock again) and starts
+// its bookkeeping afresh on it. Made for a test, before the link is used; the link does not take
+// ownership.
+void Comm_UseClock(LinkClock* clock);
 
 // Back to the link state at program start: exchange, receiver, connect and USB state, and the
 // reply time-out (the settings and the lent controls stay). For tests that need a fresh link.

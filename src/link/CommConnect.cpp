@@ -1,6 +1,7 @@
 // Connection and identification: Comm_Connect and the USB instrument search.
 #include "link/Comm.h"
 #include "link/CommInternal.h"
+#include "link/LinkClock.h"
 #include "link/LinkLedger.h"
 #include "link/LinkTransport.h"
 #include "link/frmComm.h"
@@ -35,7 +36,7 @@ bool OpenEthernet() {
     const uint port = CommSettings.EPort.trimmed().toUInt(&ok);
     if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
     s->connectToRemote();
-    Wait(static_cast<float>(CommLink.EthernetConnectWaitMs) / 1000.0f);
+    Clock().wait(CommLink.EthernetConnectWaitMs);
     return s->state() == SocketControl::sckConnected;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class LinkClock;
 class LinkTransport;
 class SerialPortControl;
 class SocketControl;
@@ -19,8 +20,12 @@ struct LinkInstallation {
     QPointer<SerialPortControl> Serial;
     QPointer<SocketControl> Socket;
     QPointer<LinkTransport> Override;
+    LinkClock* Clock = nullptr;   // the clock a test gave the link; none: the steady clock
 };
 LinkInstallation& Installed();
+
+// The clock the link goes by (link/LinkClock.h).
+LinkClock& Clock();
 
 // The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value.
 LinkTransport* TransportForCommType(int16_t commType);

@@ -20,10 +20,10 @@ LinkLedger::Turn LinkLedger::begin(const QString& command, ReplyShape shape) {
     return turn;
 }
 
-void LinkLedger::arm(int waitMs) { deadline_ = QDeadlineTimer(waitMs + 1, Qt::PreciseTimer); }   // more than the wait
+void LinkLedger::arm(int waitMs) { deadline_ = ClockMark::in(*clock_, waitMs + 1); }   // more than the wait
 
 void LinkLedger::shortenWait(int quietMs) {
-    const QDeadlineTimer quiet(quietMs, Qt::PreciseTimer);
+    const ClockMark quiet = ClockMark::in(*clock_, quietMs);
     if (quiet < deadline_) deadline_ = quiet;
 }
 
@@ -52,7 +52,7 @@ void LinkLedger::oweReply(const QString& line) {
     if (owed_) return;
     owed_ = true;
     owedLine_ = line;
-    owedSince_.start();
+    owedSince_ = ClockMark::now(*clock_);
 }
 
 void LinkLedger::forgetOwed() {
@@ -63,14 +63,14 @@ void LinkLedger::forgetOwed() {
 void LinkLedger::inStep() {
     owed_ = false;
     stopReplyOwed_ = false;   // its reply did not come before the probes' answers: still owed
-    owedSince_.invalidate();
+    owedSince_ = ClockMark();
     probesOut_ = 0;
     probeSeen_ = false;
     unsendable_ = false;
 }
 
 void LinkLedger::probeSent(bool sent) {
-    lastProbe_.start();
+    lastProbe_ = ClockMark::now(*clock_);
     unsendable_ = !sent;
     if (sent) ++probesOut_;
 }
@@ -104,7 +104,7 @@ void LinkLedger::notTaken() {
 
 void LinkLedger::heard() {
     ++framesReceived_;
-    lastAnswer_.start();
+    lastAnswer_ = ClockMark::now(*clock_);
 }
 
 // ---- Batches --------------------------------------------------------------------------------
