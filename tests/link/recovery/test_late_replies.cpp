@@ -37,7 +37,7 @@ protected:
     void expectClosedOnceBack() {
         ASSERT_TRUE(heldBackRepliesGone());
         const qsizetype at = sim->commandLog().size();
-        EXPECT_TRUE(WaitUntil([&] { return !Ledger().batchOpen() && !Ledger().stopOwed(); }, LateMs(5)))
+        EXPECT_TRUE(withinClockMs([&] { return !Ledger().batchOpen() && !Ledger().stopOwed(); }, LateMs(5)))
             << sim->commandLog().mid(at).join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(sim->countOf(QStringLiteral("XSTOP")), 1) << sim->commandLog().join(QLatin1Char(' ')).toStdString();
     }
@@ -46,7 +46,7 @@ protected:
 TEST_P(LateReply, InAPollIsNeverTakenAndPollingResumesByItselfWithinTheDropBound) {
     Simulator& s = connectTo(carrierOf());
     const QString id = Comm_GetID();
-    Polling poll;
+    Polling poll(clock);
     ASSERT_TRUE(WaitUntil([&] { return poll.view.readingsShown >= 2; }, kGuardMs));
     const qsizetype from = s.commandLog().size();
     s.addFault(SimFault::LateReply, 1, QStringLiteral("K1"), lateMs());
