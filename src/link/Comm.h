@@ -86,7 +86,8 @@ struct LinkState {
     // Why the serial port last failed to open, in the user's words; "" once it opened.
     QString PortFailure;
 };
-extern LinkState CommLink;
+// The link state of the link lent (link/Link.h).
+LinkState& CommLink();
 
 // ---- Exchange -------------------------------------------------------------------------------
 
@@ -110,7 +111,7 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape);
 // soon as the instrument answers.
 
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
-// leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
+// leaves 9 or more than CommLink().ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
 // The bytes already received are taken before the time is looked at, so a reply that came in
 // time is taken however long a window event (a message box held open) ran inside the wait.
 QString Comm_GetReply();
@@ -124,6 +125,10 @@ bool Comm_ExchangeRunning();
 // probe has been answered since. Nothing the link stored since the last good reply is new; past
 // the drop bound (five reply time-outs) the connect gives the instrument up.
 bool Comm_ReplyOwed();
+
+// The one answer to "is the link busy?": an exchange, a probe of the link's own or a connect
+// runs, or the link status is 9. Nothing that talks to the instrument should start meanwhile.
+bool Comm_LinkBusy();
 
 // ---- Batches --------------------------------------------------------------------------------
 

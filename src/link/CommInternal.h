@@ -2,30 +2,20 @@
 // Inside the link only: what the link is given to work with, the transport CommType selects, and
 // what the connect needs of the link's keeping of replies to their commands (link/LinkLedger.h):
 // the line, the replies owed, and the exchange numbers it uses when it interrupts an exchange.
-#include <QPointer>
+#include "link/Link.h"
+
 #include <QString>
 
 #include <cstdint>
 
-class LinkClock;
-class LinkTransport;
-class SerialPortControl;
-class SocketControl;
-
-// What the link is lent, as opposed to what it knows (LinkState) and what the user chose
-// (LinkSettings): the main window's serial-port and socket controls, and a transport put in
-// place of CommType's. A link reset keeps them; each goes when its owner takes it back or
-// deletes it.
-struct LinkInstallation {
-    QPointer<SerialPortControl> Serial;
-    QPointer<SocketControl> Socket;
-    QPointer<LinkTransport> Override;
-    LinkClock* Clock = nullptr;   // the clock a test gave the link; none: the steady clock
-};
+// What the link is lent, and the clock it goes by, of the link lent (link/Link.h).
 LinkInstallation& Installed();
-
-// The clock the link goes by (link/LinkClock.h).
 LinkClock& Clock();
+
+// At most this many bytes are taken in one go, so a flood of noise cannot hold a wait.
+inline constexpr qsizetype kTakeAtOnce = 4096;
+// The gap between the link's probes while the instrument owes answers: half a reply time-out.
+int ProbeGapMs();
 
 // The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value.
 LinkTransport* TransportForCommType(int16_t commType);

@@ -25,11 +25,6 @@ void Comm_ResetSettings() {
     CommSettings = LinkSettings{};
 }
 
-LinkInstallation& Installed() {
-    static LinkInstallation installed;
-    return installed;
-}
-
 void FillBaudRates() {
     CommSettings.BaudRates[0] = QStringLiteral("19200");
     CommSettings.BaudRates[1] = QStringLiteral("38400");
@@ -44,9 +39,10 @@ void Comm_SetSocketControl(SocketControl* control) {
     // Bytes that reach the socket while the link does not use it (off line, or another transport
     // chosen) and no connect or exchange runs are taken and dropped as they come: a peer that
     // sends without end costs no memory. The next exchange drops stale bytes anyway.
-    QObject::connect(control, &SocketControl::dataArrival, control, [control] {
-        const bool inUse = CommLink.Online && Comm_ActiveTransport() == TransportForCommType(2);
-        if (inUse || CommLink.Connecting || Comm_ExchangeRunning() || Comm_SocketControl() != control) return;
+    Link& link = TheLink();
+    QObject::connect(control, &SocketControl::dataArrival, control, [control, &link] {
+        const bool inUse = link.state().Online && link.activeTransport() == link.transportFor(2);
+        if (inUse || link.busy() || link.lent().Socket.data() != control) return;
         control->getData();
     });
 }
@@ -131,8 +127,8 @@ void NotePortFailure(int16_t port, const SerialPortControl& control) {
     } else {
         text = head + (system.isEmpty() ? QStringLiteral("unknown error") : system) + QLatin1Char('.');
     }
-    if (text == CommLink.PortFailure) return;
-    CommLink.PortFailure = text;
+    if (text == CommLink().PortFailure) return;
+    CommLink().PortFailure = text;
     CErrHandler& log = ErrHandler();
     const bool boxes = log.DisplayMsgOnError();
     // The setup form shows the reason; a box at every poll would only stand in the user's way.
@@ -167,7 +163,7 @@ bool Comm_OpenPort(int16_t port) {
         NotePortFailure(port, *s);
         return false;
     }
-    CommLink.PortFailure.clear();
+    CommLink().PortFailure.clear();
     return true;
 }
 
@@ -175,56 +171,56 @@ bool Comm_OpenPort(int16_t port) {
 
 int32_t USB_GetNumDevices() {
     int32_t n = 0;
-    CommLink.USBStatus = UsbBridge::GetNumDevices(n);
-    return CommLink.USBStatus == 0 ? n : 0;
+    CommLink().USBStatus = UsbBridge::GetNumDevices(n);
+    return CommLink().USBStatus == 0 ? n : 0;
 }
 
 QString USB_GetSerial(int32_t device) {
     QString s;
-    CommLink.USBStatus = UsbBridge::GetProductString(device, UsbBridge::SerialNumber, s);
-    return CommLink.USBStatus == 0 ? s : QString();
+    CommLink().USBStatus = UsbBridge::GetProductString(device, UsbBridge::SerialNumber, s);
+    return CommLink().USBStatus == 0 ? s : QString();
 }
 
 QString USB_GetPID(int32_t device) {
     QString s;
-    CommLink.USBStatus = UsbBridge::GetProductString(device, UsbBridge::ProductId, s);
-    return CommLink.USBStatus == 0 ? s : QString();
+    CommLink().USBStatus = UsbBridge::GetProductString(device, UsbBridge::ProductId, s);
+    return CommLink().USBStatus == 0 ? s : QString();
 }
 
 int32_t USB_Open(int32_t device, int32_t& handle) {
-    CommLink.USBStatus = UsbBridge::Open(device, handle);
-    if (CommLink.USBStatus == 0) CommLink.USBStatus = UsbBridge::SetTimeouts(handle, 100, 100);
-    if (CommLink.USBStatus == 0) CommLink.USBStatus = UsbBridge::SetBaudRate(handle, 115200);
-    return CommLink.USBStatus;
+    CommLink().USBStatus = UsbBridge::Open(device, handle);
+    if (CommLink().USBStatus == 0) CommLink().USBStatus = UsbBridge::SetTimeouts(handle, 100, 100);
+    if (CommLink().USBStatus == 0) CommLink().USBStatus = UsbBridge::SetBaudRate(handle, 115200);
+    return CommLink().USBStatus;
 }
 
 int32_t USB_Close(int32_t handle) {
-    CommLink.USBStatus = UsbBridge::Close(handle);
-    return CommLink.USBStatus;
+    CommLink().USBStatus = UsbBridge::Close(handle);
+    return CommLink().USBStatus;
 }
 
 int32_t USB_Read(int32_t handle, QByteArray& buffer) {
     uint32_t inQueue = 0, queue = 0;
-    CommLink.USBStatus = UsbBridge::CheckRXQueue(handle, inQueue, queue);
-    if (CommLink.USBStatus != 0 || queue != UsbBridge::QueueReady) return CommLink.USBStatus;
+    CommLink().USBStatus = UsbBridge::CheckRXQueue(handle, inQueue, queue);
+    if (CommLink().USBStatus != 0 || queue != UsbBridge::QueueReady) return CommLink().USBStatus;
     QByteArray got;
-    CommLink.USBStatus = UsbBridge::Read(handle, got, kUsbMaxRead);
-    if (CommLink.USBStatus == 0) {
+    CommLink().USBStatus = UsbBridge::Read(handle, got, kUsbMaxRead);
+    if (CommLink().USBStatus == 0) {
         if (buffer.size() < got.size()) buffer.resize(got.size());
         for (qsizetype i = 0; i < got.size(); ++i) buffer[i] = got.at(i);
     }
-    return CommLink.USBStatus;
+    return CommLink().USBStatus;
 }
 
 int32_t USB_Write(int32_t handle, const QByteArray& frame) {
-    CommLink.USBStatus = UsbBridge::FlushBuffers(handle, true, true);
-    if (CommLink.USBStatus != 0) return 255;
+    CommLink().USBStatus = UsbBridge::FlushBuffers(handle, true, true);
+    if (CommLink().USBStatus != 0) return 255;
     if (frame.isEmpty()) return 0;
     // The bridge takes a frame of at most its buffer's size in one write.
     const QByteArray bytes = frame.left(kUsbBufferSize);
     int32_t written = 0;
-    CommLink.USBStatus = UsbBridge::Write(handle, bytes, written);
-    return CommLink.USBStatus;
+    CommLink().USBStatus = UsbBridge::Write(handle, bytes, written);
+    return CommLink().USBStatus;
 }
 
 QString USB_BufToString(const QByteArray& buffer) {
@@ -270,18 +266,18 @@ class UsbTransport final : public LinkTransport {
 public:
     void discardInput() override {}   // USB_Write flushes both buffers before it writes
     bool send(const QByteArray& frame) override {
-        if (USB_Write(CommLink.USBHandle, frame) == 0) return true;
-        USB_Close(CommLink.USBHandle);
-        CommLink.USBHandle = 0;
+        if (USB_Write(CommLink().USBHandle, frame) == 0) return true;
+        USB_Close(CommLink().USBHandle);
+        CommLink().USBHandle = 0;
         return false;
     }
     bool hasInput() const override {
         uint32_t inQueue = 0, queue = 0;
-        return UsbBridge::CheckRXQueue(CommLink.USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
+        return UsbBridge::CheckRXQueue(CommLink().USBHandle, inQueue, queue) == 0 && queue == UsbBridge::QueueReady;
     }
     QByteArray poll() override {
         QByteArray buffer(1025, '\0');
-        if (USB_Read(CommLink.USBHandle, buffer) != 0) return {};
+        if (USB_Read(CommLink().USBHandle, buffer) != 0) return {};
         // Bytes past the delivered ones are zero, and the receiver drops zero bytes.
         qsizetype n = buffer.size();
         while (n > 0 && buffer.at(n - 1) == '\0') --n;
@@ -317,14 +313,11 @@ private:
 
 }  // namespace
 
-LinkTransport* TransportForCommType(int16_t commType) {
-    static SerialTransport* serial = new SerialTransport;
-    static UsbTransport* usb = new UsbTransport;
-    static SocketTransport* socket = new SocketTransport;
+std::unique_ptr<LinkTransport> MakeTransport(int16_t commType, Link&) {
     switch (commType) {
-    case 0: return serial;
-    case 1: return usb;
-    case 2: return socket;
+    case 0: return std::make_unique<SerialTransport>();
+    case 1: return std::make_unique<UsbTransport>();
+    case 2: return std::make_unique<SocketTransport>();
     default: return nullptr;
     }
 }

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-LinkLedger& Ledger() {
-    static LinkLedger ledger;
-    return ledger;
-}
-
 // ---- The exchanges and their numbers --------------------------------------------------------
 
 LinkLedger::Turn LinkLedger::begin(const QString& command, ReplyShape shape) {

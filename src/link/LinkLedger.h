@@ -164,4 +164,5 @@ private:
     bool shutdownSend_ = false;
 };
 
+// The bookkeeping of the link lent (link/Link.h).
 LinkLedger& Ledger();

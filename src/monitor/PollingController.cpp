@@ -108,8 +108,9 @@ void PollingController::tick() {
     } ticking(ticking_);
     try {
         if (Comm_IsOnline()) {
+            // An exchange or a connect runs: its status says so (9, or 10 while it identifies).
             const int16_t status = Comm_GetStatus();
-            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;  // an exchange or connect runs
+            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;
             if (status == COMM_TIMEOUT) {
                 if (!Comm_Connect()) {
                     view_.disableEditInstrument();

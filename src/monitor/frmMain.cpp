@@ -630,7 +630,7 @@ void frmMain::mnuEditComm_Click() {
 }
 
 bool frmMain::linkIdle() const {
-    return !Comm_ExchangeRunning() && !CommLink.Connecting && !polling_->inTick();
+    return !Comm_LinkBusy() && !polling_->inTick();
 }
 
 void frmMain::whenLinkIdle(std::function<void()> action) {

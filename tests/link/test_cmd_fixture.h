@@ -29,9 +29,9 @@ protected:
         // cannot fall on either side by the wall time an exchange takes.
         SimUseTestClock(*sim);
         Comm_UseTransport(&transport);
-        CommLink.Online = true;
-        CommLink.NumChannels = 4;
-        CommLink.HasCoDep = false;
+        CommLink().Online = true;
+        CommLink().NumChannels = 4;
+        CommLink().HasCoDep = false;
         InitDefaults();
         ResetRunReadings();
     }

@@ -30,7 +30,7 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
         Comm_ResetLink();
         Simulator& s = serve(Carrier::Tcp);
         ASSERT_TRUE(openTransport());
-        CommLink.ReplyTimeoutMs = kTimeoutMs;
+        CommLink().ReplyTimeoutMs = kTimeoutMs;
         s.setHandler(QStringLiteral("Q"), [](const QString& q) { return SimReply{'A', q.mid(1)}; });
         if (c.batch) {
             Comm_SendCommand(QStringLiteral("XSTART"));

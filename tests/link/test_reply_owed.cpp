@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         LinkTest::SetUp();
         serve(Carrier::InProcess);
-        CommLink.ReplyTimeoutMs = kTimeoutMs;
+        CommLink().ReplyTimeoutMs = kTimeoutMs;
     }
     // The instrument sends `stale` (frames of earlier commands, still on their way) right ahead
     // of its answer to the next command of the group.
@@ -50,7 +50,7 @@ TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
     staleAheadOf(QStringLiteral("@"), {readings, pairs, empty});
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), sim->identification().trimmed());
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    EXPECT_EQ(CommLink().InstrumentID, sim->identification());
     // Frames came that were not the awaited one's: the link is no longer sure whose the next is.
     EXPECT_TRUE(Ledger().replyOwed());
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
@@ -67,12 +67,12 @@ TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
 }
 
 TEST_F(ReplyOwed, AChannelCountOfAnotherShapeIsNeverTakenAndTheConnectKeepsTheCount) {
-    CommLink.NumChannels = 2;
+    CommLink().NumChannels = 2;
     sim->setChannels(3);
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
 }
 
 TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
@@ -91,7 +91,7 @@ TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 2")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "Q 2"}));
-    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    EXPECT_EQ(CommLink().InstrumentID, sim->identification());
     EXPECT_FALSE(Ledger().replyOwed());
 }
 
@@ -107,7 +107,7 @@ TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersStaysOnLineUntilTheDropBoundThe
     // what it owes. The link stays on line with status 1, so the next poll connects again; no box.
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_TRUE(mainWindow.events.isEmpty()) << mainWindow.events.join(QLatin1Char('|')).toStdString();
     // Reconnects until the reply has been owed for the drop bound (five reply time-outs, the
@@ -119,8 +119,8 @@ TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersStaysOnLineUntilTheDropBoundThe
         EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
         ASSERT_LE(++reconnects, kDropAfterTimeouts + 1);
     }
-    EXPECT_GE(owed.elapsed(), (kDropAfterTimeouts - 1) * CommLink.ReplyTimeoutMs);
-    EXPECT_FALSE(CommLink.Online);
+    EXPECT_GE(owed.elapsed(), (kDropAfterTimeouts - 1) * CommLink().ReplyTimeoutMs);
+    EXPECT_FALSE(CommLink().Online);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."));
     // What it owed is forgotten: another instrument in its place is identified at once.

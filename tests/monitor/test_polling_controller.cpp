@@ -185,13 +185,13 @@ TEST_F(PollingControllerTest, BusyOrClosingTicksReadNothingAndAFailedReconnectDi
     view.closing = false;
 
     // Off line with an instrument identified before: no connect of its own.
-    CommLink.Online = false;
+    CommLink().Online = false;
     inst->clearLog();
     controller.tick();
     EXPECT_TRUE(inst->log().isEmpty());
     // Off line and never identified: a connect; refused (a connect already runs) disables Edit|Instrument.
-    CommLink.InstrumentID.clear();
-    CommLink.Connecting = true;
+    CommLink().InstrumentID.clear();
+    CommLink().Connecting = true;
     controller.tick();
     EXPECT_EQ(view.editInstrumentDisabled, 1);
     EXPECT_TRUE(inst->log().isEmpty());

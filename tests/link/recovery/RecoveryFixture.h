@@ -186,8 +186,8 @@ protected:
             if (k == QLatin1String("K2")) return SimReply{'A', recovery::kSensorsReply};
             return SimReply{'C', QString()};
         });
-        CommLink.ReplyTimeoutMs = recovery::kTimeoutMs;
-        CommLink.EthernetConnectWaitMs = recovery::kConnectWaitMs;
+        CommLink().ReplyTimeoutMs = recovery::kTimeoutMs;
+        CommLink().EthernetConnectWaitMs = recovery::kConnectWaitMs;
         EXPECT_TRUE(Comm_Connect());
         s.clearLog();
         mainWindow.events.clear();

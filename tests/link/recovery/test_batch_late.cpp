@@ -322,8 +322,8 @@ protected:
     bool atProgramTimes() const override { return true; }
     Simulator& connectAtProgramTimes(Carrier c) {
         Simulator& s = connectTo(c);
-        CommLink.ReplyTimeoutMs = kReplyTimeoutMs;
-        CommLink.EthernetConnectWaitMs = kEthernetConnectWaitMs;
+        CommLink().ReplyTimeoutMs = kReplyTimeoutMs;
+        CommLink().EthernetConnectWaitMs = kEthernetConnectWaitMs;
         return s;
     }
     // Until the instrument has sent what it held back, and the link has closed the batch.
