@@ -8,7 +8,7 @@
 // run status) as it was.
 #include "link/CmdSet.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "params/Model.h"
 #include "platform/MsgBox.h"
 

@@ -7,7 +7,7 @@
 // busy), a failed exchange gives no reply, a reply never carries frame bytes, and only "@" brings
 // an identification.
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QByteArray>
 #include <QList>

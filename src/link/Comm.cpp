@@ -8,7 +8,7 @@
 #include "link/Link.h"
 #include "link/LinkClock.h"
 #include "link/LinkLedger.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "link/LinkWatch.h"
 
 #include <QCoreApplication>
@@ -417,13 +417,8 @@ void Comm_Shutdown() {
 // ---- Keeping replies to their commands ------------------------------------------------------
 
 QString CurrentLine() {
-    if (InstalledTransport()) return QStringLiteral("installed");
-    switch (CommSettings.CommType) {
-    case 0: return QStringLiteral("COM%1").arg(CommSettings.RS232Port);
-    case 1: return QStringLiteral("USB ") + CommSettings.USBDevice.toUpper();
-    case 2: return QStringLiteral("TCP ") + CommSettings.EAddress.trimmed() + QLatin1Char(':') + CommSettings.EPort.trimmed();
-    default: return QString();
-    }
+    const LinkTransport* transport = Comm_ActiveTransport();
+    return transport ? transport->lineName() : QString();
 }
 
 void ForgetOwedReplies() { Ledger().forgetOwed(); }

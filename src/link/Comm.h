@@ -223,8 +223,6 @@ bool Comm_ClosePort();
 // ---- USB bridge -----------------------------------------------------------------------------
 
 inline const QString kInstrumentUsbPid = QStringLiteral("8292");
-inline constexpr int kUsbBufferSize = 257;
-inline constexpr int kUsbMaxRead = 252;
 
 int32_t USB_GetNumDevices();
 QString USB_GetSerial(int32_t device);

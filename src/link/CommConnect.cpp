@@ -3,12 +3,10 @@
 #include "link/CommInternal.h"
 #include "link/LinkClock.h"
 #include "link/LinkLedger.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "link/frmComm.h"
 
 #include "platform/MsgBox.h"
-#include "platform/SerialPortControl.h"
-#include "platform/SocketControl.h"
 #include "support/AppGlobals.h"
 #include "support/ErrHandler.h"
 #include "support/MainWindowHooks.h"
@@ -23,31 +21,6 @@ void GoOffline() {
     CommLink().Online = false;
     MainWindowSide().setCaption(AppName + QStringLiteral(" - [Off Line]"));
     MainWindowSide().setEditInstrumentEnabled(false);
-}
-
-bool OpenEthernet() {
-    SocketControl* s = Comm_SocketControl();
-    if (!s) return false;
-    s->setLocalPort(0);
-    s->setRemoteHost(CommSettings.EAddress);
-    // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
-    // port number leaves the remote port as it was.
-    bool ok = false;
-    const uint port = CommSettings.EPort.trimmed().toUInt(&ok);
-    if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
-    s->connectToRemote();
-    Clock().wait(CommLink().EthernetConnectWaitMs);
-    return s->state() == SocketControl::sckConnected;
-}
-
-bool OpenUsb() {
-    if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink().USBDeviceIndex, CommLink().USBHandle) == 0;
-    if (CommLink().USBDeviceCount == 1) {
-        // The stored serial number is not attached, but exactly one instrument is: take it.
-        CommSettings.USBDevice = CommLink().USBSerials[0];
-        if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink().USBDeviceIndex, CommLink().USBHandle) == 0;
-    }
-    return false;
 }
 
 void ShowSetupFormOnTop() {
@@ -71,20 +44,9 @@ bool Comm_Connect() {
         }
     }
 
-    bool opened = false;
-    if (LinkTransport* installed = InstalledTransport()) {
-        opened = installed->open();   // a transport put in place of CommType's opens itself
-    } else {
-        switch (CommSettings.CommType) {
-        case 0:
-            Comm_OpenPort(CommSettings.RS232Port);
-            opened = Comm_SerialControl() && Comm_SerialControl()->portOpen();
-            break;
-        case 1: opened = OpenUsb(); break;
-        case 2: opened = OpenEthernet(); break;
-        default: break;
-        }
-    }
+    // The transport opens its own line: the port, the chosen USB instrument, the connection.
+    LinkTransport* transport = Comm_ActiveTransport();
+    const bool opened = transport && transport->open();
     // Replies owed on another line (another port, address or transport) cannot come on this one.
     if (opened && Ledger().replyOwed() && Ledger().owedLine() != CurrentLine()) ForgetOwedReplies();
     CommLink().CommStatus = COMM_IDENTIFYING;

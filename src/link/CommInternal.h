@@ -17,8 +17,6 @@ inline constexpr qsizetype kTakeAtOnce = 4096;
 // The gap between the link's probes while the instrument owes answers: half a reply time-out.
 int ProbeGapMs();
 
-// The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value.
-LinkTransport* TransportForCommType(int16_t commType);
 // The transport put in place of CommType's with Comm_UseTransport, or nullptr.
 LinkTransport* InstalledTransport();
 

@@ -1,7 +1,10 @@
 #include "link/Link.h"
 
-#include "link/LinkTransport.h"
 #include "link/LinkWatch.h"
+#include "link/transport/LinkTransport.h"
+#include "link/transport/SerialTransport.h"
+#include "link/transport/SocketTransport.h"
+#include "link/transport/UsbTransport.h"
 
 namespace {
 Link* g_lent = nullptr;
@@ -38,18 +41,6 @@ Link::Exchange::Exchange(Link& link) : link_(link) {
 
 Link::Exchange::~Exchange() { link_.ledger_.leaveWait(); }
 
-LinkTransport* Link::transportFor(int16_t commType) {
-    std::unique_ptr<LinkTransport>* slot = nullptr;
-    switch (commType) {
-    case 0: slot = &serial_; break;
-    case 1: slot = &usb_; break;
-    case 2: slot = &socket_; break;
-    default: return nullptr;
-    }
-    if (!*slot) *slot = MakeTransport(commType, *this);
-    return slot->get();
-}
-
 LinkTransport* Link::activeTransport() {
     if (LinkTransport* t = lent_.Override.data()) return t;
     return transportFor(CommSettings.CommType);
@@ -74,4 +65,3 @@ bool Comm_LinkBusy() { return TheLink().busy(); }
 void Comm_UseTransport(LinkTransport* transport) { Installed().Override = transport; }
 LinkTransport* InstalledTransport() { return Installed().Override.data(); }
 LinkTransport* Comm_ActiveTransport() { return TheLink().activeTransport(); }
-LinkTransport* TransportForCommType(int16_t commType) { return TheLink().transportFor(commType); }

@@ -18,7 +18,10 @@
 class LinkTransport;
 class LinkWatch;
 class SerialPortControl;
+class SerialTransport;
 class SocketControl;
+class SocketTransport;
+class UsbTransport;
 
 // What the link is lent, as opposed to what it knows (LinkState) and what the user chose
 // (LinkSettings): the main window's serial-port and socket controls, and a transport put in
@@ -105,8 +108,14 @@ public:
     // The transport the next exchange uses: the one put in place of CommType's, else CommType's.
     LinkTransport* activeTransport();
     // The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value:
-    // the one place that knows which transport a CommType means.
+    // the one place that knows which transport a CommType means (link/CommPorts.cpp, beside
+    // the makers below).
     LinkTransport* transportFor(int16_t commType);
+    // The transports of the link types, each made on first use over what the link is lent and
+    // reading the link settings at each open.
+    SerialTransport& serial();
+    UsbTransport& usb();
+    SocketTransport& socket();
 
     WindowTurns& turns() { return turns_; }
     LinkWatch& watch();
@@ -118,11 +127,10 @@ private:
     LinkClock* clock_ = nullptr;
     WindowTurns turns_;
     std::unique_ptr<LinkWatch> watch_;
-    std::unique_ptr<LinkTransport> serial_, usb_, socket_;
+    std::unique_ptr<SerialTransport> serial_;
+    std::unique_ptr<UsbTransport> usb_;
+    std::unique_ptr<SocketTransport> socket_;
 };
-
-// The transport of a CommType for `link`, made once by it (link/CommPorts.cpp).
-std::unique_ptr<LinkTransport> MakeTransport(int16_t commType, Link& link);
 
 // The link the Comm_* functions forward to: the one lent with LendLink, else one the program
 // makes on first use.

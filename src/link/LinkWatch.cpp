@@ -2,7 +2,7 @@
 
 #include "link/CommInternal.h"
 #include "link/Link.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 LinkWatch::~LinkWatch() = default;
 

@@ -2,7 +2,7 @@
 
 #include "link/CommFrame.h"
 #include "link/LinkClock.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QFile>
 #include <QHostAddress>

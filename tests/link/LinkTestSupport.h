@@ -7,7 +7,7 @@
 #include "link/Comm.h"
 #include "link/Link.h"
 #include "link/LinkLedger.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "link/frmComm.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/SerialPortControl.h"

@@ -5,7 +5,7 @@
 #include "instrument/Simulator.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "params/Model.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // state.
 #include "ReplyBytes.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QList>
 

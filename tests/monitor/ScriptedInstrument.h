@@ -4,7 +4,7 @@
 // the simulator's own handlers. The link is pointed at it for the test's lifetime.
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QString>
 #include <QStringList>
