@@ -401,7 +401,11 @@ void Comm_Shutdown() {
     // The exchange whose reply is awaited (somewhere below on the stack) is finished here: the
     // wait it runs in may never get control back before the program ends.
     if (CommLink().CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
+        const bool stop = CommLink().CurrentCommand == QLatin1String("XSTOP");
         if (!AwaitReply()) CommLink().CommStatus = COMM_TIMEOUT;
+        // An answered "XSTOP" has closed its batch, whether or not its own exchange gets control
+        // back to say so: the batch gets no second one.
+        else if (stop) Ledger().stopExchanged(true, false);
     }
     // A lock held between the probe and its command, or while a connect opens the transport, is
     // let go.
