@@ -5,10 +5,10 @@
 // read the process names through the dead line, one time-out each: the main window is back at
 // once.
 #include "EditorWindowFixture.h"
+#include "monitor/SimulatedLine.h"
 
 #include "editors/process/RegisterEditors.h"
 #include "link/LinkLedger.h"
-#include "platform/UserSettings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,20 +27,12 @@ class EditorLinkCut : public EditorWindowTest, public ::testing::WithParamInterf
 protected:
     void TearDown() override {
         EditorWindowTest::TearDown();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
+        ForgetSimulatedLine();
     }
 
     // The settings file names the instrument on the line; the window comes up on line, polling.
     frmMain& startOnLine() {
-        if (GetParam() != Line::Pty) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
+        writeIni(OpenSimulatedLine(sim, GetParam() == Line::Pty, programDir));
         frmMain& w = open();
         w.show();
         RegisterProcessEditor();

@@ -5,12 +5,12 @@
 // without it) and OK, or only OK: the names go out, are held and come back as the instrument
 // holds them; only blanks are trimmed, as the reads trim them.
 #include "EditorWindowFixture.h"
+#include "monitor/SimulatedLine.h"
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/RegisterEditors.h"
 #include "editors/setup/frmIO.h"
 #include "instrument/SimParams.h"
-#include "platform/UserSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,21 +39,13 @@ class IoNames : public EditorWindowTest, public ::testing::WithParamInterface<Ca
 protected:
     void TearDown() override {
         EditorWindowTest::TearDown();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
+        ForgetSimulatedLine();
     }
 
     frmMain& startOnLine() {
         SimParamsOf(sim).inputs[2].name = Held(kInput2);
         SimParamsOf(sim).relays[3].name = Held(kRelay3);
-        if (GetParam().line == Line::Tcp) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
+        writeIni(OpenSimulatedLine(sim, GetParam().line == Line::Pty, programDir));
         frmMain& w = open();
         w.show();
         RegisterProcessEditor();

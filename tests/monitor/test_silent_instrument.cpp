@@ -6,6 +6,7 @@
 // line, the setup window and its message. The polling ticks come from a clock the test turns;
 // the link's own times are the program's.
 #include "MainWindowFixture.h"
+#include "SimulatedLine.h"
 
 #include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
@@ -13,7 +14,6 @@
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
 #include "monitor/frmReadings.h"
-#include "platform/UserSettings.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -60,21 +60,13 @@ protected:
         if (frmComm* f = CommSetupFormIfLoaded()) f->cmdOK_Click();
         sim.stopTcp();
         sim.closePty();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
+        ForgetSimulatedLine();
         ResetDataLog();
         MainWindowTest::TearDown();
     }
 
     frmMain& startOnLine() {
-        if (GetParam() == Line::Tcp) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
+        writeIni(OpenSimulatedLine(sim, GetParam() == Line::Pty, programDir));
         frmMain& w = open();
         // A row at every reading into a log of its own.
         DataLog.LogFile = programDir.filePath(QStringLiteral("run.txt"));
