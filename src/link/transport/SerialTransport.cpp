@@ -54,7 +54,7 @@ bool NotATerminal(const QString& device) {
 }  // namespace
 
 SerialTransport::SerialTransport(std::function<SerialPortControl*()> control, std::function<Line()> line, FailureNote note)
-    : control_(std::move(control)), line_(std::move(line)), note_(std::move(note)) {}
+    : LentControlTransport(std::move(control)), line_(std::move(line)), note_(std::move(note)) {}
 
 void SerialTransport::noteFailure(int16_t port, const SerialPortControl& control) {
     const QString device = SerialPortControl::DeviceForPort(port);
@@ -135,20 +135,17 @@ void SerialTransport::discardInput() {
 }
 
 bool SerialTransport::send(const QByteArray& frame) {
-    auto* c = control();
-    return c && c->portOpen() && c->outputNow(frame);
+    return ask<bool>([&frame](SerialPortControl& c) { return c.portOpen() && c.outputNow(frame); });
 }
 
-bool SerialTransport::hasInput() const { return control() && control()->inBufferCount() > 0; }
+bool SerialTransport::hasInput() const {
+    return ask<bool>([](SerialPortControl& c) { return c.inBufferCount() > 0; });
+}
 
 QByteArray SerialTransport::poll() {
-    auto* c = control();
-    return c ? c->input() : QByteArray();
+    return ask<QByteArray>([](SerialPortControl& c) { return c.input(); });
 }
 
-int SerialTransport::descriptor() const { return control() ? control()->descriptor() : -1; }
-
 QByteArray SerialTransport::takeNow() {
-    auto* c = control();
-    return c ? c->inputNow() : QByteArray();
+    return ask<QByteArray>([](SerialPortControl& c) { return c.inputNow(); });
 }

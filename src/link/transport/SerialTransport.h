@@ -3,14 +3,13 @@
 // settings text of the chosen rate (",N,8,1", no handshaking, a receive buffer of 2048 bytes,
 // RTS off, one byte per input read); the receive buffer is emptied before every frame goes out;
 // a poll takes one byte, or all that arrived when the wait sleeps on the port itself.
-#include "link/transport/LinkTransport.h"
+#include "link/transport/LentControlTransport.h"
+#include "platform/SerialPortControl.h"
 
 #include <cstdint>
 #include <functional>
 
-class SerialPortControl;
-
-class SerialTransport final : public LinkTransport {
+class SerialTransport final : public LentControlTransport<SerialPortControl> {
 public:
     // The line as the link settings give it at each open: the port number (1 to 9) and the
     // rate text ("19200"; an unknown index gives "", which the port refuses).
@@ -36,14 +35,11 @@ public:
     bool send(const QByteArray& frame) override;
     bool hasInput() const override;
     QByteArray poll() override;
-    int descriptor() const override;
     QByteArray takeNow() override;
 
 private:
-    SerialPortControl* control() const { return control_(); }
     void noteFailure(int16_t port, const SerialPortControl& control);
 
-    std::function<SerialPortControl*()> control_;
     std::function<Line()> line_;
     FailureNote note_;
 };

@@ -4,7 +4,7 @@
 
 SocketTransport::SocketTransport(std::function<SocketControl*()> control, std::function<Line()> line,
                                  std::function<void(int)> wait)
-    : control_(std::move(control)), line_(std::move(line)), wait_(std::move(wait)) {}
+    : LentControlTransport(std::move(control)), line_(std::move(line)), wait_(std::move(wait)) {}
 
 bool SocketTransport::open() {
     SocketControl* s = control();
@@ -36,20 +36,17 @@ void SocketTransport::discardInput() {
 }
 
 bool SocketTransport::send(const QByteArray& frame) {
-    auto* c = control();
-    return c && c->state() == SocketControl::sckConnected && c->sendNow(frame);
+    return ask<bool>([&frame](SocketControl& c) { return c.state() == SocketControl::sckConnected && c.sendNow(frame); });
 }
 
-bool SocketTransport::hasInput() const { return control() && control()->bytesReceived() > 0; }
+bool SocketTransport::hasInput() const {
+    return ask<bool>([](SocketControl& c) { return c.bytesReceived() > 0; });
+}
 
 QByteArray SocketTransport::poll() {
-    auto* c = control();
-    return c ? c->getData() : QByteArray();
+    return ask<QByteArray>([](SocketControl& c) { return c.getData(); });
 }
 
-int SocketTransport::descriptor() const { return control() ? control()->descriptor() : -1; }
-
 QByteArray SocketTransport::takeNow() {
-    auto* c = control();
-    return c ? c->takeNow() : QByteArray();
+    return ask<QByteArray>([](SocketControl& c) { return c.takeNow(); });
 }

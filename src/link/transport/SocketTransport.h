@@ -3,13 +3,12 @@
 // the instrument's address and port and waits its set time whatever the outcome; a frame goes
 // out only while the socket is connected, and each poll takes everything that arrived. Bytes left
 // from an earlier exchange are dropped before every send.
-#include "link/transport/LinkTransport.h"
+#include "link/transport/LentControlTransport.h"
+#include "platform/SocketControl.h"
 
 #include <functional>
 
-class SocketControl;
-
-class SocketTransport final : public LinkTransport {
+class SocketTransport final : public LentControlTransport<SocketControl> {
 public:
     // The line as the link settings give it at each open: the address, the port as text, and
     // how long the connect waits after its request.
@@ -28,13 +27,9 @@ public:
     bool send(const QByteArray& frame) override;
     bool hasInput() const override;
     QByteArray poll() override;
-    int descriptor() const override;
     QByteArray takeNow() override;
 
 private:
-    SocketControl* control() const { return control_(); }
-
-    std::function<SocketControl*()> control_;
     std::function<Line()> line_;
     std::function<void(int)> wait_;
 };
