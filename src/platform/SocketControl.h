@@ -41,6 +41,12 @@ public:
 
     bool sendData(const QByteArray& bytes);    // only when connected
     qint64 bytesReceived() const;
+    // Bytes moved on the present connection (counted from the connect asked for): those taken
+    // in from the system (read or not yet read), and those handed to it. Tests compare them with
+    // the far end's own counts to tell when every byte written has been read.
+    qint64 bytesTakenIn() const;
+    qint64 bytesHandedOut() const { return out_; }
+
     QByteArray getData();                      // everything received so far
     // Drops everything received so far, also what has reached the system but not yet the
     // socket (which takes bytes in only when events run).
@@ -54,12 +60,6 @@ public:
     int descriptor() const;
     bool sendNow(const QByteArray& bytes);
     QByteArray takeNow();
-
-    // Bytes moved on the present connection (counted from the connect asked for): those taken
-    // in from the system (read or not yet read), and those handed to it. Tests compare them with
-    // the far end's own counts to tell when every byte written has been read.
-    qint64 bytesTakenIn() const;
-    qint64 bytesHandedOut() const { return out_; }
 
 signals:
     void dataArrival();                        // bytes arrived, or the connection ended

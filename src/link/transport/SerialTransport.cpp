@@ -129,23 +129,3 @@ void SerialTransport::close() {
 }
 
 QString SerialTransport::lineName() const { return QStringLiteral("COM%1").arg(line_().port); }
-
-void SerialTransport::discardInput() {
-    if (auto* c = control()) c->clearInBuffer();
-}
-
-bool SerialTransport::send(const QByteArray& frame) {
-    return ask<bool>([&frame](SerialPortControl& c) { return c.portOpen() && c.outputNow(frame); });
-}
-
-bool SerialTransport::hasInput() const {
-    return ask<bool>([](SerialPortControl& c) { return c.inBufferCount() > 0; });
-}
-
-QByteArray SerialTransport::poll() {
-    return ask<QByteArray>([](SerialPortControl& c) { return c.input(); });
-}
-
-QByteArray SerialTransport::takeNow() {
-    return ask<QByteArray>([](SerialPortControl& c) { return c.inputNow(); });
-}

@@ -28,14 +28,22 @@ public:
     // Closes the port; a closed port is opened and closed once, which tells whether it exists.
     bool closePort();
 
+    // The open steps at the line's port and rate; usable when the port is open after them.
     bool open() override;
+    // Closes an open port only (closePort's probe of a closed one is for the setup form).
     void close() override;
+    // "COM" and the port number.
     QString lineName() const override;
-    void discardInput() override;
-    bool send(const QByteArray& frame) override;
-    bool hasInput() const override;
-    QByteArray poll() override;
-    QByteArray takeNow() override;
+
+    void discardInput() override {
+        if (SerialPortControl* c = control()) c->clearInBuffer();
+    }
+    bool send(const QByteArray& frame) override {
+        return ask<bool>([&frame](SerialPortControl& c) { return c.portOpen() && c.outputNow(frame); });
+    }
+    bool hasInput() const override { return ask<bool>([](SerialPortControl& c) { return c.inBufferCount() > 0; }); }
+    QByteArray poll() override { return ask<QByteArray>([](SerialPortControl& c) { return c.input(); }); }
+    QByteArray takeNow() override { return ask<QByteArray>([](SerialPortControl& c) { return c.inputNow(); }); }
 
 private:
     void noteFailure(int16_t port, const SerialPortControl& control);

@@ -30,23 +30,3 @@ QString SocketTransport::lineName() const {
     const Line line = line_();
     return QStringLiteral("TCP ") + line.address.trimmed() + QLatin1Char(':') + line.port.trimmed();
 }
-
-void SocketTransport::discardInput() {
-    if (auto* c = control()) c->discardReceived();
-}
-
-bool SocketTransport::send(const QByteArray& frame) {
-    return ask<bool>([&frame](SocketControl& c) { return c.state() == SocketControl::sckConnected && c.sendNow(frame); });
-}
-
-bool SocketTransport::hasInput() const {
-    return ask<bool>([](SocketControl& c) { return c.bytesReceived() > 0; });
-}
-
-QByteArray SocketTransport::poll() {
-    return ask<QByteArray>([](SocketControl& c) { return c.getData(); });
-}
-
-QByteArray SocketTransport::takeNow() {
-    return ask<QByteArray>([](SocketControl& c) { return c.takeNow(); });
-}

@@ -23,11 +23,15 @@ public:
     bool open() override;
     void close() override;
     QString lineName() const override;
-    void discardInput() override;
-    bool send(const QByteArray& frame) override;
-    bool hasInput() const override;
-    QByteArray poll() override;
-    QByteArray takeNow() override;
+    void discardInput() override {
+        if (SocketControl* c = control()) c->discardReceived();
+    }
+    bool send(const QByteArray& frame) override {
+        return ask<bool>([&frame](SocketControl& c) { return c.state() == SocketControl::sckConnected && c.sendNow(frame); });
+    }
+    bool hasInput() const override { return ask<bool>([](SocketControl& c) { return c.bytesReceived() > 0; }); }
+    QByteArray poll() override { return ask<QByteArray>([](SocketControl& c) { return c.getData(); }); }
+    QByteArray takeNow() override { return ask<QByteArray>([](SocketControl& c) { return c.takeNow(); }); }
 
 private:
     std::function<Line()> line_;
