@@ -8,7 +8,7 @@
 // run status) as it was.
 #include "link/CmdSet.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "params/Model.h"
 #include "platform/MsgBox.h"
 
@@ -83,9 +83,9 @@ private:
         // A reply of another shape than the read asks is dropped and the read ends as a time-out
         // after a short quiet (a tenth of the time-out). The answers come within the send here,
         // so a short time-out loses none and keeps the inputs coming.
-        CommLink.ReplyTimeoutMs = 10;
-        CommLink.Online = true;
-        CommLink.NumChannels = static_cast<int16_t>(input.size() % 2 ? 2 : 4);
+        CommLink().ReplyTimeoutMs = 10;
+        CommLink().Online = true;
+        CommLink().NumChannels = static_cast<int16_t>(input.size() % 2 ? 2 : 4);
         pristine_->Restore();
         ResetRunReadings();
         int16_t inputState = 7, relayState = 7;
@@ -134,7 +134,7 @@ private:
         for (const auto& read : reads) {
             const std::function<bool()> kept = read.watch();
             const int result = read.run();
-            if (CommLink.CommStatus == COMM_BUSY || !CommLink.CurrentCommand.isEmpty()) return false;
+            if (CommLink().CommStatus == COMM_BUSY || !CommLink().CurrentCommand.isEmpty()) return false;
             if (result != 0 && !kept()) return false;
         }
         return true;

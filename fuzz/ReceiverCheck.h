@@ -7,7 +7,7 @@
 // busy), a failed exchange gives no reply, a reply never carries frame bytes, and only "@" brings
 // an identification.
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,7 +69,7 @@ public:
         Comm_ResetLink();
         // A reply of another command's form ("end" for "@") is dropped and the wait runs to its
         // time-out: a short one keeps such inputs from costing 2 s each.
-        CommLink.ReplyTimeoutMs = 20;
+        CommLink().ReplyTimeoutMs = 20;
         CommSettings.CheckSum = (mode & 2) ? 1 : 0;
         const int textLen = rest.isEmpty() ? 0 : static_cast<uint8_t>(rest.at(0)) % 240;
         const QByteArray textBytes = rest.mid(1, textLen);
@@ -79,14 +79,14 @@ public:
         const QString command = QString::fromLatin1(textBytes);
         const QString reply = Comm_SendCommand(command);
         // Only an "A" reply to "@" is an identification.
-        if (!command.startsWith(QLatin1Char('@')) && !CommLink.InstrumentID.isEmpty()) return false;
-        if (CommLink.HasCoDep && !(CommLink.InstrumentID.size() > 6 && CommLink.InstrumentID.at(6) == QLatin1Char('C'))) return false;
-        if (CommLink.CommStatus == COMM_BUSY || !CommLink.CurrentCommand.isEmpty()) return false;
-        if (CommLink.CommStatus != COMM_OK && CommLink.CommStatus != COMM_BAD_DATA && !reply.isEmpty()) return false;
+        if (!command.startsWith(QLatin1Char('@')) && !CommLink().InstrumentID.isEmpty()) return false;
+        if (CommLink().HasCoDep && !(CommLink().InstrumentID.size() > 6 && CommLink().InstrumentID.at(6) == QLatin1Char('C'))) return false;
+        if (CommLink().CommStatus == COMM_BUSY || !CommLink().CurrentCommand.isEmpty()) return false;
+        if (CommLink().CommStatus != COMM_OK && CommLink().CommStatus != COMM_BAD_DATA && !reply.isEmpty()) return false;
         if (reply.contains(QLatin1Char('!')) || reply.contains(QChar(0))) return false;
         const bool framable = Comm_CheckCommandText(command) == FrameProblem::None;
         if (transport_.sentFrames().size() != (framable ? 1 : 0)) return false;
-        if (!framable && CommLink.CommStatus != COMM_TOO_LONG && CommLink.CommStatus != COMM_BAD_COMMAND) return false;
+        if (!framable && CommLink().CommStatus != COMM_TOO_LONG && CommLink().CommStatus != COMM_BAD_COMMAND) return false;
         return rxStateHolds();
     }
 
@@ -109,8 +109,8 @@ private:
         return true;
     }
     static bool rxStateHolds() {
-        return receiverHolds(CommLink.RxFrame) && CommLink.ReplyText.size() <= kMaxReplyData &&
-               !CommLink.ReplyText.contains(QLatin1Char('!')) && !CommLink.ReplyText.contains(QChar(0));
+        return receiverHolds(CommLink().RxFrame) && CommLink().ReplyText.size() <= kMaxReplyData &&
+               !CommLink().ReplyText.contains(QLatin1Char('!')) && !CommLink().ReplyText.contains(QChar(0));
     }
 
     InProcessTransport transport_;

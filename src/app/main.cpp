@@ -5,6 +5,7 @@
 #include "editors/process/frmProcess.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
+#include "link/Link.h"
 #include "monitor/frmMain.h"
 #include "params/DbUpgrade.h"
 #include "platform/AppInfo.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     // resident memory climb by about a tenth of a megabyte with every reconnect (its process list
     // under the progress window). One megabyte holds what one window needs.
     QPixmapCache::setCacheLimit(1024);
+    // The instrument link, made once and lent to everything that talks to the instrument.
+    Link link;
+    LendLink(&link);
     // The parameter store reads the instrument's identification (upgrade) from the link without
     // depending on it.
     SetInstrumentIdSource(Comm_GetID);

@@ -14,7 +14,7 @@ Exchange exchange(const QString& command, ReplyShape shape) {
     Exchange e;
     e.reply = Comm_SendCommand(command, shape);
     e.status = Comm_GetStatus();
-    if (e.status == 0 || e.status == 5) e.data = CommLink.ReplyText;
+    if (e.status == 0 || e.status == 5) e.data = CommLink().ReplyText;
     return e;
 }
 

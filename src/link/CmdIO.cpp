@@ -150,6 +150,9 @@ int16_t FreeIOPins(int n) {
     return input != 0 ? input : relay;
 }
 
+QString InputWireName(const InputRecord& input) { return *ioToWire(input, 1); }
+QString RelayWireName(const RelayRecord& relay) { return *ioToWire(relay, 1); }
+
 int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState) {
     if (!IsInputNum(n)) return CMD_REFUSED;
     const cmd::Exchange e = cmd::Send(QStringLiteral("GC") + cmd::Num(n) + QStringLiteral("? 1 2"), ReplyShape::Query);
@@ -217,6 +220,14 @@ int16_t ReadLogic(int n, LogicTable& statements) {
     if (const auto v = cmd::Int16(GetDelimitedWord(r, 1, kComma))) s.Defined = *v;
     statements[n] = s;
     return 0;
+}
+
+LogicCheck CheckLogic(int n) {
+    // The reply is "4," and the verdict: 1 accepted, 0 the IF condition refused.
+    const QString check = Comm_SendCommand(QStringLiteral("I") + cmd::Num(n) + QStringLiteral("? 4"));
+    if (check.size() <= 2) return LogicCheck::NoVerdict;
+    if (check.at(2) == QLatin1Char('0')) return LogicCheck::BadCondition;
+    return check.at(2) == QLatin1Char('1') ? LogicCheck::Accepted : LogicCheck::NoVerdict;
 }
 
 QString LogicWireName(const LogicRecord& statement) { return StripChars(statement.Name.str(), kComma); }

@@ -22,6 +22,10 @@ int16_t WriteRelay(int n, int mode, const RelayTable& relays);
 // follow never collide with a pin's old owner. 0, or the status of the first failed exchange;
 // both are sent either way.
 int16_t FreeIOPins(int n);
+// The name input n or relay n goes out with: its 16 characters, the zeros that end it (the pad
+// of a record nobody filled) as blanks.
+QString InputWireName(const InputRecord& input);
+QString RelayWireName(const RelayRecord& relay);
 // The live states of input n and relay n (non-zero = on); unchanged on failure.
 int16_t ReadIOState(int n, int16_t& inputState, int16_t& relayState);
 
@@ -29,6 +33,11 @@ int16_t ReadLogic(int n, LogicTable& statements);
 // 0 when the instrument accepted the statement; the link status of a failed exchange; after a
 // "Bad Data" reply 50 + the number in the reply (50 name, 51 IF condition, 52 THEN action).
 double WriteLogic(int n, const LogicTable& statements);
+
+// The instrument's check of statement n as written ("I" n "? 4"): accepted, refused for its IF
+// condition, or no answer of that form (a failed exchange, a reply without the verdict).
+enum class LogicCheck { Accepted, BadCondition, NoVerdict };
+LogicCheck CheckLogic(int n);
 
 // The texts WriteLogic sends, for the logic editor and the tests.
 QString LogicWireName(const LogicRecord& statement);   // the 16 characters without commas

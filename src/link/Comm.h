@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class LinkClock;
 class SerialPortControl;
 class SocketControl;
 class LinkTransport;
@@ -44,10 +45,6 @@ inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect wa
 // back; once one has come, this share of the reply time-out without another means the rest were
 // lost. A parameter read that met another command's frame waits as long for its own.
 inline constexpr int kProbeQuietShare = 10;
-// An instrument that went quiet while it owes answers is taken as busy with them, not as gone,
-// for this many reply time-outs (one minute) since it last sent anything: a connect in that time
-// that gets no identification keeps the link on line, and the next poll tries again.
-inline constexpr int kBusyGraceTimeouts = 30;
 
 // ---- Link state (one instance for the program) ---------------------------------------------
 
@@ -89,7 +86,8 @@ struct LinkState {
     // Why the serial port last failed to open, in the user's words; "" once it opened.
     QString PortFailure;
 };
-extern LinkState CommLink;
+// The link state of the link lent (link/Link.h).
+LinkState& CommLink();
 
 // ---- Exchange -------------------------------------------------------------------------------
 
@@ -113,7 +111,7 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape);
 // soon as the instrument answers.
 
 // The reply wait of Comm_SendCommand: feeds received bytes to the receiver until the status
-// leaves 9 or more than CommLink.ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
+// leaves 9 or more than CommLink().ReplyTimeoutMs (2.0 s) pass since the frame went out (status 1).
 // The bytes already received are taken before the time is looked at, so a reply that came in
 // time is taken however long a window event (a message box held open) ran inside the wait.
 QString Comm_GetReply();
@@ -122,6 +120,15 @@ QString Comm_GetReply();
 // that wait, where every exchange it tries is refused ("Instrument Busy"): what starts transfers
 // waits until this is false.
 bool Comm_ExchangeRunning();
+
+// True while the link waits for a reply the instrument owes: one did not come in time, and no
+// probe has been answered since. Nothing the link stored since the last good reply is new; past
+// the drop bound (five reply time-outs) the connect gives the instrument up.
+bool Comm_ReplyOwed();
+
+// The one answer to "is the link busy?": an exchange, a probe of the link's own or a connect
+// runs, or the link status is 9. Nothing that talks to the instrument should start meanwhile.
+bool Comm_LinkBusy();
 
 // ---- Batches --------------------------------------------------------------------------------
 
@@ -174,6 +181,11 @@ void Comm_UseTransport(LinkTransport* transport);
 // The transport the next exchange uses (the installed one, else CommType's), or nullptr.
 LinkTransport* Comm_ActiveTransport();
 
+// Gives the link the clock it goes by (a test's own; nullptr: the steady clock again) and starts
+// its bookkeeping afresh on it. Made for a test, before the link is used; the link does not take
+// ownership.
+void Comm_UseClock(LinkClock* clock);
+
 // Back to the link state at program start: exchange, receiver, connect and USB state, and the
 // reply time-out (the settings and the lent controls stay). For tests that need a fresh link.
 void Comm_ResetLink();
@@ -211,8 +223,6 @@ bool Comm_ClosePort();
 // ---- USB bridge -----------------------------------------------------------------------------
 
 inline const QString kInstrumentUsbPid = QStringLiteral("8292");
-inline constexpr int kUsbBufferSize = 257;
-inline constexpr int kUsbMaxRead = 252;
 
 int32_t USB_GetNumDevices();
 QString USB_GetSerial(int32_t device);

@@ -1,13 +1,12 @@
 // Connection and identification: Comm_Connect and the USB instrument search.
 #include "link/Comm.h"
 #include "link/CommInternal.h"
+#include "link/LinkClock.h"
 #include "link/LinkLedger.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "link/frmComm.h"
 
 #include "platform/MsgBox.h"
-#include "platform/SerialPortControl.h"
-#include "platform/SocketControl.h"
 #include "support/AppGlobals.h"
 #include "support/ErrHandler.h"
 #include "support/MainWindowHooks.h"
@@ -19,34 +18,9 @@ constexpr int kSystemModal = 4096;
 const QString kCrLf = QStringLiteral("\r\n");
 
 void GoOffline() {
-    CommLink.Online = false;
+    CommLink().Online = false;
     MainWindowSide().setCaption(AppName + QStringLiteral(" - [Off Line]"));
     MainWindowSide().setEditInstrumentEnabled(false);
-}
-
-bool OpenEthernet() {
-    SocketControl* s = Comm_SocketControl();
-    if (!s) return false;
-    s->setLocalPort(0);
-    s->setRemoteHost(CommSettings.EAddress);
-    // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
-    // port number leaves the remote port as it was.
-    bool ok = false;
-    const uint port = CommSettings.EPort.trimmed().toUInt(&ok);
-    if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
-    s->connectToRemote();
-    Wait(static_cast<float>(CommLink.EthernetConnectWaitMs) / 1000.0f);
-    return s->state() == SocketControl::sckConnected;
-}
-
-bool OpenUsb() {
-    if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink.USBDeviceIndex, CommLink.USBHandle) == 0;
-    if (CommLink.USBDeviceCount == 1) {
-        // The stored serial number is not attached, but exactly one instrument is: take it.
-        CommSettings.USBDevice = CommLink.USBSerials[0];
-        if (Comm_FindKDX740(CommSettings.USBDevice)) return USB_Open(CommLink.USBDeviceIndex, CommLink.USBHandle) == 0;
-    }
-    return false;
 }
 
 void ShowSetupFormOnTop() {
@@ -56,37 +30,26 @@ void ShowSetupFormOnTop() {
 }  // namespace
 
 bool Comm_Connect() {
-    if (CommLink.Connecting) return false;
-    CommLink.Connecting = true;
-    const bool wasOnline = CommLink.Online;
-    CommLink.CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
+    if (CommLink().Connecting) return false;
+    CommLink().Connecting = true;
+    const bool wasOnline = CommLink().Online;
+    CommLink().CommStatus = COMM_BUSY;   // no exchange may start while the transport opens
     uint64_t interrupted = 0;
-    if (!CommLink.CurrentCommand.isEmpty()) {
+    if (!CommLink().CurrentCommand.isEmpty()) {
         // The exchange this connect interrupts may still be answered, ahead of the identification.
         Ledger().oweReply(CurrentLine());
-        if (CommLink.CurrentCommand != QLatin1String("@")) {
-            CommLink.SavedCommand = CommLink.CurrentCommand;
+        if (CommLink().CurrentCommand != QLatin1String("@")) {
+            CommLink().SavedCommand = CommLink().CurrentCommand;
             interrupted = ExchangeInProgress();
         }
     }
 
-    bool opened = false;
-    if (LinkTransport* installed = InstalledTransport()) {
-        opened = installed->open();   // a transport put in place of CommType's opens itself
-    } else {
-        switch (CommSettings.CommType) {
-        case 0:
-            Comm_OpenPort(CommSettings.RS232Port);
-            opened = Comm_SerialControl() && Comm_SerialControl()->portOpen();
-            break;
-        case 1: opened = OpenUsb(); break;
-        case 2: opened = OpenEthernet(); break;
-        default: break;
-        }
-    }
+    // The transport opens its own line: the port, the chosen USB instrument, the connection.
+    LinkTransport* transport = Comm_ActiveTransport();
+    const bool opened = transport && transport->open();
     // Replies owed on another line (another port, address or transport) cannot come on this one.
     if (opened && Ledger().replyOwed() && Ledger().owedLine() != CurrentLine()) ForgetOwedReplies();
-    CommLink.CommStatus = COMM_IDENTIFYING;
+    CommLink().CommStatus = COMM_IDENTIFYING;
 
     if (!opened) {
         GoOffline();
@@ -95,11 +58,11 @@ bool Comm_Connect() {
         // known, and drops what comes before it.
         const bool owed = Ledger().replyOwed();
         Comm_SendCommand(QStringLiteral("@"));
-        if (CommLink.CommStatus == COMM_TIMEOUT && wasOnline && owed && InstrumentBusy()) {
-            // The instrument went quiet while it owes answers: busy with them, not gone. The link
-            // stays on line with status 1, so the next poll connects again, until the answers
-            // come or the instrument has been quiet too long.
-        } else if (CommLink.CommStatus != COMM_OK) {
+        if (CommLink().CommStatus == COMM_TIMEOUT && wasOnline && owed && !LinkDropped()) {
+            // The instrument owes answers and the drop bound has not passed since the link lost
+            // track: it may still answer. The link stays on line with status 1, so the next poll
+            // connects again; past the bound it is not found, as any silent instrument.
+        } else if (CommLink().CommStatus != COMM_OK) {
             // Given up on: what it owed is forgotten, so an instrument put in its place is
             // identified by the next connect.
             ForgetOwedReplies();
@@ -109,9 +72,9 @@ bool Comm_Connect() {
                    vbOKOnly | kSystemModal);
             ShowSetupFormOnTop();
         } else {
-            const double version = FirmwareVersion(CommLink.InstrumentID);
+            const double version = FirmwareVersion(CommLink().InstrumentID);
             if (version < 6) {
-                MsgBox(QStringLiteral("KDX-740 firmware version ") + CommLink.InstrumentID +
+                MsgBox(QStringLiteral("KDX-740 firmware version ") + CommLink().InstrumentID +
                            QStringLiteral(" cannot be used with this Comm software.") + kCrLf + kCrLf +
                            QStringLiteral("Use KDX-700 Comm Version 1.XX."),
                        vbOKOnly | vbExclamation);
@@ -122,54 +85,54 @@ bool Comm_Connect() {
                        vbOKOnly | vbExclamation);
                 GoOffline();
             } else {
-                CommLink.Online = true;
-                MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + CommLink.InstrumentID.trimmed() + QStringLiteral("]"));
+                CommLink().Online = true;
+                MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + CommLink().InstrumentID.trimmed() + QStringLiteral("]"));
                 MainWindowSide().setEditInstrumentEnabled(true);
                 MainWindowSide().loadProcesses();
                 const QString channels = Comm_SendCommand(QStringLiteral("J"));
-                if (const auto n = StrictInt16(channels)) CommLink.NumChannels = *n;
-                if (!CommLink.SavedCommand.isEmpty()) {
+                if (const auto n = StrictInt16(channels)) CommLink().NumChannels = *n;
+                if (!CommLink().SavedCommand.isEmpty()) {
                     // Its reply and outcome stay for the interrupted exchange to find.
-                    Comm_SendCommand(CommLink.SavedCommand);
-                    NoteResend(interrupted, CommLink.SavedCommand);
-                    CommLink.SavedCommand.clear();
+                    Comm_SendCommand(CommLink().SavedCommand);
+                    NoteResend(interrupted, CommLink().SavedCommand);
+                    CommLink().SavedCommand.clear();
                 }
             }
         }
     }
-    CommLink.OnlineWarningShown = CommLink.Online;
-    CommLink.SavedCommand.clear();
-    CommLink.Connecting = false;
-    return CommLink.Online;
+    CommLink().OnlineWarningShown = CommLink().Online;
+    CommLink().SavedCommand.clear();
+    CommLink().Connecting = false;
+    return CommLink().Online;
 }
 
 bool Comm_FindKDX740(const QString& serial) {
     bool found = false;
     Traced(QStringLiteral("Comm_FindKDX740"), [&](int32_t& line) {
         line = 1;
-        if (CommLink.USBHandle > 0) {
-            USB_Close(CommLink.USBHandle);
-            CommLink.USBHandle = 0;
+        if (CommLink().USBHandle > 0) {
+            USB_Close(CommLink().USBHandle);
+            CommLink().USBHandle = 0;
         }
         line = 2;
-        CommLink.USBDeviceCount = 0;
-        for (QString& s : CommLink.USBSerials) s.clear();
+        CommLink().USBDeviceCount = 0;
+        for (QString& s : CommLink().USBSerials) s.clear();
         line = 3;
         const int32_t devices = USB_GetNumDevices();
         for (int32_t i = 0; i < devices; ++i) {
             line = 4;
             int32_t h = 0;
             if (USB_GetPID(i).toUpper() == kInstrumentUsbPid && USB_Open(i, h) == 0) {
-                ++CommLink.USBDeviceCount;
-                CommLink.USBSerials[CommLink.USBDeviceCount - 1] = USB_GetSerial(i);
-                if (serial.toUpper() == CommLink.USBSerials[CommLink.USBDeviceCount - 1].toUpper()) {
-                    CommLink.USBHandle = h;
-                    CommLink.USBDeviceIndex = i;
+                ++CommLink().USBDeviceCount;
+                CommLink().USBSerials[CommLink().USBDeviceCount - 1] = USB_GetSerial(i);
+                if (serial.toUpper() == CommLink().USBSerials[CommLink().USBDeviceCount - 1].toUpper()) {
+                    CommLink().USBHandle = h;
+                    CommLink().USBDeviceIndex = i;
                     found = true;
                 }
                 USB_Close(h);
             }
-            if (CommLink.USBDeviceCount >= 8) break;
+            if (CommLink().USBDeviceCount >= 8) break;
         }
     });
     return found;

@@ -2,28 +2,21 @@
 // Inside the link only: what the link is given to work with, the transport CommType selects, and
 // what the connect needs of the link's keeping of replies to their commands (link/LinkLedger.h):
 // the line, the replies owed, and the exchange numbers it uses when it interrupts an exchange.
-#include <QPointer>
+#include "link/Link.h"
+
 #include <QString>
 
 #include <cstdint>
 
-class LinkTransport;
-class SerialPortControl;
-class SocketControl;
-
-// What the link is lent, as opposed to what it knows (LinkState) and what the user chose
-// (LinkSettings): the main window's serial-port and socket controls, and a transport put in
-// place of CommType's. A link reset keeps them; each goes when its owner takes it back or
-// deletes it.
-struct LinkInstallation {
-    QPointer<SerialPortControl> Serial;
-    QPointer<SocketControl> Socket;
-    QPointer<LinkTransport> Override;
-};
+// What the link is lent, and the clock it goes by, of the link lent (link/Link.h).
 LinkInstallation& Installed();
+LinkClock& Clock();
 
-// The transport of a CommType (0 serial, 1 USB, 2 Ethernet), or nullptr for any other value.
-LinkTransport* TransportForCommType(int16_t commType);
+// At most this many bytes are taken in one go, so a flood of noise cannot hold a wait.
+inline constexpr qsizetype kTakeAtOnce = 4096;
+// The gap between the link's probes while the instrument owes answers: half a reply time-out.
+int ProbeGapMs();
+
 // The transport put in place of CommType's with Comm_UseTransport, or nullptr.
 LinkTransport* InstalledTransport();
 
@@ -34,8 +27,8 @@ QString CurrentLine();
 // carries none of them. (A new TCP connection to the same address may: the instrument behind it
 // answers what it was sent before.)
 void ForgetOwedReplies();
-// An instrument that owes answers and went quiet less than kBusyGraceTimeouts reply time-outs ago.
-bool InstrumentBusy();
+// The link has dropped: the instrument has owed answers for the drop bound (see LinkLedger).
+bool LinkDropped();
 
 // Exchange numbers: every Comm_SendCommand that sends takes the next one. A connect that starts
 // while an exchange waits notes that exchange's number; when it sends the interrupted command

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-LinkLedger& Ledger() {
-    static LinkLedger ledger;
-    return ledger;
-}
-
 // ---- The exchanges and their numbers --------------------------------------------------------
 
 LinkLedger::Turn LinkLedger::begin(const QString& command, ReplyShape shape) {
@@ -20,10 +15,10 @@ LinkLedger::Turn LinkLedger::begin(const QString& command, ReplyShape shape) {
     return turn;
 }
 
-void LinkLedger::arm(int waitMs) { deadline_ = QDeadlineTimer(waitMs + 1, Qt::PreciseTimer); }   // more than the wait
+void LinkLedger::arm(int waitMs) { deadline_ = ClockMark::in(*clock_, waitMs + 1); }   // more than the wait
 
 void LinkLedger::shortenWait(int quietMs) {
-    const QDeadlineTimer quiet(quietMs, Qt::PreciseTimer);
+    const ClockMark quiet = ClockMark::in(*clock_, quietMs);
     if (quiet < deadline_) deadline_ = quiet;
 }
 
@@ -52,7 +47,7 @@ void LinkLedger::oweReply(const QString& line) {
     if (owed_) return;
     owed_ = true;
     owedLine_ = line;
-    owedSince_.start();
+    owedSince_ = ClockMark::now(*clock_);
 }
 
 void LinkLedger::forgetOwed() {
@@ -63,14 +58,14 @@ void LinkLedger::forgetOwed() {
 void LinkLedger::inStep() {
     owed_ = false;
     stopReplyOwed_ = false;   // its reply did not come before the probes' answers: still owed
-    owedSince_.invalidate();
+    owedSince_ = ClockMark();
     probesOut_ = 0;
     probeSeen_ = false;
     unsendable_ = false;
 }
 
 void LinkLedger::probeSent(bool sent) {
-    lastProbe_.start();
+    lastProbe_ = ClockMark::now(*clock_);
     unsendable_ = !sent;
     if (sent) ++probesOut_;
 }
@@ -93,10 +88,6 @@ bool LinkLedger::dropped(int timeoutMs) const {
     return owedSince_.isValid() && owedSince_.elapsed() >= static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
 }
 
-bool LinkLedger::busy(int timeoutMs, int graceTimeouts) const {
-    return owed_ && lastAnswer_.isValid() && lastAnswer_.elapsed() < static_cast<qint64>(graceTimeouts) * timeoutMs;
-}
-
 void LinkLedger::notTaken() {
     ++framesDropped_;
     if (owed_ && stopReplyOwed_) {
@@ -108,7 +99,7 @@ void LinkLedger::notTaken() {
 
 void LinkLedger::heard() {
     ++framesReceived_;
-    lastAnswer_.start();
+    lastAnswer_ = ClockMark::now(*clock_);
 }
 
 // ---- Batches --------------------------------------------------------------------------------

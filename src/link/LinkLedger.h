@@ -3,11 +3,11 @@
 // (LinkState). Whose reply comes next and the probes that find out, when a silent instrument has
 // dropped the link, the batch bracket, the program's end, and the numbers of the exchanges. Each
 // rule is one method here; the exchange (Comm.cpp) and the connect (CommConnect.cpp) keep it.
-// Everything starts at zero or empty: `Ledger() = LinkLedger{}` (Comm_ResetLink) starts afresh.
+// Everything starts at zero or empty: `Ledger() = LinkLedger(Clock())` (Comm_ResetLink) starts
+// afresh. Its times are read from the clock the link goes by.
 #include "link/CommReceiver.h"
+#include "link/LinkClock.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +21,9 @@ inline constexpr int kDropAfterTimeouts = 5;
 
 class LinkLedger {
 public:
+    explicit LinkLedger(const LinkClock& clock = SteadyClock()) : clock_(&clock) {}
+    const LinkClock& clock() const { return *clock_; }
+
     // ---- The exchanges and their numbers ------------------------------------------------------
     // Every exchange that sends takes the next number, so that an exchange whose wait a connect
     // interrupted can tell whose reply it finds when its wait resumes. While one runs it is the
@@ -52,7 +55,7 @@ public:
     uint64_t resentAs() const { return resentAs_; }     // and the number of that second sending
     ReplyShape expects() const { return expect_; }
     const QString& expectsFor() const { return expectFor_; }
-    const QDeadlineTimer& deadline() const { return deadline_; }
+    const ClockMark& deadline() const { return deadline_; }
 
     // Exchanges whose wait runs (a probe's or a command's); more than one while a connect runs
     // inside another exchange's wait.
@@ -92,9 +95,6 @@ public:
     // bound since the link lost track, or no probe could be sent at all. A dropped link costs no
     // time-out per command: commands stay unsent until a probe is answered.
     bool dropped(int timeoutMs) const;
-    // An instrument that owes answers and last sent something less than `graceTimeouts` reply
-    // time-outs ago: busy with what it owes rather than gone.
-    bool busy(int timeoutMs, int graceTimeouts) const;
 
     // Good frames: every one received, and of them the ones the awaited exchange did not take.
     // While the reply of a batch's "XSTOP" is the first one owed, a frame that no exchange takes
@@ -103,7 +103,7 @@ public:
     void notTaken();
     uint64_t framesReceived() const { return framesReceived_; }
     uint64_t framesDropped() const { return framesDropped_; }
-    const QElapsedTimer& lastAnswer() const { return lastAnswer_; }   // invalid: never
+    const ClockMark& lastAnswer() const { return lastAnswer_; }   // invalid: never
 
     // ---- Batches --------------------------------------------------------------------------------
     // "XSTART" went out and no "XSTOP" has been answered since: a batch holds the instrument.
@@ -130,6 +130,8 @@ public:
     bool operator==(const LinkLedger&) const = default;
 
 private:
+    const LinkClock* clock_;
+
     // The exchanges.
     uint64_t count_ = 0;        // exchanges sent since the link began
     uint64_t inProgress_ = 0;   // the innermost awaited exchange
@@ -138,21 +140,21 @@ private:
     QString lastSent_;          // command text of the last exchange sent
     ReplyShape expect_ = ReplyShape::Any;
     QString expectFor_;
-    QDeadlineTimer deadline_;
+    ClockMark deadline_;
     int waits_ = 0;
 
     // Whose reply comes next.
     bool owed_ = false;
     QString owedLine_;
-    QElapsedTimer owedSince_;
+    ClockMark owedSince_;
     int probesOut_ = 0;          // probes sent since, whose identification has not come back
     bool probeSeen_ = false;     // an identification came, more probes are out
     QString probeID_;
-    QElapsedTimer lastProbe_;    // since the last probe went out (or could not)
+    ClockMark lastProbe_;        // when the last probe went out (or could not)
     bool unsendable_ = false;    // the last probe could not be sent
     uint64_t framesReceived_ = 0;
     uint64_t framesDropped_ = 0;
-    QElapsedTimer lastAnswer_;
+    ClockMark lastAnswer_;
 
     // Batches and the end.
     bool batchOpen_ = false;
@@ -162,4 +164,5 @@ private:
     bool shutdownSend_ = false;
 };
 
+// The bookkeeping of the link lent (link/Link.h).
 LinkLedger& Ledger();

@@ -260,7 +260,7 @@ void frmComm::txtEAddr_LostFocus() { CommSettings.EAddress = txtEAddr->text(); }
 void frmComm::LoadUSBList() {
     const QSignalBlocker block(cboUSB);
     cboUSB->clear();
-    for (int i = 0; i < CommLink.USBDeviceCount && i < 8; ++i) cboUSB->addItem(CommLink.USBSerials[i]);
+    for (int i = 0; i < CommLink().USBDeviceCount && i < 8; ++i) cboUSB->addItem(CommLink().USBSerials[i]);
     if (cboUSB->count() == 0) return;
     int index = FindStringComboBox(cboUSB, CommSettings.USBDevice, false);
     if (index == -1) index = 0;
@@ -324,7 +324,7 @@ void frmComm::showPortStatus() {
     // USB search fails by the connect's own messages.
     QString reason;
     if (CommSettings.CommType == 0) {
-        reason = CommLink.PortFailure;
+        reason = CommLink().PortFailure;
     } else if (CommSettings.CommType == 2 && !Comm_IsOnline()) {
         const SocketControl* s = Comm_SocketControl();
         const QString why = s ? s->failureText() : QString();
@@ -362,8 +362,8 @@ void frmComm::reject() {
 
 void frmComm::Form_Unload() {
     unloaded_ = true;
-    MainWindowSide().setRunControlsEnabled(CommLink.Online);
-    MainWindowSide().setUpdateTimerEnabled(CommLink.Online);
+    MainWindowSide().setRunControlsEnabled(CommLink().Online);
+    MainWindowSide().setUpdateTimerEnabled(CommLink().Online);
     if (g_form == this) g_form = nullptr;
 }
 

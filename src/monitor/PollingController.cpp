@@ -108,11 +108,13 @@ void PollingController::tick() {
     } ticking(ticking_);
     try {
         if (Comm_IsOnline()) {
+            // An exchange or a connect runs: its status says so (9, or 10 while it identifies).
             const int16_t status = Comm_GetStatus();
-            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;  // an exchange or connect runs
+            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;
             if (status == COMM_TIMEOUT) {
                 if (!Comm_Connect()) {
                     view_.disableEditInstrument();
+                    noteAnswering(false);
                     return;
                 }
             } else {
@@ -136,7 +138,10 @@ void PollingController::tick() {
         }
         if (view_.pollingClosing()) return;
         const int16_t p = GetRunStatus();
-        if (p < 0) return;
+        if (p < 0) {
+            noteAnswering(false);
+            return;
+        }
         if (p != phase_) {
             setPhase(p);
             view_.showPhase(PhaseName(phase_));
@@ -175,18 +180,33 @@ void PollingController::sendPendingCommand(int16_t c) {
     }
 }
 
+void PollingController::noteAnswering(bool fresh) {
+    // An error letter says nothing new about whether it answers, nor does a link given up on:
+    // what was shown stays no current value until a poll's readings come again.
+    bool answering = answering_;
+    if (fresh) answering = true;
+    else if (Comm_IsOnline() && Comm_ReplyOwed()) answering = false;
+    if (answering == answering_) return;
+    answering_ = answering;
+    view_.showAnswering(answering);
+}
+
 void PollingController::getReadings() {
     const bool fresh = GetSensorReadings() == 0 && GetOutputReadings() == 0;
     // One value for the whole poll: the display, the graph sample and the log row show the same
     // readings, whatever an exchange made while one of them waits (a message box) stores meanwhile.
     const RunReadings readings = LatestReadings();
     if (fresh) view_.updateReadings(readings);
+    noteAnswering(fresh);
     // A running phase stores the sample and the row whether or not the reads succeeded: the
-    // readings are then the last ones the link kept.
+    // readings are then the last ones the link kept. While the instrument owes its answer they
+    // are an earlier poll's, shown as no current value: the graphs and the log take none.
     if (IsRunningPhase(phase_)) {
-        UpdateGraph(readings);
-        AdvanceSampleIdx();
-        if (DataLog.LogType > 0) WriteLogRow(phase_, readings);
+        if (fresh || !Comm_ReplyOwed()) {
+            UpdateGraph(readings);
+            AdvanceSampleIdx();
+            if (DataLog.LogType > 0) WriteLogRow(phase_, readings);
+        }
     } else if (clock_->period() != defaultPeriodMs_) {
         clock_->setPeriod(defaultPeriodMs_);
     }

@@ -38,6 +38,9 @@ public:
     virtual QString shownPower(int output) const = 0;     // text of the power box of output 0..3
     virtual int sliderValue(int output) const = 0;        // manual-power slider of output 0..3
     virtual void updateReadings(const RunReadings& readings) = 0;   // the readings display
+    // Whether the instrument answers: false once it owes a reply (none of the readings shown
+    // then came with the last poll), true again with the first poll whose readings came.
+    virtual void showAnswering(bool answering) = 0;
 };
 
 // The tick source of the polling loop and its period in milliseconds.
@@ -80,6 +83,11 @@ public:
     // handed to the display, and in a running phase to the graph sample and the data-log row.
     void getReadings();
 
+    // False from the poll that found the instrument owing a reply until a poll's readings come
+    // again (also across a connect that gave it up): the readings the link holds meanwhile are
+    // an earlier poll's.
+    bool readingsCurrent() const { return answering_; }
+
     int16_t phase() const { return phase_; }
     void setPhase(int16_t p);                 // the run boundaries: graphs and log start/end
     int16_t pendingCommand() const { return pendingCommand_; }
@@ -93,6 +101,9 @@ public:
 
 private:
     void sendPendingCommand(int16_t c);
+    // After a poll, or a step of one that failed: tells the view when the instrument stopped
+    // answering or answers again (`fresh`: this poll's readings came).
+    void noteAnswering(bool fresh);
 
     PollingView& view_;
     PollClock& ownClock_;
@@ -101,4 +112,5 @@ private:
     int16_t pendingCommand_ = PendingNone;
     int16_t phase_ = -1;
     int ticking_ = 0;
+    bool answering_ = true;
 };

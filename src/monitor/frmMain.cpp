@@ -639,7 +639,7 @@ void frmMain::mnuEditComm_Click() {
 }
 
 bool frmMain::linkIdle() const {
-    return !Comm_ExchangeRunning() && !CommLink.Connecting && !polling_->inTick();
+    return !Comm_LinkBusy() && !polling_->inTick();
 }
 
 void frmMain::whenLinkIdle(std::function<void()> action) {
@@ -832,6 +832,25 @@ int frmMain::selectedProcessPosition() const { return cboProcess->currentIndex()
 QString frmMain::shownPower(int output) const { return txtOutPower[static_cast<size_t>(output)]->text(); }
 int frmMain::sliderValue(int output) const { return sldManPwr[static_cast<size_t>(output)]->value(); }
 void frmMain::updateReadings(const RunReadings& readings) { UpdateReadings(readings); }
+
+void frmMain::showAnswering(bool answering) {
+    if (!answering) {
+        // Whatever the fields show came with an earlier poll: none of it is shown as current.
+        // The caption says why while the link is on line (off line, the connect says so).
+        if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [Instrument Not Answering]"));
+        for (const auto& [label, what] : {std::pair{txtLayerNum, kLayerName}, std::pair{txtLayerTotal, kLayerTotalName},
+                                          std::pair{txtPhase, kPhaseName}, std::pair{txtTime, kTimeName}})
+            showReading(label, what, QString());
+        for (int i = 0; i < 4; ++i) {
+            for (QLineEdit* box : {txtOutRate[i], txtOutDev[i], txtOutThick[i], txtOutPower[i]}) setTextIfChanged(box, QString());
+            // The next readings fill every row again.
+            shownRows_[static_cast<size_t>(i)].fill(std::numeric_limits<double>::quiet_NaN());
+        }
+        return;
+    }
+    if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [") + Comm_GetID().trimmed() + QStringLiteral("]"));
+    showPhase(PhaseName(Phase()));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Readings display

@@ -71,6 +71,8 @@ public:
     int16_t PendingCommand() const;
     void setPendingCommand(int16_t code);      // 0 and 2 also restart the graphs
     PollingController& polling() { return *polling_; }
+    // Whether the readings the link holds came with the last poll (see PollingController).
+    bool readingsCurrent() const { return polling_->readingsCurrent(); }
     bool Loading() const { return loading_; }
 
     // Ends the program from outside (a signal, the desktop session ending), from whatever window
@@ -101,6 +103,7 @@ public:
     QString shownPower(int output) const override;
     int sliderValue(int output) const override;
     void updateReadings(const RunReadings& readings) override;
+    void showAnswering(bool answering) override;
 
     SplashWindow& splash() { return *splash_; }
 

@@ -1,6 +1,7 @@
 #include "monitor/frmReadings.h"
 
 #include "link/CmdRuntime.h"
+#include "monitor/frmMain.h"
 #include "monitor/ReadingsFormat.h"
 #include "support/ErrHandler.h"
 #include "support/WindowPlacement.h"
@@ -171,15 +172,20 @@ void frmReadings::Timer1_Timer() {
     try {
         trace.line = 1;
         // The sensor readings the polling loop last had the link store; this window never asks.
+        // While the instrument owes its answer they are an earlier poll's: none is shown.
         const RunReadings& readings = LatestReadings();
+        const frmMain* main = MainForm();
+        const bool current = !main || main->readingsCurrent();
         for (int r = 1; r < grdReading->rowCount(); ++r) {
             const size_t s = static_cast<size_t>(r - 1);
             for (int c = 1; c < grdReading->columnCount(); ++c) {
                 QString text;
-                switch (c) {
-                    case 1: text = RateText(readings.SensRate.at(s)); break;
-                    case 2: text = ThickText(readings.SensThick.at(s)); break;
-                    default: text = FreqText(readings.SensFreq.at(s)); break;
+                if (current) {
+                    switch (c) {
+                        case 1: text = RateText(readings.SensRate.at(s)); break;
+                        case 2: text = ThickText(readings.SensThick.at(s)); break;
+                        default: text = FreqText(readings.SensFreq.at(s)); break;
+                    }
                 }
                 QTableWidgetItem* item = grdReading->item(r, c);
                 if (!item) {

@@ -174,7 +174,14 @@ std::optional<QString> WireField::text(ConstMemberRef m) const {
         if (!std::isfinite(v)) return std::nullopt;
         return NumberText(v);
     }
-    case Form::Name:
+    case Form::Name: {
+        if (!padZeros) return m.text();
+        // The zeros that end the name, the pad of a record nobody filled, go out as blanks: a
+        // zero byte cannot be framed. A zero inside the name stays, and the name is not sent.
+        QString t = m.text();
+        for (qsizetype i = t.size(); i > 0 && t.at(i - 1) == QChar(0); --i) t[i - 1] = QLatin1Char(' ');
+        return t;
+    }
     case Form::List: return m.text();
     case Form::None: return std::nullopt;
     default: break;

@@ -96,7 +96,7 @@ struct WireField {
         Dec,      // the value times the scale as decimal text: any finite number
         Name,     // 16 characters, each with a Latin-1 byte, no "!", no control character or zero
                   // (an input's or relay's name may end in zeros, the pad of a record nobody
-                  // filled, which their downloads send as blanks: padZeros)
+                  // filled, which its wire text gives as blanks: padZeros)
         List,     // empty (nothing read yet, sent as sixteen zeros) or sixteen whole numbers
                   // joined by ":", as it is held
     };
@@ -117,7 +117,7 @@ struct WireField {
     // The record's transfers send it; false for the items the codec knows but no transfer of the
     // set carries.
     bool carried = true;
-    bool padZeros = false;  // Name: zeros at its end go out as blanks
+    bool padZeros = false;  // Name: zeros at its end may be held; its wire text has blanks for them
 
     bool travels() const { return form != Form::None; }
     // The member's wire value; nullopt when it does not fit (or has no number form).

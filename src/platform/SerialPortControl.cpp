@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <sys/ioctl.h>
+
 SerialPortControl::SerialPortControl(QObject* parent) : QObject(parent), port_dev_(new QSerialPort(this)) {
     connect(port_dev_, &QSerialPort::readyRead, this, &SerialPortControl::dataReceived);
     connect(port_dev_, &QSerialPort::errorOccurred, this,
@@ -86,7 +88,7 @@ void SerialPortControl::setRTSEnable(bool on) {
 
 bool SerialPortControl::setPortOpen(bool open) {
     if (!open) {
-        if (port_dev_->isOpen()) port_dev_->close();
+        closePort();
         return true;
     }
     if (port_dev_->isOpen()) return true;
@@ -99,7 +101,7 @@ bool SerialPortControl::setPortOpen(bool open) {
     }
     if (!applySettings()) {
         lastError_ = port_dev_->errorString();
-        port_dev_->close();
+        closePort();
         port_dev_->clearError();
         return false;
     }
@@ -107,6 +109,12 @@ bool SerialPortControl::setPortOpen(bool open) {
     port_dev_->setRequestToSend(rts_);
     port_dev_->clearError();
     return true;
+}
+
+void SerialPortControl::closePort() {
+    if (!port_dev_->isOpen()) return;
+    in_ += port_dev_->bytesAvailable();   // taken in, and dropped with the port
+    port_dev_->close();
 }
 
 bool SerialPortControl::portOpen() const {
@@ -119,20 +127,28 @@ int SerialPortControl::inBufferCount() const {
 
 void SerialPortControl::clearInBuffer() {
     if (!port_dev_->isOpen()) return;
-    port_dev_->clear(QSerialPort::Input);                         // the driver's queue
-    if (port_dev_->bytesAvailable() > 0) port_dev_->readAll();    // and what Qt had already taken from it
+    int queued = 0;
+    if (::ioctl(static_cast<int>(port_dev_->handle()), FIONREAD, &queued) == 0 && queued > 0) in_ += queued;
+    port_dev_->clear(QSerialPort::Input);                                      // the driver's queue
+    if (port_dev_->bytesAvailable() > 0) in_ += port_dev_->readAll().size();   // and what Qt had already taken from it
     if (port_dev_->error() != QSerialPort::NoError) port_dev_->clearError();
 }
 
 bool SerialPortControl::output(const QByteArray& bytes) {
     if (!port_dev_->isOpen()) return false;
-    return port_dev_->write(bytes) == bytes.size();
+    const qint64 written = port_dev_->write(bytes);
+    if (written > 0) out_ += written;
+    return written == bytes.size();
 }
 
 QByteArray SerialPortControl::input() {
     if (!port_dev_->isOpen()) return {};
-    return inputLen_ > 0 ? port_dev_->read(inputLen_) : port_dev_->readAll();
+    const QByteArray bytes = inputLen_ > 0 ? port_dev_->read(inputLen_) : port_dev_->readAll();
+    in_ += bytes.size();
+    return bytes;
 }
+
+qint64 SerialPortControl::bytesTakenIn() const { return in_ + (port_dev_->isOpen() ? port_dev_->bytesAvailable() : 0); }
 
 void SerialPortControl::onError(int error) {
     const auto e = static_cast<QSerialPort::SerialPortError>(error);
@@ -140,7 +156,7 @@ void SerialPortControl::onError(int error) {
     lastError_ = port_dev_->errorString();
     if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError) {
         // A hang-up: Qt would report it again on every pass, so the port is closed here.
-        if (port_dev_->isOpen()) port_dev_->close();
+        closePort();
         port_dev_->clearError();
         emit dataReceived();
         return;
@@ -157,6 +173,7 @@ bool SerialPortControl::outputNow(const QByteArray& bytes) {
     const int fd = descriptor();
     if (fd < 0 || port_dev_->bytesToWrite() > 0) return output(bytes);
     const qsizetype done = descriptor_io::WriteNow(fd, descriptor_io::Kind::Terminal, bytes);
+    out_ += done;
     // The driver would not take it all now (or the port failed): the rest goes the port's own
     // way, which also reports a failure.
     return done == bytes.size() || output(bytes.mid(done));
@@ -165,5 +182,6 @@ bool SerialPortControl::outputNow(const QByteArray& bytes) {
 QByteArray SerialPortControl::inputNow() {
     QByteArray bytes = port_dev_->bytesAvailable() > 0 ? port_dev_->readAll() : QByteArray();
     if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Terminal, bytes);
+    in_ += bytes.size();
     return bytes;
 }

@@ -48,11 +48,18 @@ public:
     bool outputNow(const QByteArray& bytes);
     QByteArray inputNow();
 
+    // Bytes moved through this control since it was made, over every opening of the port: those
+    // taken in from the driver (read, not yet read, or dropped), and those handed to it. Tests
+    // compare them with the far end's own counts to tell when every byte written has been read.
+    qint64 bytesTakenIn() const;
+    qint64 bytesHandedOut() const { return out_; }
+
 signals:
     void dataReceived();                 // bytes arrived (also when the port closed on an error)
 
 private:
     void onError(int error);
+    void closePort();
     bool applySettings();
 
     QSerialPort* port_dev_ = nullptr;
@@ -63,4 +70,6 @@ private:
     bool rts_ = false;
     int inputLen_ = 0;
     QString lastError_;
+    qint64 in_ = 0;    // bytes read out of the port, or dropped from it
+    qint64 out_ = 0;   // bytes handed to it
 };

@@ -39,6 +39,7 @@ void SocketControl::connectToRemote() {
         (socket_->peerName() == remoteHost_ || socket_->peerAddress() == QHostAddress(remoteHost_)))
         return;
     if (st != QAbstractSocket::UnconnectedState) socket_->abort();
+    in_ = out_ = 0;
     failed_ = false;
     requested_ = true;
     lastError_ = -1;
@@ -49,6 +50,7 @@ void SocketControl::connectToRemote() {
 
 void SocketControl::close() {
     socket_->abort();
+    in_ = out_ = 0;
     failed_ = false;
     requested_ = false;
     lastError_ = -1;
@@ -90,7 +92,9 @@ int SocketControl::state() const {
 
 bool SocketControl::sendData(const QByteArray& bytes) {
     if (state() != sckConnected) return false;
-    const bool ok = socket_->write(bytes) == bytes.size();
+    const qint64 written = socket_->write(bytes);
+    if (written > 0) out_ += written;
+    const bool ok = written == bytes.size();
     socket_->flush();
     return ok;
 }
@@ -99,12 +103,16 @@ qint64 SocketControl::bytesReceived() const {
     return socket_->bytesAvailable();
 }
 
+qint64 SocketControl::bytesTakenIn() const { return in_ + socket_->bytesAvailable(); }
+
 QByteArray SocketControl::getData() {
-    return socket_->readAll();
+    const QByteArray bytes = socket_->readAll();
+    in_ += bytes.size();
+    return bytes;
 }
 
 void SocketControl::discardReceived() {
-    if (socket_->bytesAvailable() > 0) socket_->readAll();
+    if (socket_->bytesAvailable() > 0) getData();
     // Bytes already in the system's receive queue: take them in now (without waiting) and drop
     // them, so that a late reply cannot surface as the answer to the next command.
     for (int round = 0; round < 64 && socket_->state() == QAbstractSocket::ConnectedState; ++round) {
@@ -112,7 +120,7 @@ void SocketControl::discardReceived() {
         int queued = 0;
         if (fd < 0 || ::ioctl(static_cast<int>(fd), FIONREAD, &queued) != 0 || queued <= 0) break;
         if (!socket_->waitForReadyRead(0)) break;
-        socket_->readAll();
+        getData();
     }
 }
 
@@ -125,6 +133,7 @@ bool SocketControl::sendNow(const QByteArray& bytes) {
     const int fd = descriptor();
     if (fd < 0 || socket_->bytesToWrite() > 0) return sendData(bytes);
     const qsizetype done = descriptor_io::WriteNow(fd, descriptor_io::Kind::Socket, bytes);
+    out_ += done;
     if (done == bytes.size()) return true;
     // The system would not take it all now (or the connection failed): the rest goes the
     // socket's own way, which also reports a failure.
@@ -132,7 +141,9 @@ bool SocketControl::sendNow(const QByteArray& bytes) {
 }
 
 QByteArray SocketControl::takeNow() {
-    QByteArray bytes = socket_->bytesAvailable() > 0 ? socket_->readAll() : QByteArray();
+    QByteArray bytes = socket_->bytesAvailable() > 0 ? getData() : QByteArray();
+    const qsizetype before = bytes.size();
     if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Socket, bytes);
+    in_ += bytes.size() - before;
     return bytes;
 }

@@ -41,6 +41,12 @@ public:
 
     bool sendData(const QByteArray& bytes);    // only when connected
     qint64 bytesReceived() const;
+    // Bytes moved on the present connection (counted from the connect asked for): those taken
+    // in from the system (read or not yet read), and those handed to it. Tests compare them with
+    // the far end's own counts to tell when every byte written has been read.
+    qint64 bytesTakenIn() const;
+    qint64 bytesHandedOut() const { return out_; }
+
     QByteArray getData();                      // everything received so far
     // Drops everything received so far, also what has reached the system but not yet the
     // socket (which takes bytes in only when events run).
@@ -68,4 +74,6 @@ private:
     bool requested_ = false;   // a connect was asked for since the last close
     int lastError_ = -1;       // the socket's error since that connect (-1: none)
     QString lastErrorText_;
+    qint64 in_ = 0;    // bytes read out of the socket on the present connection
+    qint64 out_ = 0;   // bytes handed to it
 };

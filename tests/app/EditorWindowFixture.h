@@ -4,6 +4,7 @@
 // the window up on line over TCP loopback or a pseudo-terminal; the program folder holds the
 // blank template, so the editors can save parameter files, and dataDir is a folder for them.
 #include "monitor/MainWindowFixture.h"
+#include "monitor/SimulatedLine.h"
 
 #include "common/ParamTables.h"
 #include "editors/process/RegisterEditors.h"
@@ -40,21 +41,13 @@ protected:
         CloseParameterDatabase();
         ResetParameterTables();
         CurrentDbPath.clear();
-        DeleteSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"));
+        monitor_test::ForgetSimulatedLine();
     }
 
     // The settings file names the instrument on the line; the window comes up (polling once it
     // has found the instrument) with the real editors registered.
     frmMain& startOnLine(InstrumentLine line) {
-        if (line == InstrumentLine::Tcp) {
-            EXPECT_TRUE(sim.listenTcp(0));
-            writeIni(QStringLiteral("[CommSettings]\r\nType=2\r\nEAddress=127.0.0.1\r\nEPort=%1\r\nStart=1\r\n").arg(sim.tcpPort()));
-        } else {
-            const QString path = sim.openPty(programDir.filePath(QStringLiteral("ttySIM")));
-            EXPECT_FALSE(path.isEmpty());
-            SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), path);
-            writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=3\r\nStart=1\r\n"));
-        }
+        writeIni(monitor_test::OpenSimulatedLine(sim, line == InstrumentLine::Pty, programDir));
         frmMain& w = open();
         w.show();
         RegisterProcessEditor();

@@ -127,7 +127,7 @@ TEST_P(DownloadWithAFailedWrite, KeepsTheUsersSetInMemoryAndInTheFile) {
     ASSERT_EQ(InputList[3].Name.trimmed(), QStringLiteral("Gate3"));
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << Joined(dialogs.boxTexts());
 
-    CommLink.ReplyTimeoutMs = kTimeoutMs;
+    CommLink().ReplyTimeoutMs = kTimeoutMs;
     const auto memory = ParameterSnapshot::Take();
     const QByteArray fileBefore = ReadFileBytes(coater);
     const QString backup = dataDir.filePath(QStringLiteral("Coater_org.mdb"));

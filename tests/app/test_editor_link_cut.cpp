@@ -8,7 +8,6 @@
 
 #include "editors/process/RegisterEditors.h"
 #include "link/LinkLedger.h"
-#include "platform/UserSettings.h"
 
 #include <QAction>
 #include <QComboBox>

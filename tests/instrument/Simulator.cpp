@@ -1,7 +1,8 @@
 #include "instrument/Simulator.h"
 
 #include "link/CommFrame.h"
-#include "link/LinkTransport.h"
+#include "link/LinkClock.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -31,11 +33,7 @@ bool RegisterSimInstaller(SimInstaller installer) {
 }
 
 Simulator::Simulator(QObject* parent) : QObject(parent) {
-    clock_.start();
-    outTimer_ = new QTimer(this);
-    outTimer_->setSingleShot(true);
-    outTimer_->setTimerType(Qt::PreciseTimer);
-    connect(outTimer_, &QTimer::timeout, this, &Simulator::sendDue);
+    useClock(nullptr);
     // Both commands stand alone: anything after them is refused, as the instrument does.
     setHandler(QStringLiteral("@"), [this](const QString& c) {
         return c == QLatin1String("@") ? SimReply{'A', identification()} : SimReply{'D', QString()};
@@ -50,6 +48,24 @@ Simulator::~Simulator() {
     detach();
     closePty();
     stopTcp();
+}
+
+void Simulator::useClock(LinkClock* clock) {
+    linkClock_ = clock;
+    outTimer_ = std::make_unique<ClockTimer>(clock ? *clock : SteadyClock(), [this] { sendDue(); });
+    outTimer_->setSingleShot(true);
+    if (!out_.isEmpty()) outTimer_->start(0);
+}
+
+qint64 Simulator::nowMs() const { return (linkClock_ ? *linkClock_ : SteadyClock()).nowNs() / 1000000; }
+
+bool Simulator::tcpListening() const { return server_ && server_->isListening(); }
+
+bool Simulator::tcpConnectionPending() const {
+    if (!tcpListening()) return false;
+    if (server_->hasPendingConnections()) return true;
+    pollfd p{static_cast<int>(server_->socketDescriptor()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 // ---- Identity -------------------------------------------------------------------------------
@@ -223,7 +239,7 @@ void Simulator::onFrame(const QByteArray& frame, const ReplySink& reply) {
 
 void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, int lateDelayMs, const ReplySink& reply) {
     QByteArray frame = frameIn;
-    const qint64 now = clock_.elapsed();
+    const qint64 now = nowMs();
     if (!fault) {
         queueOut(now, frame, reply);
         return;
@@ -253,22 +269,22 @@ void Simulator::sendReply(const QByteArray& frameIn, SimFault* fault, int lateDe
 }
 
 void Simulator::queueOut(qint64 atMs, const QByteArray& bytes, const ReplySink& reply) {
-    if (out_.isEmpty() && atMs <= clock_.elapsed()) {
+    if (out_.isEmpty() && atMs <= nowMs()) {
         reply(bytes);
         return;
     }
     if (!out_.isEmpty()) atMs = std::max(atMs, out_.last().atMs);
     out_.append({atMs, bytes, reply, generation_});
-    if (out_.size() == 1) outTimer_->start(static_cast<int>(std::max<qint64>(0, atMs - clock_.elapsed())));
+    if (out_.size() == 1) outTimer_->start(static_cast<int>(std::max<qint64>(0, atMs - nowMs())));
 }
 
 void Simulator::sendDue() {
-    while (!out_.isEmpty() && out_.first().atMs <= clock_.elapsed()) {
+    while (!out_.isEmpty() && out_.first().atMs <= nowMs()) {
         const Outgoing o = out_.takeFirst();
         if (o.generation == generation_) o.reply(o.bytes);
     }
     if (!out_.isEmpty())
-        outTimer_->start(static_cast<int>(std::max<qint64>(0, out_.first().atMs - clock_.elapsed())));
+        outTimer_->start(static_cast<int>(std::max<qint64>(0, out_.first().atMs - nowMs())));
 }
 
 void Simulator::newConnection() {
@@ -278,6 +294,8 @@ void Simulator::newConnection() {
     out_.clear();
     outTimer_->stop();
     onConnection_ = 0;
+    fromProgram_ = toProgram_ = 0;
+    emit connectionChanged();
 }
 
 // ---- In-process -----------------------------------------------------------------------------
@@ -346,9 +364,12 @@ void Simulator::onTcpConnection() {
         QPointer<QTcpSocket> sock(s);
         connect(s, &QTcpSocket::readyRead, this, [this, sock] {
             if (!sock) return;
-            receiveBytes(sock->readAll(), [sock](const QByteArray& bytes) {
+            const QByteArray got = sock->readAll();
+            if (sock == client_) fromProgram_ += got.size();
+            receiveBytes(got, [this, sock](const QByteArray& bytes) {
                 if (sock && sock->state() == QAbstractSocket::ConnectedState) {
-                    sock->write(bytes);
+                    const qint64 n = sock->write(bytes);
+                    if (sock == client_ && n > 0) toProgram_ += n;
                     sock->flush();
                 }
             });
@@ -417,6 +438,7 @@ void Simulator::onPtyReadable() {
         if (n < 0 && errno == EINTR) continue;
         break;   // EAGAIN: all taken; EIO cannot happen while our own slave descriptor is open
     }
+    fromProgram_ += got.size();
     if (!got.isEmpty()) receiveBytes(got, [this](const QByteArray& bytes) { writePty(bytes); });
 }
 
@@ -428,6 +450,7 @@ void Simulator::writePty(const QByteArray& bytes) {
         const ssize_t n = ::write(masterFd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
+            toProgram_ += n;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -453,7 +476,8 @@ void Simulator::closePty() {
 void Simulator::sendUnsolicited(const QByteArray& bytes) {
     if (inproc_) inproc_->deliver(bytes);
     if (client_ && client_->state() == QAbstractSocket::ConnectedState) {
-        client_->write(bytes);
+        const qint64 n = client_->write(bytes);
+        if (n > 0) toProgram_ += n;
         client_->flush();
     }
     writePty(bytes);

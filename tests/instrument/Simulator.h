@@ -8,7 +8,6 @@
 // commands plug in as handlers: a source file registers an installer with RegisterSimInstaller,
 // and every Simulator runs all installers in its constructor.
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,7 +18,9 @@
 #include <memory>
 #include <typeindex>
 
+class ClockTimer;
 class InProcessTransport;
+class LinkClock;
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
@@ -145,6 +146,19 @@ public:
     // comes too late, line noise). The bytes are on their way when this returns.
     void sendUnsolicited(const QByteArray& bytes);
 
+    // ---- Time and bytes ---------------------------------------------------------------------
+    // The clock that times late and split replies: the link's own clock in a test that moves
+    // it (nullptr: the steady clock). Replies held back keep their times on the old clock.
+    void useClock(LinkClock* clock);
+    // Bytes moved on the present connection (the TCP client, or the pseudo-terminal since it was
+    // opened): read from the program, and written to it.
+    qint64 bytesFromProgram() const { return fromProgram_; }
+    qint64 bytesToProgram() const { return toProgram_; }
+    bool tcpListening() const;
+    bool hasTcpClient() const { return client_ != nullptr; }
+    // A connection the system has accepted that the instrument has not taken yet.
+    bool tcpConnectionPending() const;
+
     // Bytes from the program arriving on a path; replies go out through `reply`. Exposed so
     // other carriers (the bench, a bridge stand-in) can use the same decoding.
     using ReplySink = std::function<void(const QByteArray&)>;
@@ -152,6 +166,9 @@ public:
 
 signals:
     void commandReceived(const QString& command);
+    // A new connection began (a TCP client taken, a pseudo-terminal opened) or every connection
+    // was dropped: whatever was on its way on the old one goes nowhere.
+    void connectionChanged();
 
 private:
     struct FaultEntry {
@@ -178,6 +195,7 @@ private:
     void onTcpConnection();
     void dropClient();
     void writePty(const QByteArray& bytes);
+    qint64 nowMs() const;
 
     QString firmware_ = QStringLiteral("6.43");
     QString identification_;
@@ -218,8 +236,10 @@ private:
         quint64 generation;
     };
     QList<Outgoing> out_;
-    QTimer* outTimer_ = nullptr;
-    QElapsedTimer clock_;
+    LinkClock* linkClock_ = nullptr;
+    std::unique_ptr<ClockTimer> outTimer_;
+    qint64 fromProgram_ = 0;
+    qint64 toProgram_ = 0;
 };
 
 // Handler files register an installer; every Simulator runs all of them in its constructor.

@@ -5,8 +5,9 @@
 #include "common/WaitUntil.h"
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
+#include "link/Link.h"
 #include "link/LinkLedger.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "link/frmComm.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/SerialPortControl.h"
@@ -106,8 +107,9 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Comm_ResetLink();
-        Comm_UseTransport(nullptr);
+        // A link of the test's own, lent to everything that talks to the instrument.
+        link = std::make_unique<Link>();
+        LendLink(link.get());
         // The program's default settings, with the fastest rate and the loopback address.
         Comm_ResetSettings();
         CommSettings.RS232Baud = 3;
@@ -126,8 +128,8 @@ protected:
         Comm_UseTransport(nullptr);
         Comm_SetSerialControl(nullptr);
         Comm_SetSocketControl(nullptr);
-        if (CommLink.USBHandle > 0) USB_Close(CommLink.USBHandle);
-        CommLink.USBHandle = 0;
+        if (CommLink().USBHandle > 0) USB_Close(CommLink().USBHandle);
+        CommLink().USBHandle = 0;
         UsbBridge::SetDeviceSource({});
         RegisterMainWindowHooks(nullptr);
         serial.reset();
@@ -136,7 +138,8 @@ protected:
         inproc.reset();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Comm_ResetLink();
+        LendLink(nullptr);
+        link.reset();
         Comm_ResetSettings();
     }
 
@@ -185,6 +188,7 @@ protected:
         return false;
     }
 
+    std::unique_ptr<Link> link;
     QTemporaryDir dir;
     FakeMainWindow mainWindow;
     ScriptedDialogs dialogs;

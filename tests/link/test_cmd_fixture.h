@@ -5,7 +5,7 @@
 #include "instrument/Simulator.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "params/Model.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,9 @@ protected:
         // cannot fall on either side by the wall time an exchange takes.
         SimUseTestClock(*sim);
         Comm_UseTransport(&transport);
-        CommLink.Online = true;
-        CommLink.NumChannels = 4;
-        CommLink.HasCoDep = false;
+        CommLink().Online = true;
+        CommLink().NumChannels = 4;
+        CommLink().HasCoDep = false;
         InitDefaults();
         ResetRunReadings();
     }

@@ -150,12 +150,12 @@ TEST_F(CmdMaterial, WriteQuestionsAfterAFailedExchange) {
         ScriptedDialogs dialogs;
         dialogs.boxAnswers = {vbNo};
         sim->clearFaults();
-        CommLink.CommStatus = COMM_BUSY;
+        CommLink().CommStatus = COMM_BUSY;
         clearLog();
         EXPECT_EQ(WriteMaterial(7, 2), COMM_BUSY);
         EXPECT_TRUE(sent().isEmpty());
         EXPECT_EQ(dialogs.boxes.size(), 1);
-        CommLink.CommStatus = COMM_OK;
+        CommLink().CommStatus = COMM_OK;
     }
 }
 
@@ -208,15 +208,15 @@ TEST_F(CmdChecks, ProcessChannels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InitDefaults();
-        CommLink.NumChannels = static_cast<int16_t>(c.channels);
-        CommLink.HasCoDep = c.codep;
+        CommLink().NumChannels = static_cast<int16_t>(c.channels);
+        CommLink().HasCoDep = c.codep;
         buildProcess(1, c.groups);
         if (c.tweak) c.tweak();
         EXPECT_EQ(CheckProcessChannels(1), c.expected);
     }
     // A count of 0 looks at no slot, even when the first layer is set.
     InitDefaults();
-    CommLink.NumChannels = 2;
+    CommLink().NumChannels = 2;
     LayerPool[9].Output_Number = 4;
     ProcessList[2].First_Layer = 9;
     ProcessList[2].Number_Act_Layers = 0;
@@ -233,8 +233,8 @@ TEST_F(CmdChecks, ProcessChannels) {
 // outside the pool ends the walk without reaching past the table.
 TEST_F(CmdChecks, ProcessWalkFollowsTheMemberFirst) {
     InitDefaults();
-    CommLink.NumChannels = 2;
-    CommLink.HasCoDep = true;
+    CommLink().NumChannels = 2;
+    CommLink().HasCoDep = true;
     ProcessList[3].First_Layer = 20;
     ProcessList[3].Number_Act_Layers = 2;
     LayerPool[20].Next_Layer = 21;   // a damaged slot that has both links
@@ -243,9 +243,9 @@ TEST_F(CmdChecks, ProcessWalkFollowsTheMemberFirst) {
     EXPECT_EQ(CheckProcessChannels(3), 0);  // slot 21 is not visited
     LayerPool[22].Sensor4 = 1;
     EXPECT_EQ(CheckProcessChannels(3), 95);
-    CommLink.HasCoDep = false;
+    CommLink().HasCoDep = false;
     EXPECT_EQ(CheckProcessChannels(3), 96);
-    CommLink.HasCoDep = true;
+    CommLink().HasCoDep = true;
     LayerPool[22].Sensor4 = 0;
     for (int link : {1000, 32767, -32768, 0}) {
         SCOPED_TRACE(link);
@@ -261,7 +261,7 @@ TEST_F(CmdChecks, ProcessWalkFollowsTheMemberFirst) {
 }
 
 TEST_F(CmdChecks, FilmChannels) {
-    CommLink.NumChannels = 2;
+    CommLink().NumChannels = 2;
     FilmList[1].Sens1_Back = 3;
     EXPECT_EQ(CheckFilmChannels(1), 95);
     FilmList[1].Sens1_Back = 1;
@@ -271,7 +271,7 @@ TEST_F(CmdChecks, FilmChannels) {
     FilmList[1].Sens3_Back = 4;
     EXPECT_EQ(CheckFilmChannels(1), 0);
     FilmList[1].Sens1_Back = 3;
-    CommLink.NumChannels = 4;
+    CommLink().NumChannels = 4;
     EXPECT_EQ(CheckFilmChannels(1), 0);
     EXPECT_EQ(str(Comm_ErrorText(95)), "4 Channels Required");
     EXPECT_EQ(str(Comm_ErrorText(96)), "CoDep Required");

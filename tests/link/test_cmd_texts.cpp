@@ -86,7 +86,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
         {"read film", {}, [] { return ReadFilm(3, 0); },
          {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
           QStringLiteral("A4 3?") + seq(1, 9), QStringLiteral("A5 3?") + seq(1, 16)}},
-        {"read film two channels", [] { CommLink.NumChannels = 2; }, [] { return ReadFilm(3, 0); },
+        {"read film two channels", [] { CommLink().NumChannels = 2; }, [] { return ReadFilm(3, 0); },
          {"A1 3?", "A2 3? 1 2 3 4 5 6 7 8 10 11", QStringLiteral("A3 3?") + seq(1, 11),
           QStringLiteral("A4 3?") + seq(1, 9), "A5 3? 1 2 3 4 5 6 7 8"}},
         {"read film parameter", {}, [] { return ReadFilm(3, 205); }, {"A2 3? 5"}},
@@ -109,7 +109,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
           "A5 3 1,1 2,2 3,1 4,3 5,0 6,1 7,2 8,1 9,5 10,4 11,3 12,16 13,2 14,1 15,4 16,1"}},
         {"write film defaults two channels",
          [] {
-             CommLink.NumChannels = 2;
+             CommLink().NumChannels = 2;
              FilmRecord& f = FilmList[3];
              f.Control_Delay = 0;
              f.Sens1_Fail = f.Sens1_Pos = f.Sens1_Back = f.Sens1_BkPos = 0;
@@ -232,7 +232,7 @@ TEST_F(CmdTexts, EveryOperationSendsItsExactTexts) {
 
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CommLink.NumChannels = 4;
+        CommLink().NumChannels = 4;
         InitDefaults();
         if (c.prepare) c.prepare();
         clearLog();
@@ -529,7 +529,7 @@ TEST_F(CmdTexts, UnframeableNamesReportTheExchangeStatus) {
 TEST_F(CmdTexts, BusyLinkSendsNothing) {
     static SensorTable sensors{};
     static LogicTable statements{};
-    CommLink.CommStatus = COMM_BUSY;
+    CommLink().CommStatus = COMM_BUSY;
     EXPECT_EQ(ReadProcess(1, 0), COMM_BUSY);
     EXPECT_EQ(WriteLayer(1, 0), COMM_BUSY);
     EXPECT_EQ(ReadFilm(1, 0), COMM_BUSY);
@@ -538,7 +538,7 @@ TEST_F(CmdTexts, BusyLinkSendsNothing) {
     EXPECT_EQ(GetRunStatus(), -1);
     EXPECT_EQ(GetOutputReadings(), COMM_BUSY);
     EXPECT_TRUE(sent().isEmpty());
-    CommLink.CommStatus = COMM_OK;
+    CommLink().CommStatus = COMM_OK;
 }
 
 // One time-out costs the exchange 2 s; the process keeps what it held before the read.

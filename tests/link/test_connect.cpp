@@ -47,16 +47,16 @@ TEST_P(ConnectTest, FirmwareRule) {
         // The main window reads the process list as it does: through the link, while on line.
         mainWindow.onLoadProcesses = [&] {
             logAtLoad = s.commandLog();
-            EXPECT_TRUE(CommLink.Online);
+            EXPECT_TRUE(CommLink().Online);
             Comm_SendCommand(QStringLiteral("C1? 1"));
             Comm_SendCommand(QStringLiteral("C2? 1"));
         };
 
         EXPECT_EQ(Comm_Connect(), c.online);
-        EXPECT_EQ(CommLink.Online, c.online);
-        EXPECT_EQ(CommLink.OnlineWarningShown, c.online);
-        EXPECT_EQ(CommLink.InstrumentID, c.id);   // kept even when refused, so the timer does not retry
-        EXPECT_FALSE(CommLink.Connecting);
+        EXPECT_EQ(CommLink().Online, c.online);
+        EXPECT_EQ(CommLink().OnlineWarningShown, c.online);
+        EXPECT_EQ(CommLink().InstrumentID, c.id);   // kept even when refused, so the timer does not retry
+        EXPECT_FALSE(CommLink().Connecting);
         if (c.online) {
             EXPECT_TRUE(dialogs.boxes.isEmpty());
             const QString caption = QStringLiteral("KDX-740 Comm - [") + c.id + QStringLiteral("]");
@@ -84,7 +84,7 @@ TEST_P(ConnectTest, SilentInstrumentIsNotFound) {
     Simulator& s = serve(GetParam());
     s.addFault(SimFault::NoReply, -1);
     EXPECT_FALSE(Comm_Connect());
-    EXPECT_FALSE(CommLink.Online);
+    EXPECT_FALSE(CommLink().Online);
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, kNotFound);
@@ -96,18 +96,18 @@ TEST_P(ConnectTest, SilentInstrumentIsNotFound) {
     EXPECT_TRUE(CommSetupFormIfLoaded()->isVisible());
     EXPECT_TRUE(mainWindow.events.contains(QStringLiteral("timer:0")));
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("@")});
-    EXPECT_FALSE(CommLink.OnlineWarningShown);
+    EXPECT_FALSE(CommLink().OnlineWarningShown);
 }
 
 TEST_P(ConnectTest, FailedJLeavesChannelsAndStaysOnLine) {
     Simulator& s = serve(GetParam());
     s.setStatusFor(QStringLiteral("J"), 'B');
-    CommLink.NumChannels = 4;
+    CommLink().NumChannels = 4;
     s.setChannels(2);
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetChannels(), 4);
     EXPECT_EQ(Comm_GetStatus(), COMM_NOT_READY);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
 }
 
 TEST_P(ConnectTest, TransportThatDoesNotOpenGoesOffLineQuietly) {
@@ -119,7 +119,7 @@ TEST_P(ConnectTest, TransportThatDoesNotOpenGoesOffLineQuietly) {
     } else {
         inproc->setOpenable(false);
     }
-    CommLink.Online = true;
+    CommLink().Online = true;
     EXPECT_FALSE(Comm_Connect());
     EXPECT_EQ(Comm_GetStatus(), COMM_IDENTIFYING);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -138,11 +138,11 @@ TEST_F(PortTest, EthernetWaitsItsTimeAfterTheConnectRequest) {
     serve(Carrier::Tcp);
     // The program waits 1 s; here a shorter wait, which a timer set to half of it always
     // falls into: no "@" has gone out by then, although the socket connects at once.
-    EXPECT_EQ(CommLink.EthernetConnectWaitMs, 1000);
-    CommLink.EthernetConnectWaitMs = 200;
+    EXPECT_EQ(CommLink().EthernetConnectWaitMs, 1000);
+    CommLink().EthernetConnectWaitMs = 200;
     bool probed = false;
     qsizetype sentAtHalfTime = -1;
-    QTimer::singleShot(CommLink.EthernetConnectWaitMs / 2, [&] {
+    QTimer::singleShot(CommLink().EthernetConnectWaitMs / 2, [&] {
         probed = true;
         sentAtHalfTime = sim->commandLog().size();
     });

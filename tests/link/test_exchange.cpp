@@ -21,11 +21,11 @@ TEST_F(ExchangeTest, ReplyStatusAndRecord) {
     s.setChannels(2);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(CommLink.CurrentCommand, QString());
-    EXPECT_EQ(CommLink.LastFrame, BytesToText(Comm_BuildFrame(QStringLiteral("J"))));
+    EXPECT_EQ(CommLink().CurrentCommand, QString());
+    EXPECT_EQ(CommLink().LastFrame, BytesToText(Comm_BuildFrame(QStringLiteral("J"))));
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
     EXPECT_EQ(inproc->sentCommands(), QStringList{QStringLiteral("J")});
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
 }
 
 TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
@@ -47,7 +47,7 @@ TEST_F(ExchangeTest, WorkedFramesGoOutByteForByte) {
         Comm_SendCommand(c.text);
         ASSERT_EQ(inproc->sentFrames().size(), 1);
         EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray(c.hex));
-        EXPECT_EQ(TextToBytes(CommLink.LastFrame).toHex(), QByteArray(c.hex));
+        EXPECT_EQ(TextToBytes(CommLink().LastFrame).toHex(), QByteArray(c.hex));
     }
     // Each reached the instrument as the same text.
     EXPECT_EQ(s.commandLog(), (QStringList{"@", "@", "J", "K1", "abc", "XSTART", ""}));
@@ -59,7 +59,7 @@ TEST_F(ExchangeTest, ChecksumSwitchOffSendsZeroChecks) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), s.identification().trimmed());
     ASSERT_EQ(inproc->sentFrames().size(), 1);
     EXPECT_EQ(inproc->sentFrames().at(0).toHex(), QByteArray("2123400000"));
-    EXPECT_EQ(CommLink.InstrumentID, s.identification());
+    EXPECT_EQ(CommLink().InstrumentID, s.identification());
 }
 
 TEST_F(ExchangeTest, TextsThatCannotBeFramedAreNotSent) {
@@ -76,18 +76,18 @@ TEST_F(ExchangeTest, TextsThatCannotBeFramedAreNotSent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CommLink.CommStatus = 0;
+        CommLink().CommStatus = 0;
         EXPECT_EQ(Comm_SendCommand(c.text), QString());
-        EXPECT_EQ(CommLink.CommStatus, c.status);
-        EXPECT_EQ(CommLink.CurrentCommand, QString());
+        EXPECT_EQ(CommLink().CommStatus, c.status);
+        EXPECT_EQ(CommLink().CurrentCommand, QString());
         EXPECT_TRUE(inproc->sentFrames().isEmpty());
     }
     // The link works on at once.
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
     // Busy wins: the lock of another exchange is left alone.
-    CommLink.CommStatus = COMM_BUSY;
+    CommLink().CommStatus = COMM_BUSY;
     EXPECT_EQ(Comm_SendCommand(QString(300, QLatin1Char('x'))), QString());
-    EXPECT_EQ(CommLink.CommStatus, COMM_BUSY);
+    EXPECT_EQ(CommLink().CommStatus, COMM_BUSY);
 }
 
 TEST_F(ExchangeTest, BusyReturnsAtOnceAndSendsNothing) {
@@ -105,7 +105,7 @@ public:
     explicit HalfTimeProbe(int timeoutMs) {
         QTimer::singleShot(timeoutMs / 2, [this] {
             fired = true;
-            waiting = CommLink.CommStatus == COMM_BUSY && !CommLink.CurrentCommand.isEmpty();
+            waiting = CommLink().CommStatus == COMM_BUSY && !CommLink().CurrentCommand.isEmpty();
         });
     }
     bool fired = false;
@@ -114,8 +114,8 @@ public:
 
 TEST_F(ExchangeTest, UnknownTransportTimesOut) {
     CommSettings.CommType = 7;
-    CommLink.ReplyTimeoutMs = 200;
-    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
+    CommLink().ReplyTimeoutMs = 200;
+    const HalfTimeProbe probe(CommLink().ReplyTimeoutMs);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     // It waited for an answer rather than giving up at once.
@@ -126,8 +126,8 @@ TEST_F(ExchangeTest, UnknownTransportTimesOut) {
 TEST_F(ExchangeTest, AShortenedReplyWaitEndsInATimeOutAfterItsOwnTimeAndAResetBringsBackTwoSeconds) {
     Simulator& s = serve(Carrier::InProcess);
     s.addFault(SimFault::NoReply, -1);
-    CommLink.ReplyTimeoutMs = 100;
-    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
+    CommLink().ReplyTimeoutMs = 100;
+    const HalfTimeProbe probe(CommLink().ReplyTimeoutMs);
     // A timer due at the program's own time-out has not come when the shortened wait ends.
     bool programTimeoutCame = false;
     QTimer fence;
@@ -140,7 +140,7 @@ TEST_F(ExchangeTest, AShortenedReplyWaitEndsInATimeOutAfterItsOwnTimeAndAResetBr
     EXPECT_FALSE(programTimeoutCame);
     EXPECT_EQ(s.commandLog(), QStringList{QStringLiteral("J")});
     Comm_ResetLink();
-    EXPECT_EQ(CommLink.ReplyTimeoutMs, kReplyTimeoutMs);
+    EXPECT_EQ(CommLink().ReplyTimeoutMs, kReplyTimeoutMs);
 }
 
 // ---- Over every transport -------------------------------------------------------------------
@@ -198,15 +198,15 @@ TEST_P(CarrierTest, SecondConnectDuringAConnectReturnsFalse) {
     bool second = true;
     int statusSeen = -1;
     QTimer::singleShot(50, [&] {
-        statusSeen = CommLink.CommStatus;
+        statusSeen = CommLink().CommStatus;
         second = Comm_Connect();
     });
     EXPECT_TRUE(Comm_Connect());
     EXPECT_FALSE(second);
     EXPECT_EQ(statusSeen, COMM_BUSY);
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "J"}));
-    EXPECT_FALSE(CommLink.Connecting);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_FALSE(CommLink().Connecting);
+    EXPECT_TRUE(CommLink().Online);
 }
 
 TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
@@ -219,8 +219,8 @@ TEST_P(CarrierTest, ConnectDuringAWaitResendsTheInterruptedCommand) {
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_TRUE(connected);
     EXPECT_EQ(sim->commandLog(), (QStringList{"Q hello", "@", "J", "Q hello"}));
-    EXPECT_EQ(CommLink.SavedCommand, QString());
-    EXPECT_EQ(CommLink.CurrentCommand, QString());
+    EXPECT_EQ(CommLink().SavedCommand, QString());
+    EXPECT_EQ(CommLink().CurrentCommand, QString());
     // The late answer of the first sending came ahead of the identification (the instrument
     // answers in order), which dropped it: no later command takes it.
     EXPECT_FALSE(lateBytesWaiting());
@@ -240,7 +240,7 @@ TEST_P(CarrierTest, InterruptedCommandNeverTakesTheConnectsReply) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 3 125.5")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
     EXPECT_FALSE(connected);
-    EXPECT_FALSE(CommLink.Online);
+    EXPECT_FALSE(CommLink().Online);
     EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(sim->commandLog().mid(0, 2), (QStringList{"Q 3 125.5", "@"}));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 7")), QStringLiteral("7"));
@@ -266,13 +266,13 @@ TEST_P(CarrierTest, BytesWaitingBeforeASendAreDropped) {
 
 TEST_P(CarrierTest, SilentInstrumentCostsOneTimeOut) {
     sim->addFault(SimFault::NoReply, 1);
-    CommLink.ReplyTimeoutMs = 200;
-    const HalfTimeProbe probe(CommLink.ReplyTimeoutMs);
+    CommLink().ReplyTimeoutMs = 200;
+    const HalfTimeProbe probe(CommLink().ReplyTimeoutMs);
     // Should the wait outlast its time-out many times over, this ends it with another status.
     QTimer fence;
     fence.setSingleShot(true);
     QObject::connect(&fence, &QTimer::timeout, [] { Comm_SetStatus(COMM_NOT_READY); });
-    fence.start(10 * CommLink.ReplyTimeoutMs);
+    fence.start(10 * CommLink().ReplyTimeoutMs);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
     fence.stop();
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
@@ -305,16 +305,16 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
     };
     // The unanswered and the late reply need not wait the program's 2 s; the late one comes
     // well after the shortened wait has ended.
-    CommLink.ReplyTimeoutMs = 500;
+    CommLink().ReplyTimeoutMs = 500;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CommLink.InstrumentID = QStringLiteral("before");
+        CommLink().InstrumentID = QStringLiteral("before");
         sim->clearLog();
         c.arm(*sim);
         const QString reply = Comm_SendCommand(QStringLiteral("@"));
         EXPECT_EQ(Comm_GetStatus(), c.status);
         EXPECT_EQ(reply, c.idStored ? sim->identification().trimmed() : QString());
-        EXPECT_EQ(CommLink.InstrumentID, c.idStored ? sim->identification() : QStringLiteral("before"));
+        EXPECT_EQ(CommLink().InstrumentID, c.idStored ? sim->identification() : QStringLiteral("before"));
         if (QString(c.name) == QLatin1String("late reply")) {
             // The late answer reaches the program while it is idle; the next send drops it.
             EXPECT_TRUE(WaitUntil([&] { return lateBytesWaiting(); }, 2000));
@@ -322,7 +322,7 @@ TEST_P(CarrierTest, EveryFailureModeEndsItsExchangeAndTheLinkGoesOn) {
         // After a time-out the probe goes first: the identification of the instrument the link
         // talks to (as a connect has stored it) must come back before "J" goes out.
         const bool timedOut = c.status == COMM_TIMEOUT;
-        if (timedOut) CommLink.InstrumentID = sim->identification();
+        if (timedOut) CommLink().InstrumentID = sim->identification();
         EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
         EXPECT_EQ(Comm_GetStatus(), COMM_OK);
         EXPECT_EQ(sim->commandLog(), timedOut ? (QStringList{"@", "@", "J"}) : (QStringList{"@", "J"}));

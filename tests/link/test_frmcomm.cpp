@@ -118,9 +118,9 @@ TEST_F(SetupFormTest, SerialPortIsReopenedOnlyAfterLoading) {
 }
 
 TEST_F(SetupFormTest, UsbListShowsTheLastSearch) {
-    CommLink.USBDeviceCount = 2;
-    CommLink.USBSerials[0] = QStringLiteral("KDX0001");
-    CommLink.USBSerials[1] = QStringLiteral("KDX0002");
+    CommLink().USBDeviceCount = 2;
+    CommLink().USBSerials[0] = QStringLiteral("KDX0001");
+    CommLink().USBSerials[1] = QStringLiteral("KDX0002");
     CommSettings.USBDevice = QStringLiteral("kdx0002");
     CommSettings.CommType = 1;
     frmComm* f = open();
@@ -146,7 +146,7 @@ TEST_F(SetupFormTest, FindTwiceSendsOneIdentification) {
     EXPECT_EQ(s.countOf(QStringLiteral("@")), 1);
     EXPECT_EQ(f->txtSend->text(), QStringLiteral("@"));
     EXPECT_EQ(f->txtRcv->toPlainText(), s.identification());
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
     EXPECT_FALSE(f->FindBusy);
 }
 
@@ -188,7 +188,7 @@ TEST_F(SetupFormTest, CloseDuringASendWaitsForTheReply) {
     s.setLateDelayMs(300);
     s.addFault(SimFault::LateReply);
     QPointer<frmComm> f = open();
-    CommLink.Online = true;
+    CommLink().Online = true;
     QTimer::singleShot(50, [f] {
         if (f) f->cmdOK->click();
     });
@@ -204,7 +204,7 @@ TEST_F(SetupFormTest, CloseDuringASendWaitsForTheReply) {
 
 TEST_F(SetupFormTest, CloseFollowsTheOnLineState) {
     frmComm* f = open();
-    CommLink.Online = false;
+    CommLink().Online = false;
     f->cmdOK->click();
     EXPECT_FALSE(mainWindow.runControls);
     EXPECT_FALSE(mainWindow.timerEnabled);
@@ -215,7 +215,7 @@ TEST_F(SetupFormTest, CloseFollowsTheOnLineState) {
     serve(Carrier::InProcess);
     frmComm* g = open();
     g->cmdFind->click();
-    ASSERT_TRUE(CommLink.Online);
+    ASSERT_TRUE(CommLink().Online);
     mainWindow.events.clear();
     g->cmdOK->click();
     EXPECT_EQ(mainWindow.events, (QStringList{"runControls:1", "timer:1"}));
@@ -248,7 +248,7 @@ quint16 UnusedPort() {
 }  // namespace
 
 TEST_F(SetupFormTest, ARefusedEthernetConnectionSaysWhereAndWhatToDo) {
-    CommLink.EthernetConnectWaitMs = 300;
+    CommLink().EthernetConnectWaitMs = 300;
     CommSettings.CommType = 2;
     CommSettings.EAddress = QStringLiteral("127.0.0.1");
     const quint16 port = UnusedPort();
@@ -262,7 +262,7 @@ TEST_F(SetupFormTest, ARefusedEthernetConnectionSaysWhereAndWhatToDo) {
     EXPECT_TRUE(f->lblStatus->text().isEmpty());    // nothing tried yet
 
     QTest::mouseClick(f->cmdFind, Qt::LeftButton);
-    EXPECT_FALSE(CommLink.Online);
+    EXPECT_FALSE(CommLink().Online);
     EXPECT_EQ(mainWindow.caption, QStringLiteral("KDX-740 Comm - [Off Line]"));
     EXPECT_EQ(f->lblStatus->text(), reason);
     EXPECT_TRUE(f->lblStatus->isVisible());
@@ -288,6 +288,6 @@ TEST_F(SetupFormTest, ARefusedEthernetConnectionSaysWhereAndWhatToDo) {
     QTest::keyClicks(g->txtEport, QString::number(s.tcpPort()));
     QTest::mouseClick(g->cmdFind, Qt::LeftButton);   // the box loses the focus: the port is taken
     EXPECT_EQ(CommSettings.EPort, QString::number(s.tcpPort()));
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
     EXPECT_TRUE(g->lblStatus->text().isEmpty()) << g->lblStatus->text().toStdString();
 }

@@ -11,7 +11,7 @@ constexpr int kTimeoutMs = 300;
 class LinkShutdown : public LinkTest {};
 
 TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore) {
-    enum class When { Idle, DuringAReply, DuringASilence, WhileTheProbeWaits };
+    enum class When { Idle, DuringAReply, DuringASilence, WhileTheProbeWaits, DuringTheStop };
     const struct {
         const char* name;
         bool batch;
@@ -24,13 +24,15 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
         {"a batch command never answered", true, When::DuringASilence, {"XSTART", "Q 1", "XSTOP"}},
         {"a command outside a batch", false, When::DuringAReply, {"Q 1"}},
         {"a batch's probe answered late", true, When::WhileTheProbeWaits, {"XSTART", "Q 0", "@", "XSTOP"}},
+        // Its answer, taken by the shutdown, has closed the batch: no second one.
+        {"a batch's XSTOP answered late", true, When::DuringTheStop, {"XSTART", "XSTOP"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Comm_ResetLink();
         Simulator& s = serve(Carrier::Tcp);
         ASSERT_TRUE(openTransport());
-        CommLink.ReplyTimeoutMs = kTimeoutMs;
+        CommLink().ReplyTimeoutMs = kTimeoutMs;
         s.setHandler(QStringLiteral("Q"), [](const QString& q) { return SimReply{'A', q.mid(1)}; });
         if (c.batch) {
             Comm_SendCommand(QStringLiteral("XSTART"));
@@ -62,6 +64,12 @@ TEST_F(LinkShutdown, FinishesTheAwaitedExchangeUnlocksABatchAndSendsNothingMore)
             // Ended while the probe that goes before it waits: the probe is finished, the
             // command stays unsent.
             Comm_SendCommand(QStringLiteral("Q 1"));
+            break;
+        case When::DuringTheStop:
+            s.addFault(SimFault::LateReply, 1, QStringLiteral("XSTOP"), kTimeoutMs / 2);
+            QTimer::singleShot(kTimeoutMs / 6, shutDown);
+            Comm_EndBatch();
+            EXPECT_NE(finishedStatus, -1);
             break;
         }
         EXPECT_NE(finishedStatus, COMM_BUSY);

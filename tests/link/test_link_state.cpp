@@ -9,26 +9,26 @@
 namespace {
 
 void DirtyLinkState() {
-    CommLink.CommStatus = COMM_BUSY;
-    CommLink.CurrentCommand = QStringLiteral("V");
-    CommLink.LastFrame = QStringLiteral("!#V");
-    CommLink.ReplyText = QStringLiteral("0 1 2");
-    CommLink.Online = true;
-    CommLink.InstrumentID = QStringLiteral("KDX740C 6.43");
-    CommLink.NumChannels = 4;
-    CommLink.HasCoDep = true;
-    for (const char c : QByteArray("!%A")) CommLink.RxFrame.take(static_cast<uint8_t>(c));
-    CommLink.Connecting = true;
-    CommLink.SavedCommand = QStringLiteral("K1");
-    CommLink.OnlineWarningShown = true;
-    CommLink.USBHandle = 7;
-    CommLink.USBDeviceIndex = 2;
-    for (QString& s : CommLink.USBSerials) s = QStringLiteral("KDX0001");
-    CommLink.USBDeviceCount = 8;
-    CommLink.USBStatus = 4;
-    CommLink.ReplyTimeoutMs = 50;
-    CommLink.EthernetConnectWaitMs = 20;
-    CommLink.PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
+    CommLink().CommStatus = COMM_BUSY;
+    CommLink().CurrentCommand = QStringLiteral("V");
+    CommLink().LastFrame = QStringLiteral("!#V");
+    CommLink().ReplyText = QStringLiteral("0 1 2");
+    CommLink().Online = true;
+    CommLink().InstrumentID = QStringLiteral("KDX740C 6.43");
+    CommLink().NumChannels = 4;
+    CommLink().HasCoDep = true;
+    for (const char c : QByteArray("!%A")) CommLink().RxFrame.take(static_cast<uint8_t>(c));
+    CommLink().Connecting = true;
+    CommLink().SavedCommand = QStringLiteral("K1");
+    CommLink().OnlineWarningShown = true;
+    CommLink().USBHandle = 7;
+    CommLink().USBDeviceIndex = 2;
+    for (QString& s : CommLink().USBSerials) s = QStringLiteral("KDX0001");
+    CommLink().USBDeviceCount = 8;
+    CommLink().USBStatus = 4;
+    CommLink().ReplyTimeoutMs = 50;
+    CommLink().EthernetConnectWaitMs = 20;
+    CommLink().PortFailure = QStringLiteral("COM1 (/dev/ttyS0) cannot be opened: no such device.");
     // Everything the link keeps of its exchanges: numbers, the awaited one, a reply owed with
     // probes out, frames heard, a batch with its "XSTOP" owed, the program's end.
     LinkLedger& l = Ledger();
@@ -62,27 +62,27 @@ void DirtySettings() {
 }
 
 void ExpectFreshLink() {
-    EXPECT_EQ(CommLink.CommStatus, 0);
-    EXPECT_TRUE(CommLink.CurrentCommand.isEmpty());
-    EXPECT_TRUE(CommLink.LastFrame.isEmpty());
-    EXPECT_TRUE(CommLink.ReplyText.isEmpty());
-    EXPECT_FALSE(CommLink.Online);
-    EXPECT_TRUE(CommLink.InstrumentID.isEmpty());
-    EXPECT_EQ(CommLink.NumChannels, 0);
-    EXPECT_FALSE(CommLink.HasCoDep);
-    EXPECT_TRUE(CommLink.RxFrame == FrameReceiver{});
-    EXPECT_EQ(CommLink.RxFrame.count(), 0);
-    EXPECT_FALSE(CommLink.Connecting);
-    EXPECT_TRUE(CommLink.SavedCommand.isEmpty());
-    EXPECT_FALSE(CommLink.OnlineWarningShown);
-    EXPECT_EQ(CommLink.USBHandle, 0);
-    EXPECT_EQ(CommLink.USBDeviceIndex, 0);
-    for (const QString& s : CommLink.USBSerials) EXPECT_TRUE(s.isEmpty());
-    EXPECT_EQ(CommLink.USBDeviceCount, 0);
-    EXPECT_EQ(CommLink.USBStatus, 0);
+    EXPECT_EQ(CommLink().CommStatus, 0);
+    EXPECT_TRUE(CommLink().CurrentCommand.isEmpty());
+    EXPECT_TRUE(CommLink().LastFrame.isEmpty());
+    EXPECT_TRUE(CommLink().ReplyText.isEmpty());
+    EXPECT_FALSE(CommLink().Online);
+    EXPECT_TRUE(CommLink().InstrumentID.isEmpty());
+    EXPECT_EQ(CommLink().NumChannels, 0);
+    EXPECT_FALSE(CommLink().HasCoDep);
+    EXPECT_TRUE(CommLink().RxFrame == FrameReceiver{});
+    EXPECT_EQ(CommLink().RxFrame.count(), 0);
+    EXPECT_FALSE(CommLink().Connecting);
+    EXPECT_TRUE(CommLink().SavedCommand.isEmpty());
+    EXPECT_FALSE(CommLink().OnlineWarningShown);
+    EXPECT_EQ(CommLink().USBHandle, 0);
+    EXPECT_EQ(CommLink().USBDeviceIndex, 0);
+    for (const QString& s : CommLink().USBSerials) EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(CommLink().USBDeviceCount, 0);
+    EXPECT_EQ(CommLink().USBStatus, 0);
     // The program's reply wait: more than 2.0 s.
-    EXPECT_EQ(CommLink.ReplyTimeoutMs, 2000);
-    EXPECT_EQ(CommLink.EthernetConnectWaitMs, 1000);
+    EXPECT_EQ(CommLink().ReplyTimeoutMs, 2000);
+    EXPECT_EQ(CommLink().EthernetConnectWaitMs, 1000);
     const LinkLedger& l = Ledger();
     EXPECT_EQ(l.exchangeCount(), 0u);
     EXPECT_EQ(l.inProgress(), 0u);
@@ -98,7 +98,7 @@ void ExpectFreshLink() {
     EXPECT_EQ(l.probesOut(), 0);
     EXPECT_FALSE(l.probeSeen());
     EXPECT_TRUE(l.probeID().isEmpty());
-    EXPECT_FALSE(l.dropped(CommLink.ReplyTimeoutMs));
+    EXPECT_FALSE(l.dropped(CommLink().ReplyTimeoutMs));
     EXPECT_EQ(l.framesReceived(), 0u);
     EXPECT_EQ(l.framesDropped(), 0u);
     EXPECT_FALSE(l.lastAnswer().isValid());
@@ -107,7 +107,7 @@ void ExpectFreshLink() {
     EXPECT_FALSE(l.shuttingDown());
     EXPECT_FALSE(l.shutdownSend());
     EXPECT_TRUE(l == LinkLedger{});   // and nothing else of it either
-    EXPECT_TRUE(CommLink.PortFailure.isEmpty());
+    EXPECT_TRUE(CommLink().PortFailure.isEmpty());
     EXPECT_EQ(Comm_GetStatus(), 0);
     EXPECT_FALSE(Comm_IsOnline());
     EXPECT_TRUE(Comm_GetID().isEmpty());
@@ -145,10 +145,10 @@ TEST(LinkState, ResetSettingsBringsBackTheDefaultsAndKeepsTheLinkState) {
     DirtySettings();
     Comm_ResetSettings();
     ExpectDefaultSettings();
-    EXPECT_EQ(CommLink.CommStatus, COMM_BUSY);
-    EXPECT_TRUE(CommLink.Online);
-    EXPECT_EQ(CommLink.InstrumentID, "KDX740C 6.43");
-    EXPECT_EQ(CommLink.ReplyTimeoutMs, 50);
+    EXPECT_EQ(CommLink().CommStatus, COMM_BUSY);
+    EXPECT_TRUE(CommLink().Online);
+    EXPECT_EQ(CommLink().InstrumentID, "KDX740C 6.43");
+    EXPECT_EQ(CommLink().ReplyTimeoutMs, 50);
     Comm_ResetLink();
     ExpectFreshLink();
 }
@@ -198,11 +198,11 @@ TEST_F(LinkStateReset, DuringAWaitTheWaitingExchangeTakesNothingAndTheLinkGoesOn
     EXPECT_NE(Comm_GetStatus(), COMM_BUSY);
     EXPECT_FALSE(Comm_ExchangeRunning());
     EXPECT_EQ(Ledger().inProgress(), 0u);
-    EXPECT_TRUE(CommLink.CurrentCommand.isEmpty());
+    EXPECT_TRUE(CommLink().CurrentCommand.isEmpty());
     // The wait's own machinery went on working through the reset.
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q next")), QStringLiteral("next"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    CommLink.ReplyTimeoutMs = 100;
+    CommLink().ReplyTimeoutMs = 100;
     sim->addFault(SimFault::NoReply, 1);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q silent")), QString());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);

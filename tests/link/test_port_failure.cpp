@@ -71,7 +71,7 @@ TEST_F(PortFailureTest, TheReasonNamesTheDeviceAndWhatTheSystemSaid) {
         mapPort(2, c.device);
         EXPECT_FALSE(Comm_OpenPort(2));
         EXPECT_FALSE(serial->portOpen());
-        EXPECT_EQ(CommLink.PortFailure, c.reason);
+        EXPECT_EQ(CommLink().PortFailure, c.reason);
         // Logged once, under the port's open, without a box.
         EXPECT_EQ(logText().count(c.reason.left(200)), 1) << logText().toStdString();
         EXPECT_TRUE(logText().contains(QStringLiteral("Error Procedure: Comm_OpenPort")));
@@ -90,12 +90,12 @@ TEST_F(PortFailureTest, ABusyDeviceSaysSoAndAnOpenClearsTheReason) {
     other.setCommPort(1);
     ASSERT_TRUE(other.setPortOpen(true));
     if (Comm_OpenPort(1)) GTEST_SKIP() << "this system lets a terminal be opened twice";
-    EXPECT_TRUE(CommLink.PortFailure.startsWith(QStringLiteral("COM1 (%1) cannot be opened: ").arg(path)))
-        << CommLink.PortFailure.toStdString();
-    EXPECT_TRUE(CommLink.PortFailure.contains(QLatin1String("busy"))) << CommLink.PortFailure.toStdString();
+    EXPECT_TRUE(CommLink().PortFailure.startsWith(QStringLiteral("COM1 (%1) cannot be opened: ").arg(path)))
+        << CommLink().PortFailure.toStdString();
+    EXPECT_TRUE(CommLink().PortFailure.contains(QLatin1String("busy"))) << CommLink().PortFailure.toStdString();
     other.setPortOpen(false);
     EXPECT_TRUE(Comm_OpenPort(1));
-    EXPECT_TRUE(CommLink.PortFailure.isEmpty());
+    EXPECT_TRUE(CommLink().PortFailure.isEmpty());
 }
 
 TEST_F(PortFailureTest, TheSetupWindowShowsTheReasonAndTheConnectGoesOffLine) {
@@ -114,7 +114,7 @@ TEST_F(PortFailureTest, TheSetupWindowShowsTheReasonAndTheConnectGoesOffLine) {
     EXPECT_TRUE(f->lblStatus->isVisible());
     // Find: the transport does not open, so the connect goes off line without a message.
     QTest::mouseClick(f->cmdFind, Qt::LeftButton);
-    EXPECT_FALSE(CommLink.Online);
+    EXPECT_FALSE(CommLink().Online);
     EXPECT_EQ(mainWindow.caption, QStringLiteral("KDX-740 Comm - [Off Line]"));
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(f->lblStatus->text().contains(QLatin1String("permission denied")));

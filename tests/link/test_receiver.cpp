@@ -4,7 +4,7 @@
 // state.
 #include "ReplyBytes.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QList>
 
@@ -160,7 +160,7 @@ class ReceiverInExchange : public ::testing::Test {
 protected:
     void SetUp() override {
         Comm_ResetLink();
-        CommLink.ReplyTimeoutMs = 200;   // every case ends by a frame; none should wait
+        CommLink().ReplyTimeoutMs = 200;   // every case ends by a frame; none should wait
     }
     void TearDown() override { Comm_ResetLink(); }
 };
@@ -186,7 +186,7 @@ TEST_F(ReceiverInExchange, IdentificationRules) {
     for (const IdCase& c : cases) {
         SCOPED_TRACE(c.name);
         Comm_ResetLink();
-        CommLink.ReplyTimeoutMs = 200;
+        CommLink().ReplyTimeoutMs = 200;
         // The identification the link holds from before (a co-deposition model's).
         exchange(QStringLiteral("@"), reply('A', "earlieC 5.0"));
         ASSERT_EQ(Comm_GetID(), QStringLiteral("earlieC 5.0"));
@@ -227,8 +227,8 @@ TEST(StatusText, Accessors) {
     Comm_ResetLink();
     Comm_SetStatus(7);
     EXPECT_EQ(Comm_GetStatus(), 7);
-    CommLink.NumChannels = 2;
-    CommLink.Online = true;
+    CommLink().NumChannels = 2;
+    CommLink().Online = true;
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_TRUE(Comm_IsOnline());
     Comm_ResetLink();

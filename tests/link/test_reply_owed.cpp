@@ -1,6 +1,6 @@
 // Keeping replies to their commands: the shapes the link checks ("@" answered by an
 // identification, "J" by 2 or 4, a parameter read by its items or its number), the probe after a lost reply, and a connect while the
-// instrument owes answers: it is taken as busy for a while, then as gone.
+// instrument owes answers: it may still answer until the drop bound, then it is gone.
 #include "LinkTestSupport.h"
 #include "instrument/SimParams.h"
 #include "link/CmdFilm.h"
@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         LinkTest::SetUp();
         serve(Carrier::InProcess);
-        CommLink.ReplyTimeoutMs = kTimeoutMs;
+        CommLink().ReplyTimeoutMs = kTimeoutMs;
     }
     // The instrument sends `stale` (frames of earlier commands, still on their way) right ahead
     // of its answer to the next command of the group.
@@ -50,7 +50,7 @@ TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
     staleAheadOf(QStringLiteral("@"), {readings, pairs, empty});
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("@")), sim->identification().trimmed());
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
-    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    EXPECT_EQ(CommLink().InstrumentID, sim->identification());
     // Frames came that were not the awaited one's: the link is no longer sure whose the next is.
     EXPECT_TRUE(Ledger().replyOwed());
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("4"));
@@ -67,12 +67,12 @@ TEST_F(ReplyOwed, TheIdentificationAndTheChannelCountTakeOnlyTheirOwnShape) {
 }
 
 TEST_F(ReplyOwed, AChannelCountOfAnotherShapeIsNeverTakenAndTheConnectKeepsTheCount) {
-    CommLink.NumChannels = 2;
+    CommLink().NumChannels = 2;
     sim->setChannels(3);
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
 }
 
 TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
@@ -91,30 +91,36 @@ TEST_F(ReplyOwed, TheProbeDropsEverythingAheadOfTheIdentificationItKnows) {
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("Q 2")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     EXPECT_EQ(sim->commandLog(), (QStringList{"@", "Q 2"}));
-    EXPECT_EQ(CommLink.InstrumentID, sim->identification());
+    EXPECT_EQ(CommLink().InstrumentID, sim->identification());
     EXPECT_FALSE(Ledger().replyOwed());
 }
 
-TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersIsTakenAsBusyForAWhileThenAsGone) {
-    // Shorter still: the instrument must stay quiet for thirty reply time-outs.
-    CommLink.ReplyTimeoutMs = kTimeoutMs * 2 / 5;
+TEST_F(ReplyOwed, AQuietInstrumentThatOwesAnswersStaysOnLineUntilTheDropBoundThenIsNotFound) {
     ASSERT_TRUE(Comm_Connect());
     mainWindow.events.clear();
     sim->addFault(SimFault::NoReply, -1);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("K1")), QString());
     ASSERT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    // A reconnect gets no identification: the instrument is still busy with what it owes. The
-    // link stays on line with status 1, so the next poll connects again; no box.
+    QElapsedTimer owed;   // the reply has been owed from about now
+    owed.start();
+    // A reconnect gets no identification within the drop bound: the instrument may still answer
+    // what it owes. The link stays on line with status 1, so the next poll connects again; no box.
     EXPECT_TRUE(Comm_Connect());
     EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
-    EXPECT_TRUE(CommLink.Online);
+    EXPECT_TRUE(CommLink().Online);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_TRUE(mainWindow.events.isEmpty()) << mainWindow.events.join(QLatin1Char('|')).toStdString();
-    // Quiet for longer than that: gone, as any instrument that does not answer.
-    const qint64 grace = static_cast<qint64>(kBusyGraceTimeouts) * CommLink.ReplyTimeoutMs;
-    ASSERT_TRUE(WaitUntil([grace] { return Ledger().lastAnswer().elapsed() > grace; }, static_cast<int>(2 * grace)));
-    EXPECT_FALSE(Comm_Connect());
-    EXPECT_FALSE(CommLink.Online);
+    // Reconnects until the reply has been owed for the drop bound (five reply time-outs, the
+    // probes of the connects unanswered): then the connect gives it up, as any instrument that
+    // does not answer, and no sooner.
+    int reconnects = 1;
+    while (Comm_Connect()) {
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+        EXPECT_EQ(Comm_GetStatus(), COMM_TIMEOUT);
+        ASSERT_LE(++reconnects, kDropAfterTimeouts + 1);
+    }
+    EXPECT_GE(owed.elapsed(), (kDropAfterTimeouts - 1) * CommLink().ReplyTimeoutMs);
+    EXPECT_FALSE(CommLink().Online);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."));
     // What it owed is forgotten: another instrument in its place is identified at once.

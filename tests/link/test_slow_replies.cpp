@@ -47,7 +47,7 @@ protected:
         LinkTest::SetUp();
         serve(GetParam());
         ASSERT_TRUE(openTransport());
-        CommLink.ReplyTimeoutMs = kTimeoutMs;
+        CommLink().ReplyTimeoutMs = kTimeoutMs;
     }
 };
 
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Link, SlowReplies, ::testing::Values(Carrier::InProcess
 TEST_F(LinkTest, AFilmAnsweredLateLeavesTheNextFilmItsOwnNameAndKeepsItsOwn) {
     Simulator& s = serve(Carrier::Tcp);
     ASSERT_TRUE(openTransport());
-    CommLink.ReplyTimeoutMs = kTimeoutMs;
-    CommLink.NumChannels = 4;
+    CommLink().ReplyTimeoutMs = kTimeoutMs;
+    CommLink().NumChannels = 4;
     InitDefaults();
     SimParamSet& set = SimParamsOf(s);
     for (int n = 2; n <= 4; ++n) set.films[n].name = QStringLiteral("Sim film %1").arg(n).leftJustified(16);

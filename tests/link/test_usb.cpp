@@ -44,21 +44,21 @@ TEST_F(UsbTest, SearchFindsInstrumentsByProductIdAndSerialNumber) {
     attach(QStringLiteral("GPS42"), QStringLiteral("EA60"));
     attach(QStringLiteral("KDX0002"));
     EXPECT_TRUE(Comm_FindKDX740(QStringLiteral("kdx0002")));   // letter case does not matter
-    EXPECT_EQ(CommLink.USBDeviceCount, 2);
-    EXPECT_EQ(CommLink.USBSerials[0], QStringLiteral("KDX0001"));
-    EXPECT_EQ(CommLink.USBSerials[1], QStringLiteral("KDX0002"));
-    EXPECT_EQ(CommLink.USBDeviceIndex, 2);
+    EXPECT_EQ(CommLink().USBDeviceCount, 2);
+    EXPECT_EQ(CommLink().USBSerials[0], QStringLiteral("KDX0001"));
+    EXPECT_EQ(CommLink().USBSerials[1], QStringLiteral("KDX0002"));
+    EXPECT_EQ(CommLink().USBDeviceIndex, 2);
     EXPECT_EQ(UsbBridge::OpenHandleCount(), 0);   // no bridge handle is left open
     EXPECT_FALSE(Comm_FindKDX740(QStringLiteral("KDX0009")));
-    EXPECT_EQ(CommLink.USBDeviceCount, 2);
+    EXPECT_EQ(CommLink().USBDeviceCount, 2);
     for (const auto& d : devices) EXPECT_TRUE(d.sim->commandLog().isEmpty());
 }
 
 TEST_F(UsbTest, SearchStopsAtTheEighthInstrument) {
     for (int i = 1; i <= 9; ++i) attach(QStringLiteral("KDX%1").arg(i, 4, 10, QLatin1Char('0')));
     EXPECT_FALSE(Comm_FindKDX740(QStringLiteral("KDX0009")));
-    EXPECT_EQ(CommLink.USBDeviceCount, 8);
-    EXPECT_EQ(CommLink.USBSerials[7], QStringLiteral("KDX0008"));
+    EXPECT_EQ(CommLink().USBDeviceCount, 8);
+    EXPECT_EQ(CommLink().USBSerials[7], QStringLiteral("KDX0008"));
 }
 
 TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
@@ -70,7 +70,7 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     EXPECT_EQ(Comm_GetChannels(), 2);
     EXPECT_EQ(b.commandLog(), (QStringList{"@", "J"}));
     EXPECT_TRUE(a.commandLog().isEmpty());
-    EXPECT_GT(CommLink.USBHandle, 0);
+    EXPECT_GT(CommLink().USBHandle, 0);
     // Every failure mode over USB too, and the link goes on after each.
     b.addFault(SimFault::BadCheck);
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QString());
@@ -84,14 +84,14 @@ TEST_F(UsbTest, ConnectAndExchangeOverTheBridge) {
     // The late answer arrives while the link is idle; the flush before the next write drops it.
     EXPECT_TRUE(WaitUntil([] {
         uint32_t queued = 0, state = 0;
-        return UsbBridge::CheckRXQueue(CommLink.USBHandle, queued, state) == 0 && queued > 0;
+        return UsbBridge::CheckRXQueue(CommLink().USBHandle, queued, state) == 0 && queued > 0;
     }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));
     EXPECT_EQ(Comm_GetStatus(), COMM_OK);
     // A frame that reached the bridge unasked while no events ran is flushed with the rest.
     const QByteArray stale = Comm_BuildReplyFrame('A', "99 stale");
     b.sendUnsolicited(stale);
-    auto* device = qobject_cast<QSerialPort*>(UsbBridge::Notifier(CommLink.USBHandle));
+    auto* device = qobject_cast<QSerialPort*>(UsbBridge::Notifier(CommLink().USBHandle));
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(HoldsWithoutEvents([&] { return QueuedAt(device->handle()) >= stale.size(); }));
     EXPECT_EQ(Comm_SendCommand(QStringLiteral("J")), QStringLiteral("2"));

@@ -7,6 +7,7 @@
 #include "common/WaitUntil.h"
 #include "link/CmdRuntime.h"
 #include "link/Comm.h"
+#include "link/Link.h"
 #include "monitor/frmMain.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedDialogs.h"
@@ -54,16 +55,17 @@ protected:
         SetProgramFolder(programDir.path());
         oldExit = SetProgramExit(&RecordExit);
         ExitCalls() = 0;
-        Comm_UseTransport(nullptr);
-        Comm_ResetLink();
+        // A link of the test's own, lent to the window and everything else.
+        link = std::make_unique<Link>();
+        LendLink(link.get());
         Comm_ResetSettings();
         ResetRunReadings();
     }
 
     void TearDown() override {
         window.reset();
-        Comm_UseTransport(nullptr);
-        Comm_ResetLink();
+        LendLink(nullptr);
+        link.reset();
         Comm_ResetSettings();
         ResetRunReadings();
         SetProgramFolder(QString());
@@ -88,6 +90,7 @@ protected:
         return *handClock;
     }
 
+    std::unique_ptr<Link> link;
     QTemporaryDir programDir;
     QTemporaryDir configDir;
     ScriptedDialogs dialogs;

@@ -4,7 +4,7 @@
 // the simulator's own handlers. The link is pointed at it for the test's lifetime.
 #include "instrument/Simulator.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,9 +17,9 @@ namespace monitor_test {
 
 // The link on line with an identified four-channel instrument, the last exchange good.
 inline void PutLinkOnLine() {
-    CommLink.Online = true;
-    CommLink.InstrumentID = QStringLiteral("KDX740  6.43");
-    CommLink.NumChannels = 4;
+    CommLink().Online = true;
+    CommLink().InstrumentID = QStringLiteral("KDX740  6.43");
+    CommLink().NumChannels = 4;
 }
 
 class ScriptedInstrument {

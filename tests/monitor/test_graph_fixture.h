@@ -6,7 +6,7 @@
 #include "instrument/Simulator.h"
 #include "link/CmdRuntime.h"
 #include "link/Comm.h"
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
 #include "platform/ScriptedDialogs.h"

@@ -261,12 +261,12 @@ TEST_F(MainWindowStart, FocusResizeAndTheViewMenuFollowTheirRules) {
     EXPECT_LT(area.bottom(), w.txtOutRate[0]->mapTo(&w, QPoint(0, 0)).y());
 
     // Getting the focus sets Edit|Instrument to the link's on-line state.
-    CommLink.Online = true;
+    CommLink().Online = true;
     w.mnuEditInstrument->setEnabled(false);
     QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(&w);
     EXPECT_TRUE(w.mnuEditInstrument->isEnabled());
-    CommLink.Online = false;
+    CommLink().Online = false;
     QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(&w);
     EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
@@ -628,7 +628,7 @@ TEST_F(ReadingsDisplay, LoadProcessesListsEveryProcessAndSelectsTheRunningOne) {
     EXPECT_EQ(w.PendingCommand(), 35);
 
     // Off line: only the run-status frame goes; the list stays.
-    CommLink.Online = false;
+    CommLink().Online = false;
     w.LoadProcesses();
     EXPECT_TRUE(w.fraOnLine->isHidden());
     EXPECT_EQ(w.cboProcess->count(), 99);
@@ -708,7 +708,7 @@ TEST_F(PollingTick, ManualPowerCommandsFollowTheSlidersAndTheChannelCount) {
     ASSERT_EQ(GetRunStatus(), 0);
     w.setPhase(0);
     for (const int channels : {2, 4}) {
-        CommLink.NumChannels = static_cast<int16_t>(channels);
+        CommLink().NumChannels = static_cast<int16_t>(channels);
         for (int k = 0; k < 4; ++k) w.sldManPwr[static_cast<size_t>(k)]->setValue(10 * (k + 1));
         inst.clearLog();
         w.cmdAutoMan->click();

@@ -27,6 +27,7 @@ public:
     QString shownPower(int output) const override { return powers[static_cast<size_t>(output)]; }
     int sliderValue(int output) const override { return sliders[static_cast<size_t>(output)]; }
     void updateReadings(const RunReadings&) override { ++readingUpdates; }
+    void showAnswering(bool answering) override { answeringShown << answering; }
 
     bool closing = false;
     int editInstrumentDisabled = 0;
@@ -37,6 +38,7 @@ public:
                                   QStringLiteral("0.0")};
     std::array<int, 4> sliders{};
     int readingUpdates = 0;
+    QList<bool> answeringShown;
 };
 
 class PollingControllerTest : public ::testing::Test {
@@ -183,13 +185,13 @@ TEST_F(PollingControllerTest, BusyOrClosingTicksReadNothingAndAFailedReconnectDi
     view.closing = false;
 
     // Off line with an instrument identified before: no connect of its own.
-    CommLink.Online = false;
+    CommLink().Online = false;
     inst->clearLog();
     controller.tick();
     EXPECT_TRUE(inst->log().isEmpty());
     // Off line and never identified: a connect; refused (a connect already runs) disables Edit|Instrument.
-    CommLink.InstrumentID.clear();
-    CommLink.Connecting = true;
+    CommLink().InstrumentID.clear();
+    CommLink().Connecting = true;
     controller.tick();
     EXPECT_EQ(view.editInstrumentDisabled, 1);
     EXPECT_TRUE(inst->log().isEmpty());

@@ -279,7 +279,7 @@ TEST_F(PollingWithSimulator, ABriefSilenceReconnectsByItself) {
     int from = commands.size();
     // The last exchange of a tick goes unanswered and times out (status 1); the next tick connects
     // again and polling goes on. The unanswered exchange need not wait the program's 2 s.
-    CommLink.ReplyTimeoutMs = 500;
+    CommLink().ReplyTimeoutMs = 500;
     sim.addFault(SimFault::NoReply, 1, QStringLiteral("K1"));
     ASSERT_TRUE(waitCommand("@", from, 15000)) << commands.mid(from).join(QLatin1Char(' ')).toStdString()
                                                 << " status " << Comm_GetStatus();
@@ -295,7 +295,7 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     frmMain& w = connectWindow();
     const int from = commands.size();
     // Every exchange goes unanswered; none need wait the program's 2 s.
-    CommLink.ReplyTimeoutMs = 500;
+    CommLink().ReplyTimeoutMs = 500;
     sim.addFault(SimFault::NoReply, -1);
     // While the instrument is silent the window keeps handling the operator's clicks, also while
     // an exchange waits for its reply: the click comes when the instrument has taken a command it
@@ -303,7 +303,7 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     bool clicked = false, clickedDuringWait = false;
     const QMetaObject::Connection clicker = QObject::connect(&sim, &Simulator::commandReceived, &w, [&] {
         if (clicked) return;
-        clickedDuringWait = !CommLink.CurrentCommand.isEmpty();
+        clickedDuringWait = !CommLink().CurrentCommand.isEmpty();
         w.cmdZero->click();
         clicked = true;
     });

@@ -37,6 +37,7 @@ public:
     QString shownPower(int) const override { return QStringLiteral("0.0"); }
     int sliderValue(int) const override { return 0; }
     void updateReadings(const RunReadings& r) override { shown.push_back(r); }
+    void showAnswering(bool) override {}
 
     std::vector<RunReadings> shown;
 };

@@ -42,7 +42,7 @@ protected:
     // At the given phase as read from the instrument, shown and active.
     frmMain& shown(ScriptedInstrument& inst, int phase) {
         frmMain& w = open();
-        CommLink.NumChannels = 2;
+        CommLink().NumChannels = 2;
         inst.phase = phase;
         EXPECT_EQ(GetRunStatus(), phase);   // a good reply: the link is on line
         w.tmrUpdate_Timer();

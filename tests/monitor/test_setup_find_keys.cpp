@@ -60,8 +60,8 @@ TEST_P(FindByKeys, TheFocusStaysOnFindAndTheResponseBoxSaysWhatWasFound) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
     if (!a.found) {
         // What is not found need not be waited for as long (what is found keeps its waits).
-        CommLink.ReplyTimeoutMs = 300;
-        CommLink.EthernetConnectWaitMs = 300;
+        CommLink().ReplyTimeoutMs = 300;
+        CommLink().EthernetConnectWaitMs = 300;
     }
     const QString before = f->txtRcv->toPlainText();
 

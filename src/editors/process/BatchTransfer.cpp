@@ -1,8 +1,7 @@
 #include "editors/process/BatchTransfer.h"
 
 #include "editors/process/CurrentRecords.h"
-#include "editors/setup/IoTransfer.h"
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdSet.h"
 #include "link/Comm.h"
 #include "link/CommFrame.h"
@@ -215,29 +214,18 @@ struct TransferGroup {
 const QString& ProcessName(int n) { return ProcessList[static_cast<size_t>(n)].Name.str(); }
 const QString& FilmName(int n) { return FilmList[static_cast<size_t>(n)].Name.str(); }
 const QString& MaterialName(int n) { return MaterialList[static_cast<size_t>(n)].Name.str(); }
-// The I/O names as their downloads send them (WithSentName).
+// The I/O names as their downloads send them.
 const QString& RelayName(int n) {
     static QString sent;
-    sent = IoWireName(RelayList[static_cast<size_t>(n)].Name.str());
+    sent = RelayWireName(RelayList[static_cast<size_t>(n)]);
     return sent;
 }
 const QString& InputName(int n) {
     static QString sent;
-    sent = IoWireName(InputList[static_cast<size_t>(n)].Name.str());
+    sent = InputWireName(InputList[static_cast<size_t>(n)]);
     return sent;
 }
 const QString& StatementName(int n) { return LogicList[static_cast<size_t>(n)].Name.str(); }
-
-// Input or relay n as the I/O downloads send it: the zeros that pad a name nobody filled go out as
-// blanks (a zero byte cannot be framed). The table itself keeps its name.
-template <class Table>
-const Table& WithSentName(const Table& table, int n) {
-    static Table sent{};
-    const size_t i = static_cast<size_t>(n);
-    sent[i] = table[i];
-    sent[i].Name = IoWireName(sent[i].Name.str());
-    return sent;
-}
 
 // The ten groups, by number; any other number is handled as group 1.
 const TransferGroup kGroups[] = {
@@ -249,9 +237,9 @@ const TransferGroup kGroups[] = {
     {"Materials", "Reading Materials:", "Writing Materials:", Materials, [](int n) { return Status(ReadMaterial(n, 0)); },
      [](int n) { return Status(WriteMaterial(n, 0)); }, "Material ", "Material ", MaterialName, nullptr},
     {"Relays", "Reading Relays:", "Writing Relays:", FourPerChannel, [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
-     [](int n) { return Status(WriteRelay(n, 0, WithSentName(RelayList, n))); }, "Relay ", "Relay ", RelayName, FreePins},
+     [](int n) { return Status(WriteRelay(n, 0, RelayList)); }, "Relay ", "Relay ", RelayName, FreePins},
     {"Inputs", "Reading Inputs:", "Writing Inputs:", FourPerChannel, [](int n) { return Status(ReadInput(n, 0, InputList)); },
-     [](int n) { return Status(WriteInput(n, 0, WithSentName(InputList, n))); }, "Input ", "Input ", InputName, nullptr},
+     [](int n) { return Status(WriteInput(n, 0, InputList)); }, "Input ", "Input ", InputName, nullptr},
     {"Sensors", "Reading Sensors:", "Writing Sensors:", OnePerChannel,
      [](int n) { return ThreeParts(n, SensorList, ReadSensor, ReadSensorInputs, ReadSensorRelays); },
      [](int n) { return ThreeParts(n, SensorList, WriteSensor, WriteSensorInputs, WriteSensorRelays); }, "Sensor ",
@@ -313,12 +301,6 @@ QString LockText(bool upload) {
 
 QString UnlockText(bool upload) {
     return upload ? QStringLiteral("Error: Batch Upload Unlock") : QStringLiteral("Error: Batch Download Unlock");
-}
-
-// The one message of a transfer whose link dropped: what failed (an item's message, or the group
-// or the bracket with the status text), then that the link dropped and what was left undone.
-QString DroppedText(const QString& failure, const QString& notDone) {
-    return failure + LinkDroppedLine(notDone);
 }
 
 // The head of that message at a bracket: the group's read or write error, or the bracket's own
@@ -442,19 +424,19 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
         return COMM_BAD_DATA;  // nothing goes out, not even "XSTART"
     }
     const TransferGroup& group = Group(g);
-    const int16_t lock = Comm_BeginBatch();
-    if (lock != 0) {
+    TransferBatch batch;
+    if (const int16_t lock = batch.lockStatus(); lock != 0) {
         // An "XSTART" refused because another exchange was in progress never reached the
-        // instrument. Otherwise an instrument that did take it is unlocked again, quietly: the
-        // group has its one message, and a silent instrument must not cost a second box.
-        if (lock != COMM_BUSY && TransferLinkDropped()) {
-            Comm_EndBatch();
+        // instrument (the batch closes nothing then). Otherwise an instrument that did take it
+        // is unlocked again, quietly: the group has its one message, and a silent instrument must
+        // not cost a second box.
+        if (lock != COMM_BUSY && batch.dropped()) {
+            batch.close();
             Tell(DroppedText(BracketFailure(group, upload, LockText(upload), lock), notDone(g, upload, 1)));
             dropped_ = true;
             return lock;
         }
         Tell(LockText(upload));
-        if (lock != COMM_BUSY) Comm_EndBatch();
         return lock;
     }
     QString failure;
@@ -464,16 +446,12 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     // A link that dropped at an item: that item's message is the transfer's one message. A reply
     // that was only late (or lost) costs the item: the link is in step again, and the next group
     // goes out.
-    const bool dropped = !failure.isEmpty() && TransferLinkDropped();
-    if (dropped) {
-        Tell(DroppedText(failure, notDone(g, upload, failedAt)));
-        dropped_ = true;
-    } else if (!failure.isEmpty()) {
-        Tell(failure);
-    }
-    const int16_t unlock = Comm_EndBatch();
+    const bool dropped = !failure.isEmpty() && batch.stopsAt(failure, notDone(g, upload, failedAt));
+    if (dropped) dropped_ = true;
+    else if (!failure.isEmpty()) Tell(failure);
+    const int16_t unlock = batch.close();
     if (!dropped && unlock != 0) {
-        if (TransferLinkDropped()) {
+        if (batch.dropped()) {
             // Every item of the group moved; what follows it did not.
             Tell(DroppedText(UnlockText(upload) + kCrLf + Comm_ErrorText(unlock), notDone(g, upload, INT_MAX)));
             dropped_ = true;

@@ -1,6 +1,6 @@
 #include "editors/process/FilmTransfer.h"
 
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdFilm.h"
 #include "link/Comm.h"
@@ -35,9 +35,9 @@ void FilmDone(const QString& action, int i) {
 }
 
 // What a dropped link left undone of the loop, from film `from` on.
-QString DroppedLine(bool upload, int from) {
+QString NotDone(bool upload, int from) {
     const QString films = from < NUM_FILMS ? QStringLiteral("Films %1 to %2").arg(from).arg(NUM_FILMS) : QStringLiteral("Film %1").arg(from);
-    return LinkDroppedLine((upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) + films + QLatin1Char('.'));
+    return (upload ? QStringLiteral("Not read: ") : QStringLiteral("Not written: ")) + films + QLatin1Char('.');
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int16_t DownloadFilm(int n) {
 int16_t UploadAllFilms() {
     StartProgress(QStringLiteral("Read Films"));
     // The batch brackets' own replies do not stop the films.
-    Comm_BeginBatch();
+    TransferBatch batch;
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
         const int16_t status = ReadFilm(i, 0);
@@ -81,15 +81,12 @@ int16_t UploadAllFilms() {
         HideProgress();
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Upload Error: ") + Comm_ErrorText(status) +
                              Cmd_ReadFaultLine();
-        if (TransferLinkDropped()) {
-            // The link dropped: this film's box is the loop's one message.
-            MsgBox(text + DroppedLine(true, i), vbOKOnly);
-            break;
-        }
+        // The link dropped: this film's box is the loop's one message.
+        if (batch.stopsAt(text, NotDone(true, i))) break;
         if (MsgBox(text, vbOKCancel) == vbCancel) break;
         Splash().show();
     }
-    Comm_EndBatch();
+    batch.close();
     Splash().unload();
     return last;
 }
@@ -99,7 +96,7 @@ int16_t DownloadAllFilms() {
     for (int i = 1; i <= NUM_FILMS; ++i) CheckRecord(refused, FilmList[i], i);
     if (!DownloadFindingsAccepted(refused)) return kFilmValuesRefused;
     StartProgress(QStringLiteral("Write Films"));
-    Comm_BeginBatch();
+    TransferBatch batch;
     int16_t last = 0;
     for (int i = 1; i <= NUM_FILMS; ++i) {
         const int16_t status = WriteFilm(i, 0);
@@ -110,14 +107,11 @@ int16_t DownloadAllFilms() {
         last = status;
         // The progress window stays up behind this box.
         const QString text = QStringLiteral("Film ") + N(i) + QStringLiteral(" Download Error: ") + Comm_ErrorText(status);
-        if (TransferLinkDropped()) {
-            // The link dropped: this film's box is the loop's one message.
-            MsgBox(text + DroppedLine(false, i), vbOKOnly);
-            break;
-        }
+        // The link dropped: this film's box is the loop's one message.
+        if (batch.stopsAt(text, NotDone(false, i))) break;
         if (MsgBox(text, vbOKCancel) == vbCancel) break;
     }
-    Comm_EndBatch();
+    batch.close();
     Splash().unload();
     return last;
 }

@@ -5,6 +5,7 @@
 #include "editors/process/CurrentRecords.h"
 #include "editors/process/frmProcess.h"
 #include "editors/setup/EditRows.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdProcess.h"
 #include "link/Comm.h"
@@ -127,11 +128,9 @@ void initGrid(ParamGrid* grid, const QString& corner, std::vector<PageRow> rows)
 
 namespace {
 int16_t bracketed(int n, int16_t (*transfer)(int, int)) {
-    Comm_BeginBatch();
-    const int16_t status = IsLayerNum(n) ? transfer(n, 0) : static_cast<int16_t>(5);
     // The instrument stays locked until "XSTOP", whatever the read or write gave.
-    Comm_EndBatch();
-    return status;
+    TransferBatch batch;
+    return IsLayerNum(n) ? transfer(n, 0) : static_cast<int16_t>(5);
 }
 }  // namespace
 

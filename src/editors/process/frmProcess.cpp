@@ -731,9 +731,9 @@ void frmProcess::showSubEditor(ProcessSubEditor which, bool onlineNote) {
     const SubEditorShow& show = g_subEditors[static_cast<size_t>(which)];
     if (!show) return;
     Traced(QStringLiteral("frmProcess_ShowEditor"), [&](int32_t&) {
-        if (onlineNote && !CommLink.OnlineWarningShown) {
+        if (onlineNote && !CommLink().OnlineWarningShown) {
             MsgBox(QStringLiteral("Sensor, Source, and Logic changes require instrument on line."), vbOKOnly);
-            CommLink.OnlineWarningShown = true;
+            CommLink().OnlineWarningShown = true;
         }
         Transfer busy(*this);
         show(this);

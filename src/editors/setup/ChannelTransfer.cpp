@@ -1,7 +1,7 @@
 #include "editors/setup/ChannelTransfer.h"
 
 #include "editors/setup/IoPairs.h"
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
 #include "link/Comm.h"
@@ -202,16 +202,12 @@ bool ChannelUpload(ChannelBook& book, const ChannelTwin& twin, const ChannelSele
         return false;
     }
     book.SaveFormData();
-    if (twin.uploadBracket) Comm_BeginBatch();   // the brackets' replies are not examined
+    TransferBatch batch(twin.uploadBracket);   // the brackets' replies are not examined
     const int failed = book.UpLoad(ChannelBook::Copies::Working, checked);
     if (failed != 0) {
         book.RestoreFormData();
-        const QString fault = Cmd_ReadFaultLine();
-        MsgBox(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + fault +
-                   (TransferLinkDropped() ? LinkDroppedLine() : QString()),
-               vbOKOnly);
+        batch.fail(channelText(twin, failed) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine());
     }
-    if (twin.uploadBracket) Comm_EndBatch();
     return failed == 0;
 }
 
@@ -224,18 +220,16 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
     book.CheckWorking(refused, checked);
     if (!DownloadFindingsAccepted(refused)) return DownloadOutcome::Refused;
     DownloadOutcome outcome = DownloadOutcome::Written;
-    Comm_BeginBatch();
+    TransferBatch batch;
     // The instrument's present data first, so a failed write can be undone.
     if (const int saveFailed = book.UpLoad(ChannelBook::Copies::Backup, checked); saveFailed != 0) {
-        MsgBox(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data.") +
-                   (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()),
-               vbOKOnly);
+        batch.fail(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data."),
+                   QStringLiteral("Nothing was written."));
         outcome = DownloadOutcome::SaveFailed;
-    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked); failed != 0 && TransferLinkDropped()) {
+    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked);
+               failed != 0 && batch.stopsAt(channelText(twin, failed) + QStringLiteral("  download error."),
+                                            QStringLiteral("The original KDX-740 data was not restored."))) {
         // No restore through a dropped link: one message says what the instrument may hold.
-        MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") +
-                   LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")),
-               vbOKOnly);
         outcome = DownloadOutcome::RestoreFailed;
     } else if (failed != 0) {
         MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") + kCrLf +
@@ -252,6 +246,5 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
             outcome = DownloadOutcome::Restored;
         }
     }
-    Comm_EndBatch();
     return outcome;
 }

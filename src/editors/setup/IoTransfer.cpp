@@ -1,7 +1,7 @@
 #include "editors/setup/IoTransfer.h"
 
 #include "editors/setup/IoPairs.h"
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
@@ -14,28 +14,14 @@ QString pairText(int n) { return QStringLiteral("Input/Relay ") + QString::numbe
 
 }  // namespace
 
-QString IoWireName(const QString& name) {
-    QString s = name;
-    s.replace(QChar(0), QLatin1Char(' '));
-    return s;
-}
-
 int DnLoadIO(const InputTable& inputs, const RelayTable& relays) {
     const int pairs = IoPairCount();
     // Every pin is released before the first record is written, so no two logical points ever
     // claim one physical pin on the way.
+    for (int n = 1; n <= pairs; ++n) FreeIOPins(n);
     for (int n = 1; n <= pairs; ++n) {
-        Comm_SendCommand(QStringLiteral("GA%1 3,0").arg(n));
-        Comm_SendCommand(QStringLiteral("GB%1 5,0").arg(n));
-    }
-    // Names go out from copies whose zero bytes are blanks: a zero byte cannot be framed.
-    InputTable in = inputs;
-    RelayTable re = relays;
-    for (int n = 1; n <= pairs; ++n) {
-        in[static_cast<size_t>(n)].Name = IoWireName(in[static_cast<size_t>(n)].Name.str());
-        re[static_cast<size_t>(n)].Name = IoWireName(re[static_cast<size_t>(n)].Name.str());
-        if (WriteInput(n, IO_MODE_NO_OWNER, in) != 0) return n;
-        if (WriteRelay(n, IO_MODE_NO_OWNER, re) != 0) return n;
+        if (WriteInput(n, IO_MODE_NO_OWNER, inputs) != 0) return n;
+        if (WriteRelay(n, IO_MODE_NO_OWNER, relays) != 0) return n;
     }
     return 0;
 }
@@ -48,15 +34,14 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
     }
     if (!DownloadFindingsAccepted(refused)) return IoTransferResult::Refused;
     IoTransferResult result = IoTransferResult::Done;
-    Comm_BeginBatch();   // the editor's brackets: reply and status are not looked at
+    TransferBatch batch;   // the editor's brackets: reply and status are not looked at
     if (const int n = UpLoadIO(saved.inputs, saved.relays); n != 0) {
-        MsgBox(pairText(n) + QStringLiteral(" error saving existing KDX-740 data.") +
-               (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()));
+        batch.fail(pairText(n) + QStringLiteral(" error saving existing KDX-740 data."), QStringLiteral("Nothing was written."));
         result = IoTransferResult::SaveFailed;
-    } else if (const int w = DnLoadIO(working.inputs, working.relays); w != 0 && TransferLinkDropped()) {
+    } else if (const int w = DnLoadIO(working.inputs, working.relays);
+               w != 0 && batch.stopsAt(pairText(w) + QStringLiteral("  download error."),
+                                       QStringLiteral("The original KDX-740 data was not restored."))) {
         // No restore through a dropped link: one message says what the instrument may hold.
-        MsgBox(pairText(w) + QStringLiteral("  download error.") +
-               LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")));
         result = IoTransferResult::RestoreFailed;
     } else if (w != 0) {
         MsgBox(pairText(w) + QStringLiteral("  download error.\r\nRestoring original KDX-740 data."));
@@ -66,21 +51,17 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
             result = IoTransferResult::RestoreFailed;
         }
     }
-    Comm_EndBatch();
     return result;
 }
 
 IoTransferResult UploadIOTables(IoTables& working, IoTables& saved) {
     IoTransferResult result = IoTransferResult::Done;
     saved = working;
-    Comm_BeginBatch();
+    TransferBatch batch;
     if (const int n = UpLoadIO(working.inputs, working.relays); n != 0) {
         working = saved;
-        const QString fault = Cmd_ReadFaultLine();
-        MsgBox(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + fault +
-               (TransferLinkDropped() ? LinkDroppedLine() : QString()));
+        batch.fail(pairText(n) + QStringLiteral(" upload error.  Original form data restored.") + Cmd_ReadFaultLine());
         result = IoTransferResult::UploadFailed;
     }
-    Comm_EndBatch();
     return result;
 }

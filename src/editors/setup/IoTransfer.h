@@ -37,6 +37,3 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved);
 // The upload: `working` copied into `saved`; "XSTART"; every pair read into `working`; on a
 // failed read `working` put back from `saved` and the message shown; "XSTOP".
 IoTransferResult UploadIOTables(IoTables& working, IoTables& saved);
-
-// A name as it may go on the wire: zero bytes (a name never loaded) become blanks.
-QString IoWireName(const QString& name);

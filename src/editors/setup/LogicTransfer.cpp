@@ -1,7 +1,7 @@
 #include "editors/setup/LogicTransfer.h"
 
 #include "editors/setup/IoPairs.h"
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
 #include "params/ParamChecks.h"
@@ -62,13 +62,12 @@ bool DnLoadStatement(int n, const LogicTable& statements) {
         Tell(QStringLiteral("Statement ") + N(n) + why);
         return false;
     }
-    const QString check = Comm_SendCommand(QStringLiteral("I") + N(n) + QStringLiteral("? 4"));
-    if (check.size() <= 2) return false;
-    if (check.at(2) == QLatin1Char('0')) {
-        Tell(QStringLiteral("Statement ") + N(n) + QStringLiteral(": Error in IF condition."));
-        return false;
+    switch (CheckLogic(n)) {
+    case LogicCheck::Accepted: return true;
+    case LogicCheck::BadCondition: Tell(QStringLiteral("Statement ") + N(n) + QStringLiteral(": Error in IF condition.")); return false;
+    case LogicCheck::NoVerdict: break;
     }
-    return check.at(2) == QLatin1Char('1');
+    return false;
 }
 
 LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
@@ -77,15 +76,12 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
     for (int n = all ? 1 : statement; n <= (all ? NUM_LOGIC : statement); ++n)
         if (n >= 1 && n <= NUM_LOGIC) CheckRecord(refused, working.statements[static_cast<size_t>(n)], n);
     if (!DownloadFindingsAccepted(refused)) return LogicDownloadResult::Refused;
-    Comm_BeginBatch();
-    const auto stop = [] { Comm_EndBatch(); };
+    TransferBatch batch;
 
     // Save what the instrument holds now, so a failed download can put it back.
     if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
         UpLoadIO(backup.inputs, backup.relays) != 0) {
-        Tell(QStringLiteral("Error saving existing KDX-740 data.") +
-             (TransferLinkDropped() ? LinkDroppedLine(QStringLiteral("Nothing was written.")) : QString()));
-        stop();
+        batch.fail(QStringLiteral("Error saving existing KDX-740 data."), QStringLiteral("Nothing was written."));
         return LogicDownloadResult::SaveFailed;
     }
 
@@ -101,7 +97,7 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
             StatementProgress(progress, n);
             if (!DnLoadStatement(n, working.statements)) {
                 // Through a dropped link the download error below is the one message.
-                if (!TransferLinkDropped()) Tell(QStringLiteral("Error in logic: Statement ") + N(n));
+                if (!batch.dropped()) Tell(QStringLiteral("Error in logic: Statement ") + N(n));
                 failed = QStringLiteral("Logic statement ") + N(n);
             } else if (ReadLogic(n, working.statements) != 0) {
                 failed = QStringLiteral("Logic statement ") + N(n);
@@ -112,43 +108,33 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
         if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0)
             failed = all ? QStringLiteral("Relay or Input ") + N(pair) : QStringLiteral("Logic statement ") + N(statement);
     }
-    if (failed.isEmpty()) {
-        stop();
-        return LogicDownloadResult::Written;
-    }
+    if (failed.isEmpty()) return LogicDownloadResult::Written;
 
-    if (TransferLinkDropped()) {
-        // No restore through a dropped link: one message says what the instrument may hold.
-        Tell(failed + QStringLiteral(" download error.") + LinkDroppedLine(QStringLiteral("The original KDX-740 data was not restored.")));
-        stop();
+    // No restore through a dropped link: one message says what the instrument may hold.
+    if (batch.stopsAt(failed + QStringLiteral(" download error."), QStringLiteral("The original KDX-740 data was not restored.")))
         return LogicDownloadResult::RestoreFailed;
-    }
     Tell(failed + QStringLiteral(" download error.") + kCrLf + QStringLiteral("Restoring original KDX-740 data."));
     LogicDownloadResult result = LogicDownloadResult::Restored;
     if (!WriteBack(all, statement, backup.statements, progress)) {
         Tell(QStringLiteral("Error restoring original KDX-740 data."));
         result = LogicDownloadResult::RestoreFailed;
     }
-    stop();
     return result;
 }
 
 bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,
                  const LogicProgress& progress) {
     backup = working;
-    Comm_BeginBatch();
+    TransferBatch batch;
     bool ok = true;
     if (const int n = ReadStatements(all, statement, working.statements, progress); n != 0) {
         working = backup;
-        Tell(QStringLiteral("Logic statement ") + N(n) + QStringLiteral(" upload error.  Original form data restored.") +
-             (TransferLinkDropped() ? LinkDroppedLine() : QString()));
+        batch.fail(QStringLiteral("Logic statement ") + N(n) + QStringLiteral(" upload error.  Original form data restored."));
         ok = false;
     } else if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0) {
         working = backup;
-        Tell(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored.") +
-             (TransferLinkDropped() ? LinkDroppedLine() : QString()));
+        batch.fail(QStringLiteral("Relay or Input ") + N(pair) + QStringLiteral(" upload error.  Original form data restored."));
         ok = false;
     }
-    Comm_EndBatch();
     return ok;
 }

@@ -68,25 +68,31 @@ QStringList widthItems() {
     return items;
 }
 
-// A name as its cell shows it: without the padding, each blank as "_".
-QString shownName(const Name16Text& name) {
-    return ReplaceChars(IoWireName(name.str()).trimmed(), QStringLiteral(" "), QStringLiteral("_"));
+// A point's name as the command set sends it (a zero byte of an unfilled record as a blank).
+QString sentName(const InputRecord& r) { return InputWireName(r); }
+QString sentName(const RelayRecord& r) { return RelayWireName(r); }
+
+// A name as its cell shows it: without the blanks around it, each blank inside as "_". Only
+// blanks are trimmed, as the reads trim them: a no-break space is part of the name.
+QString shownName(const QString& sent) {
+    return ReplaceChars(TrimBlanks(sent), QStringLiteral(" "), QStringLiteral("_"));
 }
 
 // The name cell: the typed text without leading and trailing blanks, blanks inside as "_", cut
 // to 16 characters. The name mode records that the user renamed the point: it becomes 1 only
 // when this commit changed this record's name.
-CellRule nameRule(std::function<Name16Text&()> name, std::function<int32_t&()> nameMode, const QString& tip) {
+template <class Rec>
+CellRule nameRule(std::function<Rec&()> rec, const QString& tip) {
     CellRule r;
     r.kind = CellKind::Custom;
     r.edit = EditKind::Text;
     r.toolTip = tip;
-    r.show = [name] { return shownName(name()); };
-    r.custom = [name, nameMode](const QString& text, int) {
-        const QString before = IoWireName(name().str()).trimmed();
-        name() = ReplaceChars(text.trimmed(), QStringLiteral(" "), QStringLiteral("_"));
-        const QString stored = name().trimmed();
-        if (stored != before) nameMode() = 1;
+    r.show = [rec] { return shownName(sentName(rec())); };
+    r.custom = [rec](const QString& text, int) {
+        const QString before = TrimBlanks(sentName(rec()));
+        rec().Name = ReplaceChars(TrimBlanks(text), QStringLiteral(" "), QStringLiteral("_"));
+        const QString stored = TrimBlanks(rec().Name.str());
+        if (stored != before) rec().NameMode = 1;
         CommitResult res;
         res.stored = true;
         res.cellText = stored;
@@ -261,8 +267,7 @@ void frmIO::InitGridInputs() {
             std::function<InputRecord&()> rec = [this, n]() -> InputRecord& { return Working.inputs[n]; };
             g.setCaption(row, QString::number(row + 1));
             g.setRule(row, InName,
-                      nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
-                               RowText(inputRow(&InputRecord::Name).tip)));
+                      nameRule(rec, RowText(inputRow(&InputRecord::Name).tip)));
             g.setRule(row, InLevel,
                       twoStateRule(Member(rec, &InputRecord::Level), {QStringLiteral("Low"), QStringLiteral("High")},
                                    RowText(inputRow(&InputRecord::Level).tip)));
@@ -295,8 +300,7 @@ void frmIO::InitGridRelays() {
             std::function<RelayRecord&()> rec = [this, n]() -> RelayRecord& { return Working.relays[n]; };
             g.setCaption(row, QString::number(row + 1));
             g.setRule(row, ReName,
-                      nameRule([rec]() -> Name16Text& { return rec().Name; }, [rec]() -> int32_t& { return rec().NameMode; },
-                               RowText(relayRow(&RelayRecord::Name).tip)));
+                      nameRule(rec, RowText(relayRow(&RelayRecord::Name).tip)));
             g.setRule(row, ReType,
                       twoStateRule(Member(rec, &RelayRecord::Type), {QStringLiteral("NO"), QStringLiteral("NC")},
                                    RowText(relayRow(&RelayRecord::Type).tip)));
@@ -335,7 +339,7 @@ void frmIO::LoadGridInputs() {
         for (int n = 1; n <= NUM_INPUTS; ++n) {
             // Leading blanks go; a name never loaded (zero bytes) is blanks.
             InputRecord& r = Working.inputs[static_cast<size_t>(n)];
-            r.Name = IoWireName(r.Name.str()).trimmed();
+            r.Name = TrimBlanks(sentName(r));
         }
         line = 2;
         grdInputs->load();
@@ -347,7 +351,7 @@ void frmIO::LoadGridRelays() {
         line = 1;
         for (int n = 1; n <= NUM_RELAYS; ++n) {
             RelayRecord& r = Working.relays[static_cast<size_t>(n)];
-            r.Name = IoWireName(r.Name.str()).trimmed();
+            r.Name = TrimBlanks(sentName(r));
             setTimeCell(n - 1);
         }
         line = 2;

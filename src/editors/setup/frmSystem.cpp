@@ -1,5 +1,5 @@
 #include "editors/setup/frmSystem.h"
-#include "editors/setup/LinkDropped.h"
+#include "editors/setup/TransferBatch.h"
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/EditRows.h"
@@ -110,13 +110,9 @@ CellRule passwordRule() {
 }  // namespace
 
 bool SystemUpload() {
-    Comm_BeginBatch();   // the brackets' replies are not examined
+    TransferBatch batch;   // the brackets' replies are not examined
     const bool ok = ReadSystem(0) == 0;
-    if (!ok) {
-        const QString fault = Cmd_ReadFaultLine();
-        MsgBox(QStringLiteral("System Upload Error") + fault + (TransferLinkDropped() ? LinkDroppedLine() : QString()), vbOKOnly);
-    }
-    Comm_EndBatch();
+    if (!ok) batch.fail(QStringLiteral("System Upload Error") + Cmd_ReadFaultLine());
     return ok;
 }
 

@@ -410,7 +410,7 @@ void ExpectStartThenProbes(const QStringList& log) {
 TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessageAndItsBatchIsClosedOnceItAnswers) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
-    CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
+    CommLink().ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_EQ(f.UploadGroup(3), 1);
     EXPECT_EQ(f.DownloadGroup(3), 1);
@@ -433,7 +433,7 @@ TEST_F(BatchTransfer, ASilentInstrumentCostsOneMessageAndItsBatchIsClosedOnceItA
 TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsOneMessageAndStops) {
     Simulator& s = serve();
     s.addFault(SimFault::NoReply, -1);
-    CommLink.ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
+    CommLink().ReplyTimeoutMs = 100;   // every exchange times out: no need to wait 2 s for each
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
     EXPECT_EQ(dialogs.boxTexts(),

@@ -719,13 +719,13 @@ TEST_F(ProcessWindow, TheOnLineNoteComesOnceBeforeTheSensorSourceAndLogicEditors
     frmProcess& f = newForm();
     f.Form_Load();
     EXPECT_TRUE(f.mnuEditSensors->isEnabled());
-    CommLink.OnlineWarningShown = false;
+    CommLink().OnlineWarningShown = false;
     f.mnuEditSensors->trigger();
     f.mnuEditSensors->trigger();
     SetProcessSubEditor(ProcessSubEditor::Sensors, {});
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(dialogs.boxTexts(), QStringList{"Sensor, Source, and Logic changes require instrument on line."});
-    EXPECT_TRUE(CommLink.OnlineWarningShown);
+    EXPECT_TRUE(CommLink().OnlineWarningShown);
     EXPECT_FALSE(f.mnuEditSensors->isEnabled());
 }
 

@@ -213,7 +213,7 @@ TEST_F(ChannelTransfer, TheChannelCountIsClampedAndNoChannelsRefusesBothTransfer
     for (const Case& c : {Case{0, 0}, Case{-3, 0}, Case{2, 2}, Case{9, 4}}) {
         SCOPED_TRACE(c.reported);
         Simulator& s = serve(4);
-        CommLink.NumChannels = c.reported;
+        CommLink().NumChannels = c.reported;
         EXPECT_EQ(ChannelCount(), c.channels);
         SourceCopies book(SourceList);
         dialogs.boxes.clear();
@@ -251,7 +251,7 @@ TEST_F(ChannelTransfer, ALateWriteIsRestoredAndADroppedLinkShowsOneMessageAndClo
     for (const int lateMs : {500, 3000}) {
         SCOPED_TRACE(lateMs);
         Simulator& s = serve(4);
-        CommLink.ReplyTimeoutMs = 200;
+        CommLink().ReplyTimeoutMs = 200;
         SimParamSet& inst = SimParamsOf(s);
         const SimParamSet before = inst;
         s.addFault(SimFault::LateReply, 1, QStringLiteral("HA2 "), lateMs);
@@ -259,7 +259,7 @@ TEST_F(ChannelTransfer, ALateWriteIsRestoredAndADroppedLinkShowsOneMessageAndClo
         SetSensor(book.channels[1], 150, 1, 2.5, 4, 2, 1, 3, 4, 12);
         SetSensor(book.channels[2], 90, 0, 0.1, 16, 16, 3, 5, 2, 99);
         dialogs.boxes.clear();
-        const bool drops = lateMs > 6 * CommLink.ReplyTimeoutMs;
+        const bool drops = lateMs > 6 * CommLink().ReplyTimeoutMs;
         EXPECT_EQ(ChannelDownload(book, SensorTwin(), Checked({1, 2})),
                   drops ? DownloadOutcome::RestoreFailed : DownloadOutcome::Restored);
         EXPECT_EQ(dialogs.boxTexts(),

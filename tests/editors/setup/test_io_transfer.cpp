@@ -161,7 +161,7 @@ TEST_F(IoTransfer, MoreChannelsThanTheTablesHoldStillMeansSixteenPairs) {
     // is one the link state was left with.
     Simulator& s = serve(4);
     s.setChannels(6);
-    CommLink.NumChannels = 6;
+    CommLink().NumChannels = 6;
     ASSERT_EQ(Comm_GetChannels(), 6);
     EXPECT_EQ(IoPairCount(), 16);
     const IoTables edited = EditedTables();

@@ -420,7 +420,7 @@ TEST_F(LogicTransfer, OpenedFromTheProcessEditorComposedDownloadedAndPictured) {
     frmProcess& pe = newForm();
     pe.Form_Load();
     ASSERT_TRUE(pe.mnuEditLogic->isEnabled());
-    CommLink.OnlineWarningShown = false;
+    CommLink().OnlineWarningShown = false;
 
     bool driven = false;
     QString shot;

@@ -65,7 +65,7 @@ TEST_F(SetupScreens, TheSensorEditorOpensFromTheEditMenuAfterTheNoteUploadsEdits
     inst.sensors[4].v[6] = 3;           // Inline
     frmProcess& p = openProcessEditor();
     ASSERT_TRUE(p.mnuEditSensors->isEnabled());
-    CommLink.OnlineWarningShown = false;
+    CommLink().OnlineWarningShown = false;
     dialogs.boxAnswers = {vbOK, vbOK};  // the note, then "write the changes now"
     bool ran = false;
     WhenModal([&](QWidget* w) {

@@ -4,7 +4,13 @@
 // 200 ms for 2.0 s, the poll 50 ms for 500 ms, the Ethernet connect wait 100 ms for 1 s, and
 // replies 3, 5 and 30 s late come 300, 500 and 3000 ms late. The instrument answers in order:
 // the commands that reach it while a reply is held back are answered after that reply.
+//
+// The link, the polling loop and the instrument go by one clock the test moves (ManualLinkClock):
+// it moves only once every byte written on the line has been read, so every time-out, probe and
+// drop is decided by the time set here, whatever the load of the machine. The waits of the tests
+// themselves are bounds of real time against a hang, never a measure.
 #include "link/LinkTestSupport.h"
+#include "link/ManualLinkClock.h"
 
 #include "editors/process/BatchTransfer.h"
 #include "editors/process/FilmTransfer.h"
@@ -26,8 +32,9 @@ constexpr int kPollMs = PollingController::kDefaultPeriodMs / kScale;
 constexpr int kConnectWaitMs = kEthernetConnectWaitMs / kScale;
 // A reply `seconds` late on the program's clock.
 constexpr int LateMs(int seconds) { return seconds * 1000 / kScale; }
-// Far more than any of these cases needs: a wait that runs out has failed, it never hangs.
-constexpr int kGuardMs = 40 * kTimeoutMs;
+// Real time, far more than any of these cases needs: a wait that runs out has failed, it never
+// hangs.
+constexpr int kGuardMs = 60000;
 
 // The run-time replies, every number its own, so a reply taken by the wrong command shows.
 inline const QString kStatusReply = QStringLiteral("0 12.5 3 4");
@@ -67,26 +74,42 @@ public:
     QString shownPower(int) const override { return QStringLiteral("0.0"); }
     int sliderValue(int) const override { return 0; }
     void updateReadings(const RunReadings&) override { ++readingsShown; }
+    void showAnswering(bool) override {}
 };
 
-// The program's polling loop on a timer of the shortened period.
+// The polling loop's tick source on a link clock: the test's own, like the link's.
+class ClockPollClock final : public PollClock {
+public:
+    ClockPollClock(LinkClock& clock, std::function<void()> tick) : timer_(clock, std::move(tick)) {}
+    int period() const override { return period_; }
+    void setPeriod(int ms) override {
+        period_ = ms;
+        if (timer_.isActive()) timer_.start(ms);
+    }
+    bool isRunning() const override { return timer_.isActive(); }
+    void start() override { timer_.start(period_); }
+    void stop() override { timer_.stop(); }
+
+private:
+    ClockTimer timer_;
+    int period_ = kPollMs;
+};
+
+// The program's polling loop, ticked at the shortened period on the link's clock.
 class Polling {
 public:
-    Polling() : clock_(&timer_), loop_(view, clock_, kPollMs) {
-        timer_.setInterval(kPollMs);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { loop_.tick(); });
-        timer_.start();
+    explicit Polling(LinkClock& clock) : clock_(clock, [this] { loop_.tick(); }), loop_(view, clock_, kPollMs) {
+        clock_.start();
     }
     // Stops the ticks and lets a tick still waiting for its reply end.
     void stop() {
-        timer_.stop();
+        clock_.stop();
         WaitUntil([this] { return !loop_.inTick(); }, kGuardMs);
     }
     CountingView view;
 
 private:
-    QTimer timer_;
-    TimerPollClock clock_;
+    ClockPollClock clock_;
     PollingController loop_;
 };
 
@@ -94,23 +117,77 @@ private:
 
 class RecoveryTest : public LinkTest {
 protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        if (!atProgramTimes()) Comm_UseClock(&clock);
+    }
     void TearDown() override {
         ResetRunReadings();
+        // Nothing on the test's clock outlives it.
+        if (sim) sim->useClock(nullptr);
+        Comm_UseClock(nullptr);
+        EXPECT_EQ(clock.settleOverruns(), 0);
         LinkTest::TearDown();
+    }
+
+    // The cases that keep the program's own times run on the steady clock.
+    virtual bool atProgramTimes() const { return false; }
+    LinkClock& linkClock() { return atProgramTimes() ? SteadyClock() : static_cast<LinkClock&>(clock); }
+    qint64 nowMs() { return linkClock().nowNs() / 1000000; }
+
+    // Until cond holds, on the link's clock within `clockMs` of now (real time only bounds it).
+    bool withinClockMs(const std::function<bool()>& cond, qint64 clockMs) {
+        const qint64 until = nowMs() + clockMs;
+        WaitUntil([&] { return cond() || nowMs() > until; }, recovery::kGuardMs);
+        return cond() && nowMs() <= until;
+    }
+
+    // Every byte written on the line has been read at its far end: on TCP the present
+    // connection's counts at both ends (a connection on its way, or ended at one end only, is
+    // not settled); on the pseudo-terminal the counts since the instrument opened it. A line that
+    // is not up carries nothing.
+    bool everyByteRead() const {
+        if (!sim) return true;
+        switch (carrier) {
+        case Carrier::InProcess: return true;
+        case Carrier::Tcp: {
+            if (!sim->tcpListening()) return true;
+            const int st = socket->state();
+            if (st == SocketControl::sckConnecting || st == SocketControl::sckResolvingHost ||
+                st == SocketControl::sckHostResolved || sim->tcpConnectionPending())
+                return false;
+            const bool up = st == SocketControl::sckConnected;
+            if (up != sim->hasTcpClient()) return false;
+            return !up || (sim->bytesFromProgram() == socket->bytesHandedOut() && sim->bytesToProgram() == socket->bytesTakenIn());
+        }
+        case Carrier::Pty:
+            if (!sim->ptyOpen() || !serial->portOpen()) return true;
+            return sim->bytesFromProgram() == serial->bytesHandedOut() - ptyOutBase_ &&
+                   sim->bytesToProgram() == serial->bytesTakenIn() - ptyInBase_;
+        }
+        return true;
     }
 
     // The instrument served over the carrier, the link connected to it with the shortened
     // times, the instrument's log emptied.
     Simulator& connectTo(Carrier c) {
         Simulator& s = serve(c);
+        if (!atProgramTimes()) s.useClock(&clock);
+        // A new pseudo-terminal counts from nothing; what the port moved before went elsewhere.
+        QObject::connect(&s, &Simulator::connectionChanged, &s, [this] {
+            ptyInBase_ = serial->bytesTakenIn();
+            ptyOutBase_ = serial->bytesHandedOut();
+        });
+        ptyInBase_ = serial->bytesTakenIn();
+        ptyOutBase_ = serial->bytesHandedOut();
         s.setHandler(QStringLiteral("V"), [](const QString&) { return SimReply{'A', recovery::kStatusReply}; });
         s.setHandler(QStringLiteral("K"), [](const QString& k) {
             if (k == QLatin1String("K1")) return SimReply{'A', recovery::kOutputsReply};
             if (k == QLatin1String("K2")) return SimReply{'A', recovery::kSensorsReply};
             return SimReply{'C', QString()};
         });
-        CommLink.ReplyTimeoutMs = recovery::kTimeoutMs;
-        CommLink.EthernetConnectWaitMs = recovery::kConnectWaitMs;
+        CommLink().ReplyTimeoutMs = recovery::kTimeoutMs;
+        CommLink().EthernetConnectWaitMs = recovery::kConnectWaitMs;
         EXPECT_TRUE(Comm_Connect());
         s.clearLog();
         mainWindow.events.clear();
@@ -149,4 +226,7 @@ protected:
     }
 
     std::array<FilmRecord, NUM_FILMS + 1> instrumentFilms{}, heldFilms{};
+    ManualLinkClock clock{[this] { return everyByteRead(); }};
+    qint64 ptyInBase_ = 0;
+    qint64 ptyOutBase_ = 0;
 };

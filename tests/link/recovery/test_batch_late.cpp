@@ -12,15 +12,13 @@
 #include "platform/AppPaths.h"
 #include "support/FileHelpers.h"
 
-#include <QElapsedTimer>
-
 #include <vector>
 
 using namespace recovery;
 
 namespace {
 
-// The commands the instrument received, each with the time it came.
+// The commands the instrument received, each with the time it came on the link's clock.
 struct Arrival {
     QString command;
     qint64 atMs;
@@ -28,15 +26,11 @@ struct Arrival {
 
 class Arrivals {
 public:
-    explicit Arrivals(Simulator& s) {
-        clock_.start();
+    Arrivals(Simulator& s, const LinkClock& clock) {
         QObject::connect(&s, &Simulator::commandReceived, &s,
-                         [this](const QString& c) { list.push_back({c, clock_.elapsed()}); });
+                         [this, &clock](const QString& c) { list.push_back({c, clock.nowNs() / 1000000}); });
     }
     std::vector<Arrival> list;
-
-private:
-    QElapsedTimer clock_;
 };
 
 // From now on the first command of every batch after its "XSTART" (no probe, never its "XSTOP")
@@ -126,8 +120,8 @@ protected:
     // Once the instrument has sent everything it held back, the link has closed every batch.
     void expectNothingOwedOnceBack() {
         ASSERT_TRUE(heldBackRepliesGone());
-        EXPECT_TRUE(WaitUntil([] { return !Ledger().batchOpen() && !Ledger().stopOwed() && !Ledger().replyOwed(); },
-                              LateMs(5)))
+        EXPECT_TRUE(withinClockMs([] { return !Ledger().batchOpen() && !Ledger().stopOwed() && !Ledger().replyOwed(); },
+                                  LateMs(5)))
             << Joined(sim->commandLog().mid(sim->commandLog().size() - 8));
     }
 
@@ -156,7 +150,7 @@ TEST_P(LateInEachGroup, CostsThatGroupAloneUnlessTheLinkDrops) {
     if (!upload()) {
         ASSERT_NO_FATAL_FAILURE(readEverything());
     }
-    Arrivals arrivals(s);
+    Arrivals arrivals(s, linkClock());
     LateInEveryBatch late(s, lateMs());
     bool unsaved = false;
     BatchRunner runner(unsaved);
@@ -237,7 +231,7 @@ TEST_P(FirstStop, LateOrLostCostsAtMostTheUnlockMessage) {
     if (!upload()) {
         ASSERT_NO_FATAL_FAILURE(readEverything());
     }
-    Arrivals arrivals(s);
+    Arrivals arrivals(s, linkClock());
     if (lost()) s.addFault(SimFault::Lost, 1, QStringLiteral("XSTOP"));
     else s.addFault(SimFault::LateReply, 1, QStringLiteral("XSTOP"), lateMs());
     bool unsaved = false;
@@ -329,10 +323,11 @@ INSTANTIATE_TEST_SUITE_P(Link, DroppedMessageLeftUp, ::testing::Values(Carrier::
 // The program's reply time-out (2.0 s), probe gap and drop bound, with replies 5 and 30 s late.
 class AtProgramTimes : public LateBatchTest {
 protected:
+    bool atProgramTimes() const override { return true; }
     Simulator& connectAtProgramTimes(Carrier c) {
         Simulator& s = connectTo(c);
-        CommLink.ReplyTimeoutMs = kReplyTimeoutMs;
-        CommLink.EthernetConnectWaitMs = kEthernetConnectWaitMs;
+        CommLink().ReplyTimeoutMs = kReplyTimeoutMs;
+        CommLink().EthernetConnectWaitMs = kEthernetConnectWaitMs;
         return s;
     }
     // Until the instrument has sent what it held back, and the link has closed the batch.
@@ -344,7 +339,7 @@ protected:
 
 TEST_F(AtProgramTimes, TcpAMaterialRead5sLateCostsTheMaterialsAloneInTheWholeUpload) {
     Simulator& s = connectAtProgramTimes(Carrier::Tcp);
-    Arrivals arrivals(s);
+    Arrivals arrivals(s, linkClock());
     s.addFault(SimFault::LateReply, 1, QStringLiteral("F7?"), 5000);
     bool unsaved = false;
     BatchRunner runner(unsaved);
@@ -367,7 +362,7 @@ TEST_F(AtProgramTimes, TcpAMaterialRead5sLateCostsTheMaterialsAloneInTheWholeUpl
 TEST_F(AtProgramTimes, PtyTheFirstXstop5sLateCostsTheUnlockMessageAloneInTheWholeDownload) {
     Simulator& s = connectAtProgramTimes(Carrier::Pty);
     ASSERT_NO_FATAL_FAILURE(readEverything());
-    Arrivals arrivals(s);
+    Arrivals arrivals(s, linkClock());
     s.addFault(SimFault::LateReply, 1, QStringLiteral("XSTOP"), 5000);
     bool unsaved = false;
     BatchRunner runner(unsaved);
@@ -381,7 +376,7 @@ TEST_F(AtProgramTimes, PtyTheFirstXstop5sLateCostsTheUnlockMessageAloneInTheWhol
 
 TEST_F(AtProgramTimes, TcpAMaterialWrite30sLateDropsTheLinkAndTheBatchIsClosedOnceItAnswers) {
     Simulator& s = connectAtProgramTimes(Carrier::Tcp);
-    Arrivals arrivals(s);
+    Arrivals arrivals(s, linkClock());
     s.addFault(SimFault::LateReply, 1, QStringLiteral("F3 "), 30000);
     dialogs.boxAnswers << vbNo;   // the name's write is not tried again
     bool unsaved = false;

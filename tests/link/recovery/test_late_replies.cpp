@@ -37,23 +37,36 @@ protected:
     void expectClosedOnceBack() {
         ASSERT_TRUE(heldBackRepliesGone());
         const qsizetype at = sim->commandLog().size();
-        EXPECT_TRUE(WaitUntil([&] { return !Ledger().batchOpen() && !Ledger().stopOwed(); }, LateMs(5)))
+        EXPECT_TRUE(withinClockMs([&] { return !Ledger().batchOpen() && !Ledger().stopOwed(); }, LateMs(5)))
             << sim->commandLog().mid(at).join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(sim->countOf(QStringLiteral("XSTOP")), 1) << sim->commandLog().join(QLatin1Char(' ')).toStdString();
     }
 };
 
-TEST_P(LateReply, InAPollIsNeverTakenAndPollingResumesByItself) {
+TEST_P(LateReply, InAPollIsNeverTakenAndPollingResumesByItselfWithinTheDropBound) {
     Simulator& s = connectTo(carrierOf());
     const QString id = Comm_GetID();
-    Polling poll;
+    Polling poll(clock);
     ASSERT_TRUE(WaitUntil([&] { return poll.view.readingsShown >= 2; }, kGuardMs));
     const qsizetype from = s.commandLog().size();
     s.addFault(SimFault::LateReply, 1, QStringLiteral("K1"), lateMs());
     ASSERT_TRUE(WaitUntil([&] { return s.commandLog().mid(from).contains(QStringLiteral("K1")); }, kGuardMs));
-    // The late reply has gone out, and with it the replies held back behind it; then the polls
-    // come back of themselves.
+    // The late reply has gone out, and with it the replies held back behind it.
     ASSERT_TRUE(heldBackRepliesGone());
+    const QString notFound = QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate.");
+    if (linkDrops()) {
+        // Polling and batches have one patience: a reply owed past the drop bound gives the
+        // instrument up, as any failed connect does; polling then waits for the user's Find.
+        ASSERT_TRUE(WaitUntil([&] { return !Comm_IsOnline(); }, kGuardMs));
+        EXPECT_EQ(dialogs.boxTexts(), QStringList{notFound});
+        EXPECT_TRUE(mainWindow.events.contains(QStringLiteral("caption:KDX-740 Comm - [Off Line]")));
+        EXPECT_GE(poll.view.editInstrumentDisabled, 1);
+        EXPECT_FALSE(Ledger().replyOwed());
+        s.clearLog();
+        ASSERT_TRUE(Comm_Connect());
+        EXPECT_EQ(s.commandLog().first(), QStringLiteral("@"));
+    }
+    // The polls come back and take their own replies.
     const int shown = poll.view.readingsShown;
     ASSERT_TRUE(WaitUntil([&] { return poll.view.readingsShown >= shown + 3; }, kGuardMs));
     poll.stop();
@@ -61,15 +74,17 @@ TEST_P(LateReply, InAPollIsNeverTakenAndPollingResumesByItself) {
     EXPECT_TRUE(Comm_IsOnline());
     EXPECT_EQ(Comm_GetID(), id);
     EXPECT_EQ(Comm_GetChannels(), 4);
-    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(mainWindow.events.contains(QStringLiteral("caption:KDX-740 Comm - [Off Line]")));
-    EXPECT_EQ(poll.view.editInstrumentDisabled, 0);
     ExpectReadingsOfTheReplies();
-    // The instrument got the poll's commands, the probes and the reconnect's channel count.
-    const QStringList sent = s.commandLog().mid(from);
-    for (const QString& c : sent)
-        EXPECT_TRUE((QStringList{"V", "K2", "K1", "@", "J"}).contains(c)) << c.toStdString();
-    EXPECT_GE(sent.count(QStringLiteral("@")), 1);
+    if (!linkDrops()) {
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(mainWindow.events.contains(QStringLiteral("caption:KDX-740 Comm - [Off Line]")));
+        EXPECT_EQ(poll.view.editInstrumentDisabled, 0);
+        // The instrument got the poll's commands, the probes and the reconnect's channel count.
+        const QStringList sent = s.commandLog().mid(from);
+        for (const QString& c : sent)
+            EXPECT_TRUE((QStringList{"V", "K2", "K1", "@", "J"}).contains(c)) << c.toStdString();
+        EXPECT_GE(sent.count(QStringLiteral("@")), 1);
+    }
     EXPECT_FALSE(Ledger().replyOwed());
 }
 

@@ -46,8 +46,8 @@ TEST_P(LostFrames, EveryTenthFrameLostThePollsGoOnWithTheirOwnReplies) {
     Simulator& s = connectTo(GetParam());
     const QString id = Comm_GetID();
     s.setLoseEvery(10);
-    Polling poll;
-    ASSERT_TRUE(WaitUntil([&] { return poll.view.readingsShown >= 12; }, 4 * kGuardMs));
+    Polling poll(clock);
+    ASSERT_TRUE(WaitUntil([&] { return poll.view.readingsShown >= 12; }, kGuardMs));
     poll.stop();
     s.setLoseEvery(0);
     EXPECT_GE(s.lostCommands().size(), 3);

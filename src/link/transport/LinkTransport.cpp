@@ -1,6 +1,6 @@
-#include "link/LinkTransport.h"
+#include "link/transport/LinkTransport.h"
 
-#include "link/CommFrame.h"
+#include <algorithm>
 
 InProcessTransport::InProcessTransport(QObject* parent) : LinkTransport(parent) {}
 

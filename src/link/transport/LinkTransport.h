@@ -1,13 +1,14 @@
 #pragma once
-// What the exchange needs of a transport: open, drop stale input, write a frame, take what has
-// arrived. Bytes reach a transport through the event loop (a notifier, or a timer of the far end),
-// and every event handled ends a sleep of the reply wait, so a transport needs no signal of its
-// own to wake it. One transport each for
-// RS-232, USB and Ethernet over the controls the main window lends; an in-process one lets tests
-// run the real exchange against an instrument that lives in the same program.
+// What the link needs of a transport: open and close its line, the line's name, drop stale
+// input, write a frame, take what has arrived. Bytes reach a transport through the event loop (a
+// notifier, or a timer of the far end), and every event handled ends a sleep of the reply wait,
+// so a transport needs no signal of its own to wake it. One transport each for RS-232, USB and
+// Ethernet over the controls the main window lends; an in-process one lets tests run the real
+// exchange against an instrument that lives in the same program.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -18,9 +19,13 @@ public:
     using QObject::QObject;
     ~LinkTransport() override = default;
 
-    // Used by the connect when this transport stands in for CommType's; true when usable. The
-    // transports of CommType are opened by the connect's own steps, never through this.
-    virtual bool open() { return false; }
+    // Opens the line as the connect does (the port, the chosen USB instrument, the connection
+    // to the address); true when it is usable.
+    virtual bool open() = 0;
+    // Closes it.
+    virtual void close() = 0;
+    // The line the transport talks on: a reply owed on one line cannot come on another.
+    virtual QString lineName() const = 0;
     // Drops every byte received so far and not yet taken (called before every send).
     virtual void discardInput() = 0;
     // Writes a whole frame; false when it did not go out (a closed port or socket). Faults are
@@ -61,6 +66,8 @@ public:
     QByteArray pending() const { return pending_; }
 
     bool open() override { return openable_; }
+    void close() override {}
+    QString lineName() const override { return QStringLiteral("installed"); }
     void discardInput() override { pending_.clear(); }
     bool send(const QByteArray& frame) override;
     bool hasInput() const override { return !pending_.isEmpty(); }

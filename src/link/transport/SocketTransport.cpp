@@ -1,0 +1,32 @@
+#include "link/transport/SocketTransport.h"
+
+#include "platform/SocketControl.h"
+
+SocketTransport::SocketTransport(std::function<SocketControl*()> control, std::function<Line()> line,
+                                 std::function<void(int)> wait)
+    : LentControlTransport(std::move(control)), line_(std::move(line)), wait_(std::move(wait)) {}
+
+bool SocketTransport::open() {
+    SocketControl* s = control();
+    if (!s) return false;
+    const Line line = line_();
+    s->setLocalPort(0);
+    s->setRemoteHost(line.address);
+    // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
+    // port number leaves the remote port as it was.
+    bool ok = false;
+    const uint port = line.port.trimmed().toUInt(&ok);
+    if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
+    s->connectToRemote();
+    if (wait_) wait_(line.connectWaitMs);
+    return s->state() == SocketControl::sckConnected;
+}
+
+void SocketTransport::close() {
+    if (SocketControl* s = control()) s->close();
+}
+
+QString SocketTransport::lineName() const {
+    const Line line = line_();
+    return QStringLiteral("TCP ") + line.address.trimmed() + QLatin1Char(':') + line.port.trimmed();
+}
