@@ -7,6 +7,9 @@
 #   tools/under-load.sh [ROUNDS]                          whole suite, ctest -j$(nproc) (default 3 rounds)
 #   tools/under-load.sh ROUNDS BINARY [GTEST_FILTER]      one test binary, e.g.
 #   tools/under-load.sh 150 build/tests/tests_link 'Receiver*'
+#
+# KDX_HOG_NICE sets the busy loops' priority (default 19, the lowest; 0 is the tests' own, so
+# they compete with the suite for every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -20,7 +23,7 @@ mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 hogs=()
 for _ in $(seq "$(nproc)"); do
-  nice -n 19 sh -c 'while :; do :; done' &
+  nice -n "${KDX_HOG_NICE:-19}" sh -c 'while :; do :; done' &
   hogs+=($!)
 done
 trap 'kill "${hogs[@]}" 2>/dev/null; rm -rf "$scratch"' EXIT
