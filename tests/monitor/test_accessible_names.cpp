@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 
 #include "common/AccessibleWalk.h"
+#include "common/Artefacts.h"
 #include "link/frmComm.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
@@ -290,6 +291,7 @@ TEST_F(AccessibleNames, DataLogWindowNamesItsFieldsAndEachSpinnerArrowAfterItsFi
               "Start Minutes Up");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(d->spnInterval->downButton())->text(QAccessible::Name),
               "Log Interval Seconds Down");
+    EXPECT_TRUE(test_common::SaveScreenshot(*d, QStringLiteral("data_log.png")));
 }
 
 TEST_F(AccessibleNames, GraphSettingsNameEachValueAndCheckBoxWithItsAxis) {
@@ -310,6 +312,7 @@ TEST_F(AccessibleNames, GraphSettingsNameEachValueAndCheckBoxWithItsAxis) {
     EXPECT_EQ(walk.labels.value("lblYGrid2"), "Grid Spacing");
     EXPECT_EQ(walk.labels.value("lblInterval"), "Interval");
     EXPECT_EQ(walk.labels.value("lblXGrid"), "Grid Spacing");
+    EXPECT_TRUE(test_common::SaveScreenshot(*g, QStringLiteral("configure_graph.png")));
 }
 
 TEST_F(AccessibleNames, SensorReadingsNameEveryCellWithItsSensorAndReading) {
@@ -335,6 +338,10 @@ TEST_F(AccessibleNames, ProgressWindowNamesItsBar) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(problemsOf(s), "");
     EXPECT_EQ(AccessibleWalk(s).names.value("prgLoadStat"), "Progress");
+    w.splash().setLabel1(QStringLiteral("Reading Materials:"));
+    w.splash().setLabel2(QStringLiteral("Material 37"));
+    s->prgLoadStat->setValue(37);
+    EXPECT_TRUE(test_common::SaveScreenshot(*s, QStringLiteral("progress_window.png")));
     w.splash().unload();
 }
 

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "common/AccessibleWalk.h"
+#include "common/Artefacts.h"
 #include "instrument/Simulator.h"
 #include "link/frmComm.h"
 
@@ -97,6 +98,7 @@ TEST_P(FindByKeys, TheFocusStaysOnFindAndTheResponseBoxSaysWhatWasFound) {
     QAccessibleTextInterface* text = response->textInterface();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(0, text->characterCount()), a.found ? sim.identification() : before);
+    EXPECT_TRUE(test_common::SaveScreenshot(*f, QStringLiteral("comm_setup_find_%1.png").arg(QLatin1String(a.name))));
 
     // The next Tab goes on from Find to Close, not from the top of the window.
     QTest::keyClick(f->cmdFind, Qt::Key_Tab);

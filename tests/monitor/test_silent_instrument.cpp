@@ -8,6 +8,8 @@
 #include "MainWindowFixture.h"
 #include "SimulatedLine.h"
 
+#include "common/Artefacts.h"
+
 #include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
 #include "link/frmComm.h"
@@ -140,6 +142,8 @@ TEST_P(SilentInstrument, DuringARunSaysSoShowsNoReadingAsCurrentAndIsNotFoundPas
     EXPECT_TRUE(Comm_IsOnline());
     EXPECT_LE(silentForMs(), 4000);
     EXPECT_EQ(shownReadings(w), "");
+    EXPECT_TRUE(test_common::SaveScreenshot(w, GetParam() == Line::Tcp ? QStringLiteral("main_window_not_answering_tcp.png")
+                                                                       : QStringLiteral("main_window_not_answering_pty.png")));
     const double sample = LiveGraph.SampleIdx;
     const qint64 logged = logSize();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
