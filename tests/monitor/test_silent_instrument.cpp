@@ -177,5 +177,32 @@ TEST_P(SilentInstrument, DuringARunSaysSoShowsNoReadingAsCurrentAndIsNotFoundPas
     EXPECT_TRUE(turnUntil([&] { return LiveGraph.SampleIdx > sample && logSize() > logged; }, 5000));
 }
 
+// One reply five seconds late, well inside the drop bound: the window says the instrument is not
+// answering while it owes that reply, then, with the first poll whose readings come, shows the
+// run again as current, on line throughout and without a box.
+TEST_P(SilentInstrument, AReplyLateOnceIsShownAsNotAnsweringUntilThePollAfterItComes) {
+    frmMain& w = startOnLine();
+    press(w.cmdStart);
+    ASSERT_TRUE(turnUntil([&] { return w.Phase() == 13 && w.txtOutRate[0]->text() != "0.00"; }, 20000)) << w.Phase();
+    ASSERT_TRUE(turnUntil([&] { return logSize() > 0 && LiveGraph.SampleIdx > 3; }, 5000));
+
+    sim.addFault(SimFault::LateReply, 1, QString(), 5000);
+    ASSERT_TRUE(turnUntil([&] { return w.windowTitle() != kOnLine; }, 20000));
+    EXPECT_EQ(w.windowTitle(), kNotAnswering);
+    EXPECT_EQ(shownReadings(w), "");
+    const double sample = LiveGraph.SampleIdx;
+    const qint64 logged = logSize();
+
+    ASSERT_TRUE(turnUntil([&] { return w.windowTitle() == kOnLine; }, 60000)) << w.windowTitle().toStdString();
+    EXPECT_TRUE(Comm_IsOnline());
+    EXPECT_TRUE(turnUntil([&] { return w.txtPhase->text() == "Deposit" && w.txtTime->text() != "" &&
+                                       w.txtLayerNum->text() != "" && w.txtOutRate[0]->text() != ""; },
+                          5000));
+    EXPECT_TRUE(turnUntil([&] { return LiveGraph.SampleIdx > sample && logSize() > logged; }, 5000));
+    EXPECT_EQ(w.windowTitle(), kOnLine);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(CommSetupFormIfLoaded(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Monitor, SilentInstrument, ::testing::Values(Line::Tcp, Line::Pty),
                          [](const auto& info) { return std::string(info.param == Line::Tcp ? "Tcp" : "Pty"); });
