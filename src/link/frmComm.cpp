@@ -4,6 +4,7 @@
 #include "platform/SocketControl.h"
 
 #include "support/MainWindowHooks.h"
+#include "support/ScreenReader.h"
 #include "support/Shell.h"
 #include "support/TextHelpers.h"
 #include "support/WindowPlacement.h"
@@ -85,6 +86,7 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     // On this desktop a screen reader takes a combo box's label from the label that names it;
     // the fields beside a caption are read with it too.
     lblBaud->setBuddy(cboBaud);
+    for (QComboBox* c : {cboRS232, cboBaud, cboUSB}) NameListAfterField(c);
     lblPort->setBuddy(txtEport);
     auto* g1 = new QGridLayout(Frame1);
     g1->addWidget(optComm[0], 0, 0);
@@ -150,6 +152,9 @@ frmComm::frmComm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A screen reader names the label by the reason it shows; while it shows none it takes no
+    // focus (showPortStatus).
+    lblStatus->setFocusPolicy(Qt::NoFocus);
     lblStatus->hide();
     auto* top = new QVBoxLayout(this);
     top->addLayout(columns);
@@ -282,7 +287,8 @@ void frmComm::cmdFind_Click() {
         txtRcv->setPlainText(Comm_GetID());
         if (optComm[1]->isChecked()) LoadUSBList();
     }
-    showPortStatus();
+    // A refused search is told even when its reason is the one shown already.
+    showPortStatus(!CommLink().Online);
     FindBusy = false;
     if (wasActive && isVisible()) giveFocusBack(hadFocus ? hadFocus.data() : cmdFind);
     finishHandler();
@@ -319,7 +325,7 @@ void frmComm::cmdOK_Click() {
     close();
 }
 
-void frmComm::showPortStatus() {
+void frmComm::showPortStatus(bool tellAgain) {
     // The serial port's reason, or why the instrument's Ethernet address gave no connection; a
     // USB search fails by the connect's own messages.
     QString reason;
@@ -334,7 +340,12 @@ void frmComm::showPortStatus() {
                      QStringLiteral(". Verify the Ethernet address and port and that the instrument is on the "
                                     "network, then press Find.");
     }
+    const bool same = lblStatus->text() == reason;
+    // A changed text tells a screen reader itself (the label's name is its text).
     lblStatus->setText(reason);
+    // A reason can be selected and copied with the mouse; an empty label takes no focus.
+    lblStatus->setFocusPolicy(reason.isEmpty() ? Qt::NoFocus : Qt::ClickFocus);
+    if (tellAgain && same && !reason.isEmpty()) TellNameChanged(lblStatus);
 }
 
 void frmComm::finishHandler() {

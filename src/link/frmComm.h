@@ -70,7 +70,8 @@ private:
     void Form_Unload();
     void LoadUSBList();
     void finishHandler();
-    void showPortStatus();
+    // tellAgain: a screen reader hears the reason even when it is the one shown already.
+    void showPortStatus(bool tellAgain = false);
     void giveFocusBack(QWidget* control);
 
     friend void ShowCommSetupOnTop(frmComm* form);

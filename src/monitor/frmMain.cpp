@@ -24,6 +24,7 @@
 #include "support/AppIcon.h"
 #include "support/ErrHandler.h"
 #include "support/Numbers.h"
+#include "support/ScreenReader.h"
 #include "support/Shell.h"
 #include "support/TextHelpers.h"
 #include "support/WindowPlacement.h"
@@ -254,6 +255,7 @@ void frmMain::buildControls() {
     cboProcess->setMaxVisibleItems(20);
     // On this desktop a screen reader takes a combo box's label from the label that names it.
     lblProcess->setBuddy(cboProcess);
+    NameListAfterField(cboProcess);
     lblLayer = makeLabel(fraOnLine, QStringLiteral("lblLayer"), QStringLiteral("Layer:"));
     txtLayerNum = makeLabel(fraOnLine, QStringLiteral("txtLayerNum"), QString(), QStringLiteral("Current process layer."));
     Label1 = makeLabel(fraOnLine, QStringLiteral("Label1"), QStringLiteral("of"));
@@ -526,6 +528,9 @@ void frmMain::Form_Resize() {
 }
 
 void frmMain::changeEvent(QEvent* event) {
+    // The caption says whether the instrument is on line, off line or not answering; it changes
+    // on its own, and a screen reader is told (a window's name is its caption).
+    if (event->type() == QEvent::WindowTitleChange) TellNameChanged(this);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         // Form_GotFocus: Edit|Instrument follows the link's on-line state.
         mnuEditInstrument->setEnabled(Comm_IsOnline());

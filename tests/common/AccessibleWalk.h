@@ -94,6 +94,14 @@ public:
         return at && at->object() != window ? at : nullptr;
     }
 
+    // Every object of the window's accessibility tree that says it holds the focus (a screen
+    // reader may take any of them), each as its name, or its kind where it has none.
+    static QStringList FocusedObjects(QWidget* window) {
+        QStringList found;
+        collectFocused(QAccessible::queryAccessibleInterface(window), window, 0, found);
+        return found;
+    }
+
     // The texts of the labels an object's relations give, in order, joined by a blank.
     static QString LabelsOf(QAccessibleInterface* a) {
         QStringList texts;
@@ -220,6 +228,21 @@ private:
             if (c->state().focused && spokenName(c).isEmpty() && LabelsOf(c).isEmpty())
                 unnamed_ << QStringLiteral("unnamed focused %1").arg(describe(c));
             visitFocused(c, window, depth + 1);
+        }
+    }
+
+    static void collectFocused(QAccessibleInterface* a, const QWidget* window, int depth, QStringList& found) {
+        if (!a || depth > 12) return;
+        for (int i = 0; i < a->childCount(); ++i) {
+            QAccessibleInterface* c = a->child(i);
+            if (!c) continue;
+            const auto* w = qobject_cast<const QWidget*>(c->object());
+            if (w && w->window() != window) continue;
+            if (c->state().focused) {
+                const QString name = spokenName(c);
+                found << (name.isEmpty() ? describe(c) : name);
+            }
+            collectFocused(c, window, depth + 1, found);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "editors/grid/ParamGrid.h"
 
 #include "support/ErrHandler.h"
+#include "support/ScreenReader.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -61,7 +63,17 @@ public:
         const ParamGrid::Cell& c = grid_->cell(row, col);
         if (c.kind == EditKind::List) {
             auto* combo = new GridCombo(parent);
-            combo->setAccessibleName(grid_->cellTitle(row, col));
+            const QString title = grid_->cellTitle(row, col);
+            combo->setAccessibleName(title);
+            // On this desktop a screen reader speaks a combo box by the item it shows and takes
+            // its label from the label that names it: the cell's title, never shown (the caption
+            // and the header are).
+            auto* label = new QLabel(title, parent);
+            label->hide();
+            label->setBuddy(combo);
+            connect(combo, &QObject::destroyed, label, &QObject::deleteLater);
+            // Its list, which takes the focus when it opens, is named after the cell too.
+            NameListAfterField(combo);
             combo->setProperty(kPicked, kNoPick);
             combo->addItems(c.rule.listItems());
             combo->setFrame(false);
@@ -161,6 +173,9 @@ ParamGrid::ParamGrid(QWidget* parent, const QString& name) : QTableWidget(parent
     }
     delegate_ = new ParamGridDelegate(this);
     setItemDelegate(delegate_);
+    // The current cell says it holds the focus only while the grid (or its open cell) does: one
+    // focused object in a window of several grids.
+    KeepCurrentItemWhileUnfocused(this);
     // No "selected clicked" trigger: on the current cell it waits a double-click interval before
     // the editor opens, and keys typed meanwhile would land in the grid instead of the cell. The
     // click handler below opens every clicked cell at once.
@@ -339,6 +354,9 @@ QString ParamGrid::cellText(int row, int column) const {
 QString ParamGrid::cellName(int row, int column) const {
     const QString title = cellTitle(row, column);
     if (title.isEmpty() || column < 0) return title;
+    // The value of a cell that does not apply is not shown (it is written in white): it is not
+    // read either.
+    if (!cellApplies(row, column)) return title + QStringLiteral(": not used");
     const QString shown = cellText(row, column).trimmed();
     return shown.isEmpty() ? title : title + QStringLiteral(": ") + shown;
 }
@@ -385,6 +403,16 @@ void ParamGrid::setCellColor(int row, int column, const QColor& text) {
     it->setForeground(text);
 }
 
+void ParamGrid::setCellApplies(int row, int column, bool applies) {
+    if (!validCell(row, column)) return;
+    Cell& c = cell(row, column);
+    c.applies = applies;
+    c.kind = applies ? c.rule.edit : EditKind::None;
+    setCellColor(row, column, applies ? QColor(0, 0, 0) : QColor(255, 255, 255));
+}
+
+bool ParamGrid::cellApplies(int row, int column) const { return !validCell(row, column) || cell(row, column).applies; }
+
 QColor ParamGrid::cellColor(int row, int column) const {
     const QTableWidgetItem* it = itemAt(row, column);
     return it ? it->foreground().color() : QColor();
@@ -405,8 +433,16 @@ void ParamGrid::loadCell(int row, int column) {
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-int ParamGrid::currentDataRow() const { return currentRow(); }
-int ParamGrid::currentDataColumn() const { return currentColumn() - 1; }
+// The cell being edited or last chosen, also while the focus is elsewhere (the current cell is
+// then put aside: KeepCurrentItemWhileUnfocused).
+int ParamGrid::currentDataRow() const {
+    const QModelIndex at = CurrentItemOf(this);
+    return at.isValid() ? at.row() : -1;
+}
+int ParamGrid::currentDataColumn() const {
+    const QModelIndex at = CurrentItemOf(this);
+    return at.isValid() ? at.column() - 1 : -2;
+}
 bool ParamGrid::editing() const { return state() == QAbstractItemView::EditingState; }
 
 void ParamGrid::startEdit(int row, int column) {

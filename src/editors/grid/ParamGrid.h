@@ -59,12 +59,17 @@ public:
     // focus-loss commit).
     void setCellText(int row, int column, const QString& text);
     void setCellColor(int row, int column, const QColor& text);       // text colour
+    // A cell that does not apply (its channel has no shutter, its relay no pulses) keeps its
+    // value, written in white, cannot be opened, and is read as not used; one that applies is
+    // black and opens by its rule.
+    void setCellApplies(int row, int column, bool applies);
+    bool cellApplies(int row, int column) const;
     QColor cellColor(int row, int column) const;
     // A cell as a screen reader names it (column -1: the caption): the row's caption, an indented
     // caption after the caption it belongs to, a number after the page name ("Input 3"); a value
     // cell adds its column's header where the grid has several columns or a header other than
-    // "Value", then the value it shows ("Rate (A/s): 12.5", "Tooling (%), Sensor 2: 100"). A
-    // row without a caption is blank and has no name.
+    // "Value", then the value it shows ("Rate (A/s): 12.5", "Tooling (%), Sensor 2: 100"), or
+    // "not used" for a cell that does not apply. A row without a caption is blank and has no name.
     QString cellName(int row, int column) const;
     // The same without the value: the name of the cell's editor while it is open ("Tooling (%),
     // Sensor 2"), which holds the focus then.
@@ -129,6 +134,7 @@ private:
         CellRule rule;
         EditKind kind = EditKind::None;
         bool untouched = true;  // the text is the program's own
+        bool applies = true;    // false: written in white, closed, read as not used
     };
     Cell& cell(int row, int column);
     const Cell& cell(int row, int column) const;

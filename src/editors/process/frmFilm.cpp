@@ -7,6 +7,7 @@
 #include "editors/process/FilmTransfer.h"
 #include "link/Comm.h"
 #include "support/ErrHandler.h"
+#include "support/ScreenReader.h"
 #include "support/TextHelpers.h"
 
 #include <QCloseEvent>
@@ -59,6 +60,7 @@ void frmFilm::buildControls() {
     cboFilms = new FilmCombo(this);
     named(cboFilms, "cboFilms", QStringLiteral("Films"));
     cboFilms->setMaxVisibleItems(20);
+    NameListAfterField(cboFilms);
     cboFilms->setToolTip(QStringLiteral("Select and name film."));
     cboFilms->setValidator(new QRegularExpressionValidator(SendableNamePattern(), cboFilms));
     // The combo itself holds the focus for its text (the text field's focus goes to it), so its
@@ -71,6 +73,7 @@ void frmFilm::buildControls() {
     cboMaterials = new QComboBox(this);
     named(cboMaterials, "cboMaterials", QStringLiteral("Materials"));
     cboMaterials->setMaxVisibleItems(20);
+    NameListAfterField(cboMaterials);
     cboMaterials->setToolTip(QStringLiteral("Select a material for this film."));
     // On this desktop a screen reader reads a combo box by the entry it shows and its label by
     // the label that names it ("Film 7:", "Material 2:").

@@ -13,6 +13,7 @@
 #include "params/ParamColumns.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
+#include "support/ScreenReader.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -188,6 +189,7 @@ frmLayer::frmLayer(QWidget* owner, QTreeWidgetItem* node)
     // On this desktop a screen reader reads a combo box by the entry it shows and its label by
     // the label that names it.
     lblNumber->setBuddy(cboFilms);
+    NameListAfterField(cboFilms);
 
     grdLayer1 = new ParamGrid(this, QStringLiteral("Setup"));
     grdLayer1->setObjectName(QStringLiteral("grdLayer1"));
@@ -364,7 +366,7 @@ void frmLayer::cmdDnLoad_Click() {
 void ShowLayerEditor(QWidget* owner) {
     if (!IsLayerNum(CurrentLayerNum)) return;
     QTreeWidgetItem* node = nullptr;
-    if (frmProcess* pf = ProcessForm()) node = pf->TV1->currentItem();
+    if (frmProcess* pf = ProcessForm()) node = pf->TV1->itemFromIndex(CurrentItemOf(pf->TV1));
     frmLayer form(owner, node);
     form.Form_Load();
     form.runModal();

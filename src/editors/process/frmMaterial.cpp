@@ -8,6 +8,7 @@
 #include "platform/MsgBox.h"
 #include "support/TextHelpers.h"
 #include "support/Numbers.h"
+#include "support/ScreenReader.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -84,6 +85,7 @@ void frmMaterial::buildControls() {
     named(cboMaterials, "cboMaterials", QStringLiteral("Materials"));
     cboMaterials->setToolTip(QStringLiteral("Select a material to edit."));
     cboMaterials->setMaxVisibleItems(20);
+    NameListAfterField(cboMaterials);
     cboMaterials->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("W").repeated(16)));
 
     lblMaterial[0] = new QLabel(RowCaption(densityRow()), this);

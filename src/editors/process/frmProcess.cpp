@@ -14,6 +14,7 @@
 #include "support/ErrHandler.h"
 #include "support/FileHelpers.h"
 #include "support/MainWindowHooks.h"
+#include "support/ScreenReader.h"
 #include "support/TextHelpers.h"
 
 #include <QAction>
@@ -219,6 +220,8 @@ void frmProcess::buildControls() {
     TV1 = tree;
     TV1->setObjectName(QStringLiteral("TV1"));
     TV1->setAccessibleName(QStringLiteral("Processes and Layers"));
+    // The selected node says it holds the focus only while the tree does.
+    KeepCurrentItemWhileUnfocused(TV1);
     TV1->setHeaderHidden(true);
     TV1->setColumnCount(1);
     TV1->setToolTip(QStringLiteral("Click to edit parameters."));

@@ -189,9 +189,9 @@ void frmChannels::InitForm() {
 }
 
 void frmChannels::setCellShown(int row, int column, bool shown) {
-    // A hidden cell keeps its value, written in white, and cannot be opened.
-    grid->setCellKind(row, column, shown ? grid->rule(row, column).edit : EditKind::None);
-    grid->setCellColor(row, column, shown ? kShown : kHidden);
+    // A hidden cell keeps its value, written in white (kHidden), cannot be opened and is read as
+    // not used; a shown one is black (kShown).
+    grid->setCellApplies(row, column, shown);
 }
 
 void frmChannels::LoadForm() {

@@ -31,7 +31,6 @@ namespace {
 const QColor kOn(0, 255, 0);
 const QColor kOff(255, 0, 0);
 const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
 
 const QStringList kOwners = {QStringLiteral("Unused"), QStringLiteral("Logic"), QStringLiteral("Comm"),
                              QStringLiteral("Sensor"), QStringLiteral("Source")};
@@ -360,11 +359,10 @@ void frmIO::LoadGridRelays() {
 }
 
 void frmIO::setTimeCell(int row) {
-    // A latched relay (no pulses) keeps its width but its Time cell is blank white and cannot
-    // be opened.
+    // A latched relay (no pulses) keeps its width but its Time cell is blank white, cannot be
+    // opened and is read as not used.
     const bool pulsed = Working.relays[static_cast<size_t>(row + 1)].Pulses != 0;
-    grdRelays->setCellKind(row, ReTime, pulsed ? EditKind::List : EditKind::None);
-    grdRelays->setCellColor(row, ReTime, pulsed ? kBlack : kWhite);
+    grdRelays->setCellApplies(row, ReTime, pulsed);
 }
 
 void frmIO::fitGridWidths() {

@@ -4,6 +4,7 @@
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
+#include "support/ScreenReader.h"
 #include "support/TextHelpers.h"
 
 #include <QComboBox>
@@ -101,6 +102,8 @@ void frmLogic::buildControls() {
         l->setObjectName(name);
         l->setAccessibleName(spoken);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Its current entry says it holds the focus only while the list does.
+        KeepCurrentItemWhileUnfocused(l);
         l->setFixedWidth(listWidth(widest));
         l->setMinimumHeight(listHeight);
         return l;
@@ -158,6 +161,7 @@ void frmLogic::buildControls() {
     // On this desktop a screen reader reads a combo box by the entry it shows and its label by
     // the label that names it (the statement's number).
     lblNumber->setBuddy(cboNames);
+    NameListAfterField(cboNames);
 
     cmdCopy = button(QStringLiteral("cmdCopy"), QStringLiteral("Cop&y"), QStringLiteral("Copy the current logic statement."));
     cmdPaste = button(QStringLiteral("cmdPaste"), QStringLiteral("&Paste"),
@@ -520,7 +524,8 @@ void frmLogic::renameFromTypedText() {
 // Building the IF expression and choosing the action
 
 int32_t frmLogic::selectedFirstCode(const QListWidget* categories) const {
-    const QListWidgetItem* item = categories->currentItem();
+    // The category chosen, also while the focus is in another list.
+    const QListWidgetItem* item = categories->item(CurrentItemOf(categories).row());
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 

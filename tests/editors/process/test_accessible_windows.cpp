@@ -174,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                {{"txtDensity", "Density"}, {"txtZFactor", "Z Factor"}},
                "Material 1"},
         Window{"Sensors", "Sensor Setup", [](frmProcess& f) { f.mnuEditSensors->trigger(); },
-               {{"grdSensor", "Sensor Setup"}, {"grdSensor[6,1]", "Drive Type, Sensor 1: Up"}}, {},
+               // A control type other than Direct: the drive type does not apply.
+               {{"grdSensor", "Sensor Setup"},
+                {"grdSensor[5,1]", "Control Type, Sensor 1: Manual"},
+                {"grdSensor[6,1]", "Drive Type, Sensor 1: not used"}},
+               {},
                "Tooling Factor, Sensor 1: 0"},
         Window{"Sources", "Source Setup", [](frmProcess& f) { f.mnuEditSources->trigger(); },
                {{"grdSource", "Source Setup"}}, {},
