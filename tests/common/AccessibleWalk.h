@@ -98,7 +98,24 @@ public:
     // reader may take any of them), each as its name, or its kind where it has none.
     static QStringList FocusedObjects(QWidget* window) {
         QStringList found;
-        collectFocused(QAccessible::queryAccessibleInterface(window), window, 0, found);
+        for (QAccessibleInterface* a : focusedIn(window)) found << nameOrKind(a);
+        return found;
+    }
+
+    // Those of them that are not where the window's focus is: neither the control that holds it
+    // (with its own parts, such as the text of an editable combo box) nor the current item of the
+    // view whose cell editor holds it. Empty when the window has one focused object.
+    static QStringList FocusedElsewhere(QWidget* window) {
+        const QWidget* holder = window->focusWidget();
+        QStringList found;
+        for (QAccessibleInterface* a : focusedIn(window)) {
+            const QWidget* w = nullptr;
+            for (QAccessibleInterface* up = a; up && !w; up = up->parent()) w = qobject_cast<const QWidget*>(up->object());
+            const bool here = holder && w &&
+                              (w == holder || holder->isAncestorOf(w) ||
+                               (qobject_cast<const QAbstractItemView*>(w) && w->isAncestorOf(holder)));
+            if (!here) found << nameOrKind(a);
+        }
         return found;
     }
 
@@ -231,17 +248,26 @@ private:
         }
     }
 
-    static void collectFocused(QAccessibleInterface* a, const QWidget* window, int depth, QStringList& found) {
+    static QString nameOrKind(QAccessibleInterface* a) {
+        const QString name = spokenName(a);
+        return name.isEmpty() ? describe(a) : name;
+    }
+
+    static QList<QAccessibleInterface*> focusedIn(QWidget* window) {
+        QList<QAccessibleInterface*> found;
+        collectFocused(QAccessible::queryAccessibleInterface(window), window, 0, found);
+        return found;
+    }
+
+    static void collectFocused(QAccessibleInterface* a, const QWidget* window, int depth,
+                               QList<QAccessibleInterface*>& found) {
         if (!a || depth > 12) return;
         for (int i = 0; i < a->childCount(); ++i) {
             QAccessibleInterface* c = a->child(i);
             if (!c) continue;
             const auto* w = qobject_cast<const QWidget*>(c->object());
             if (w && w->window() != window) continue;
-            if (c->state().focused) {
-                const QString name = spokenName(c);
-                found << (name.isEmpty() ? describe(c) : name);
-            }
+            if (c->state().focused) found << c;
             collectFocused(c, window, depth + 1, found);
         }
     }
