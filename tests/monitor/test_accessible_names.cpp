@@ -415,7 +415,7 @@ TEST_F(AccessibleNames, DataLogOpensOnTheLogModeAndTabNeverReachesAnArrow) {
 }
 
 // Tab once round each dialog: at every stop the object a screen reader is told holds the focus
-// has a name and one state, and nothing else in the window says it is focused without one.
+// has a name and one state, and nothing else in the window says it is focused.
 TEST_F(AccessibleNames, EveryTabStopOfTheRunMonitorDialogsIsNamed) {
     frmMain& w = open();
     const struct {
@@ -440,6 +440,8 @@ TEST_F(AccessibleNames, EveryTabStopOfTheRunMonitorDialogsIsNamed) {
             const AccessibleWalk walk(window);
             EXPECT_EQ(walk.Problems().join(QLatin1Char('\n')).toStdString(), "") << d.name << " at " << f->objectName().toStdString();
             EXPECT_NE(walk.focus, "") << d.name << " at " << f->objectName().toStdString();
+            EXPECT_EQ(AccessibleWalk::FocusedElsewhere(window).join(QLatin1Char('|')).toStdString(), "")
+                << d.name << " at " << f->objectName().toStdString();
             if (stops.contains(walk.focus)) break;
             stops << walk.focus;
             QTest::keyClick(f, Qt::Key_Tab);

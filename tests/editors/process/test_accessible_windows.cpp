@@ -11,8 +11,10 @@
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/RegisterEditors.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -76,6 +78,37 @@ TEST_F(AccessibleWindows, TheProcessEditorNamesItsTreeButtonsAndBoxes) {
     EXPECT_EQ(walk.names.value("chkAll"), "ALL");
 }
 
+// Tab round the process editor from its tree: at every stop one focused object, and back on the
+// tree its node is the one it was on (the tree's current node is kept while the focus is away).
+TEST_F(AccessibleWindows, TheProcessEditorsTreeSaysItIsFocusedOnlyWhileItIs) {
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->TV1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->TV1, Qt::Key_Down);
+    QTreeWidgetItem* node = form->TV1->currentItem();
+    ASSERT_NE(node, nullptr);
+    const QString nodeName = AccessibleWalk(form.get()).focus;
+    EXPECT_EQ(AccessibleWalk::FocusedObjects(form.get()), (QStringList{"Processes and Layers", nodeName}));
+    QStringList problems;
+    QList<QWidget*> seen;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || seen.contains(f)) break;
+        seen << f;
+        for (const QString& p : AccessibleWalk::FocusedElsewhere(form.get()))
+            problems << f->objectName() + QStringLiteral(": also focused: ") + p;
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    EXPECT_EQ(Lines(problems), "");
+    EXPECT_GE(seen.size(), 5);
+    // Back on the tree with Shift+Tab: the same node, focused and named.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != form->TV1; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), form->TV1);
+    EXPECT_EQ(form->TV1->currentItem(), node);
+    EXPECT_EQ(AccessibleWalk(form.get()).focus, nodeName);
+}
+
 struct Window {
     const char* name;
     const char* title;
@@ -103,7 +136,7 @@ TEST_P(EveryEditorWindow, NamesEachControlByWhatTheUserSees) {
 }
 
 // Tab once round the window: at every stop what holds the focus is named, has one state, and
-// nothing unnamed in the window says it is focused.
+// nothing else in the window says it is focused.
 TEST_P(EveryEditorWindow, EveryTabStopIsNamed) {
     const Window& c = GetParam();
     QStringList problems, stops;
@@ -121,6 +154,10 @@ TEST_P(EveryEditorWindow, EveryTabStopIsNamed) {
                       const AccessibleWalk walk(&m);
                       for (const QString& p : walk.Problems()) problems << f->objectName() + QStringLiteral(": ") + p;
                       if (walk.focus.isEmpty()) problems << f->objectName() + QStringLiteral(": focus without a name");
+                      // One focused object: no other list, tree or grid keeps its current item
+                      // focused.
+                      for (const QString& p : AccessibleWalk::FocusedElsewhere(&m))
+                          problems << f->objectName() + QStringLiteral(": also focused: ") + p;
                       stops << walk.focus;
                       QTest::keyClick(f, Qt::Key_Tab);
                   }
@@ -130,6 +167,57 @@ TEST_P(EveryEditorWindow, EveryTabStopIsNamed) {
 }
 
 void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
+
+// Alt+Down on each combo box of the editors: the list that opens takes the focus, named after
+// its field, and Escape closes it with the choice as it was.
+struct DropDown {
+    const char* name;
+    std::function<void(frmProcess&)> open;
+    const char* combo;
+    const char* list;   // the name the open list is read by
+};
+void PrintTo(const DropDown& d, std::ostream* os) { *os << d.name; }
+
+class EveryDropDown : public AccessibleWindows, public ::testing::WithParamInterface<DropDown> {};
+
+TEST_P(EveryDropDown, OpensAListNamedAfterItsField) {
+    const DropDown& d = GetParam();
+    QString name, popup, role, problems;
+    int before = -2, after = -2;
+    walkModal([&] { d.open(*form); },
+              [&](EditorDialog& m) {
+                  auto* combo = m.findChild<QComboBox*>(QLatin1String(d.combo));
+                  ASSERT_NE(combo, nullptr);
+                  combo->setFocus(Qt::TabFocusReason);
+                  before = combo->currentIndex();
+                  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+                  ASSERT_TRUE(WaitUntil([] { return qobject_cast<QAbstractItemView*>(QApplication::focusWidget()); }, 3000));
+                  QWidget* list = QApplication::focusWidget();
+                  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+                  name = a->text(QAccessible::Name);
+                  role = a->role() == QAccessible::List ? QStringLiteral("list") : QStringLiteral("other");
+                  popup = QAccessible::queryAccessibleInterface(list->window())->text(QAccessible::Name);
+                  QTest::keyClick(list, Qt::Key_Escape);
+                  WaitUntil([&] { return QApplication::focusWidget() == combo; }, 3000);
+                  after = combo->currentIndex();
+                  problems = Lines(AccessibleWalk(&m).Problems()).c_str();
+              });
+    EXPECT_EQ(name.toStdString(), d.list);
+    EXPECT_EQ(role, "list");
+    EXPECT_EQ(popup.toStdString(), d.list);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(problems, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, EveryDropDown,
+    ::testing::Values(
+        DropDown{"LayerFilm", [](frmProcess& f) { f.TV1_NodeClick(f.NodeByKey(QStringLiteral("L1,P3"))); }, "cboFilms", "Film"},
+        DropDown{"FilmFilms", [](frmProcess& f) { f.mnuEditFilms->trigger(); }, "cboFilms", "Films"},
+        DropDown{"FilmMaterials", [](frmProcess& f) { f.mnuEditFilms->trigger(); }, "cboMaterials", "Materials"},
+        DropDown{"Materials", [](frmProcess& f) { f.mnuEditMaterials->trigger(); }, "cboMaterials", "Materials"},
+        DropDown{"LogicStatements", [](frmProcess& f) { f.mnuEditLogic->trigger(); }, "cboNames", "Logic Statement"}),
+    [](const ::testing::TestParamInfo<DropDown>& info) { return std::string(info.param.name); });
 
 // An open cell's editor holds the focus, named by the cell's row and column without the value
 // the typing replaces.
