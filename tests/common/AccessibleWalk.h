@@ -16,7 +16,9 @@
 // it. The text inside an editable combo box and the text area inside a text box report the
 // focus of their control as their own, so each part of a control that holds its focus is named
 // too; and the object that holds the focus now (the window's focus as the accessibility tree
-// gives it) is named. No object is both editable and read only.
+// gives it) is named. No object is both editable and read only. FocusedObjects lists every
+// object that says it is focused and FocusedElsewhere those that are not where the focus is (the
+// current item of a list or grid the focus has left): a window has one focused object.
 //
 // The labels: a caption (a label without a tool tip that shows a word or a number) placed just
 // before a field in its layout (to its left in its row, or, with no field there, over it in its

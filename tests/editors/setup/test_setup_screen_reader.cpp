@@ -107,6 +107,7 @@ TEST_F(SetupScreenReader, SensorSetupsCellsThatDoNotApplyReadAsNotUsedWhileTheir
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->text(QAccessible::Name).toStdString(), "Shutter Delay, Sensor 2: not used");
     EXPECT_EQ(WhiteCellsMisread(g, &white).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_TRUE(test_common::SaveScreenshot(*f, QStringLiteral("sensor_setup_not_used.png")));
     f->cmdCancel_Click();
 }
 
@@ -135,6 +136,7 @@ TEST_F(SetupScreenReader, ALatchedRelaysTimeReadsAsNotUsedAndAsItsWidthOncePulse
     EXPECT_EQ(io->Working.relays[1].Width, 0.5);
     EXPECT_EQ(WhiteCellsMisread(g, &white).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(white, 15);
+    EXPECT_TRUE(test_common::SaveScreenshot(*io, QStringLiteral("relays_time_not_used.png")));
     io->cmdCancel->click();
 }
 
