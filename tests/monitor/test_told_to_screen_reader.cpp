@@ -134,6 +134,33 @@ TEST_F(ToldToScreenReader, AltDownOnRunProcessOpensAListNamedAfterItAndTabHasOne
     EXPECT_GE(stops.size(), 3) << Lines(stops);
 }
 
+// Comm Setup's lists, opened by Alt+Down, are named after their fields too.
+TEST_F(ToldToScreenReader, CommSetupsListsAreNamedAfterTheirFields) {
+    writeIni(QStringLiteral("[CommSettings]\r\nType=0\r\nStart=0\r\n"));
+    frmMain& w = open();
+    w.show();
+    w.mnuEditComm->trigger();
+    QPointer<frmComm> f = CommSetupFormIfLoaded();
+    ASSERT_TRUE(f);
+    activate(f);
+    QStringList names;
+    for (QComboBox* combo : {f->cboRS232, f->cboBaud}) {
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([] { return qobject_cast<QAbstractItemView*>(QApplication::focusWidget()) != nullptr; }, 3000));
+        QWidget* list = QApplication::focusWidget();
+        names << nameOf(list);
+        QTest::keyClick(list, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == combo; }, 3000));
+    }
+    EXPECT_EQ(names, (QStringList{"RS-232 Port", "RS-232 Baud Rate"}));
+    // The USB list, shown with its transport, is named so as well whenever it opens.
+    f->optComm[1]->click();
+    f->cboUSB->showPopup();
+    EXPECT_EQ(nameOf(f->cboUSB->view()).toStdString(), "USB Device");
+    f->cboUSB->hidePopup();
+}
+
 TEST_F(ToldToScreenReader, ARefusedFindTellsItsReasonEachTimeAndTheEmptyStatusTakesNoFocus) {
     // The instrument's port, closed again: nothing takes the connection.
     ASSERT_TRUE(sim.listenTcp(0));
