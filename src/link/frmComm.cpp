@@ -296,7 +296,8 @@ void frmComm::cmdFind_Click() {
 
 void frmComm::giveFocusBack(QWidget* control) {
     if (!isActiveWindow()) activateWindow();
-    QWidget* target = control->isVisibleTo(this) && control->isEnabled() ? control : cmdFind;
+    QWidget* target =
+        control->isVisibleTo(this) && control->isEnabled() && control->focusPolicy() != Qt::NoFocus ? control : cmdFind;
     if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -345,6 +346,7 @@ void frmComm::showPortStatus(bool tellAgain) {
     lblStatus->setText(reason);
     // A reason can be selected and copied with the mouse; an empty label takes no focus.
     lblStatus->setFocusPolicy(reason.isEmpty() ? Qt::NoFocus : Qt::ClickFocus);
+    if (reason.isEmpty() && lblStatus->hasFocus()) cmdFind->setFocus(Qt::OtherFocusReason);
     if (tellAgain && same && !reason.isEmpty()) TellNameChanged(lblStatus);
 }
 
