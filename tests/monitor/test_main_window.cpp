@@ -728,9 +728,8 @@ TEST(ProgressWindow, AnUnloadedWindowComesBackAsNewOnTheSameNativeWindow) {
     sp.unload();
     EXPECT_EQ(sp.form(), nullptr);
     // Hidden and put away: no window of it is left on screen.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<frmSplash*>(w)) EXPECT_FALSE(w->isVisible());
-    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmSplash*>(w) && w->isVisible());
     sp.show();
     ASSERT_NE(sp.form(), nullptr);
     EXPECT_EQ(sp.form()->winId(), shownOn);
