@@ -62,7 +62,7 @@ for name in "${names[@]}"; do
           figure = substr(body, RSTART)
         }
         gsub(/^ +| +$/, "", figure)
-        gsub(/, +[0-9]+ %, [0-9]+ samples\]/, "]", figure)
+        gsub(/, +[0-9]+ %, [0-9]+ (samples|blocks)\]/, "]", figure)
         gsub(/\[one figure\]/, "(one figure)", figure)
         n++
         printf "%d\t%s (<= %s)\t%s %s\n", n, what, limit, figure, verdict
