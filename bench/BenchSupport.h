@@ -184,9 +184,10 @@ inline Verdict Target(const char* what, const Estimate& e, double limit, const c
 inline void PrintPaired(const char* what, const Paired& p) {
     const Estimate r = p.ratioEstimate();
     if (p.blocks() >= 2)
-        std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds in %zu "
-                    "blocks)\n",
-                    what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds(), p.blocks());
+        std::printf(
+            "  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds in %zu "
+            "blocks)\n",
+            what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds(), p.blocks());
     else
         std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds)\n",
                     what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds());

@@ -2,7 +2,8 @@
 // own) over TCP loopback through the command set, beside a minimal blocking client that sends the
 // same command texts, framed, to a second, identical simulator and waits for each reply; the two
 // take turns round by round, in blocks that each set up their instruments, thread and connection
-// afresh (the verdict's interval is the blocks': it holds the spread between runs). Prints the paired figures and a verdict per target.
+// afresh (the verdict's interval is the blocks': it holds the spread between runs). Prints the paired figures and a
+// verdict per target.
 //
 //   bench_bench_commands [--smoke]
 #include "BenchSupport.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     bench::Paired write, read;
     bench::PrintLoadAverage("at the start");
     for (int block = 0; block < blocks; ++block) {
-        SimThread sims(2);   // one thread serves both sides' instruments
+        SimThread sims(2);  // one thread serves both sides' instruments
         Simulator* sim = sims.sim(0);
         Simulator* minSim = sims.sim(1);
         quint16 port = 0, minPort = 0;

@@ -1,8 +1,8 @@
 // DBSave and DBOpen of a full parameter set (99 processes whose chains use all 999 layer slots),
 // as the user waits for them: under the real progress window, the main window's own (the main
 // window shown, off line), on a display (run it through tools/virtual-display.sh: the X server
-// is where the progress window's cost lies; offscreen only when no display is given), side by side with a plain SQLite program that writes the
-// same rows and columns into a new file in one transaction and reads them back, the two
+// is where the progress window's cost lies; offscreen only when no display is given), side by side with a plain SQLite
+// program that writes the same rows and columns into a new file in one transaction and reads them back, the two
 // alternately round by round. A few rounds of warm-up come first (file cache, allocator,
 // statement caches); the verdicts take the median of the rounds' paired ratios with its interval
 // from the spread of those ratios, and the interquartile range of the ratios (with its own
@@ -268,11 +268,13 @@ int main(int argc, char** argv) {
     std::printf("bench_db: parameter set of 99 processes, %d chained layer slots; file rows %zu%s\n", chained, rows,
                 smoke ? " (short form)" : "");
     if (onDisplay)
-        std::printf("  on the display %s (platform %s)\n", qgetenv("DISPLAY").constData(), qPrintable(QGuiApplication::platformName()));
-    else
-        std::printf("  platform %s, no display: what a display costs is not in these figures "
-                    "(tools/virtual-display.sh runs it on one)\n",
+        std::printf("  on the display %s (platform %s)\n", qgetenv("DISPLAY").constData(),
                     qPrintable(QGuiApplication::platformName()));
+    else
+        std::printf(
+            "  platform %s, no display: what a display costs is not in these figures "
+            "(tools/virtual-display.sh runs it on one)\n",
+            qPrintable(QGuiApplication::platformName()));
     std::printf("  the main window's progress window shown %d times (%d saves and loads); message boxes %lld\n", shown,
                 2 * (rounds + warmUp), static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t.left(400)));

@@ -2,8 +2,9 @@
 // loopback and over a pseudo-terminal at 115200 baud, beside a minimal blocking client that
 // writes the same frames to a second, identical simulator and reads each reply, the two
 // alternately round by round, in blocks that each set up their instruments, thread and
-// connections afresh (the verdict's interval is the blocks': it holds the spread between runs); and the CPU time the program uses during one silent 2 s reply
-// wait. Prints its figures, the load average and a verdict per target; asserts nothing.
+// connections afresh (the verdict's interval is the blocks': it holds the spread between runs); and the CPU time the
+// program uses during one silent 2 s reply wait. Prints its figures, the load average and a verdict per target; asserts
+// nothing.
 //
 //   bench_bench_link [--smoke]
 #include "BenchSupport.h"
@@ -20,12 +21,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
-#include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
+#include <memory>
 
 namespace {
 const QString kCommand = QStringLiteral("J");
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_link: minimal client could not connect\n");
             return 1;
         }
-        QThread::msleep(50);   // the simulator takes the new connection
+        QThread::msleep(50);  // the simulator takes the new connection
         bench::Paired warmUp;
         warmUp.round(programSide, minimalSide(sfd));
         tcp.newBlock();

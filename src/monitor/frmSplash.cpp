@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -48,9 +49,9 @@ public:
             const qint64 span = static_cast<qint64>(bar->maximum) - bar->minimum;
             const qint64 done = std::clamp<qint64>(static_cast<qint64>(bar->progress) - bar->minimum, 0, span);
             const QRect inside = bar->rect.adjusted(1, 1, -1, -1);
-            if (span > 0 && done > 0)
-                painter->fillRect(QRect(inside.topLeft(), QSize(static_cast<int>(inside.width() * done / span), inside.height())),
-                                  bar->palette.highlight());
+            const int width = span > 0 ? static_cast<int>(inside.width() * done / span) : 0;
+            if (width > 0)
+                painter->fillRect(QRect(inside.topLeft(), QSize(width, inside.height())), bar->palette.highlight());
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -96,8 +97,7 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
     // that may grow asks its window for a new layout at each new text, which measures (shapes)
     // both texts again before the window paints them: most of what a step of the window cost.
     layout->activate();
-    for (QWidget* part : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(prgLoadStat)})
-        part->setFixedSize(part->size());
+    for (QWidget* part : std::initializer_list<QWidget*>{Label1, Label2, prgLoadStat}) part->setFixedSize(part->size());
     // Loading resets the bar and the first line; the design text of Label1 never shows.
     prgLoadStat->setValue(0);
     Label1->clear();
@@ -125,11 +125,8 @@ bool frmSplash::event(QEvent* event) {
         }
         heldPaint_.stop();
         break;
-    case QEvent::Paint:
-        paintedAt_.start();
-        break;
-    default:
-        break;
+    case QEvent::Paint: paintedAt_.start(); break;
+    default: break;
     }
     return QWidget::event(event);
 }

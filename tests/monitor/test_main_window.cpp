@@ -21,6 +21,7 @@
 #include "support/ErrHandler.h"
 #include "support/TextHelpers.h"
 
+#include <qcustomplot.h>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -35,7 +36,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <qcustomplot.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -728,8 +728,7 @@ TEST(ProgressWindow, AnUnloadedWindowComesBackAsNewOnTheSameNativeWindow) {
     sp.unload();
     EXPECT_EQ(sp.form(), nullptr);
     // Hidden and put away: no window of it is left on screen.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<frmSplash*>(w) && w->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<frmSplash*>(w) && w->isVisible());
     sp.show();
     ASSERT_NE(sp.form(), nullptr);
     EXPECT_EQ(sp.form()->winId(), shownOn);
