@@ -1,5 +1,5 @@
 // The README's hands-on walk against the simulated instrument, as its reader makes it: the main
-// window on line over TCP loopback; Edit > Instrument... (the main window stays disabled while the
+// window on line over TCP loopback, where Start Process starts nothing yet; Edit > Instrument... (the main window stays disabled while the
 // process editor is open); Insert Layer, a click on the process; a click on the new layer, its
 // Initial Rate and Final Thick. typed into the Layer Edit grid, OK; Processes ticked, Download ->;
 // OK, "No" to "Save Instrument data to a Database file?"; then the process picked in the main
@@ -11,6 +11,7 @@
 #include "editors/grid/CellInput.h"
 #include "editors/process/frmLayer.h"
 #include "instrument/SimParams.h"
+#include "monitor/PhaseNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace monitor_test;
 using namespace cell_input;
@@ -43,6 +46,13 @@ class HandsOnWalk : public EditorWindowTest {};
 TEST_F(HandsOnWalk, ALayerInsertedEditedAndDownloadedRunsToDepositAtItsRate) {
     frmMain& w = startOnLine(Line::Tcp);
     ASSERT_TRUE(pollingOnLine()) << sim.commandLog().join(QLatin1Char(' ')).toStdString();
+
+    // Start Process before the process has a layer: the run does not start.
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return sim.countOf(QStringLiteral("U 0")) == 1; }, 10000));
+    const int polls = sim.countOf(QStringLiteral("V"));
+    ASSERT_TRUE(WaitFor([&] { return sim.countOf(QStringLiteral("V")) >= polls + 3; }, 10000));
+    EXPECT_EQ(w.txtPhase->text(), PhaseName(0));
 
     // Edit > Instrument...: the editor reads the instrument's setup; the main window waits.
     w.mnuEditInstrument->trigger();
@@ -118,6 +128,19 @@ TEST_F(HandsOnWalk, ALayerInsertedEditedAndDownloadedRunsToDepositAtItsRate) {
     EXPECT_LT(w.txtOutRate[0]->text().toDouble(), 11);
     ASSERT_TRUE(WaitFor([&] { return w.txtOutThick[0]->text().toDouble() > 0; }, 10000));
     EXPECT_TRUE(test_common::SaveScreenshot(w, QStringLiteral("walk_4_deposit.png")));
+    // At 10 A/s the layer's 0.1 kA take 10 s; then the run ends with the process's only layer.
+    double thickest = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (w.txtPhase->text() != QLatin1String("Deposit")) return true;
+            thickest = std::max(thickest, w.txtOutThick[0]->text().toDouble());
+            return false;
+        },
+        30000));
+    EXPECT_GE(thickest, 0.09);
+    EXPECT_LE(thickest, 0.1015);
+    EXPECT_EQ(w.txtPhase->text(), PhaseName(0));
+    EXPECT_TRUE(test_common::SaveScreenshot(w, QStringLiteral("walk_5_ended.png")));
     EXPECT_EQ(dialogs.boxes.size(), 1) << Boxes(dialogs);
 }
 
