@@ -1,10 +1,11 @@
 // The README's hands-on walk against the simulated instrument, as its reader makes it: the main
-// window on line over TCP loopback, where Start Process starts nothing yet; Edit > Instrument... (the main window stays disabled while the
-// process editor is open); Insert Layer, a click on the process; a click on the new layer, its
-// Initial Rate and Final Thick. typed into the Layer Edit grid, OK; Processes ticked, Download ->;
-// OK, "No" to "Save Instrument data to a Database file?"; then the process picked in the main
-// window and Start Process, until the run shows Deposit with the layer's rate. Pictures of each
-// step go to the artefacts folder.
+// window on line over TCP loopback, where Start Process starts nothing yet; Edit > Instrument...
+// (the main window stays disabled while the process editor is open); Insert Layer, a click on
+// the process; a click on the new layer, its Initial Rate and Final Thick. typed into the Layer
+// Edit grid, OK; Processes ticked, Download ->; OK, "No" to "Save Instrument data to a Database
+// file?"; then the process picked in the main window and Start Process, until the run shows
+// Deposit with the layer's rate and ends with the layer. Pictures of each step go to the
+// artefacts folder.
 #include "EditorWindowFixture.h"
 
 #include "common/Artefacts.h"
