@@ -37,11 +37,15 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         if (element == CE_ProgressBarGroove) {
-            painter->save();
-            painter->setPen(option->palette.window().color().darker(140));
-            painter->setBrush(option->palette.base());
-            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-            painter->restore();
+            // The frame as four filled lines: the raster engine fills a rectangle directly, where a
+            // pen's outline goes through its path stroker.
+            const QRect r = option->rect;
+            const QColor frame = option->palette.window().color().darker(140);
+            painter->fillRect(r.adjusted(1, 1, -1, -1), option->palette.base());
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), frame);
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), frame);
+            painter->fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), frame);
+            painter->fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), frame);
             return;
         }
         const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
@@ -93,11 +97,13 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addWidget(prgLoadStat);
-    // Laid out once, for good: the window has a fixed size, and so does each line in it. A line
-    // that may grow asks its window for a new layout at each new text, which measures (shapes)
-    // both texts again before the window paints them: most of what a step of the window cost.
+    // Laid out once, for good: the window has a fixed size, and so does each line in it, and the
+    // layout goes once it has placed them. A layout measures (shapes) both texts again at each new
+    // text and at each show, before the window paints them: most of what a step or a show of the
+    // window cost.
     layout->activate();
     for (QWidget* part : std::initializer_list<QWidget*>{Label1, Label2, prgLoadStat}) part->setFixedSize(part->size());
+    delete layout;
     // Loading resets the bar and the first line; the design text of Label1 never shows.
     prgLoadStat->setValue(0);
     Label1->clear();
