@@ -56,10 +56,15 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # Each benchmark once in its short form: a benchmark that breaks is noticed; figures not judged.
+# The database benchmark runs on a virtual display, as its full form does: what it measures is
+# what the user waits for on one.
 for b in build/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $b --smoke"
-  "$b" --smoke
+  case "$b" in
+    */bench_bench_db) tools/virtual-display.sh "$b" --smoke ;;
+    *) "$b" --smoke ;;
+  esac
 done
 
 # The README's hands-on command, run to the first poll and ended.

@@ -30,9 +30,10 @@ struct Estimate {
     double value = 0, low = 0, high = 0;
     double confidence = 0;
     size_t samples = 0;
+    bool blocks = false;  // the samples are the medians of blocks set up afresh (BlockMedianEstimate)
 
     // The same figure moved by `by` (bounds included).
-    Estimate plus(double by) const { return {value + by, low + by, high + by, confidence, samples}; }
+    Estimate plus(double by) const { return {value + by, low + by, high + by, confidence, samples, blocks}; }
 };
 
 // P(X <= k) for X binomial with n draws of probability q, summed in logarithms (no overflow for
@@ -93,6 +94,24 @@ inline Estimate QuantileEstimate(std::vector<double> v, double q, double confide
 // The median of a series with its interval (see QuantileEstimate).
 inline Estimate MedianEstimate(const std::vector<double>& v, double confidence = 0.95) {
     return QuantileEstimate(v, 0.5, confidence);
+}
+
+// The median of a benchmark made of blocks, each set up afresh (its own threads, connections,
+// files), with an interval that holds the spread between runs as well as within one. The rounds
+// of one run share what the run drew: where the system placed its threads, the state of the
+// caches and of the other loads on the machine; their interval says how well that run knows its
+// own median, not where the next run's median will lie, and a run that sits near its target is
+// then "met" in one run and "NOT met" in the next. Each block draws those afresh, so the blocks'
+// medians are (nearly) independent draws of a run's figure: the figure is the median of those
+// medians, its interval theirs by order statistics (see QuantileEstimate), and it is only as
+// narrow as the runs agree. Fewer than 6 blocks give their whole range at a lower confidence.
+inline Estimate BlockMedianEstimate(const std::vector<std::vector<double>>& blocks, double confidence = 0.95) {
+    std::vector<double> medians;
+    for (const std::vector<double>& b : blocks)
+        if (!b.empty()) medians.push_back(Median(b));
+    Estimate e = MedianEstimate(medians, confidence);
+    e.blocks = true;
+    return e;
 }
 
 // The interquartile range of a series with an interval that holds it with at least

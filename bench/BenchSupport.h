@@ -99,6 +99,11 @@ public:
     // Whether the program runs first in the next round (for callers timing rounds themselves).
     bool programFirst() const { return prog_.size() % 2 == 0; }
 
+    // The rounds from here on form a new block (see BlockMedianEstimate): the caller has set the
+    // two sides up afresh for it.
+    void newBlock() { blockStarts_.push_back(prog_.size()); }
+    size_t blocks() const { return blockStarts_.size(); }
+
     size_t rounds() const { return prog_.size(); }
     // The rounds' ratios (rounds whose baseline took no time left out).
     std::vector<double> ratios() const {
@@ -108,8 +113,21 @@ public:
         return r;
     }
     double ratio() const { return Median(ratios()); }
-    // The median of the rounds' ratios with its interval: what a target on the ratio judges.
-    Estimate ratioEstimate() const { return MedianEstimate(ratios()); }
+    // What a target on the ratio judges: with blocks, the median of the blocks' median ratios
+    // with the interval of those (the spread between runs held in it); else the median of the
+    // rounds' ratios with its interval.
+    Estimate ratioEstimate() const {
+        if (blockStarts_.size() < 2) return MedianEstimate(ratios());
+        std::vector<std::vector<double>> byBlock;
+        for (size_t b = 0; b < blockStarts_.size(); ++b) {
+            const size_t end = b + 1 < blockStarts_.size() ? blockStarts_[b + 1] : prog_.size();
+            std::vector<double> r;
+            for (size_t i = blockStarts_[b]; i < end; ++i)
+                if (base_[i] > 0) r.push_back(prog_[i] / base_[i]);
+            byBlock.push_back(r);
+        }
+        return BlockMedianEstimate(byBlock);
+    }
     double difference() const {
         std::vector<double> d;
         for (size_t i = 0; i < prog_.size(); ++i) d.push_back(prog_[i] - base_[i]);
@@ -121,6 +139,7 @@ public:
 
 private:
     std::vector<double> prog_, base_;
+    std::vector<size_t> blockStarts_;
 };
 
 // The machine's load average over the last minute, five and fifteen minutes (/proc/loadavg), as
@@ -151,8 +170,9 @@ inline void PrintLoadAverage(const char* when) {
 inline Verdict Target(const char* what, const Estimate& e, double limit, const char* unit = "") {
     const Verdict v = VerdictOf(e, limit);
     if (e.samples > 1)
-        std::printf("  target: %-52s %8.3f%s [%.3f .. %.3f, %2.0f %%, %zu samples] <= %.3f%s: %s\n", what, e.value,
-                    unit, e.low, e.high, 100 * e.confidence, e.samples, limit, unit, VerdictText(v));
+        std::printf("  target: %-52s %8.3f%s [%.3f .. %.3f, %2.0f %%, %zu %s] <= %.3f%s: %s\n", what, e.value, unit,
+                    e.low, e.high, 100 * e.confidence, e.samples, e.blocks ? "blocks" : "samples", limit, unit,
+                    VerdictText(v));
     else
         std::printf("  target: %-52s %8.3f%s [one figure] <= %.3f%s: %s\n", what, e.value, unit, limit, unit,
                     VerdictText(v));
@@ -163,8 +183,14 @@ inline Verdict Target(const char* what, const Estimate& e, double limit, const c
 // ratio's interval.
 inline void PrintPaired(const char* what, const Paired& p) {
     const Estimate r = p.ratioEstimate();
-    std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds)\n",
-                what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds());
+    if (p.blocks() >= 2)
+        std::printf(
+            "  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds in %zu "
+            "blocks)\n",
+            what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds(), p.blocks());
+    else
+        std::printf("  %-52s program %9.3f ms   baseline %9.3f ms   paired ratio %6.3f [%.3f .. %.3f]   (%zu rounds)\n",
+                    what, p.programMs(), p.baselineMs(), r.value, r.low, r.high, p.rounds());
 }
 
 }  // namespace bench

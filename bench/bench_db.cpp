@@ -1,13 +1,14 @@
 // DBSave and DBOpen of a full parameter set (99 processes whose chains use all 999 layer slots),
 // as the user waits for them: under the real progress window, the main window's own (the main
-// window shown, off line, offscreen), side by side with a plain SQLite program that writes the
-// same rows and columns into a new file in one transaction and reads them back, the two
+// window shown, off line), on a display (run it through tools/virtual-display.sh: the X server
+// is where the progress window's cost lies; offscreen only when no display is given), side by side with a plain SQLite
+// program that writes the same rows and columns into a new file in one transaction and reads them back, the two
 // alternately round by round. A few rounds of warm-up come first (file cache, allocator,
 // statement caches); the verdicts take the median of the rounds' paired ratios with its interval
 // from the spread of those ratios, and the interquartile range of the ratios (with its own
 // interval) tells how far one run's figure can be trusted to hold in the next.
 //
-//   bench_bench_db [--smoke]
+//   tools/virtual-display.sh bench_bench_db [--smoke]
 #include "BenchSupport.h"
 #include "params/DbTestKit.h"
 #include "instrument/SimParamsWholeSet.h"
@@ -189,8 +190,12 @@ void fillFullPool() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the display when there is one; offscreen (which pays nothing for showing a window) only
+    // when there is none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool onDisplay = QGuiApplication::platformName() == QLatin1String("xcb");
     QCoreApplication::setOrganizationName(kAppTitle);
     QCoreApplication::setApplicationName(kAppTitle);
     const bool smoke = bench::SmokeRun(argc, argv);
@@ -262,6 +267,14 @@ int main(int argc, char** argv) {
 
     std::printf("bench_db: parameter set of 99 processes, %d chained layer slots; file rows %zu%s\n", chained, rows,
                 smoke ? " (short form)" : "");
+    if (onDisplay)
+        std::printf("  on the display %s (platform %s)\n", qgetenv("DISPLAY").constData(),
+                    qPrintable(QGuiApplication::platformName()));
+    else
+        std::printf(
+            "  platform %s, no display: what a display costs is not in these figures "
+            "(tools/virtual-display.sh runs it on one)\n",
+            qPrintable(QGuiApplication::platformName()));
     std::printf("  the main window's progress window shown %d times (%d saves and loads); message boxes %lld\n", shown,
                 2 * (rounds + warmUp), static_cast<long long>(dialogs.boxes.size()));
     for (const QString& t : dialogs.boxTexts()) std::printf("    box: %s\n", qPrintable(t.left(400)));
@@ -272,8 +285,12 @@ int main(int argc, char** argv) {
     bench::PrintPaired("load: DBOpen / plain SQLite read", load);
     std::printf("  %-52s quartiles of the paired ratios %6.2f .. %6.2f\n", "", bench::Quantile(load.ratios(), 0.25),
                 bench::Quantile(load.ratios(), 0.75));
-    bench::Target("save within 1.5 x plain SQLite (median paired ratio)", save.ratioEstimate(), 1.5);
-    bench::Target("load within 2 x plain SQLite (median paired ratio)", load.ratioEstimate(), 2.0);
+    bench::Target(onDisplay ? "save within 1.5 x plain SQLite, on a display (median paired ratio)"
+                            : "save within 1.5 x plain SQLite, offscreen (median paired ratio)",
+                  save.ratioEstimate(), 1.5);
+    bench::Target(onDisplay ? "load within 1.5 x plain SQLite, on a display (median paired ratio)"
+                            : "load within 1.5 x plain SQLite, offscreen (median paired ratio)",
+                  load.ratioEstimate(), 1.5);
     // Ratios within 0.3 across runs: a run holds its median still when the middle half of its
     // rounds' ratios lies within 0.3.
     bench::Target("save ratios within 0.3 (interquartile range)", bench::InterquartileEstimate(save.ratios()), 0.3);

@@ -1,8 +1,10 @@
 // Link round trips against the simulated instrument (running in a thread of its own), over TCP
 // loopback and over a pseudo-terminal at 115200 baud, beside a minimal blocking client that
 // writes the same frames to a second, identical simulator and reads each reply, the two
-// alternately round by round; and the CPU time the program uses during one silent 2 s reply
-// wait. Prints its figures, the load average and a verdict per target; asserts nothing.
+// alternately round by round, in blocks that each set up their instruments, thread and
+// connections afresh (the verdict's interval is the blocks': it holds the spread between runs); and the CPU time the
+// program uses during one silent 2 s reply wait. Prints its figures, the load average and a verdict per target; asserts
+// nothing.
 //
 //   bench_bench_link [--smoke]
 #include "BenchSupport.h"
@@ -19,11 +21,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
+#include <memory>
 
 namespace {
 const QString kCommand = QStringLiteral("J");
@@ -45,32 +48,14 @@ void printRoad(const char* road, const char* target, const bench::Paired& p, int
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool smoke = bench::SmokeRun(argc, argv);
-    const int rounds = smoke ? 2 : 101;
+    // Blocks of rounds, each with its own instruments, thread and connections (see
+    // bench::BlockMedianEstimate): the verdict holds the spread between runs.
+    const int blocks = smoke ? 2 : 11;
+    const int rounds = smoke ? 2 : 15;
     const int perRound = smoke ? 10 : 100;
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
-    // Two identical instruments, one for the program, one for the minimal client, so both sides
-    // stay connected and can take turns; one thread serves both.
-    SimThread sims(2);
-    Simulator* sim = sims.sim(0);
-    Simulator* minSim = sims.sim(1);
-    quint16 port = 0, minPort = 0;
-    QString ptyPath, minPtyPath;
-    onSimThread(sim, [&] {
-        sim->listenTcp(0);
-        port = sim->tcpPort();
-        ptyPath = sim->openPty();
-    });
-    onSimThread(minSim, [&] {
-        minSim->listenTcp(0);
-        minPort = minSim->tcpPort();
-        minPtyPath = minSim->openPty();
-    });
-    if (port == 0 || ptyPath.isEmpty() || minPort == 0 || minPtyPath.isEmpty()) {
-        std::fprintf(stderr, "bench_link: simulator did not start\n");
-        return 1;
-    }
     const QByteArray frame = Comm_BuildFrame(kCommand);
     FillBaudRates();
     SerialPortControl serial;
@@ -92,51 +77,88 @@ int main(int argc, char** argv) {
     std::printf("bench_link: exchanges of \"%s\"%s\n", qPrintable(kCommand), smoke ? " (short form)" : "");
     bench::PrintLoadAverage("at the start");
 
-    // ---- TCP loopback ----
-    CommSettings.CommType = 2;
-    socket.setRemoteHost(QStringLiteral("127.0.0.1"));
-    socket.setRemotePort(port);
-    socket.connectToRemote();
-    QElapsedTimer w;
-    w.start();
-    while (socket.state() != SocketControl::sckConnected && w.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const int sfd = minimal::connectLoopback(minPort, true);
-    if (sfd < 0) {
-        std::fprintf(stderr, "bench_link: minimal client could not connect\n");
-        return 1;
-    }
-    QThread::msleep(50);   // the simulator takes the new connection
-    bench::Paired tcp;
-    tcp.round(programSide, minimalSide(sfd));   // warm up
-    tcp = bench::Paired();
-    for (int r = 0; r < rounds; ++r) tcp.round(programSide, minimalSide(sfd));
-    socket.close();
-    ::close(sfd);
+    bench::Paired tcp, pty;
+    // The instrument the silent wait is measured against: the last block's, still open.
+    std::unique_ptr<SimThread> sims;
+    for (int block = 0; block < blocks; ++block) {
+        // Two identical instruments, one for the program, one for the minimal client, so both
+        // sides stay connected and can take turns; one thread serves both.
+        sims = std::make_unique<SimThread>(2);
+        Simulator* sim = sims->sim(0);
+        Simulator* minSim = sims->sim(1);
+        quint16 port = 0, minPort = 0;
+        QString ptyPath, minPtyPath;
+        onSimThread(sim, [&] {
+            sim->listenTcp(0);
+            port = sim->tcpPort();
+            ptyPath = sim->openPty();
+        });
+        onSimThread(minSim, [&] {
+            minSim->listenTcp(0);
+            minPort = minSim->tcpPort();
+            minPtyPath = minSim->openPty();
+        });
+        if (port == 0 || ptyPath.isEmpty() || minPort == 0 || minPtyPath.isEmpty()) {
+            std::fprintf(stderr, "bench_link: simulator did not start\n");
+            return 1;
+        }
 
-    // ---- Pseudo-terminal at 115200 baud ----
-    SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), ptyPath);
-    CommSettings.CommType = 0;
-    CommSettings.RS232Port = 1;
-    CommSettings.RS232Baud = 3;
-    Comm_OpenPort(1);
-    const int pfd = ::open(qPrintable(minPtyPath), O_RDWR | O_NOCTTY);
-    if (pfd < 0) {
-        std::fprintf(stderr, "bench_link: minimal client could not open the terminal\n");
-        return 1;
+        // ---- TCP loopback ----
+        CommSettings.CommType = 2;
+        socket.setRemoteHost(QStringLiteral("127.0.0.1"));
+        socket.setRemotePort(port);
+        socket.connectToRemote();
+        QElapsedTimer w;
+        w.start();
+        while (socket.state() != SocketControl::sckConnected && w.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const int sfd = minimal::connectLoopback(minPort, true);
+        if (sfd < 0) {
+            std::fprintf(stderr, "bench_link: minimal client could not connect\n");
+            return 1;
+        }
+        QThread::msleep(50);  // the simulator takes the new connection
+        bench::Paired warmUp;
+        warmUp.round(programSide, minimalSide(sfd));
+        tcp.newBlock();
+        for (int r = 0; r < rounds; ++r) tcp.round(programSide, minimalSide(sfd));
+        socket.close();
+        ::close(sfd);
+
+        // ---- Pseudo-terminal at 115200 baud ----
+        SaveSetting(QStringLiteral("KDX740 Comm"), QStringLiteral("Ports"), QStringLiteral("COM1"), ptyPath);
+        CommSettings.CommType = 0;
+        CommSettings.RS232Port = 1;
+        CommSettings.RS232Baud = 3;
+        Comm_OpenPort(1);
+        const int pfd = ::open(qPrintable(minPtyPath), O_RDWR | O_NOCTTY);
+        if (pfd < 0) {
+            std::fprintf(stderr, "bench_link: minimal client could not open the terminal\n");
+            return 1;
+        }
+        termios tio{};
+        ::tcgetattr(pfd, &tio);
+        ::cfmakeraw(&tio);
+        ::cfsetspeed(&tio, B115200);
+        ::tcsetattr(pfd, TCSANOW, &tio);
+        ::tcflush(pfd, TCIOFLUSH);
+        warmUp.round(programSide, minimalSide(pfd));
+        pty.newBlock();
+        for (int r = 0; r < rounds; ++r) pty.round(programSide, minimalSide(pfd));
+        Comm_ClosePort();
+        ::close(pfd);
+        if (block + 1 < blocks) {
+            for (Simulator* s : {sim, minSim}) {
+                onSimThread(s, [s] {
+                    s->stopTcp();
+                    s->closePty();
+                });
+            }
+            sims->stop();
+        }
     }
-    termios tio{};
-    ::tcgetattr(pfd, &tio);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B115200);
-    ::tcsetattr(pfd, TCSANOW, &tio);
-    ::tcflush(pfd, TCIOFLUSH);
-    bench::Paired pty;
-    pty.round(programSide, minimalSide(pfd));   // warm up
-    pty = bench::Paired();
-    for (int r = 0; r < rounds; ++r) pty.round(programSide, minimalSide(pfd));
-    Comm_ClosePort();
-    ::close(pfd);
+    Simulator* sim = sims->sim(0);
+    Simulator* minSim = sims->sim(1);
 
     bench::PrintLoadAverage("at the end");
     printRoad("TCP loopback", "loopback: exchange within 1.1 x the minimal client's (paired ratio)", tcp, perRound);
@@ -166,7 +188,7 @@ int main(int argc, char** argv) {
             s->closePty();
         });
     }
-    sims.stop();
+    sims->stop();
     Comm_SetSerialControl(nullptr);
     Comm_SetSocketControl(nullptr);
     return 0;

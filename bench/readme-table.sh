@@ -7,10 +7,12 @@
 #   bench/readme-table.sh [-n RUNS] [-b BUILD] [-r] [NAME ...]
 #
 # -r: no runs, only the rows of the figures an earlier call left in bench-runs/.
+# The database benchmark runs on a virtual X display of its own (tools/virtual-display.sh).
 # NAME is a benchmark without its "bench_bench_" prefix (link, commands, transfer, db, graphs,
 # poll, io_monitor); by default all of those. The memory benchmark (12 minutes a run, one figure
 # a phase) has its own table and is run by hand.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=3
 build=build
@@ -36,7 +38,11 @@ for name in "${names[@]}"; do
   [ -x "$exe" ] || { echo "no $exe (build with -DKDX_BUILD_BENCH=ON)" >&2; exit 1; }
   for ((r = 1; r <= runs; ++r)); do
     echo "running $name, run $r of $runs" >&2
-    "$exe" >"$out/$name.$r.txt" 2>"$out/$name.$r.err"
+    # The database benchmark measures what the user waits for on a display: on a virtual one.
+    case $name in
+      db) "$root/tools/virtual-display.sh" "$exe" >"$out/$name.$r.txt" 2>"$out/$name.$r.err" ;;
+      *) "$exe" >"$out/$name.$r.txt" 2>"$out/$name.$r.err" ;;
+    esac
   done
 done
 
@@ -56,7 +62,7 @@ for name in "${names[@]}"; do
           figure = substr(body, RSTART)
         }
         gsub(/^ +| +$/, "", figure)
-        gsub(/, +[0-9]+ %, [0-9]+ samples\]/, "]", figure)
+        gsub(/, +[0-9]+ %, [0-9]+ (samples|blocks)\]/, "]", figure)
         gsub(/\[one figure\]/, "(one figure)", figure)
         n++
         printf "%d\t%s (<= %s)\t%s %s\n", n, what, limit, figure, verdict

@@ -13,30 +13,52 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 // Design size 4005 x 1395 twips at 15 twips a pixel.
 constexpr int kWidth = 267;
 constexpr int kHeight = 93;
 
-// The program's style with the bar's groove drawn as a plain frame. The style's own groove is a
-// rounded, smoothed shape whose filling the raster engine hands to its worker threads: each
-// change of the bar cost about a fifth of a millisecond that way, a tenth of a whole database
-// open or save, which shows the bar three times.
+// The shortest time between two paints: about one frame of a display. A driver sets the texts
+// and the bar item by item, far more often than a screen shows a new picture; on a display
+// each paint also waits for the display server to have taken the previous one, which under a
+// busy machine costs more than the whole database step it shows.
+constexpr int kFrameMs = 16;
+
+// The program's style with the bar drawn as plain rectangles: a frame for the groove and a filled
+// part for what is done. The style's own are rounded, smoothed shapes with a gradient, whose
+// filling the raster engine hands to its worker threads: each change of the bar cost about a
+// fifth of a millisecond that way, a tenth of a whole database open or save.
 class PlainGrooveStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
-        if (element != CE_ProgressBarGroove) {
-            QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_ProgressBarGroove) {
+            // The frame as four filled lines: the raster engine fills a rectangle directly, where a
+            // pen's outline goes through its path stroker.
+            const QRect r = option->rect;
+            const QColor frame = option->palette.window().color().darker(140);
+            painter->fillRect(r.adjusted(1, 1, -1, -1), option->palette.base());
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), frame);
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), frame);
+            painter->fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), frame);
+            painter->fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), frame);
             return;
         }
-        painter->save();
-        painter->setPen(option->palette.window().color().darker(140));
-        painter->setBrush(option->palette.base());
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+        const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
+        if (element == CE_ProgressBarContents && bar) {
+            const qint64 span = static_cast<qint64>(bar->maximum) - bar->minimum;
+            const qint64 done = std::clamp<qint64>(static_cast<qint64>(bar->progress) - bar->minimum, 0, span);
+            const QRect inside = bar->rect.adjusted(1, 1, -1, -1);
+            const int width = span > 0 ? static_cast<int>(inside.width() * done / span) : 0;
+            if (width > 0)
+                painter->fillRect(QRect(inside.topLeft(), QSize(width, inside.height())), bar->palette.highlight());
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
@@ -54,6 +76,9 @@ QStyle* barStyle() {
 
 frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmSplash"));
+    // Nothing in it takes input: shown, it leaves the owner active (a window that loses and regains
+    // the activation is drawn anew each time).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Loading"));
     setFixedSize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);
@@ -72,20 +97,65 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addWidget(prgLoadStat);
+    // Laid out once, for good: the window has a fixed size, and so does each line in it, and the
+    // layout goes once it has placed them. A layout measures (shapes) both texts again at each new
+    // text and at each show, before the window paints them: most of what a step or a show of the
+    // window cost.
+    layout->activate();
+    for (QWidget* part : std::initializer_list<QWidget*>{Label1, Label2, prgLoadStat}) part->setFixedSize(part->size());
+    delete layout;
     // Loading resets the bar and the first line; the design text of Label1 never shows.
     prgLoadStat->setValue(0);
     Label1->clear();
+    heldPaint_.setSingleShot(true);
+    connect(&heldPaint_, &QTimer::timeout, this, &frmSplash::paintPending);
 }
 
-void frmSplash::closeEvent(QCloseEvent* event) {
-    if (unloading_) event->accept();
-    else event->ignore();
+void frmSplash::reset() {
+    setWindowTitle(QStringLiteral("Loading"));
+    Label1->clear();
+    Label2->clear();
+    prgLoadStat->setValue(0);
 }
 
-SplashWindow::~SplashWindow() { delete form_.data(); }
+void frmSplash::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+bool frmSplash::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // A change within a frame of the last paint waits for that frame to pass: one paint then
+        // shows all the changes made meanwhile.
+        if (paintedAt_.isValid() && paintedAt_.elapsed() < kFrameMs) {
+            if (!heldPaint_.isActive()) heldPaint_.start(static_cast<int>(kFrameMs - paintedAt_.elapsed()));
+            return true;
+        }
+        heldPaint_.stop();
+        break;
+    case QEvent::Paint: paintedAt_.start(); break;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+void frmSplash::paintPending() {
+    heldPaint_.stop();
+    // The update request held back is handed on as it came: the widget paints what is pending.
+    QEvent request(QEvent::UpdateRequest);
+    QWidget::event(&request);
+}
+
+SplashWindow::~SplashWindow() {
+    delete form_.data();
+    delete spare_.data();
+}
 
 frmSplash& SplashWindow::load() {
-    if (!form_) form_ = new frmSplash(owner_.data());
+    if (!form_) {
+        // The window put away at the last unload is taken again: it keeps its place on the display,
+        // so that showing it costs no new window there.
+        if (spare_ && spare_->parentWidget() == owner_.data()) form_ = std::exchange(spare_, nullptr);
+        else form_ = new frmSplash(owner_.data());
+    }
     return *form_;
 }
 
@@ -116,7 +186,6 @@ void SplashWindow::show() {
     }
     f.show();
     f.raise();
-    f.repaint();
 }
 
 void SplashWindow::hide() {
@@ -125,7 +194,12 @@ void SplashWindow::hide() {
 
 void SplashWindow::unload() {
     if (!form_) return;
-    form_->unloading_ = true;
-    form_->close();
-    delete form_.data();
+    frmSplash* f = std::exchange(form_, nullptr);
+    // Hidden, not closed (a closed window lets its place on the display go), the window is put
+    // away for the next load, reset as a new one would be.
+    f->hide();
+    f->paintPending();
+    f->reset();
+    delete spare_.data();
+    spare_ = f;
 }

@@ -4,7 +4,9 @@
 // drivers reach through Splash(): it loads the window on first touch and unloads it on request.
 #include "support/MainWindowHooks.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -21,10 +23,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // the user cannot close it
+    bool event(QEvent* event) override;
 
 private:
     friend class SplashWindow;
-    bool unloading_ = false;
+    // Back to what a freshly loaded window shows: the design caption, no texts, the bar at 0.
+    void reset();
+    // Paints what is pending now, also when its frame has not yet passed.
+    void paintPending();
+
+    // When the window last painted, and the paint held back until a frame has passed since.
+    QElapsedTimer paintedAt_;
+    QTimer heldPaint_;
 };
 
 class SplashWindow final : public ProgressWindow {
@@ -49,4 +59,7 @@ private:
     frmSplash& load();
     QPointer<QWidget> owner_;
     QPointer<frmSplash> form_;
+    // The window an unload put away, hidden and reset: the next load takes it instead of making
+    // a new one.
+    QPointer<frmSplash> spare_;
 };

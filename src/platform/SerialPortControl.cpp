@@ -128,8 +128,12 @@ int SerialPortControl::inBufferCount() const {
 void SerialPortControl::clearInBuffer() {
     if (!port_dev_->isOpen()) return;
     int queued = 0;
-    if (::ioctl(static_cast<int>(port_dev_->handle()), FIONREAD, &queued) == 0 && queued > 0) in_ += queued;
-    port_dev_->clear(QSerialPort::Input);                                      // the driver's queue
+    const bool counted = ::ioctl(static_cast<int>(port_dev_->handle()), FIONREAD, &queued) == 0;
+    if (counted && queued > 0) in_ += queued;
+    // The driver's queue, unless it holds nothing: a flush of an empty queue is a system call
+    // more on every exchange and drops nothing (what comes after the count would come after
+    // the flush as well).
+    if (!counted || queued > 0) port_dev_->clear(QSerialPort::Input);
     if (port_dev_->bytesAvailable() > 0) in_ += port_dev_->readAll().size();   // and what Qt had already taken from it
     if (port_dev_->error() != QSerialPort::NoError) port_dev_->clearError();
 }

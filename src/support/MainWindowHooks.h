@@ -23,7 +23,7 @@ public:
     virtual void setLabel1(const QString& text) = 0;
     virtual void setLabel2(const QString& text) = 0;
     virtual void setValue(int percent) = 0;
-    virtual void show() = 0;      // not modal; repaints before returning
+    virtual void show() = 0;      // not modal; painted at the next window event pass
     virtual void unload() = 0;    // closes it; the next use starts afresh
     virtual void hide() {}        // out of the way of a message box; show() brings it back
 };

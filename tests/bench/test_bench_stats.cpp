@@ -128,3 +128,37 @@ TEST(BenchStats, AFigureIsMetAtTheTargetOrNotMetByWhereItsIntervalLies) {
     EXPECT_STREQ(VerdictText(Verdict::AtTarget), "at the target");
     EXPECT_STREQ(VerdictText(Verdict::NotMet), "NOT met");
 }
+
+TEST(BenchStats, BlocksJudgeTheSpreadBetweenRunsThatTheRoundsOfOneRunDoNotShow) {
+    // Nine runs' worth of blocks: inside each the rounds agree to a thousandth, but the blocks sit
+    // at 1.06 .. 1.14 (where the system placed the threads, what else ran): the rounds pooled
+    // claim a narrow interval around 1.10 that no single run's median has to respect.
+    std::vector<std::vector<double>> blocks;
+    std::vector<double> pooled;
+    const double medians[] = {1.10, 1.06, 1.14, 1.08, 1.12, 1.07, 1.13, 1.09, 1.11};
+    for (double m : medians) {
+        std::vector<double> b;
+        for (int r = 0; r < 7; ++r) b.push_back(m + 0.0005 * (r - 3));
+        blocks.push_back(b);
+        pooled.insert(pooled.end(), b.begin(), b.end());
+    }
+    const Estimate rounds = MedianEstimate(pooled);
+    EXPECT_GT(rounds.low, 1.08);
+    EXPECT_LT(rounds.high, 1.12);
+    const Estimate e = BlockMedianEstimate(blocks);
+    EXPECT_TRUE(e.blocks);
+    EXPECT_EQ(e.samples, 9u);
+    EXPECT_DOUBLE_EQ(e.value, 1.10);
+    // Nine blocks: the second smallest and the second largest median, P(2 <= B <= 8) = 1 - 20/512.
+    EXPECT_DOUBLE_EQ(e.low, 1.07);
+    EXPECT_DOUBLE_EQ(e.high, 1.13);
+    EXPECT_NEAR(e.confidence, 1 - 20.0 / 512, 1e-12);
+    // A target of 1.1 is neither met nor missed by such runs, whatever one run's rounds say.
+    EXPECT_EQ(VerdictOf(e, 1.1), Verdict::AtTarget);
+    EXPECT_EQ(VerdictOf(e, 1.2), Verdict::Met);
+    EXPECT_EQ(VerdictOf(e, 1.05), Verdict::NotMet);
+    // Empty blocks count for nothing; a single block has no spread between runs to show.
+    blocks.push_back({});
+    EXPECT_EQ(BlockMedianEstimate(blocks).samples, 9u);
+    EXPECT_EQ(BlockMedianEstimate({{1.0, 1.2, 1.1}}).confidence, 0);
+}

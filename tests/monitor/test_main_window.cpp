@@ -21,9 +21,11 @@
 #include "support/ErrHandler.h"
 #include "support/TextHelpers.h"
 
+#include <qcustomplot.h>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +34,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
-#include <qcustomplot.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -663,6 +665,78 @@ TEST(ProgressWindow, LoadingResetsTheBarAndFirstLineAndUnloadStartsAfresh) {
     EXPECT_EQ(sp.form()->windowTitle(), "Loading");
     EXPECT_EQ(sp.form()->Label1->text(), "");
     EXPECT_EQ(sp.form()->prgLoadStat->value(), 0);
+    sp.unload();
+}
+
+// Counts the paints a label receives and keeps the text it last painted.
+struct PaintCounter : QObject {
+    int paints = 0;
+    QString painted;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            painted = static_cast<QLabel*>(o)->text();
+        }
+        return false;
+    }
+};
+
+TEST(ProgressWindow, AStepAfterStepRunPaintsAboutOnceAFrameAndItsLastStateAtTheEnd) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    SplashWindow sp(&owner);
+    sp.setCaption(QStringLiteral("Open Database"));
+    sp.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sp.form()->isVisible(); }, 2000));
+    PaintCounter counter;
+    sp.form()->Label2->installEventFilter(&counter);
+    // A driver's run: each item sets both lines and the bar and lets window events run.
+    QElapsedTimer run;
+    run.start();
+    constexpr int kItems = 200;
+    for (int n = 1; n <= kItems; ++n) {
+        sp.setLabel1(QStringLiteral("Reading Material %1:").arg(n));
+        sp.setLabel2(QStringLiteral("Material %1").arg(n));
+        sp.setValue(n * 100 / kItems);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const qint64 ms = run.elapsed();
+    // At most a paint a frame (16 ms) however busy the machine, with one to spare at each end.
+    EXPECT_LE(counter.paints, ms / 16 + 2) << ms << " ms";
+    // The last item is painted (once its frame has passed, when it came within one), with no
+    // further change to bring it.
+    const QString last = QStringLiteral("Material %1").arg(kItems);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.painted == last; }, 2000)) << qPrintable(counter.painted);
+    EXPECT_EQ(sp.form()->prgLoadStat->value(), 100);
+    sp.form()->Label2->removeEventFilter(&counter);
+    sp.unload();
+}
+
+TEST(ProgressWindow, AnUnloadedWindowComesBackAsNewOnTheSameNativeWindow) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    SplashWindow sp(&owner);
+    sp.setCaption(QStringLiteral("Save To Database"));
+    sp.setLabel1(QStringLiteral("Saving Database:"));
+    sp.setLabel2(QStringLiteral("Save Data"));
+    sp.setValue(80);
+    sp.show();
+    const WId shownOn = sp.form()->winId();
+    sp.unload();
+    EXPECT_EQ(sp.form(), nullptr);
+    // Hidden and put away: no window of it is left on screen.
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<frmSplash*>(w) && w->isVisible());
+    sp.show();
+    ASSERT_NE(sp.form(), nullptr);
+    EXPECT_EQ(sp.form()->winId(), shownOn);
+    EXPECT_EQ(sp.form()->windowTitle(), "Loading");
+    EXPECT_EQ(sp.form()->Label1->text(), "");
+    EXPECT_EQ(sp.form()->Label2->text(), "");
+    EXPECT_EQ(sp.form()->prgLoadStat->value(), 0);
+    EXPECT_TRUE(sp.form()->isVisible());
     sp.unload();
 }
 
