@@ -242,6 +242,10 @@ QString USB_BufToString(const QByteArray& buffer);       // up to the first zero
 // line (caption, Edit|Instrument, process list, "J") or off line. Returns the new Online; False
 // at once while another connect runs.
 bool Comm_Connect();
+// Off line as a connect that found no instrument leaves the link: the setup window on top and
+// the message "Instrument not found.". For a link that was on line and whose line did not open
+// again, which the connect itself passes over without a word.
+void Comm_NotFound();
 
 // Searches the USB bridge devices for instruments (product ID "8292"), fills USBSerials and
 // USBDeviceCount (at most 8) and sets USBDeviceIndex of the one whose serial number matches

@@ -29,6 +29,14 @@ void ShowSetupFormOnTop() {
 }
 }  // namespace
 
+void Comm_NotFound() {
+    GoOffline();
+    ShowSetupFormOnTop();
+    MsgBox(QStringLiteral("Instrument not found.") + kCrLf + QStringLiteral("Verify Comm Port and instrument Baud Rate."),
+           vbOKOnly | kSystemModal);
+    ShowSetupFormOnTop();
+}
+
 bool Comm_Connect() {
     if (CommLink().Connecting) return false;
     CommLink().Connecting = true;
@@ -66,11 +74,7 @@ bool Comm_Connect() {
             // Given up on: what it owed is forgotten, so an instrument put in its place is
             // identified by the next connect.
             ForgetOwedReplies();
-            GoOffline();
-            ShowSetupFormOnTop();
-            MsgBox(QStringLiteral("Instrument not found.") + kCrLf + QStringLiteral("Verify Comm Port and instrument Baud Rate."),
-                   vbOKOnly | kSystemModal);
-            ShowSetupFormOnTop();
+            Comm_NotFound();
         } else {
             const double version = FirmwareVersion(CommLink().InstrumentID);
             if (version < 6) {

@@ -39,6 +39,24 @@ void reportFault(const char* procedure) {
 }
 }  // namespace
 
+QString RunCommandName(int16_t code) {
+    switch (code) {
+    case PendingStartProcess: return QStringLiteral("Start Process");
+    case PendingResetProcess: return QStringLiteral("Reset Process");
+    case PendingStartLayer: return QStringLiteral("Start Layer");
+    case PendingStopLayer: return QStringLiteral("Stop Layer");
+    case PendingNextLayer: return QStringLiteral("Next Layer");
+    case PendingZeroThickness: return QStringLiteral("Zero Thickness");
+    case PendingSelectProcess: return QStringLiteral("The process selection");
+    case PendingManualToAuto: return QStringLiteral("Manual -> Auto");
+    case PendingAutoToManual: return QStringLiteral("Auto -> Manual");
+    default: break;
+    }
+    if (code >= PendingManualPower1 && code <= PendingManualPower4)
+        return QStringLiteral("The power of output %1").arg(code - PendingManualPower1 + 1);
+    return QStringLiteral("The run command");
+}
+
 PollingController::PollingController(PollingView& view, PollClock& clock, int defaultPeriodMs)
     : view_(view), ownClock_(clock), clock_(&clock), defaultPeriodMs_(defaultPeriodMs) {}
 
@@ -114,7 +132,9 @@ void PollingController::tick() {
             if (status == COMM_TIMEOUT) {
                 if (!Comm_Connect()) {
                     view_.disableEditInstrument();
-                    noteAnswering(false);
+                    // False also while another connect runs: that one decides.
+                    if (Comm_IsOnline()) noteAnswering(false);
+                    else wentOffLine();
                     return;
                 }
             } else {
@@ -178,6 +198,19 @@ void PollingController::sendPendingCommand(int16_t c) {
     } else {
         SendKey(c);
     }
+}
+
+void PollingController::wentOffLine() {
+    // The readings shown are an earlier poll's, whatever took the link off line.
+    if (answering_) {
+        answering_ = false;
+        view_.showAnswering(false);
+    }
+    view_.showOffLine();
+    const int16_t c = pendingCommand_;
+    if (c == PendingNone) return;
+    setPendingCommand(PendingNone);
+    view_.showCommandNotSent(c);
 }
 
 void PollingController::noteAnswering(bool fresh) {

@@ -26,6 +26,10 @@ enum PendingCommandCode : int16_t {
     PendingAutoToManual = 95,    // every installed output from its slider
 };
 
+// A run command as the operator knows it, by the button (or control) that stores it:
+// "Reset Process", "Stop Layer", "The power of output 2", ...
+QString RunCommandName(int16_t code);
+
 // What the polling loop needs of the main window.
 class PollingView {
 public:
@@ -41,6 +45,13 @@ public:
     // Whether the instrument answers: false once it owes a reply (none of the readings shown
     // then came with the last poll), true again with the first poll whose readings came.
     virtual void showAnswering(bool answering) = 0;
+    // The link that was on line went off line in a tick (the instrument not found again, or its
+    // line closed): the run controls as off line, and a failed connect's message and setup
+    // window where the connect showed none.
+    virtual void showOffLine() {}
+    // The run command waiting for the instrument was dropped unsent (PendingCommandCode): the
+    // link went off line before the instrument answered again.
+    virtual void showCommandNotSent(int16_t code) { (void)code; }
 };
 
 // The tick source of the polling loop and its period in milliseconds.
@@ -101,6 +112,10 @@ public:
 
 private:
     void sendPendingCommand(int16_t c);
+    // A connect of the link that was on line failed: what the window shows goes off line, and
+    // the command waiting is not sent later (to an instrument found again by hand, or to
+    // another one).
+    void wentOffLine();
     // After a poll, or a step of one that failed: tells the view when the instrument stopped
     // answering or answers again (`fresh`: this poll's readings came).
     void noteAnswering(bool fresh);

@@ -328,6 +328,8 @@ void frmMain::buildControls() {
     connect(cmdZero, &QPushButton::clicked, this, &frmMain::cmdZero_Click);
     connect(cmdAutoMan, &QPushButton::clicked, this, &frmMain::cmdAutoMan_Click);
     connect(cmdManAuto, &QPushButton::clicked, this, &frmMain::cmdManAuto_Click);
+    // Only the operator's choice is a run command: the window's own changes of the selection
+    // (filling the list, following the running process) would replace one still waiting.
     connect(cboProcess, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!fillingList_) cboProcess_Click();
     });
@@ -590,8 +592,10 @@ void frmMain::setEditInstrumentEnabled(bool enabled) { mnuEditInstrument->setEna
 
 void frmMain::setUpdateTimerEnabled(bool enabled) {
     PollClock& clock = polling_->clock();
+    // While the process editor is open its transfers have the link (a connect it made again, the
+    // setup window closed over it): the polling starts with the editor's close.
     if (!enabled) clock.stop();
-    else if (!clock.isRunning() && !closing_) clock.start();
+    else if (!clock.isRunning() && !closing_ && !editorOpen_) clock.start();
 }
 
 void frmMain::setRunControlsEnabled(bool enabled) {
@@ -615,6 +619,7 @@ void frmMain::openProcessEditor(int16_t source) {
     // upload would otherwise run inside the poll's wait and find the link busy.
     whenLinkIdle([this, source] {
         setEnabled(false);
+        editorOpen_ = true;
         const bool shown = Traced(QStringLiteral("frmMain_mnuEdit_Click"), [source](int32_t&) {
             SetEditSource(source);
             g_processEditor();
@@ -622,6 +627,7 @@ void frmMain::openProcessEditor(int16_t source) {
         // An editor that could not be shown cannot give the window back: it comes back now, as
         // after the editor's close.
         if (!shown) {
+            editorOpen_ = false;
             setEnabled(true);
             setUpdateTimerEnabled(Comm_IsOnline());
         }
@@ -838,6 +844,21 @@ QString frmMain::shownPower(int output) const { return txtOutPower[static_cast<s
 int frmMain::sliderValue(int output) const { return sldManPwr[static_cast<size_t>(output)]->value(); }
 void frmMain::updateReadings(const RunReadings& readings) { UpdateReadings(readings); }
 
+void frmMain::showOffLine() {
+    // Off line no run command can go out: none is taken to be sent to whatever is found next.
+    // The setup window's close gives the controls back when the link is on line again.
+    setRunControlsEnabled(false);
+    // A line that closed under the run (the connection ended, the terminal hung up) does not
+    // open again, and the connect passes over that quietly: it is said as a silent instrument
+    // is, so the operator knows the readings have stopped and where to find it again.
+    const frmComm* setup = CommSetupFormIfLoaded();
+    if (!setup || !setup->isVisible()) Comm_NotFound();
+}
+
+void frmMain::showCommandNotSent(int16_t code) {
+    MsgBox(RunCommandName(code) + QStringLiteral(" was not sent: the instrument did not answer."), vbOKOnly | vbExclamation);
+}
+
 void frmMain::showAnswering(bool answering) {
     if (!answering) {
         // Whatever the fields show came with an earlier poll: none of it is shown as current.
@@ -879,8 +900,11 @@ void frmMain::UpdateReadings(const RunReadings& readings) {
     if (IsProcessNum(readings.RunProcessNum)) lastRunProcess_ = readings.RunProcessNum;
     const int proc = lastRunProcess_;
     if (proc > 0 && !IsComboBoxDropped(cboProcess) && cboProcess->currentIndex() != proc - 1 &&
-        proc - 1 < cboProcess->count())
+        proc - 1 < cboProcess->count()) {
+        fillingList_ = true;
         cboProcess->setCurrentIndex(proc - 1);
+        fillingList_ = false;
+    }
 
     // 3. and 4. Layer n of m; the rows are recoloured when the total changes.
     const int layers = proc > 0 ? ProcessList[static_cast<size_t>(proc)].Number_Layers : 0;
@@ -923,7 +947,13 @@ void frmMain::UpdateReadings(const RunReadings& readings) {
 // ---------------------------------------------------------------------------------------------
 // Process list
 
+void frmMain::processEditorClosed() { editorOpen_ = false; }
+
 void frmMain::LoadProcesses() {
+    // A connect made while the process editor is open (its transfer connecting again, Find in the
+    // setup window) would read the instrument's names over the set the editor holds, and give
+    // this window back under it: the editor's close reads the list.
+    if (editorOpen_) return;
     setEnabled(false);
     try {
         if (Comm_IsOnline()) {
@@ -951,8 +981,11 @@ void frmMain::LoadProcesses() {
             }
             GetRunStatus();
             if (IsProcessNum(RunProcessNum())) lastRunProcess_ = RunProcessNum();
-            if (lastRunProcess_ > 0 && lastRunProcess_ - 1 < cboProcess->count())
+            if (lastRunProcess_ > 0 && lastRunProcess_ - 1 < cboProcess->count()) {
+                fillingList_ = true;
                 cboProcess->setCurrentIndex(lastRunProcess_ - 1);
+                fillingList_ = false;
+            }
             sp.unload();
         } else {
             fraOnLine->hide();

@@ -62,6 +62,9 @@ public:
     // The run status and output readings of a poll into the readings display.
     void UpdateReadings(const RunReadings& readings);
     void LoadProcesses();
+    // The process editor has closed (it asks no more questions): the process list is read and
+    // the polling started again from here on, as before it opened.
+    void processEditorClosed();
     void ReadINI();
     void WriteINI();
 
@@ -104,6 +107,8 @@ public:
     int sliderValue(int output) const override;
     void updateReadings(const RunReadings& readings) override;
     void showAnswering(bool answering) override;
+    void showOffLine() override;
+    void showCommandNotSent(int16_t code) override;
 
     SplashWindow& splash() { return *splash_; }
 
@@ -217,6 +222,7 @@ private:
 
     bool loading_ = false;
     bool closing_ = false;
+    bool editorOpen_ = false;       // the process editor was shown and has not closed
     int16_t lastRunProcess_ = 0;    // last running-process number within 1..99, 0 before one
     // The readings each output row shows (rate, deviation, thickness, power); NaN before the
     // first display, so that it formats every row.

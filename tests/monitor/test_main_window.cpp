@@ -488,7 +488,8 @@ TEST_F(ReadingsDisplay, ShowsTimeLayerFormatsColoursAndFollowsTheRunningProcess)
     w.UpdateReadings(Readings);
     EXPECT_EQ(w.txtTime->text(), "1:02:05");
     EXPECT_EQ(w.cboProcess->currentIndex(), 6);
-    EXPECT_EQ(w.PendingCommand(), 35);   // the program's own selection raises the event as well
+    // The program's own selection is no operator's choice: it stores no run command.
+    EXPECT_EQ(w.PendingCommand(), PendingNone);
     EXPECT_EQ(w.txtLayerNum->text(), "2");
     EXPECT_EQ(w.txtLayerTotal->text(), "3");
     EXPECT_EQ(w.txtOutRate[0]->text(), "1.50");
@@ -627,7 +628,7 @@ TEST_F(ReadingsDisplay, LoadProcessesListsEveryProcessAndSelectsTheRunningOne) {
     EXPECT_EQ(w.cboProcess->itemText(98), "99. Process 99");
     EXPECT_EQ(ProcessList[1].Name.str(), "Recipe 1        ");
     EXPECT_EQ(w.cboProcess->currentIndex(), 41);
-    EXPECT_EQ(w.PendingCommand(), 35);
+    EXPECT_EQ(w.PendingCommand(), PendingNone);   // the list's own selection stores no command
 
     // Off line: only the run-status frame goes; the list stays.
     CommLink().Online = false;

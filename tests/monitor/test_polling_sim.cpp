@@ -312,11 +312,12 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
     QObject::disconnect(clicker);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(clickedDuringWait);
-    EXPECT_EQ(w.PendingCommand(), PendingZeroThickness);
+    // The click's command is not kept for whatever Find finds next: dropped, and said so.
+    EXPECT_EQ(w.PendingCommand(), PendingNone);
     EXPECT_GE(find("@", from), 0);
     EXPECT_FALSE(w.mnuEditInstrument->isEnabled());
-    EXPECT_TRUE(dialogs.boxTexts().contains("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate."))
-        << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument not found.\r\nVerify Comm Port and instrument Baud Rate.",
+                                               "Zero Thickness was not sent: the instrument did not answer."}));
     frmComm* form = CommSetupFormIfLoaded();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());

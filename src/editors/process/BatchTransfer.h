@@ -52,6 +52,9 @@ public:
     // under the progress window; each group reports its own failures.
     void TransferChosen(bool upload, bool processes, bool films, bool materials);
 
+    // The link dropped in this runner's transfer (told once, where it dropped).
+    bool linkDropped() const { return dropped_; }
+
 private:
     // The groups a transfer runs, in order, and what comes after them (a whole download's
     // rewrite, read-back and save), in the words of the message: what a dropped link leaves undone.

@@ -5,6 +5,7 @@
 
 #include "editors/process/BatchTransfer.h"
 #include "link/Comm.h"
+#include "link/frmComm.h"
 #include "monitor/frmMain.h"
 #include "params/Database.h"
 #include "params/ParamChecks.h"
@@ -197,6 +198,7 @@ frmProcess::frmProcess(QWidget* owner)
 
 frmProcess::~frmProcess() {
     if (g_form == this) g_form = nullptr;
+    if (frmMain* main = MainForm()) main->processEditorClosed();
 }
 
 void frmProcess::buildControls() {
@@ -432,6 +434,7 @@ bool frmProcess::Form_QueryUnload() {
     } else if (!offerToSaveFileEdits()) {
         return false;
     }
+    if (frmMain* main = MainForm()) main->processEditorClosed();
     // At the program's end the main window is about to go: its process list is not read again
     // and its polling not started.
     if (Comm_IsOnline() && !programEnding_) {
@@ -497,32 +500,71 @@ void frmProcess::chkMaterials_Click() { TransferChoice.UpDnMaterials = chkMateri
 
 int16_t frmProcess::UploadGroup(int g) {
     Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).UploadGroup(g);
+    BatchRunner runner(InstrumentDataUnsaved);
+    const int16_t r = runner.UploadGroup(g);
+    linkDropped_ = runner.linkDropped();
+    return r;
 }
 
 bool frmProcess::UploadAll() {
     Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setWindowTitle(QStringLiteral("Edit - [Instrument Upload]")); });
+    BatchRunner runner(InstrumentDataUnsaved);
+    const bool complete = runner.UploadAll([this] { setWindowTitle(QStringLiteral("Edit - [Instrument Upload]")); });
+    linkDropped_ = runner.linkDropped();
+    return complete;
 }
 
 int16_t frmProcess::DownloadGroup(int g) {
     Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).DownloadGroup(g);
+    BatchRunner runner(InstrumentDataUnsaved);
+    const int16_t r = runner.DownloadGroup(g);
+    linkDropped_ = runner.linkDropped();
+    return r;
 }
 
 bool frmProcess::DownloadAll() {
     Transfer busy(*this);
     // A whole download that succeeded ends by saving the set into the current file.
-    const bool complete = BatchRunner(InstrumentDataUnsaved).DownloadAll();
+    BatchRunner runner(InstrumentDataUnsaved);
+    const bool complete = runner.DownloadAll();
+    linkDropped_ = runner.linkDropped();
     if (complete) noteFileState();
     return complete;
 }
 
 void frmProcess::transferSelectedGroups(bool upload) {
     Transfer busy(*this);
-    BatchRunner(InstrumentDataUnsaved)
-        .TransferChosen(upload, TransferChoice.UpDnProcesses != 0, TransferChoice.UpDnSystem != 0,
-                        TransferChoice.UpDnMaterials != 0);
+    BatchRunner runner(InstrumentDataUnsaved);
+    runner.TransferChosen(upload, TransferChoice.UpDnProcesses != 0, TransferChoice.UpDnSystem != 0,
+                          TransferChoice.UpDnMaterials != 0);
+    linkDropped_ = runner.linkDropped();
+}
+
+bool frmProcess::linkReadyForTransfer() {
+    // Held by another exchange, the transfer's own lock says so. A transfer of this window that
+    // found the link dropped, a time-out or a reply still owed (what a dropped link leaves), or
+    // off line (what a connect that gave the instrument up leaves) would keep every transfer
+    // from here on locked out or talking to a line that closed: the link connects again first,
+    // as the polling loop does after a time-out, the line opened anew (a connection that ended,
+    // a terminal hung up) and the instrument identified.
+    if (Comm_LinkBusy()) return true;
+    if (!linkDropped_ && Comm_IsOnline() && Comm_GetStatus() != COMM_TIMEOUT && !Comm_ReplyOwed()) return true;
+    Comm_Connect();
+    if (!Comm_IsOnline()) {
+        // A line that did not open again goes off line without a word from the connect.
+        const frmComm* setup = CommSetupFormIfLoaded();
+        if (!setup || !setup->isVisible()) Comm_NotFound();
+        return false;
+    }
+    if (Comm_GetStatus() == COMM_TIMEOUT) {
+        // Still owing its answer, inside the time the link waits for it: the next transfer tries again.
+        MsgBox(QStringLiteral("Nothing was sent: the instrument did not answer.") + kCrLf +
+                   QStringLiteral("Try the transfer again once it answers."),
+               vbOKOnly | vbExclamation);
+        return false;
+    }
+    linkDropped_ = false;
+    return true;
 }
 
 void frmProcess::cmdUpLoad_Click() {
@@ -531,6 +573,7 @@ void frmProcess::cmdUpLoad_Click() {
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdUpLoad_Click"), [&](int32_t& line) {
         line = 1;
+        if (!linkReadyForTransfer()) return;
         if (TransferChoice.UpDnAll != 0) {
             UploadAll();
         } else {
@@ -552,6 +595,7 @@ void frmProcess::cmdDownLoad_Click() {
                                                          TransferChoice.UpDnSystem != 0, TransferChoice.UpDnMaterials != 0),
                                     Comm_GetChannels()))
             return;
+        if (!linkReadyForTransfer()) return;
         if (TransferChoice.UpDnAll != 0) {
             const int answer = MsgBox(QStringLiteral("This will completely overwrite KDX-740 data.") + kCrLf +
                                           QStringLiteral("Save the current KDX-740 setup before download?"),

@@ -182,6 +182,10 @@ private:
     void downloadWithSave();
     void setDbCaption();
     void setTransferButtonsEnabled(bool enabled);
+    // Before a transfer: a link that an earlier one found dropped (or whose line closed) is
+    // connected again first. False, and said, when the instrument is not back.
+    bool linkReadyForTransfer();
+    bool linkDropped_ = false;   // the last batch transfer of this window found the link dropped
     // The set as the database file holds it, taken after each open and save of the current file.
     void noteFileState();
     // Edits made since the last open or save of the database file that the set came from (or
