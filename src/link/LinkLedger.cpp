@@ -83,8 +83,9 @@ bool LinkLedger::probeDue(int timeoutMs) const {
 }
 
 qint64 LinkLedger::msUntilDrop(int timeoutMs) const {
-    if (!owed_ || (!unsendable_ && !owedSince_.isValid())) return -1;
+    if (!owed_) return -1;
     if (unsendable_) return 0;
+    if (!owedSince_.isValid()) return -1;
     return std::max<qint64>(0, static_cast<qint64>(kDropAfterTimeouts) * timeoutMs - owedSince_.elapsed());
 }
 
