@@ -5,6 +5,7 @@
 #include "editors/setup/AnsweringNote.h"
 #include "editors/setup/EditRows.h"
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/SetupSteps.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
@@ -103,10 +104,18 @@ CellRule nameRule(std::function<Rec&()> rec, const QString& tip) {
     return r;
 }
 
-// A list whose items stand for two states: 0 and 1 show their items, any other value (from the
-// instrument or a file) shows as its number.
+// A list whose items stand for two states, off and on: 0 shows the first item and any other
+// value the second, as the instrument takes any value but 0 for on (an input's Level, a relay's
+// Type). The member keeps what it holds until the user picks the other state: picking the state
+// it shows stores nothing new, so a 5 from the instrument or a file stays 5.
 CellRule twoStateRule(MemberAccess member, const QStringList& items, const QString& tip) {
-    return ListRule(std::move(member), items, tip);
+    CellRule r = ListRule(member, items, tip);
+    r.positionOf = [](double stored) { return stored != 0 ? 1 : 0; };
+    r.valueOf = [member](int position, const QString&) {
+        const double stored = member.get();
+        return (stored != 0) == (position == 1) ? stored : static_cast<double>(position);
+    };
+    return r;
 }
 
 // The owner the instrument assigned: shown, never edited; a code outside the list shows as its
@@ -509,29 +518,24 @@ void frmIO::cmdOK_Click() {
 }
 
 void frmIO::okNow() {
-    if (!Comm_IsOnline()) {
-        MsgBox(QStringLiteral("Cannot save changes because KDX-740 is not online."), vbOKOnly | vbInformation,
-               QStringLiteral("Save Sensor"));
+    const CloseStep step = AskToWriteBeforeClose(
+        DataChanged, QStringLiteral("IO changes must be written to KDX-740, to verify configuration."),
+        QStringLiteral("Save IO"), QStringLiteral("Save Sensor"), [this] {
+            // No tick may run under the download. (None runs now: the question's own event loop
+            // returned only after any tick in it.)
+            tmrMonitor->stop();
+            runDownload();
+        });
+    if (step == CloseStep::StayOpen) {
         if (chkMonitor->isChecked() && !tmrMonitor->isActive()) tmrMonitor->start();
         return;
     }
-    if (DataChanged) {
-        const int answer = MsgBox(QStringLiteral("IO changes must be written to KDX-740, to verify configuration.\r\n"
-                                                 "Click OK to save now or Cancel to abandon changes."),
-                                  vbOKCancel | vbInformation, QStringLiteral("Save IO"));
-        // The window closes either way: no tick may run under the download or after the close.
-        // (No tick runs now: the question's own event loop returned only after any tick in it.)
-        tmrMonitor->stop();
-        if (answer == vbOK) {
-            runDownload();
-            PutGlobalData();
-            closeWindow(QDialog::Accepted);
-        } else {
-            closeWindow(QDialog::Rejected);
-        }
+    // The window closes either way: no tick may run after the close.
+    tmrMonitor->stop();
+    if (step == CloseStep::Abandon) {
+        closeWindow(QDialog::Rejected);
         return;
     }
-    tmrMonitor->stop();
     PutGlobalData();
     closeWindow(QDialog::Accepted);
 }
