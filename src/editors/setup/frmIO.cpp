@@ -2,6 +2,7 @@
 
 #include "editors/grid/GridRules.h"
 #include "editors/grid/ParamGrid.h"
+#include "editors/setup/AnsweringNote.h"
 #include "editors/setup/EditRows.h"
 #include "editors/setup/IoPairs.h"
 #include "editors/setup/SetupSteps.h"
@@ -32,6 +33,8 @@ namespace {
 const QColor kOn(0, 255, 0);
 const QColor kOff(255, 0, 0);
 const QColor kBlack(0, 0, 0);
+// A point whose state the last query did not bring: neither on nor off.
+const QColor kUnknown(128, 128, 128);
 
 const QStringList kOwners = {QStringLiteral("Unused"), QStringLiteral("Logic"), QStringLiteral("Comm"),
                              QStringLiteral("Sensor"), QStringLiteral("Source")};
@@ -135,6 +138,7 @@ CellRule ownerRule(std::function<int32_t&()> owner) {
 
 frmIO::frmIO(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmIO"), QStringLiteral("Digital I/O Setup")) {
     buildControls();
+    FollowLinkAnswering(*this);
 }
 
 frmIO::~frmIO() {
@@ -425,7 +429,32 @@ void frmIO::setNameColours(const QColor& colour) {
     for (int row = 0; row < pairs; ++row) {
         grdInputs->setCellColor(row, InName, colour);
         grdRelays->setCellColor(row, ReName, colour);
+        // Not monitored: the colour says nothing, and neither do the words.
+        grdInputs->setCellDescription(row, InName, QString());
+        grdRelays->setCellDescription(row, ReName, QString());
     }
+}
+
+void frmIO::showPairState(int row, PointState input, PointState relay) {
+    // The colour for the eye, the same in words for a screen reader.
+    const auto show = [row](ParamGrid& g, int column, PointState state) {
+        switch (state) {
+        case PointState::On:
+            g.setCellColor(row, column, kOn);
+            g.setCellDescription(row, column, QStringLiteral("on"));
+            break;
+        case PointState::Off:
+            g.setCellColor(row, column, kOff);
+            g.setCellDescription(row, column, QStringLiteral("off"));
+            break;
+        case PointState::Unknown:
+            g.setCellColor(row, column, kUnknown);
+            g.setCellDescription(row, column, QStringLiteral("unknown"));
+            break;
+        }
+    };
+    show(*grdInputs, InName, input);
+    show(*grdRelays, ReName, relay);
 }
 
 void frmIO::chkMonitor_Click() {
@@ -449,11 +478,18 @@ bool frmIO::tmrMonitor_Timer() {
     // time-outs on an instrument that does not answer.
     for (int n = 1; n <= pairs && pending_ == Pending::None && chkMonitor->isChecked(); ++n) {
         int16_t input = 0, relay = 0;
-        // A query that fails (time-out, the link busy, a bad reply) leaves that pair's colours as
-        // they were: a busy link must not paint every name red.
-        if (ReadIOState(n, input, relay) != 0) continue;
-        grdInputs->setCellColor(n - 1, InName, input != 0 ? kOn : kOff);
-        grdRelays->setCellColor(n - 1, ReName, relay != 0 ? kOn : kOff);
+        const int16_t status = ReadIOState(n, input, relay);
+        // Refused because another exchange holds the link, the query never went out: the pair
+        // shows what it showed. Any other failure (a time-out, an instrument that does not
+        // answer, a bad reply) leaves its states unknown: a name must not keep the colour of a
+        // state read before as if it were live.
+        if (status == COMM_BUSY) continue;
+        if (status != 0) {
+            showPairState(n - 1, PointState::Unknown, PointState::Unknown);
+            continue;
+        }
+        showPairState(n - 1, input != 0 ? PointState::On : PointState::Off,
+                      relay != 0 ? PointState::On : PointState::Off);
     }
     if (!chkMonitor->isChecked()) setNameColours(kBlack);
     tickRunning_ = false;
