@@ -222,10 +222,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     g_mainForm = this;
     RegisterMainWindowHooks(this);
     RegisterProgressWindow(splash_.get());
+    answeringWatch_ = Comm_WatchAnswering(this, [this](LinkAnswering now) { showLinkAnswering(now); });
     Form_Load();
 }
 
 frmMain::~frmMain() {
+    disconnect(answeringWatch_);
     polling_->clock().stop();
     if (Comm_SerialControl() == MSComm1) Comm_SetSerialControl(nullptr);
     if (Comm_SocketControl() == msWinsock) Comm_SetSocketControl(nullptr);
@@ -854,8 +856,7 @@ void frmMain::updateReadings(const RunReadings& readings) { UpdateReadings(readi
 void frmMain::showAnswering(bool answering) {
     if (!answering) {
         // Whatever the fields show came with an earlier poll: none of it is shown as current.
-        // The caption says why while the link is on line (off line, the connect says so).
-        if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [Instrument Not Answering]"));
+        // The caption says why (showLinkAnswering).
         for (const auto& [label, what] : {std::pair{txtLayerNum, kLayerName}, std::pair{txtLayerTotal, kLayerTotalName},
                                           std::pair{txtPhase, kPhaseName}, std::pair{txtTime, kTimeName}})
             showReading(label, what, QString());
@@ -866,8 +867,12 @@ void frmMain::showAnswering(bool answering) {
         }
         return;
     }
-    if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [") + Comm_GetID().trimmed() + QStringLiteral("]"));
     showPhase(PhaseName(Phase()));
+}
+
+void frmMain::showLinkAnswering(LinkAnswering now) {
+    setWindowTitle(AppName + QStringLiteral(" - [") + Comm_AnsweringWords(now) + QStringLiteral("]"));
+    polling_->linkAnsweringChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,13 +80,14 @@ bool DBOpen(const QString& path) {
     DbTableRun run;
     SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
-    bool readOnly = false;
+    PendingUpgrade upgrade;
     try {
         trace.line = 1;
         // What a save or an upgrade of this file that was stopped left beside it goes first.
         RemoveScratchLeftovers(path);
-        // The handle the version was read through serves the load as well.
-        if (UpgradeDB(path, db) != path) {
+        // The handle the version was read through serves the load as well; an older file's
+        // upgraded copy takes the file's place only when the load of it has succeeded.
+        if (UpgradeDB(path, db, upgrade) != path) {
             CurrentDbPath.clear();
             return false;
         }
@@ -106,17 +107,20 @@ bool DBOpen(const QString& path) {
         // makes for it are made in a copy of it in memory, which serves this load only: the
         // file is never written, also when the user may not write it (its mode binds them, or
         // it is someone else's).
-        readOnly = IsReadOnlyFile(path) || (db && db->isReadOnly());
+        const bool readOnly = IsReadOnlyFile(path) || (db && db->isReadOnly());
         trace.line = 5;
         InitDefaults();
-        if (readOnly) {
+        // A file the upgrade could not write was upgraded in memory: that copy is the one read.
+        const bool upgradedInMemory = db && db->isInMemory();
+        if (readOnly && !upgradedInMemory) {
             if (db) db->close();
             db = DbOpenDatabaseInMemory(path);
         } else if (!db) {
             db = DbOpenDatabase(path);
         }
-        // One handle and one transaction around the whole load; rows it adds (and queries it
-        // creates) are kept even when it fails later, unless the file is read-only.
+        // One handle and one transaction around the whole load: the rows it adds (and the
+        // queries it creates) are kept only when it reaches its end, so a load that fails leaves
+        // the file byte for byte as it found it (and a read-only file keeps none at all).
         db->beginTrans();
         InitDBPointers(db);
         for (const ParamGroupRow& t : ParamGroupRows()) {
@@ -128,6 +132,7 @@ bool DBOpen(const QString& path) {
             db->rollback();
         else
             db->commitTrans();
+        FinishUpgrade(upgrade, *db);
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
@@ -143,18 +148,12 @@ bool DBOpen(const QString& path) {
         // Every failure of the load ends here: "Error opening" names the record, the fault goes
         // to the error handler.
         const Fault fault = CurrentFault();
-        if (db && db->inTransaction()) {
-            if (readOnly) {
-                db->rollback();
-            } else {
-                try {
-                    db->commitTrans();
-                } catch (...) {
-                    // The rows the load added could not be kept; the load's own failure is
-                    // reported below, so this one only undoes the transaction.
-                    db->rollback();
-                }
-            }
+        // Nothing the load made for a set that did not open is kept, nor an upgrade of it.
+        if (db) db->rollback();
+        if (!upgrade.upgraded.isEmpty()) {
+            CloseParameterDatabase();
+            db.reset();
+            DropUpgrade(upgrade);
         }
         Splash().unload();
         MsgBox(QStringLiteral("Error opening ") + run.itemLabel(), vbOKOnly);

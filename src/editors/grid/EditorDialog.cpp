@@ -1,7 +1,10 @@
 #include "editors/grid/EditorDialog.h"
 
+#include "support/ScreenReader.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -100,4 +103,20 @@ void EditorDialog::showEvent(QShowEvent* event) {
         b->setDefault(false);
     }
     QDialog::showEvent(event);
+}
+
+void EditorDialog::setCaptionNote(const QString& note) {
+    if (note == captionNote_) return;
+    QString title = windowTitle();
+    if (!captionNote_.isEmpty() && title.endsWith(captionNote_)) title.chop(captionNote_.size());
+    captionNote_ = note;
+    setWindowTitle(title + note);
+    TellNameChanged(this);
+}
+
+void EditorDialog::changeEvent(QEvent* event) {
+    // The window set a text of its own: the note goes after it again.
+    if (event->type() == QEvent::WindowTitleChange && !captionNote_.isEmpty() && !windowTitle().endsWith(captionNote_))
+        setWindowTitle(windowTitle() + captionNote_);
+    QDialog::changeEvent(event);
 }

@@ -42,6 +42,12 @@ public:
     // Shows the window modally (exec) after centring it on its owner.
     int runModal();
 
+    // A note the caption carries after the window's own text (" - [Off Line]"), also when the
+    // window sets its text again; "" takes it away. Each change is told to a screen reader (a
+    // window's name is its caption).
+    void setCaptionNote(const QString& note);
+    const QString& captionNote() const { return captionNote_; }
+
 protected:
     // A button of the window: its object name, its caption (its accessible name is the caption
     // without the "&"), a tool tip, the bold font where asked; never a default button.
@@ -56,10 +62,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // QDialog maps Escape and the close box to reject(); this window decides itself.
     void reject() override;
 
 private:
     int busy_ = 0;
     bool closingByCode_ = false;
+    QString captionNote_;
 };

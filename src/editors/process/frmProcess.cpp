@@ -4,6 +4,7 @@
 #include "editors/process/frmProcess.h"
 
 #include "editors/process/BatchTransfer.h"
+#include "editors/setup/AnsweringNote.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
 #include "params/Database.h"
@@ -166,6 +167,7 @@ frmProcess::frmProcess(QWidget* owner)
     setFont(bold);
     buildControls();
     buildMenus();
+    FollowLinkAnswering(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
