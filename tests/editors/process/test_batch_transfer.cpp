@@ -95,6 +95,7 @@ TEST_F(BatchTransfer, AWholeDownloadLeavesTheInstrumentHoldingTheProgramsSet) {
     const QString db = workDir.filePath(QStringLiteral("Coater.mdb"));
     saveFile(db);
     CurrentDbPath = db;
+    f.InstrumentDataUnsaved = false;  // saved, as the editor's Save As leaves it
 
     // A wiped instrument gets the program's set.
     SimParamsOf(s) = SimParamSet{};
@@ -245,7 +246,9 @@ TEST_F(BatchTransfer, ATimeOutInTheFilmsEndsOnlyThatGroupOfTheWholeUpload) {
     s.addFault(SimFault::NoReply, 1, QStringLiteral("A1 7?"));
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: Film 7\r\nTimeout"});
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Film 7\r\nTimeout",
+                                               "Not read: Films 7 to 50.\r\nThe editor holds no instrument values for "
+                                               "them: a download leaves them out."}));
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Coat %1").arg(n));
     for (int n = 7; n <= 50; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Film %1").arg(n));
     const std::vector<Batch> batches = Batches(s.commandLog());
@@ -494,7 +497,9 @@ TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
     frmProcess& f = newForm();
     f.InstrumentDataUnsaved = true;
     EXPECT_FALSE(f.DownloadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Error: Batch Upload Lock"});
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Upload Lock",
+                                               "Not read back: Inputs, Relays, Sensors, Sources.\r\nNothing was saved: "
+                                               "the editor keeps the set that was sent."}));
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Line_org.mdb"))));
     EXPECT_EQ(FileBytes(db), fileBefore);
     EXPECT_TRUE(f.InstrumentDataUnsaved);
@@ -571,7 +576,10 @@ TEST_F(BatchTransfer, AFailedRewriteOfTheSensorsAndSourcesIsToldAndNothingIsSave
     });
 
     EXPECT_FALSE(f.DownloadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Write Error: Source 1\r\nBad Mode"});
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList{"Instrument Write Error: Source 1\r\nBad Mode",
+                           "Not done: the inputs, relays, sensors and sources read back.\r\nNothing "
+                           "was saved: the editor keeps the set that was sent."}));
     QStringList outside;
     const std::vector<Batch> batches = Batches(s.commandLog(), &outside);
     EXPECT_EQ(batches.size(), 10u);  // no read-back
