@@ -77,7 +77,7 @@ QString FrameReceiver::data() const {
     Text.resize(n);
     const auto* from = reinterpret_cast<const uint8_t*>(RxBuffer.constData() + 3);
     char16_t* to = reinterpret_cast<char16_t*>(Text.data());
-    for (qsizetype i = 0; i < n; ++i) to[i] = from[i];   // Latin-1: each byte is its character
+    for (qsizetype i = 0; i < n; ++i) to[i] = from[i];  // Latin-1: each byte is its character
     return Text;
 }
 
