@@ -223,7 +223,7 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
     }
     const bool probe = shape == ReplyShape::Probe;
     if (probe) ledger.probeSent(sent);
-    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted();
+    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted(CurrentLine());
     QString reply;
     if (probe) {
         if (!AwaitProbe()) CommLink().CommStatus = COMM_TIMEOUT;
@@ -343,6 +343,7 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape) {
         break;
     }
     const Link::Exchange running(TheLink());
+    NoteLine();
     if (!Ledger().shuttingDown() && !CatchUp(command)) return QString();
     return RunExchange(command, ShapeOf(command, shape), CommLink().ReplyTimeoutMs);
 }
@@ -365,6 +366,7 @@ int16_t Comm_BeginBatch() {
 }
 
 int16_t Comm_EndBatch() {
+    NoteLine();
     if (!Ledger().batchOpen()) return CommLink().CommStatus;   // no "XSTART" went out: nothing to close
     Comm_SendCommand(QStringLiteral("XSTOP"));
     // Not sent (the instrument did not answer the probes, or another exchange held the link):
@@ -375,6 +377,7 @@ int16_t Comm_EndBatch() {
 }
 
 bool Comm_BatchDropped() {
+    NoteLine();
     if (!Ledger().replyOwed() && !Ledger().stopOwed()) return false;
     // Inside another exchange's wait nothing can be asked: taken as dropped, the safe side.
     if (CommLink().CommStatus == COMM_BUSY || Ledger().shuttingDown()) return true;
@@ -410,6 +413,7 @@ void Comm_Shutdown() {
     // A lock held between the probe and its command, or while a connect opens the transport, is
     // let go.
     if (CommLink().CommStatus == COMM_BUSY || CommLink().CommStatus == COMM_IDENTIFYING) CommLink().CommStatus = COMM_TIMEOUT;
+    NoteLine();
     if (Ledger().batchOpen()) {
         // The instrument is not left locked by a batch that the end cut short.
         Ledger().allowShutdownSend(true);
@@ -426,6 +430,8 @@ QString CurrentLine() {
 }
 
 void ForgetOwedReplies() { Ledger().forgetOwed(); }
+
+void NoteLine() { Ledger().onLine(CurrentLine()); }
 
 bool LinkDropped() { return Ledger().dropped(CommLink().ReplyTimeoutMs); }
 

@@ -27,6 +27,14 @@ void SocketTransport::close() {
 }
 
 QString SocketTransport::lineName() const {
+    // While the socket holds a connection (or is on its way to one), the line is the peer it was
+    // asked for, whatever the settings say meanwhile: an address typed in the setup window is the
+    // line only once a connect has opened it.
+    if (const SocketControl* s = control(); s && s->state() != SocketControl::sckClosed)
+        return QStringLiteral("TCP ") + s->remoteHost().trimmed() + QLatin1Char(':') + QString::number(s->remotePort());
     const Line line = line_();
-    return QStringLiteral("TCP ") + line.address.trimmed() + QLatin1Char(':') + line.port.trimmed();
+    bool ok = false;
+    const uint port = line.port.trimmed().toUInt(&ok);
+    const QString portText = ok && port <= 65535 ? QString::number(port) : line.port.trimmed();
+    return QStringLiteral("TCP ") + line.address.trimmed() + QLatin1Char(':') + portText;
 }
