@@ -199,6 +199,16 @@ bool AwaitProbe() {
 
 void KeepWatch();
 
+// How long a probe waits: `wantedMs`, but never past the drop bound, so a link drops when the
+// instrument has owed answers for the bound, whichever wait (a poll's, a batch's, a connect's)
+// runs then and whatever the transport. Once the link has dropped, a tenth of a time-out: a dead
+// link costs no time-out per probe.
+int ProbeWaitMs(int wantedMs) {
+    const int timeout = CommLink().ReplyTimeoutMs;
+    if (Ledger().dropped(timeout)) return QuietMs();
+    return static_cast<int>(std::clamp<qint64>(Ledger().msUntilDropped(timeout), 1, std::max(1, wantedMs)));
+}
+
 // One frame out and its reply in, under the lock its caller has taken; its wait lasts more than
 // waitMs.
 QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
@@ -268,15 +278,15 @@ bool ProbeUntilInStep(bool patient) {
     LinkLedger& ledger = Ledger();
     const int timeout = CommLink().ReplyTimeoutMs;
     if (ledger.dropped(timeout)) {
-        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, QuietMs());
+        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     if (!patient) {
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, timeout);
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     while (Ledger().replyOwed() && !Ledger().dropped(timeout) && !Ledger().shuttingDown())
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeGapMs());
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(ProbeGapMs()));
     return !Ledger().replyOwed();
 }
 
@@ -345,7 +355,9 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape) {
     const Link::Exchange running(TheLink());
     NoteLine();
     if (!Ledger().shuttingDown() && !CatchUp(command)) return QString();
-    return RunExchange(command, ShapeOf(command, shape), CommLink().ReplyTimeoutMs);
+    const ReplyShape expected = ShapeOf(command, shape);
+    const int timeout = CommLink().ReplyTimeoutMs;
+    return RunExchange(command, expected, expected == ReplyShape::Probe ? ProbeWaitMs(timeout) : timeout);
 }
 
 QString Comm_GetReply() {

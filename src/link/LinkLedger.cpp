@@ -98,6 +98,13 @@ bool LinkLedger::dropped(int timeoutMs) const {
     return owedSince_.isValid() && owedSince_.elapsed() >= static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
 }
 
+qint64 LinkLedger::msUntilDropped(int timeoutMs) const {
+    const qint64 bound = static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
+    if (!owed_ || !owedSince_.isValid()) return bound;
+    if (unsendable_) return 0;
+    return std::max<qint64>(0, bound - owedSince_.elapsed());
+}
+
 void LinkLedger::notTaken() {
     ++framesDropped_;
     if (owed_ && stopReplyOwed_) {

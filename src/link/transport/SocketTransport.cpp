@@ -10,6 +10,7 @@ bool SocketTransport::open() {
     SocketControl* s = control();
     if (!s) return false;
     const Line line = line_();
+    const bool standing = connectedTo(*s, line);
     s->setLocalPort(0);
     s->setRemoteHost(line.address);
     // TCP ports run to 65535, so the whole unsigned 16-bit range is taken; a text that is not a
@@ -18,8 +19,18 @@ bool SocketTransport::open() {
     const uint port = line.port.trimmed().toUInt(&ok);
     if (ok && port <= 65535) s->setRemotePort(static_cast<quint16>(port));
     s->connectToRemote();
-    if (wait_) wait_(line.connectWaitMs);
+    // A connection to that peer that stands (the control keeps it through the request) has
+    // nothing to wait for: waiting the connect's time would only spend what patience the link
+    // has left with an instrument that owes answers.
+    if (wait_ && !(standing && connectedTo(*s, line))) wait_(line.connectWaitMs);
     return s->state() == SocketControl::sckConnected;
+}
+
+bool SocketTransport::connectedTo(const SocketControl& s, const Line& line) const {
+    if (s.state() != SocketControl::sckConnected) return false;
+    bool ok = false;
+    const uint port = line.port.trimmed().toUInt(&ok);
+    return ok && port == s.remotePort() && line.address == s.remoteHost();
 }
 
 void SocketTransport::close() {
