@@ -540,10 +540,11 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload. The close box and File|Exit end the link as a signal does (saveAndEnd);
-    // closed while an exchange waits (a transfer runs), the program ends as a signal ends it.
+    // closed while the link is busy (an exchange waits, a transfer runs), the program ends as a
+    // signal ends it.
     event->accept();
     if (closing_) return;
-    if (Comm_ExchangeRunning()) {
+    if (Comm_LinkBusy()) {
         EndProgram();
         return;
     }
@@ -644,7 +645,7 @@ void frmMain::mnuEditComm_Click() {
 }
 
 bool frmMain::linkIdle() const {
-    return !Comm_LinkBusy() && !polling_->inTick();
+    return !Comm_LinkBusy();   // a poll holds the link from its start to its end
 }
 
 void frmMain::whenLinkIdle(std::function<void()> action) {
