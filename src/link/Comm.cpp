@@ -374,6 +374,9 @@ bool Comm_ReplyOwed() { return Ledger().replyOwed(); }
 // ---- Batches --------------------------------------------------------------------------------
 
 int16_t Comm_BeginBatch() {
+    // A busy link refuses the batch: its "XSTART" does not go out, and the status stays the
+    // exchange's that holds the link.
+    if (TheLink().busy()) return COMM_BUSY;
     Comm_SendCommand(QStringLiteral("XSTART"));
     return CommLink().CommStatus;
 }
@@ -392,8 +395,9 @@ int16_t Comm_EndBatch() {
 bool Comm_BatchDropped() {
     NoteLine();
     if (!Ledger().replyOwed() && !Ledger().stopOwed()) return false;
-    // Inside another exchange's wait nothing can be asked: taken as dropped, the safe side.
-    if (CommLink().CommStatus == COMM_BUSY || Ledger().shuttingDown()) return true;
+    // While the link is busy (inside another exchange's wait) nothing can be asked: taken as
+    // dropped, the safe side.
+    if (TheLink().busy() || Ledger().shuttingDown()) return true;
     {
         const Link::Exchange running(TheLink());
         if (Ledger().replyOwed()) ProbeUntilInStep(true);

@@ -28,7 +28,7 @@ void LinkWatch::turn() {
     LinkLedger& ledger = link_.ledger();
     LinkState& state = link_.state();
     // An exchange, a connect or a probe of a waiting exchange runs: it takes care.
-    const bool busy = link_.busy() || state.CommStatus == COMM_IDENTIFYING;
+    const bool busy = link_.busy();
     // The line changed meanwhile: what was owed on the old one is not this one's.
     if (!busy) NoteLine();
     if (!watched() || !state.Online || ledger.shuttingDown()) {

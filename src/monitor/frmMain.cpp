@@ -547,9 +547,9 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload. The close box and File|Exit end the link as a signal does (saveAndEnd);
-    // closed while an exchange waits, the program ends as a signal ends it. A transfer of the
-    // process editor ends first (its batch closed with "XSTOP"), and then the close comes back
-    // and asks the editor's questions as a close without a transfer does.
+    // closed while the link is busy (an exchange waits), the program ends as a signal ends it. A
+    // transfer of the process editor ends first (its batch closed with "XSTOP"), and then the
+    // close comes back and asks the editor's questions as a close without a transfer does.
     event->accept();
     if (closing_) return;
     if (g_stopProcessEditorTransfer && g_stopProcessEditorTransfer([w = QPointer<frmMain>(this)] {
@@ -558,7 +558,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (Comm_ExchangeRunning()) {
+    if (Comm_LinkBusy()) {
         EndProgram();
         return;
     }
@@ -659,7 +659,7 @@ void frmMain::mnuEditComm_Click() {
 }
 
 bool frmMain::linkIdle() const {
-    return !Comm_LinkBusy() && !polling_->inTick();
+    return !Comm_LinkBusy();   // a poll holds the link from its start to its end
 }
 
 void frmMain::whenLinkIdle(std::function<void()> action) {

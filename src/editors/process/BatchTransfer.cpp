@@ -451,7 +451,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
         // instrument (the batch closes nothing then). Otherwise an instrument that did take it
         // is unlocked again, quietly: the group has its one message, and a silent instrument must
         // not cost a second box.
-        if (lock != COMM_BUSY && batch.dropped()) {
+        if (!batch.refused() && batch.dropped()) {
             batch.close();
             Tell(DroppedText(BracketFailure(group, upload, LockText(upload), lock), notDone(g, upload, 1)));
             dropped_ = true;
