@@ -240,7 +240,9 @@ QString USB_BufToString(const QByteArray& buffer);       // up to the first zero
 
 // Opens the chosen transport, identifies the instrument with "@", checks its firmware and goes on
 // line (caption, Edit|Instrument, process list, "J") or off line. Returns the new Online; False
-// at once while another connect runs.
+// at once while another connect runs. The Ethernet connect waits only for a connection it has to
+// make, and no probe waits past the drop bound: the link gives up an instrument that owes answers
+// at the same moment on every transport.
 bool Comm_Connect();
 
 // Searches the USB bridge devices for instruments (product ID "8292"), fills USBSerials and

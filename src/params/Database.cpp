@@ -132,6 +132,8 @@ bool DBOpen(const QString& path) {
             db->rollback();
         else
             db->commitTrans();
+        // Past the records: a failure from here on names none.
+        run.clearItem();
         FinishUpgrade(upgrade, *db);
         trace.line = 11;
         Splash().unload();

@@ -336,7 +336,7 @@ void frmProcess::refreshEditMenu() {
 }
 
 void frmProcess::setDbCaption() {
-    setWindowTitle(QStringLiteral("Edit - [") + GetNamePart(CurrentDbPath) + QStringLiteral("]"));
+    setCaption(QStringLiteral("Edit - [") + GetNamePart(CurrentDbPath) + QStringLiteral("]"));
 }
 
 void frmProcess::setTransferButtonsEnabled(bool enabled) {
@@ -517,7 +517,7 @@ int16_t frmProcess::UploadGroup(int g) {
 
 bool frmProcess::UploadAll() {
     const BatchScope batch(*this);
-    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setWindowTitle(QStringLiteral("Edit - [Instrument Upload]")); });
+    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setCaption(QStringLiteral("Edit - [Instrument Upload]")); });
 }
 
 int16_t frmProcess::DownloadGroup(int g) {
@@ -622,13 +622,13 @@ void frmProcess::downloadWithSave() {
     const QString pathBefore = CurrentDbPath;
     const bool unsavedBefore = InstrumentDataUnsaved;
     const int16_t sourceBefore = EditSource();
-    const QString captionBefore = windowTitle();
+    const QString captionBefore = caption();
     auto putBack = [&] {
         before->Restore();
         CurrentDbPath = pathBefore;
         InstrumentDataUnsaved = unsavedBefore;
         SetEditSource(sourceBefore);
-        setWindowTitle(captionBefore);  // the upload named the instrument
+        setCaption(captionBefore);  // the upload named the instrument
     };
     if (!UploadAll()) {
         putBack();

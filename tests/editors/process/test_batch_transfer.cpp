@@ -7,8 +7,10 @@
 
 #include "editors/process/BatchTransfer.h"
 #include "link/CmdSet.h"
+#include "link/LinkAnswering.h"
 #include "support/FileHelpers.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -443,6 +445,40 @@ TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsOneMessageAndStops) 
               QStringList{"Instrument Read Error: Processes\r\nTimeout\r\nThe link to the instrument dropped. Not read: "
                           "Processes, Films, Materials, Relays, Inputs, Sensors, Sources, Logic Statements, System Setup."});
     ExpectStartThenProbes(s.commandLog());
+}
+
+TEST_F(BatchTransfer, TheCaptionSaysWhenTheInstrumentStopsAnsweringInTheUploadThenOffLineThenAnsweringAgain) {
+    Simulator& s = serve();
+    CommLink().ReplyTimeoutMs = 100;   // the drop bound half a second
+    // The instrument falls silent at the fifth process read, and stays silent.
+    QObject::connect(&s, &Simulator::commandReceived, &s, [&s](const QString& c) {
+        if (c.startsWith(QLatin1String("C5?"))) s.addFault(SimFault::NoReply, -1);
+    });
+    TransferChoice.UpDnAll = 1;   // ALL, as the settings file left it
+    frmProcess& f = newForm();
+    f.show();
+    f.Form_Load();   // no database file: the open dialog is cancelled
+    QStringList captions;
+    QObject::connect(&f, &QWidget::windowTitleChanged, &f, [&](const QString& c) { captions << c; });
+    ASSERT_TRUE(f.chkAll->isChecked());
+    ASSERT_TRUE(f.cmdUpload->isEnabled());
+    QTest::mouseClick(f.cmdUpload, Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts().first().contains(QStringLiteral("The link to the instrument dropped.")))
+        << dialogs.boxTexts().first().toStdString();
+    // Not answering from the first read that did not come, off line once the drop bound has
+    // passed; the caption the upload gives the window at its end comes with the note after it.
+    const QString upload = QStringLiteral("Edit - [Instrument Upload]");
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Edit - [] - [Instrument Not Answering]"),
+                                     QStringLiteral("Edit - [] - [Off Line]"), upload + QStringLiteral(" - [Off Line]")}));
+    EXPECT_EQ(f.windowTitle(), upload + QStringLiteral(" - [Off Line]"));
+    captions.clear();
+    // The instrument answers again: the link's own probing finds it, with no exchange of the
+    // editor's, and the note goes.
+    s.clearFaults();
+    EXPECT_TRUE(WaitUntil([&] { return f.windowTitle() == upload; })) << f.windowTitle().toStdString();
+    EXPECT_EQ(captions, QStringList{upload});
+    EXPECT_EQ(Comm_Answering(), LinkAnswering::Answering);
 }
 
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
