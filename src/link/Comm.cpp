@@ -199,6 +199,17 @@ bool AwaitProbe() {
 
 void KeepWatch();
 
+// How long a probe waits: `wantedMs`, but never past the drop bound, so a link drops when the
+// instrument has owed answers for the bound, whichever wait (a poll's, a batch's, a connect's)
+// runs then and whatever the transport. Once the link has dropped, a tenth of a time-out: a dead
+// link costs no time-out per probe.
+int ProbeWaitMs(int wantedMs) {
+    const int timeout = CommLink().ReplyTimeoutMs;
+    if (Ledger().dropped(timeout)) return QuietMs();
+    const qint64 left = Ledger().msUntilDrop(timeout);  // -1: nothing owed, the whole bound ahead
+    return static_cast<int>(left < 0 ? std::max(1, wantedMs) : std::clamp<qint64>(left, 1, std::max(1, wantedMs)));
+}
+
 // One frame out and its reply in, under the lock its caller has taken; its wait lasts more than
 // waitMs.
 QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
@@ -223,7 +234,7 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
     }
     const bool probe = shape == ReplyShape::Probe;
     if (probe) ledger.probeSent(sent);
-    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted();
+    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted(CurrentLine());
     QString reply;
     if (probe) {
         if (!AwaitProbe()) CommLink().CommStatus = COMM_TIMEOUT;
@@ -268,15 +279,15 @@ bool ProbeUntilInStep(bool patient) {
     LinkLedger& ledger = Ledger();
     const int timeout = CommLink().ReplyTimeoutMs;
     if (ledger.dropped(timeout)) {
-        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, QuietMs());
+        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     if (!patient) {
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, timeout);
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     while (Ledger().replyOwed() && !Ledger().dropped(timeout) && !Ledger().shuttingDown())
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeGapMs());
+        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(ProbeGapMs()));
     return !Ledger().replyOwed();
 }
 
@@ -343,8 +354,11 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape) {
         break;
     }
     const Link::Exchange running(TheLink());
+    NoteLine();
     if (!Ledger().shuttingDown() && !CatchUp(command)) return QString();
-    return RunExchange(command, ShapeOf(command, shape), CommLink().ReplyTimeoutMs);
+    const ReplyShape expected = ShapeOf(command, shape);
+    const int timeout = CommLink().ReplyTimeoutMs;
+    return RunExchange(command, expected, expected == ReplyShape::Probe ? ProbeWaitMs(timeout) : timeout);
 }
 
 QString Comm_GetReply() {
@@ -360,11 +374,15 @@ bool Comm_ReplyOwed() { return Ledger().replyOwed(); }
 // ---- Batches --------------------------------------------------------------------------------
 
 int16_t Comm_BeginBatch() {
+    // A busy link refuses the batch: its "XSTART" does not go out, and the status stays the
+    // exchange's that holds the link.
+    if (TheLink().busy()) return COMM_BUSY;
     Comm_SendCommand(QStringLiteral("XSTART"));
     return CommLink().CommStatus;
 }
 
 int16_t Comm_EndBatch() {
+    NoteLine();
     if (!Ledger().batchOpen()) return CommLink().CommStatus;   // no "XSTART" went out: nothing to close
     Comm_SendCommand(QStringLiteral("XSTOP"));
     // Not sent (the instrument did not answer the probes, or another exchange held the link):
@@ -375,9 +393,11 @@ int16_t Comm_EndBatch() {
 }
 
 bool Comm_BatchDropped() {
+    NoteLine();
     if (!Ledger().replyOwed() && !Ledger().stopOwed()) return false;
-    // Inside another exchange's wait nothing can be asked: taken as dropped, the safe side.
-    if (CommLink().CommStatus == COMM_BUSY || Ledger().shuttingDown()) return true;
+    // While the link is busy (inside another exchange's wait) nothing can be asked: taken as
+    // dropped, the safe side.
+    if (TheLink().busy() || Ledger().shuttingDown()) return true;
     {
         const Link::Exchange running(TheLink());
         if (Ledger().replyOwed()) ProbeUntilInStep(true);
@@ -410,6 +430,7 @@ void Comm_Shutdown() {
     // A lock held between the probe and its command, or while a connect opens the transport, is
     // let go.
     if (CommLink().CommStatus == COMM_BUSY || CommLink().CommStatus == COMM_IDENTIFYING) CommLink().CommStatus = COMM_TIMEOUT;
+    NoteLine();
     if (Ledger().batchOpen()) {
         // The instrument is not left locked by a batch that the end cut short.
         Ledger().allowShutdownSend(true);
@@ -426,6 +447,8 @@ QString CurrentLine() {
 }
 
 void ForgetOwedReplies() { Ledger().forgetOwed(); }
+
+void NoteLine() { Ledger().onLine(CurrentLine()); }
 
 bool LinkDropped() { return Ledger().dropped(CommLink().ReplyTimeoutMs); }
 

@@ -130,9 +130,25 @@ bool Comm_ReplyOwed();
 // runs, or the link status is 9. Nothing that talks to the instrument should start meanwhile.
 bool Comm_LinkBusy();
 
+// Holds the link lent for a run of exchanges that belong together (a poll of the instrument),
+// from its construction to its end: Comm_LinkBusy() is true meanwhile, also between them, so
+// nothing else that talks to the instrument starts in between. Its own exchanges go as always.
+class LinkHold {
+public:
+    LinkHold();
+    ~LinkHold();
+    LinkHold(const LinkHold&) = delete;
+    LinkHold& operator=(const LinkHold&) = delete;
+
+private:
+    struct Held;
+    Held* held_;
+};
+
 // ---- Batches --------------------------------------------------------------------------------
 
-// The one bracket of every batch transfer. Comm_BeginBatch sends "XSTART"; Comm_EndBatch sends
+// The one bracket of every batch transfer. Comm_BeginBatch sends "XSTART" (nothing, and 9, while
+// the link is busy: Comm_LinkBusy); Comm_EndBatch sends
 // its "XSTOP" (nothing when no "XSTART" went out). An "XSTOP" that goes unanswered, or that the
 // link cannot send because the instrument stopped answering, is owed: it goes out as soon as the
 // instrument answers again, before any other command. Each returns the status of its exchange.
@@ -240,7 +256,9 @@ QString USB_BufToString(const QByteArray& buffer);       // up to the first zero
 
 // Opens the chosen transport, identifies the instrument with "@", checks its firmware and goes on
 // line (caption, Edit|Instrument, process list, "J") or off line. Returns the new Online; False
-// at once while another connect runs.
+// at once while another connect runs. The Ethernet connect waits only for a connection it has to
+// make, and no probe waits past the drop bound: the link gives up an instrument that owes answers
+// at the same moment on every transport.
 bool Comm_Connect();
 // Off line as a connect that found no instrument leaves the link: the setup window on top and
 // the message "Instrument not found.". For a link that was on line and whose line did not open

@@ -55,8 +55,9 @@ bool Comm_Connect() {
     // The transport opens its own line: the port, the chosen USB instrument, the connection.
     LinkTransport* transport = Comm_ActiveTransport();
     const bool opened = transport && transport->open();
-    // Replies owed on another line (another port, address or transport) cannot come on this one.
-    if (opened && Ledger().replyOwed() && Ledger().owedLine() != CurrentLine()) ForgetOwedReplies();
+    // Replies owed on another line (another port, address or transport) cannot come on this one,
+    // and a batch open there is not this instrument's to close.
+    if (opened) NoteLine();
     CommLink().CommStatus = COMM_IDENTIFYING;
 
     if (!opened) {

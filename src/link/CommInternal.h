@@ -27,6 +27,9 @@ QString CurrentLine();
 // carries none of them. (A new TCP connection to the same address may: the instrument behind it
 // answers what it was sent before.)
 void ForgetOwedReplies();
+// The link talks on the current line: what it owed on another one (replies, a batch and its
+// "XSTOP") is forgotten. Before every exchange, and when a connect has opened its line.
+void NoteLine();
 // The link has dropped: the instrument has owed answers for the drop bound (see LinkLedger).
 bool LinkDropped();
 

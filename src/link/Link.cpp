@@ -98,6 +98,12 @@ void Comm_ResetLink() { TheLink().reset(); }
 void Comm_UseClock(LinkClock* clock) { TheLink().useClock(clock); }
 bool Comm_LinkBusy() { return TheLink().busy(); }
 
+struct LinkHold::Held {
+    Link::Hold hold;
+};
+LinkHold::LinkHold() : held_(new Held{Link::Hold(TheLink())}) {}
+LinkHold::~LinkHold() { delete held_; }
+
 void Comm_UseTransport(LinkTransport* transport) { Installed().Override = transport; }
 LinkTransport* InstalledTransport() { return Installed().Override.data(); }
 LinkTransport* Comm_ActiveTransport() { return TheLink().activeTransport(); }

@@ -88,8 +88,26 @@ public:
     void reset();
 
     // The one answer to "is the link busy?": an exchange, a probe of its own or a connect holds
-    // it (Exchange), or its status is 9, which the exchange's contract gives to every reader.
-    bool busy() const { return ledger_.waitsRunning() > 0 || state_.Connecting || state_.CommStatus == COMM_BUSY; }
+    // it (Exchange), a run of exchanges that belong together holds it (Hold), or its status is
+    // 9, which the exchange's contract gives to every reader, or 10 on line (a connect
+    // identifies; off line, 10 is what a connect whose transport did not open leaves behind).
+    bool busy() const {
+        return ledger_.waitsRunning() > 0 || holds_ > 0 || state_.Connecting || state_.CommStatus == COMM_BUSY ||
+               (state_.CommStatus == COMM_IDENTIFYING && state_.Online);
+    }
+
+    // The link held for a run of exchanges that belong together (a poll), from its start to its
+    // end: the link is busy for everyone else meanwhile, also between the run's exchanges.
+    class Hold {
+    public:
+        explicit Hold(Link& link) : link_(link) { ++link_.holds_; }
+        ~Hold() { --link_.holds_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Link& link_;
+    };
 
     // The lock of an exchange, from its start to its end whatever road it leaves by: its wait
     // counts as running (Comm_ExchangeRunning), the link is busy, and its status is 9 ("Instrument
@@ -138,6 +156,7 @@ private:
     LinkInstallation lent_;
     LinkClock* clock_ = nullptr;
     WindowTurns turns_;
+    int holds_ = 0;   // runs of exchanges holding the link (Hold); a reset keeps them
     std::unique_ptr<LinkWatch> watch_;
     std::unique_ptr<AnsweringNews> news_;
     LinkAnswering told_ = LinkAnswering::OffLine;

@@ -55,6 +55,16 @@ void LinkLedger::forgetOwed() {
     owedLine_.clear();
 }
 
+void LinkLedger::onLine(const QString& line) {
+    if (owed_ && owedLine_ != line) forgetOwed();
+    if (batchOpen_ && batchLine_ != line) {
+        batchOpen_ = false;
+        stopOwed_ = false;
+        stopReplyOwed_ = false;
+        batchLine_.clear();
+    }
+}
+
 void LinkLedger::inStep() {
     owed_ = false;
     stopReplyOwed_ = false;   // its reply did not come before the probes' answers: still owed
@@ -83,8 +93,9 @@ bool LinkLedger::probeDue(int timeoutMs) const {
 }
 
 qint64 LinkLedger::msUntilDrop(int timeoutMs) const {
-    if (!owed_ || (!unsendable_ && !owedSince_.isValid())) return -1;
+    if (!owed_) return -1;
     if (unsendable_) return 0;
+    if (!owedSince_.isValid()) return -1;
     return std::max<qint64>(0, static_cast<qint64>(kDropAfterTimeouts) * timeoutMs - owedSince_.elapsed());
 }
 
@@ -94,6 +105,7 @@ void LinkLedger::notTaken() {
         stopReplyOwed_ = false;
         stopOwed_ = false;
         batchOpen_ = false;
+        batchLine_.clear();
     }
 }
 
@@ -108,5 +120,8 @@ void LinkLedger::stopExchanged(bool answered, bool firstOwed) {
     if (!batchOpen_) return;
     stopOwed_ = !answered;
     stopReplyOwed_ = !answered && firstOwed && owed_;
-    if (answered) batchOpen_ = false;
+    if (answered) {
+        batchOpen_ = false;
+        batchLine_.clear();
+    }
 }

@@ -76,6 +76,10 @@ public:
     void oweReply(const QString& line);
     // Another line, or an instrument given up on, carries none of the replies owed.
     void forgetOwed();
+    // The link talks on `line` now. Nothing it owed on another line goes to this one: the replies
+    // owed there are forgotten, and so is a batch open there with its "XSTOP" (the instrument on
+    // this line never got that batch's "XSTART"; a batch here starts afresh).
+    void onLine(const QString& line);
     // Everything the instrument owed has come.
     void inStep();
 
@@ -108,9 +112,14 @@ public:
     const ClockMark& lastAnswer() const { return lastAnswer_; }   // invalid: never
 
     // ---- Batches --------------------------------------------------------------------------------
-    // "XSTART" went out and no "XSTOP" has been answered since: a batch holds the instrument.
-    void batchStarted() { batchOpen_ = true; }
+    // "XSTART" went out on `line` and no "XSTOP" has been answered since: a batch holds the
+    // instrument on that line.
+    void batchStarted(const QString& line) {
+        batchOpen_ = true;
+        batchLine_ = line;
+    }
     bool batchOpen() const { return batchOpen_; }
+    const QString& batchLine() const { return batchLine_; }
     // An "XSTOP" exchange of the open batch ended; a reply of any letter says the instrument has
     // it, without one it is owed. `firstOwed`: nothing was owed before it, so the next frame that
     // is no probe's answer is its reply, however late.
@@ -160,6 +169,7 @@ private:
 
     // Batches and the end.
     bool batchOpen_ = false;
+    QString batchLine_;
     bool stopOwed_ = false;
     bool stopReplyOwed_ = false;   // the first reply owed is the "XSTOP"'s
     bool shuttingDown_ = false;

@@ -27,12 +27,15 @@ void LinkWatch::turn() {
     } told{link_};
     LinkLedger& ledger = link_.ledger();
     LinkState& state = link_.state();
+    // An exchange, a connect or a probe of a waiting exchange runs: it takes care.
+    const bool busy = link_.busy();
+    // The line changed meanwhile: what was owed on the old one is not this one's.
+    if (!busy) NoteLine();
     if (!watched() || !state.Online || ledger.shuttingDown()) {
         timer_->stop();   // woken again by the next exchange that leaves something owed
         return;
     }
-    // An exchange, a connect or a probe of a waiting exchange runs: it takes care.
-    if (link_.busy() || state.CommStatus == COMM_IDENTIFYING) return;
+    if (busy) return;
     LinkTransport* t = link_.activeTransport();
     if (!t) return;
     if (ledger.replyOwed()) {

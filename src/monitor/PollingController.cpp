@@ -126,11 +126,12 @@ void PollingController::tick() {
         ~Ticking() { --n; }
     } ticking(ticking_);
     try {
+        // An exchange or a connect runs: it takes care.
+        if (Comm_IsOnline() && Comm_LinkBusy()) return;
+        // The tick's exchanges belong together: nothing else starts between them.
+        const LinkHold holding;
         if (Comm_IsOnline()) {
-            // An exchange or a connect runs: its status says so (9, or 10 while it identifies).
-            const int16_t status = Comm_GetStatus();
-            if (status == COMM_BUSY || status == COMM_IDENTIFYING) return;
-            if (status == COMM_TIMEOUT) {
+            if (Comm_GetStatus() == COMM_TIMEOUT) {
                 if (!Comm_Connect()) {
                     view_.disableEditInstrument();
                     // False also while another connect runs: that one decides.

@@ -33,15 +33,16 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -78,6 +79,7 @@ void defaultExit(int code) {
 ProgramExitFunction g_exit = &defaultExit;
 std::function<void()> g_processEditor;
 std::function<bool()> g_closeProcessEditor;
+std::function<bool(std::function<void()>)> g_stopProcessEditorTransfer;
 frmMain* g_mainForm = nullptr;
 
 const QColor kBlack(0, 0, 0);
@@ -201,6 +203,9 @@ ProgramExitFunction SetProgramExit(ProgramExitFunction fn) {
 
 void SetProcessEditorLauncher(std::function<void()> launcher) { g_processEditor = std::move(launcher); }
 void SetProcessEditorCloser(std::function<bool()> closer) { g_closeProcessEditor = std::move(closer); }
+void SetProcessEditorTransferStopper(std::function<bool(std::function<void()>)> stopper) {
+    g_stopProcessEditorTransfer = std::move(stopper);
+}
 
 frmMain* MainForm() { return g_mainForm; }
 
@@ -544,10 +549,18 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload. The close box and File|Exit end the link as a signal does (saveAndEnd);
-    // closed while an exchange waits (a transfer runs), the program ends as a signal ends it.
+    // closed while the link is busy (an exchange waits), the program ends as a signal ends it. A
+    // transfer of the process editor ends first (its batch closed with "XSTOP"), and then the
+    // close comes back and asks the editor's questions as a close without a transfer does.
     event->accept();
     if (closing_) return;
-    if (Comm_ExchangeRunning()) {
+    if (g_stopProcessEditorTransfer && g_stopProcessEditorTransfer([w = QPointer<frmMain>(this)] {
+            if (w) w->close();
+        })) {
+        event->ignore();
+        return;
+    }
+    if (Comm_LinkBusy()) {
         EndProgram();
         return;
     }
@@ -652,7 +665,7 @@ void frmMain::mnuEditComm_Click() {
 }
 
 bool frmMain::linkIdle() const {
-    return !Comm_LinkBusy() && !polling_->inTick();
+    return !Comm_LinkBusy();   // a poll holds the link from its start to its end
 }
 
 void frmMain::whenLinkIdle(std::function<void()> action) {

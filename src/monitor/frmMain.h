@@ -44,6 +44,10 @@ void SetProcessEditorLauncher(std::function<void()> launcher);
 // (its questions about unsaved data), true when no editor is open any more. Until it registers,
 // the close does not wait for an editor.
 void SetProcessEditorCloser(std::function<bool()> closer);
+// And how the main window's close ends a transfer of the editor's: the stopper ends it (its batch
+// closed with "XSTOP") and, once the editor's handler has returned, runs `then` (the close once
+// more, which asks the editor's questions). It returns false when the editor runs no transfer.
+void SetProcessEditorTransferStopper(std::function<bool(std::function<void()> then)> stopper);
 
 // Settings-file name in the program folder.
 inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";

@@ -4,6 +4,7 @@
 #include "params/DbTables.h"
 #include "params/Model.h"
 #include "params/ParamChecks.h"
+#include "params/ParamGroups.h"
 #include "params/SaveFailure.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
@@ -53,6 +54,19 @@ bool namesTheTemplate(const QString& path) { return isTemplateName(path) || isTe
 void refuseReadOnlyTarget(const QString& path) {
     if (IsReadOnlyFile(path))
         RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error ('%1' is read-only)").arg(path));
+}
+
+// The line a table step of the load or the save is traced at in an error report: the processes,
+// the layers (the load only), the films and materials, then the rest.
+int TraceLineOf(ParamTable table, bool save) {
+    const int first = save ? 10 : 6;
+    switch (table) {
+    case ParamTable::Processes: return first;
+    case ParamTable::Layers: return first + 1;
+    case ParamTable::Films:
+    case ParamTable::Materials: return save ? first + 1 : first + 2;
+    default: return save ? first + 2 : first + 3;
+    }
 }
 
 }  // namespace
@@ -109,29 +123,22 @@ bool DBOpen(const QString& path) {
         // the file byte for byte as it found it (and a read-only file keeps none at all).
         db->beginTrans();
         InitDBPointers(db);
-        trace.line = 6;
-        LoadProcessTable(run);
-        trace.line = 7;
-        LoadLayerRows(run);
-        trace.line = 8;
-        LoadFilmTable(run);
-        LoadMaterialTable(run);
-        trace.line = 9;
-        LoadSystemTable(run);
-        LoadLogicTable(run);
-        LoadSensorTable(run);
-        LoadSourceTable(run);
-        LoadInputTable(run);
-        LoadRelayTable(run);
+        for (const ParamGroupRow& t : ParamGroupRows()) {
+            trace.line = TraceLineOf(t.table, false);
+            LoadParamTable(t.table, run);
+        }
         trace.line = 10;
         if (readOnly)
             db->rollback();
         else
             db->commitTrans();
+        // Past the records: a failure from here on names none.
+        run.clearItem();
         FinishUpgrade(upgrade, *db);
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
+        Unread().clear();  // the file's set is whole
         // The file opens whatever it holds, so that the user can put it right in the editors;
         // what cannot be sent as it is is told now, and a download refuses it until then.
         SetLastOpenFindings(CheckLoadedSet());
@@ -210,18 +217,11 @@ bool DBSave(const QString& path) {
         DbLetEventsRun();
         trace.line = 9;
         InitDBPointers(db);
-        trace.line = 10;
-        SaveProcessTable(run);
-        trace.line = 11;
-        SaveFilmTable(run);
-        SaveMaterialTable(run);
-        trace.line = 12;
-        SaveSystemTable(run);
-        SaveLogicTable(run);
-        SaveSensorTable(run);
-        SaveSourceTable(run);
-        SaveInputTable(run);
-        SaveRelayTable(run);
+        for (const ParamGroupRow& t : ParamGroupRows()) {
+            if (t.table == ParamTable::Layers) continue;  // written with their processes' chains
+            trace.line = TraceLineOf(t.table, true);
+            SaveParamTable(t.table, run);
+        }
         run.clearItem();
         EndSaveTables(run, *db);
         trace.line = 13;

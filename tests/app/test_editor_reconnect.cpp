@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace monitor_test;
@@ -115,7 +116,11 @@ TEST_P(EditorReconnect, TheNextTransferConnectsAgainInsteadOfFindingTheBatchLock
     downloadProcesses();
     ASSERT_TRUE(WaitFor([&] { return !ProcessForm()->Busy(); }, 60000));
     const QStringList sent = sim.commandLog().mid(before);
-    EXPECT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    // The one message is the download's own: the processes the cut upload did not read are not
+    // written over the instrument's.
+    ASSERT_EQ(dialogs.boxes.size(), 3) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.boxes[2].text.startsWith(QStringLiteral("Left out of the download: Processes ")))
+        << dialogs.boxes[2].text.toStdString();
     EXPECT_TRUE(Comm_IsOnline());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("KDX-740 Comm - [KDX740  6.43]"));
     const qsizetype start = sent.indexOf(QStringLiteral("XSTART"));
@@ -123,7 +128,8 @@ TEST_P(EditorReconnect, TheNextTransferConnectsAgainInsteadOfFindingTheBatchLock
     EXPECT_TRUE(sent.mid(0, start).contains(QStringLiteral("@"))) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(sent.mid(0, start).contains(QStringLiteral("XSTOP"))) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sent.last(), QStringLiteral("XSTOP"));
-    EXPECT_GT(sent.size() - start, 99);   // every process went out
+    EXPECT_GT(sent.mid(start).filter(QRegularExpression(QStringLiteral("^C\\d+ "))).size(), 0)   // the processes read went out
+        << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sent.count(QStringLiteral("C1? 1")), 0) << sent.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(ProcessList == editorSet);
     EXPECT_FALSE(w.tmrUpdate->isActive());

@@ -43,7 +43,7 @@ void DirtyLinkState() {
     l.probeAnswered(QStringLiteral("KDX740C 6.43"));
     l.heard();
     l.notTaken();
-    l.batchStarted();
+    l.batchStarted(QStringLiteral("COM1"));
     l.oweStop();
     l.beginShutdown();
     l.allowShutdownSend(true);

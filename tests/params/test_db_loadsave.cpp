@@ -1005,11 +1005,8 @@ TEST(DbLoadSave, AFailedOpenLeavesTheFileByteForByte) {
     };
     const Case cases[] = {
         {"every numeric column without a value, keys included", {}, "Error opening System"},
-        {"the films an FTS5 virtual table",
-         {"ALTER TABLE Films RENAME TO FilmRows",
-          "CREATE VIRTUAL TABLE Films USING fts5(Film_Number, Film_Name, Pterm)",
-          "INSERT INTO Films SELECT Film_Number, Film_Name, Pterm FROM FilmRows WHERE Film_Number <= 20",
-          "DROP TABLE FilmRows"},
+        {"the films an FTS5 virtual table without rows",
+         {"DROP TABLE Films", "CREATE VIRTUAL TABLE Films USING fts5(Film_Number, Film_Name, Pterm)"},
          "Error opening Film 1"},
         {"rows missing before a value the load cannot read",
          {"DELETE FROM Processes WHERE Process_Number > 50", "DELETE FROM Layers WHERE Layer_Number > 400",
@@ -1042,9 +1039,9 @@ TEST(DbLoadSave, AFailedOpenLeavesTheFileByteForByte) {
         EXPECT_FALSE(DBOpen(p));
         EXPECT_TRUE(env.dialogs.boxTexts().contains(QString::fromLatin1(c.message)))
             << env.dialogs.boxTexts().join(" | ").toStdString();
-        EXPECT_EQ(fileBytes(p), bytes);
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
         CloseParameterDatabase();
-        EXPECT_EQ(fileBytes(p), bytes);
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
         EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
         // And again: a second failed open finds the same file and fails the same way.
         env.dialogs.boxes.clear();
@@ -1052,6 +1049,6 @@ TEST(DbLoadSave, AFailedOpenLeavesTheFileByteForByte) {
         EXPECT_TRUE(env.dialogs.boxTexts().contains(QString::fromLatin1(c.message)))
             << env.dialogs.boxTexts().join(" | ").toStdString();
         CloseParameterDatabase();
-        EXPECT_EQ(fileBytes(p), bytes);
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
     }
 }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -12,7 +11,7 @@
 EditorDialog::EditorDialog(QWidget* owner, const QString& objectName, const QString& caption)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(objectName);
-    setWindowTitle(caption);
+    setCaption(caption);
     setModal(true);
 }
 
@@ -105,18 +104,14 @@ void EditorDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void EditorDialog::setCaptionNote(const QString& note) {
-    if (note == captionNote_) return;
-    QString title = windowTitle();
-    if (!captionNote_.isEmpty() && title.endsWith(captionNote_)) title.chop(captionNote_.size());
-    captionNote_ = note;
-    setWindowTitle(title + note);
-    TellNameChanged(this);
+void EditorDialog::setCaption(const QString& caption) {
+    caption_ = caption;
+    setWindowTitle(caption_ + captionNote_);
 }
 
-void EditorDialog::changeEvent(QEvent* event) {
-    // The window set a text of its own: the note goes after it again.
-    if (event->type() == QEvent::WindowTitleChange && !captionNote_.isEmpty() && !windowTitle().endsWith(captionNote_))
-        setWindowTitle(windowTitle() + captionNote_);
-    QDialog::changeEvent(event);
+void EditorDialog::setCaptionNote(const QString& note) {
+    if (note == captionNote_) return;
+    captionNote_ = note;
+    setWindowTitle(caption_ + captionNote_);
+    TellNameChanged(this);
 }

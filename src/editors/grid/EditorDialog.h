@@ -42,9 +42,11 @@ public:
     // Shows the window modally (exec) after centring it on its owner.
     int runModal();
 
-    // A note the caption carries after the window's own text (" - [Off Line]"), also when the
-    // window sets its text again; "" takes it away. Each change is told to a screen reader (a
-    // window's name is its caption).
+    // The window's own caption, and a note the caption carries after it (" - [Off Line]"; ""
+    // for none): the window's title is the two together, whichever changes. A change of the note
+    // is told to a screen reader (a window's name is its caption).
+    void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
     void setCaptionNote(const QString& note);
     const QString& captionNote() const { return captionNote_; }
 
@@ -62,12 +64,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     // QDialog maps Escape and the close box to reject(); this window decides itself.
     void reject() override;
 
 private:
     int busy_ = 0;
     bool closingByCode_ = false;
+    QString caption_;
     QString captionNote_;
 };

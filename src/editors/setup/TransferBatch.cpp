@@ -5,8 +5,11 @@
 
 TransferBatch::TransferBatch(bool bracketed) {
     if (!bracketed) return;
+    // A busy link refuses the "XSTART": it never reaches the instrument, and the batch that holds
+    // the instrument now is not this one's to close.
+    refused_ = Comm_LinkBusy();
     lock_ = Comm_BeginBatch();
-    open_ = lock_ != COMM_BUSY;
+    open_ = !refused_;
 }
 
 TransferBatch::~TransferBatch() { close(); }

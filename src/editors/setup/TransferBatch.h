@@ -22,6 +22,8 @@ public:
 
     // The status the "XSTART" left (0 without the bracket).
     int16_t lockStatus() const { return lock_; }
+    // The link was busy: the "XSTART" was refused and never reached the instrument.
+    bool refused() const { return refused_; }
     // "XSTOP" now, once, and its status. Nothing goes out when no "XSTART" did: none was sent,
     // or it was refused because another exchange was in progress (it never reached the
     // instrument, and the batch that holds it now is not this one's to close).
@@ -39,6 +41,7 @@ public:
 
 private:
     bool open_ = false;
+    bool refused_ = false;
     int16_t lock_ = 0;
 };
 

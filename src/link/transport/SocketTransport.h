@@ -1,6 +1,7 @@
 #pragma once
 // Ethernet over the socket control the main window lends: the connect asks for a connection to
-// the instrument's address and port and waits its set time whatever the outcome; a frame goes
+// the instrument's address and port and waits its set time whatever the outcome (a socket already
+// connected there keeps its connection, and there is nothing to wait for); a frame goes
 // out only while the socket is connected, and each poll takes everything that arrived. Bytes left
 // from an earlier exchange are dropped before every send.
 #include "link/transport/LentControlTransport.h"
@@ -34,6 +35,9 @@ public:
     QByteArray takeNow() override { return ask<QByteArray>([](SocketControl& c) { return c.takeNow(); }); }
 
 private:
+    // Connected, and to the address and port `line` gives.
+    bool connectedTo(const SocketControl& s, const Line& line) const;
+
     std::function<Line()> line_;
     std::function<void(int)> wait_;
 };
