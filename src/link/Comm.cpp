@@ -206,7 +206,8 @@ void KeepWatch();
 int ProbeWaitMs(int wantedMs) {
     const int timeout = CommLink().ReplyTimeoutMs;
     if (Ledger().dropped(timeout)) return QuietMs();
-    return static_cast<int>(std::clamp<qint64>(Ledger().msUntilDropped(timeout), 1, std::max(1, wantedMs)));
+    const qint64 left = Ledger().msUntilDrop(timeout);  // -1: nothing owed, the whole bound ahead
+    return static_cast<int>(left < 0 ? std::max(1, wantedMs) : std::clamp<qint64>(left, 1, std::max(1, wantedMs)));
 }
 
 // One frame out and its reply in, under the lock its caller has taken; its wait lasts more than

@@ -104,6 +104,7 @@ bool Comm_Connect() {
     CommLink().OnlineWarningShown = CommLink().Online;
     CommLink().SavedCommand.clear();
     CommLink().Connecting = false;
+    TheLink().noteAnswering();
     return CommLink().Online;
 }
 

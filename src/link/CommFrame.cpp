@@ -71,7 +71,15 @@ QByteArray Comm_BuildFrame(const QString& text, bool withChecksum) {
     const auto wide = [](char16_t u) { return u > 0xFF; };
     const QByteArray latin = std::any_of(p, p + text.size(), wide) ? text.toLatin1() : QByteArray();
     const qsizetype n = latin.isNull() ? text.size() : latin.size();
-    QByteArray frame(n + 4, Qt::Uninitialized);
+    // Built in the buffer of the thread's last frame when its sender has let that one go (an
+    // exchange sends one frame and drops it before the next): no allocation a frame.
+    thread_local QByteArray last;
+    if (!last.isDetached()) {
+        last = QByteArray();
+        last.reserve(kMaxCommandText + 4);
+    }
+    last.resize(n + 4);
+    QByteArray& frame = last;
     char* f = frame.data();
     f[0] = kFrameStart;
     f[1] = static_cast<char>(n + kCommandLengthBias);

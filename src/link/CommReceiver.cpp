@@ -68,7 +68,17 @@ char FrameReceiver::letter() const { return RxBuffer.size() > 2 ? RxBuffer.at(2)
 
 QString FrameReceiver::data() const {
     // Cut from the frame's own bytes: between the status letter and the checks.
-    return RxBuffer.size() > 5 ? QString::fromLatin1(RxBuffer.constData() + 3, RxBuffer.size() - 5) : QString();
+    if (RxBuffer.size() <= 5) return QString();
+    const qsizetype n = RxBuffer.size() - 5;
+    if (!Text.isDetached()) {
+        Text = QString();
+        Text.reserve(kMaxReplyData);
+    }
+    Text.resize(n);
+    const auto* from = reinterpret_cast<const uint8_t*>(RxBuffer.constData() + 3);
+    char16_t* to = reinterpret_cast<char16_t*>(Text.data());
+    for (qsizetype i = 0; i < n; ++i) to[i] = from[i];  // Latin-1: each byte is its character
+    return Text;
 }
 
 // ---- Identifications ------------------------------------------------------------------------
@@ -158,8 +168,8 @@ bool FitsShape(ReplyShape shape, QStringView command, const QString& known, char
     case ReplyShape::Value: return letter != 'A' || LooksLikeValue(data);
     case ReplyShape::Channels: {
         if (letter != 'A') return true;
-        const QString t = data.trimmed();
-        return t == QLatin1String("2") || t == QLatin1String("4");
+        const QStringView t = QStringView(data).trimmed();
+        return t.size() == 1 && (t.front() == u'2' || t.front() == u'4');
     }
     case ReplyShape::Probe:
         // An error letter cannot be told from an earlier command's: only the identification ends

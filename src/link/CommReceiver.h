@@ -61,13 +61,17 @@ public:
     int count() const { return RxCount; }
     qsizetype frameSize() const { return RxBuffer.size(); }
 
-    bool operator==(const FrameReceiver&) const = default;
+    // Two receivers are alike when they stand at the same byte of the same frame.
+    bool operator==(const FrameReceiver& other) const { return RxCount == other.RxCount && RxBuffer == other.RxBuffer; }
 
 private:
     Outcome finish(bool damaged);
 
     int RxCount = 0;       // 0 waiting for "!", 1 length byte expected, 2+ next index
     QByteArray RxBuffer;   // "!", L, status letter, data, two check characters
+    // The text data() gave last. The next one is written over it when no one holds it any more
+    // (the exchange has let its reply go before the next frame comes): no allocation a frame.
+    mutable QString Text;
 };
 
 // The firmware version at the end of an identification: its last 4 characters when the fifth from

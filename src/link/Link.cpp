@@ -6,6 +6,9 @@
 #include "link/transport/SocketTransport.h"
 #include "link/transport/UsbTransport.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 Link* g_lent = nullptr;
 }  // namespace
@@ -18,20 +21,24 @@ Link& TheLink() {
 
 void LendLink(Link* link) { g_lent = link; }
 
-Link::Link(LinkClock* clock) : ledger_(clock ? *clock : SteadyClock()), clock_(clock) {}
+Link::Link(LinkClock* clock)
+    : ledger_(clock ? *clock : SteadyClock()), clock_(clock), news_(std::make_unique<AnsweringNews>()) {}
 
 Link::~Link() = default;
 
 void Link::useClock(LinkClock* clock) {
     // The watch's timer on the old clock goes while that clock still stands.
     watch_.reset();
+    dropTimer_.reset();
     clock_ = clock;
     ledger_ = LinkLedger(this->clock());
+    noteAnswering();
 }
 
 void Link::reset() {
     state_ = LinkState{};
     ledger_ = LinkLedger(clock());
+    noteAnswering();
 }
 
 Link::Exchange::Exchange(Link& link) : link_(link) {
@@ -39,7 +46,10 @@ Link::Exchange::Exchange(Link& link) : link_(link) {
     link_.ledger_.enterWait();
 }
 
-Link::Exchange::~Exchange() { link_.ledger_.leaveWait(); }
+Link::Exchange::~Exchange() {
+    link_.ledger_.leaveWait();
+    link_.noteAnswering();
+}
 
 LinkTransport* Link::activeTransport() {
     if (LinkTransport* t = lent_.Override.data()) return t;
@@ -49,6 +59,32 @@ LinkTransport* Link::activeTransport() {
 LinkWatch& Link::watch() {
     if (!watch_) watch_ = std::make_unique<LinkWatch>(*this);
     return *watch_;
+}
+
+LinkAnswering Link::answering() const {
+    if (!state_.Online || ledger_.dropped(state_.ReplyTimeoutMs)) return LinkAnswering::OffLine;
+    return ledger_.replyOwed() ? LinkAnswering::NotAnswering : LinkAnswering::Answering;
+}
+
+void Link::noteAnswering() {
+    // A connect goes through states of its own (the identification taken before the firmware is
+    // judged): it tells its outcome at its end.
+    if (state_.Connecting) return;
+    const LinkAnswering now = answering();
+    // While the instrument owes a reply the link drops when the bound passes, exchange or none.
+    const qint64 untilDrop = now == LinkAnswering::NotAnswering ? ledger_.msUntilDrop(state_.ReplyTimeoutMs) : -1;
+    if (untilDrop > 0) {
+        if (!dropTimer_) {
+            dropTimer_ = std::make_unique<ClockTimer>(clock(), [this] { noteAnswering(); });
+            dropTimer_->setSingleShot(true);
+        }
+        dropTimer_->start(static_cast<int>(std::min<qint64>(untilDrop, std::numeric_limits<int>::max())));
+    } else if (dropTimer_) {
+        dropTimer_->stop();
+    }
+    if (now == told_) return;
+    told_ = now;
+    emit news_->changed(now);
 }
 
 // ---- The forwards -----------------------------------------------------------------------------
@@ -71,3 +107,18 @@ LinkHold::~LinkHold() { delete held_; }
 void Comm_UseTransport(LinkTransport* transport) { Installed().Override = transport; }
 LinkTransport* InstalledTransport() { return Installed().Override.data(); }
 LinkTransport* Comm_ActiveTransport() { return TheLink().activeTransport(); }
+
+LinkAnswering Comm_Answering() { return TheLink().answering(); }
+
+QMetaObject::Connection Comm_WatchAnswering(QObject* context, std::function<void(LinkAnswering)> told) {
+    return QObject::connect(&TheLink().answeringNews(), &AnsweringNews::changed, context, std::move(told));
+}
+
+QString Comm_AnsweringWords(LinkAnswering state) {
+    switch (state) {
+    case LinkAnswering::Answering: return CommLink().InstrumentID.trimmed();
+    case LinkAnswering::NotAnswering: return QStringLiteral("Instrument Not Answering");
+    case LinkAnswering::OffLine: break;
+    }
+    return QStringLiteral("Off Line");
+}

@@ -7,6 +7,7 @@
 // and lends it (LendLink); the Comm_* functions are short forwards to the link lent, and a test
 // makes a fresh one of its own.
 #include "link/Comm.h"
+#include "link/LinkAnswering.h"
 #include "link/LinkClock.h"
 #include "link/LinkLedger.h"
 
@@ -138,6 +139,17 @@ public:
     WindowTurns& turns() { return turns_; }
     LinkWatch& watch();
 
+    // Whether the instrument answers, the one rule every window reads: off line while the link
+    // is not on line or has dropped (see LinkLedger::dropped), not answering while it owes a
+    // reply, else answering.
+    LinkAnswering answering() const;
+    // Each change of answering(), told once.
+    AnsweringNews& answeringNews() { return *news_; }
+    // Looks at answering() again and tells a change: at the end of every exchange, of every
+    // connect (which tells its outcome only then) and of every turn of the watch, and when the
+    // drop bound passes while the instrument owes a reply.
+    void noteAnswering();
+
 private:
     LinkState state_;
     LinkLedger ledger_;
@@ -146,6 +158,9 @@ private:
     WindowTurns turns_;
     int holds_ = 0;   // runs of exchanges holding the link (Hold); a reset keeps them
     std::unique_ptr<LinkWatch> watch_;
+    std::unique_ptr<AnsweringNews> news_;
+    LinkAnswering told_ = LinkAnswering::OffLine;
+    std::unique_ptr<ClockTimer> dropTimer_;   // on the link's clock: the drop bound passing
     std::unique_ptr<SerialTransport> serial_;
     std::unique_ptr<UsbTransport> usb_;
     std::unique_ptr<SocketTransport> socket_;

@@ -92,17 +92,11 @@ bool LinkLedger::probeDue(int timeoutMs) const {
     return !lastProbe_.isValid() || lastProbe_.elapsed() >= std::max(1, timeoutMs / kProbeGapShare);
 }
 
-bool LinkLedger::dropped(int timeoutMs) const {
-    if (!owed_) return false;
-    if (unsendable_) return true;
-    return owedSince_.isValid() && owedSince_.elapsed() >= static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
-}
-
-qint64 LinkLedger::msUntilDropped(int timeoutMs) const {
-    const qint64 bound = static_cast<qint64>(kDropAfterTimeouts) * timeoutMs;
-    if (!owed_ || !owedSince_.isValid()) return bound;
+qint64 LinkLedger::msUntilDrop(int timeoutMs) const {
+    if (!owed_) return -1;
     if (unsendable_) return 0;
-    return std::max<qint64>(0, bound - owedSince_.elapsed());
+    if (!owedSince_.isValid()) return -1;
+    return std::max<qint64>(0, static_cast<qint64>(kDropAfterTimeouts) * timeoutMs - owedSince_.elapsed());
 }
 
 void LinkLedger::notTaken() {

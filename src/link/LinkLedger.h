@@ -98,9 +98,9 @@ public:
     // The link has dropped: the instrument owes answers and has answered no probe for the drop
     // bound since the link lost track, or no probe could be sent at all. A dropped link costs no
     // time-out per command: commands stay unsent until a probe is answered.
-    bool dropped(int timeoutMs) const;
-    // How long until the drop bound passes (0 once it has; the whole bound while nothing is owed).
-    qint64 msUntilDropped(int timeoutMs) const;
+    bool dropped(int timeoutMs) const { return msUntilDrop(timeoutMs) == 0; }
+    // Milliseconds until the link drops, 0 once it has, -1 while the instrument owes nothing.
+    qint64 msUntilDrop(int timeoutMs) const;
 
     // Good frames: every one received, and of them the ones the awaited exchange did not take.
     // While the reply of a batch's "XSTOP" is the first one owed, a frame that no exchange takes

@@ -20,6 +20,11 @@ void LinkWatch::keep() {
 }
 
 void LinkWatch::turn() {
+    // What the turn took in may be the instrument answering again.
+    struct Told {
+        Link& link;
+        ~Told() { link.noteAnswering(); }
+    } told{link_};
     LinkLedger& ledger = link_.ledger();
     LinkState& state = link_.state();
     // An exchange, a connect or a probe of a waiting exchange runs: it takes care.

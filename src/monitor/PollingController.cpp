@@ -4,6 +4,7 @@
 #include "link/CmdProcess.h"
 #include "link/CmdRuntime.h"
 #include "link/Comm.h"
+#include "link/LinkAnswering.h"
 #include "monitor/DataLog.h"
 #include "monitor/LiveGraphs.h"
 #include "monitor/PhaseNames.h"
@@ -186,7 +187,7 @@ void PollingController::noteAnswering(bool fresh) {
     // what was shown stays no current value until a poll's readings come again.
     bool answering = answering_;
     if (fresh) answering = true;
-    else if (Comm_IsOnline() && Comm_ReplyOwed()) answering = false;
+    else if (Comm_IsOnline() && Comm_Answering() != LinkAnswering::Answering) answering = false;
     if (answering == answering_) return;
     answering_ = answering;
     view_.showAnswering(answering);

@@ -87,6 +87,9 @@ public:
     // again (also across a connect that gave it up): the readings the link holds meanwhile are
     // an earlier poll's.
     bool readingsCurrent() const { return answering_; }
+    // The link's answering state changed (link/LinkAnswering.h), whichever window's exchange
+    // changed it: an instrument that stopped answering leaves no reading current.
+    void linkAnsweringChanged() { noteAnswering(false); }
 
     int16_t phase() const { return phase_; }
     void setPhase(int16_t p);                 // the run boundaries: graphs and log start/end

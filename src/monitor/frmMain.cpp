@@ -33,15 +33,16 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -78,6 +79,7 @@ void defaultExit(int code) {
 ProgramExitFunction g_exit = &defaultExit;
 std::function<void()> g_processEditor;
 std::function<bool()> g_closeProcessEditor;
+std::function<bool(std::function<void()>)> g_stopProcessEditorTransfer;
 frmMain* g_mainForm = nullptr;
 
 const QColor kBlack(0, 0, 0);
@@ -201,6 +203,9 @@ ProgramExitFunction SetProgramExit(ProgramExitFunction fn) {
 
 void SetProcessEditorLauncher(std::function<void()> launcher) { g_processEditor = std::move(launcher); }
 void SetProcessEditorCloser(std::function<bool()> closer) { g_closeProcessEditor = std::move(closer); }
+void SetProcessEditorTransferStopper(std::function<bool(std::function<void()>)> stopper) {
+    g_stopProcessEditorTransfer = std::move(stopper);
+}
 
 frmMain* MainForm() { return g_mainForm; }
 
@@ -217,10 +222,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     g_mainForm = this;
     RegisterMainWindowHooks(this);
     RegisterProgressWindow(splash_.get());
+    answeringWatch_ = Comm_WatchAnswering(this, [this](LinkAnswering now) { showLinkAnswering(now); });
     Form_Load();
 }
 
 frmMain::~frmMain() {
+    disconnect(answeringWatch_);
     polling_->clock().stop();
     if (Comm_SerialControl() == MSComm1) Comm_SetSerialControl(nullptr);
     if (Comm_SocketControl() == msWinsock) Comm_SetSocketControl(nullptr);
@@ -540,10 +547,17 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Form_QueryUnload. The close box and File|Exit end the link as a signal does (saveAndEnd);
-    // closed while the link is busy (an exchange waits, a transfer runs), the program ends as a
-    // signal ends it.
+    // closed while the link is busy (an exchange waits), the program ends as a signal ends it. A
+    // transfer of the process editor ends first (its batch closed with "XSTOP"), and then the
+    // close comes back and asks the editor's questions as a close without a transfer does.
     event->accept();
     if (closing_) return;
+    if (g_stopProcessEditorTransfer && g_stopProcessEditorTransfer([w = QPointer<frmMain>(this)] {
+            if (w) w->close();
+        })) {
+        event->ignore();
+        return;
+    }
     if (Comm_LinkBusy()) {
         EndProgram();
         return;
@@ -842,8 +856,7 @@ void frmMain::updateReadings(const RunReadings& readings) { UpdateReadings(readi
 void frmMain::showAnswering(bool answering) {
     if (!answering) {
         // Whatever the fields show came with an earlier poll: none of it is shown as current.
-        // The caption says why while the link is on line (off line, the connect says so).
-        if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [Instrument Not Answering]"));
+        // The caption says why (showLinkAnswering).
         for (const auto& [label, what] : {std::pair{txtLayerNum, kLayerName}, std::pair{txtLayerTotal, kLayerTotalName},
                                           std::pair{txtPhase, kPhaseName}, std::pair{txtTime, kTimeName}})
             showReading(label, what, QString());
@@ -854,8 +867,12 @@ void frmMain::showAnswering(bool answering) {
         }
         return;
     }
-    if (Comm_IsOnline()) setWindowTitle(AppName + QStringLiteral(" - [") + Comm_GetID().trimmed() + QStringLiteral("]"));
     showPhase(PhaseName(Phase()));
+}
+
+void frmMain::showLinkAnswering(LinkAnswering now) {
+    setWindowTitle(AppName + QStringLiteral(" - [") + Comm_AnsweringWords(now) + QStringLiteral("]"));
+    polling_->linkAnsweringChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // controls and run-status fields, the output readings table, the four live charts, the polling
 // timer tmrUpdate and the serial-port and socket controls it lends to the instrument link.
 // Closing it saves placement and settings and ends the program at once.
+#include "link/LinkAnswering.h"
 #include "monitor/PollingController.h"
 #include "support/MainWindowHooks.h"
 
@@ -43,6 +44,10 @@ void SetProcessEditorLauncher(std::function<void()> launcher);
 // (its questions about unsaved data), true when no editor is open any more. Until it registers,
 // the close does not wait for an editor.
 void SetProcessEditorCloser(std::function<bool()> closer);
+// And how the main window's close ends a transfer of the editor's: the stopper ends it (its batch
+// closed with "XSTOP") and, once the editor's handler has returned, runs `then` (the close once
+// more, which asks the editor's questions). It returns false when the editor runs no transfer.
+void SetProcessEditorTransferStopper(std::function<bool(std::function<void()> then)> stopper);
 
 // Settings-file name in the program folder.
 inline constexpr const char* kSettingsFileName = "KDX740 Comm.ini";
@@ -199,6 +204,9 @@ private:
     // run); with no such button it rests on the window's surface, where no key sends anything.
     void settleFocus(QWidget* before);
     void runWhenIdle();
+    // The caption says what the link's answering state is: the instrument's name, "[Instrument
+    // Not Answering]" or "[Off Line]", whichever window's exchange changed it.
+    void showLinkAnswering(LinkAnswering now);
     void saveAndEnd();   // the link ended, placement and settings file saved, then the program ends
 
     struct Placed {
@@ -226,6 +234,7 @@ private:
         return rows;
     }();
     bool fillingList_ = false;
+    QMetaObject::Connection answeringWatch_;
 };
 
 // The main window while it exists (nullptr before and after), for the parts that reach into it.

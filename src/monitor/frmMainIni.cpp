@@ -2,7 +2,8 @@
 // current database, the link settings, the transfer selection, the data-log settings and the
 // visible chart. A missing file is never created here: every key takes its default and shutdown
 // writes nothing to it (the build places a file with these defaults beside the executable,
-// PlaceDefaultSettings.cmake; its test holds the two to the same values). A file that exists but cannot be written is told once at shutdown.
+// PlaceDefaultSettings.cmake; its test holds the two to the same values). A file that exists but cannot be written is
+// told once at shutdown, when a value it does not hold yet is lost.
 #include "monitor/frmMain.h"
 
 #include "link/CmdRuntime.h"
@@ -18,11 +19,15 @@
 #include "support/Numbers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
 #include <cmath>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,8 +70,9 @@ bool holdsLineBreak(const QString& text) {
 
 // The writes of one save. A settings file that cannot be written (read-only, in a folder the user
 // may not write, an installed copy) would lose every choice without a word: the first write that
-// fails says so, naming the file, and the others follow silently. Without a settings file nothing
-// is written and nothing said (the program does not create one).
+// fails says so, naming the file, and the others follow silently. A key the file already holds as
+// its value needs no write, so a read-only file that holds every value is left without a word. Without a settings file
+// nothing is written and nothing said (the program does not create one).
 class SettingsWriter {
 public:
     void text(const QString& section, const QString& key, const QString& value) {
@@ -151,7 +157,10 @@ void frmMain::ReadINI() {
 QString SettingsWriteFailureText(const QString& path) {
     QString cause = QStringLiteral("it cannot be written");
     if (IsReadOnlyFile(path)) cause = QStringLiteral("the file is read-only");
-    else if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) cause = QStringLiteral("its folder cannot be written to");
+    // The rights of the user the program runs as (root whom file modes bind included).
+    else if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK, AT_EACCESS) !=
+             0)
+        cause = QStringLiteral("its folder cannot be written to");
     return QStringLiteral("The settings cannot be saved to \"") + QDir::toNativeSeparators(path) + QStringLiteral("\": ") +
            cause +
            QStringLiteral(".\n\nThe database, communication, data log and transfer choices of this session are not "

@@ -112,7 +112,6 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWi
 }
 
 void frmSplash::reset() {
-    setWindowTitle(QStringLiteral("Loading"));
     Label1->clear();
     Label2->clear();
     prgLoadStat->setValue(0);
@@ -149,17 +148,23 @@ SplashWindow::~SplashWindow() {
     delete spare_.data();
 }
 
-frmSplash& SplashWindow::load() {
+frmSplash& SplashWindow::load(const QString* caption) {
     if (!form_) {
         // The window put away at the last unload is taken again: it keeps its place on the display,
-        // so that showing it costs no new window there.
-        if (spare_ && spare_->parentWidget() == owner_.data()) form_ = std::exchange(spare_, nullptr);
-        else form_ = new frmSplash(owner_.data());
+        // so that showing it costs no new window there. It gets the design caption back unless a
+        // caption of its own is what loads it: each caption change is sent to the display, which
+        // answers it, while most uses set their own at once.
+        if (spare_ && spare_->parentWidget() == owner_.data()) {
+            form_ = std::exchange(spare_, nullptr);
+            if (!caption) form_->setWindowTitle(QStringLiteral("Loading"));
+        } else {
+            form_ = new frmSplash(owner_.data());
+        }
     }
     return *form_;
 }
 
-void SplashWindow::setCaption(const QString& caption) { load().setWindowTitle(caption); }
+void SplashWindow::setCaption(const QString& caption) { load(&caption).setWindowTitle(caption); }
 void SplashWindow::setLabel1(const QString& text) { load().Label1->setText(text); }
 void SplashWindow::setLabel2(const QString& text) { load().Label2->setText(text); }
 
@@ -182,7 +187,10 @@ void SplashWindow::show() {
         QRect area;
         if (owner_ && owner_->isVisible()) area = owner_->frameGeometry();
         else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
-        if (area.isValid()) f.move(area.center() - QPoint(f.width() / 2, f.height() / 2));
+        // Moved only when its place changes: a move is a request to the display even to where it
+        // stands.
+        const QPoint at = area.center() - QPoint(f.width() / 2, f.height() / 2);
+        if (area.isValid() && (f.pos() != at || !f.testAttribute(Qt::WA_Moved))) f.move(at);
     }
     f.show();
     f.raise();

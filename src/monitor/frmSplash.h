@@ -27,7 +27,8 @@ protected:
 
 private:
     friend class SplashWindow;
-    // Back to what a freshly loaded window shows: the design caption, no texts, the bar at 0.
+    // Back to what a freshly loaded window shows: no texts, the bar at 0 (the design caption comes
+    // back when it is loaded again).
     void reset();
     // Paints what is pending now, also when its frame has not yet passed.
     void paintPending();
@@ -56,7 +57,8 @@ public:
     frmSplash* form() const { return form_.data(); }
 
 private:
-    frmSplash& load();
+    // The window, loaded if it is not; `caption`: the caption the load is for.
+    frmSplash& load(const QString* caption = nullptr);
     QPointer<QWidget> owner_;
     QPointer<frmSplash> form_;
     // The window an unload put away, hidden and reset: the next load takes it instead of making

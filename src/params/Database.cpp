@@ -4,6 +4,7 @@
 #include "params/DbTables.h"
 #include "params/Model.h"
 #include "params/ParamChecks.h"
+#include "params/ParamGroups.h"
 #include "params/SaveFailure.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
@@ -55,6 +56,19 @@ void refuseReadOnlyTarget(const QString& path) {
         RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error ('%1' is read-only)").arg(path));
 }
 
+// The line a table step of the load or the save is traced at in an error report: the processes,
+// the layers (the load only), the films and materials, then the rest.
+int TraceLineOf(ParamTable table, bool save) {
+    const int first = save ? 10 : 6;
+    switch (table) {
+    case ParamTable::Processes: return first;
+    case ParamTable::Layers: return first + 1;
+    case ParamTable::Films:
+    case ParamTable::Materials: return save ? first + 1 : first + 2;
+    default: return save ? first + 2 : first + 3;
+    }
+}
+
 }  // namespace
 
 bool DbBusy() { return g_busy; }
@@ -66,13 +80,14 @@ bool DBOpen(const QString& path) {
     DbTableRun run;
     SetLastOpenFindings({});
     std::shared_ptr<DbDatabase> db;
-    bool readOnly = false;
+    PendingUpgrade upgrade;
     try {
         trace.line = 1;
         // What a save or an upgrade of this file that was stopped left beside it goes first.
         RemoveScratchLeftovers(path);
-        // The handle the version was read through serves the load as well.
-        if (UpgradeDB(path, db) != path) {
+        // The handle the version was read through serves the load as well; an older file's
+        // upgraded copy takes the file's place only when the load of it has succeeded.
+        if (UpgradeDB(path, db, upgrade) != path) {
             CurrentDbPath.clear();
             return false;
         }
@@ -92,41 +107,38 @@ bool DBOpen(const QString& path) {
         // makes for it are made in a copy of it in memory, which serves this load only: the
         // file is never written, also when the user may not write it (its mode binds them, or
         // it is someone else's).
-        readOnly = IsReadOnlyFile(path) || (db && db->isReadOnly());
+        const bool readOnly = IsReadOnlyFile(path) || (db && db->isReadOnly());
         trace.line = 5;
         InitDefaults();
-        if (readOnly) {
+        // A file the upgrade could not write was upgraded in memory: that copy is the one read.
+        const bool upgradedInMemory = db && db->isInMemory();
+        if (readOnly && !upgradedInMemory) {
             if (db) db->close();
             db = DbOpenDatabaseInMemory(path);
         } else if (!db) {
             db = DbOpenDatabase(path);
         }
-        // One handle and one transaction around the whole load; rows it adds (and queries it
-        // creates) are kept even when it fails later, unless the file is read-only.
+        // One handle and one transaction around the whole load: the rows it adds (and the
+        // queries it creates) are kept only when it reaches its end, so a load that fails leaves
+        // the file byte for byte as it found it (and a read-only file keeps none at all).
         db->beginTrans();
         InitDBPointers(db);
-        trace.line = 6;
-        LoadProcessTable(run);
-        trace.line = 7;
-        LoadLayerRows(run);
-        trace.line = 8;
-        LoadFilmTable(run);
-        LoadMaterialTable(run);
-        trace.line = 9;
-        LoadSystemTable(run);
-        LoadLogicTable(run);
-        LoadSensorTable(run);
-        LoadSourceTable(run);
-        LoadInputTable(run);
-        LoadRelayTable(run);
+        for (const ParamGroupRow& t : ParamGroupRows()) {
+            trace.line = TraceLineOf(t.table, false);
+            LoadParamTable(t.table, run);
+        }
         trace.line = 10;
         if (readOnly)
             db->rollback();
         else
             db->commitTrans();
+        // Past the records: a failure from here on names none.
+        run.clearItem();
+        FinishUpgrade(upgrade, *db);
         trace.line = 11;
         Splash().unload();
         CurrentDbPath = path;
+        Unread().clear();  // the file's set is whole
         // The file opens whatever it holds, so that the user can put it right in the editors;
         // what cannot be sent as it is is told now, and a download refuses it until then.
         SetLastOpenFindings(CheckLoadedSet());
@@ -138,18 +150,12 @@ bool DBOpen(const QString& path) {
         // Every failure of the load ends here: "Error opening" names the record, the fault goes
         // to the error handler.
         const Fault fault = CurrentFault();
-        if (db && db->inTransaction()) {
-            if (readOnly) {
-                db->rollback();
-            } else {
-                try {
-                    db->commitTrans();
-                } catch (...) {
-                    // The rows the load added could not be kept; the load's own failure is
-                    // reported below, so this one only undoes the transaction.
-                    db->rollback();
-                }
-            }
+        // Nothing the load made for a set that did not open is kept, nor an upgrade of it.
+        if (db) db->rollback();
+        if (!upgrade.upgraded.isEmpty()) {
+            CloseParameterDatabase();
+            db.reset();
+            DropUpgrade(upgrade);
         }
         Splash().unload();
         MsgBox(QStringLiteral("Error opening ") + run.itemLabel(), vbOKOnly);
@@ -211,18 +217,11 @@ bool DBSave(const QString& path) {
         DbLetEventsRun();
         trace.line = 9;
         InitDBPointers(db);
-        trace.line = 10;
-        SaveProcessTable(run);
-        trace.line = 11;
-        SaveFilmTable(run);
-        SaveMaterialTable(run);
-        trace.line = 12;
-        SaveSystemTable(run);
-        SaveLogicTable(run);
-        SaveSensorTable(run);
-        SaveSourceTable(run);
-        SaveInputTable(run);
-        SaveRelayTable(run);
+        for (const ParamGroupRow& t : ParamGroupRows()) {
+            if (t.table == ParamTable::Layers) continue;  // written with their processes' chains
+            trace.line = TraceLineOf(t.table, true);
+            SaveParamTable(t.table, run);
+        }
         run.clearItem();
         EndSaveTables(run, *db);
         trace.line = 13;

@@ -388,6 +388,7 @@ std::shared_ptr<DbDatabase> DbOpenDatabaseInMemory(const QString& path) {
     const int rc = sqlite3_deserialize(db->db_, "main", bytes, size, size,
                                        SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     if (rc != SQLITE_OK) db->raiseSqlite(rc);
+    db->inMemory_ = true;
     joinWorkspace(db);
     return db;
 }

@@ -101,6 +101,8 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // Whether the engine can only read the file through this handle (the user may not write it).
     bool isReadOnly() const;
+    // Whether the handle works on a copy in memory (DbOpenDatabaseInMemory), not on the file.
+    bool isInMemory() const { return db_ && inMemory_; }
     void close();
 
     // Stored queries, in the engine's order.
@@ -182,6 +184,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
+    bool inMemory_ = false;  // a copy in memory (DbOpenDatabaseInMemory)
     uint64_t writes_ = 0;  // rows stored through recordsets and statements run, for readKeys
     QHash<QString, sqlite3_stmt*> statements_;
     QHash<QString, std::shared_ptr<TableInfo>> tables_;  // lower-case name

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -96,21 +95,30 @@ void removeUnlocked(const QString& path) {
     ::close(fd);
 }
 
+// Whether `name` is `stem`, kScratchTail ASCII letters or digits and `suffix`: a scratch file's
+// name (no suffix) or its journal's. Looked at character by character: every open and save looks
+// through the folder, and a pattern made for the file's name was compiled anew each time.
+bool isScratchName(QStringView name, QStringView stem, QStringView suffix) {
+    if (name.size() != stem.size() + kScratchTail + suffix.size() || !name.startsWith(stem) || !name.endsWith(suffix))
+        return false;
+    for (const QChar c : name.mid(stem.size(), kScratchTail)) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))) return false;
+    }
+    return true;
+}
+
 // The leftovers of the file `fileName` in `folder`: scratch files no one holds, then journals
 // whose scratch file is gone (no engine can be using a journal without its file).
 void removeLeftoversIn(const QString& folder, const QString& fileName) {
     const QDir dir(folder);
     if (fileName.isEmpty() || !dir.exists()) return;
     const QString stem = scratchStem(fileName);
-    static const QString tail = QStringLiteral("[A-Za-z0-9]{%1}").arg(kScratchTail);
-    const QRegularExpression scratch(QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) + tail));
-    const QRegularExpression journal(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) + tail + QRegularExpression::escape(kJournal)));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& n : names)
-        if (scratch.match(n).hasMatch()) removeUnlocked(dir.filePath(n));
+        if (isScratchName(n, stem, {})) removeUnlocked(dir.filePath(n));
     for (const QString& n : names) {
-        if (!journal.match(n).hasMatch()) continue;
+        if (!isScratchName(n, stem, kJournal)) continue;
         const QString path = dir.filePath(n);
         struct stat st {};
         if (QFileInfo::exists(path.chopped(kJournal.size())) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||

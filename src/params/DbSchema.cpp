@@ -1,6 +1,7 @@
 #include "params/DbSchema.h"
 
 #include "params/ParamColumns.h"
+#include "params/ParamGroups.h"
 
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
@@ -47,21 +48,23 @@ DbTableDef tableOf(const RecordTable<Rec>& t) {
 }
 
 QVector<DbTableDef> makeTables() {
-    // Outputs and Inputs are the layout of older files: neither read nor written, kept so that
-    // every file has the twelve tables of its stored queries.
-    return {tableOf(ProcessColumns()),
-            tableOf(LayerColumns()),
-            tableOf(FilmColumns()),
-            tableOf(MaterialColumns()),
-            tableOf(SystemColumns()),
-            {QStringLiteral("Outputs"), QStringLiteral("OutputNum"), 16, {{QStringLiteral("OutputNum"), DbType::Long, 0, 0}}},
-            {QStringLiteral("Inputs"), QStringLiteral("InputNum"), 16,
-             {{QStringLiteral("InputNum"), DbType::Long, 0, 0}, {QStringLiteral("Input Type"), DbType::Long, 0, 0}}},
-            tableOf(LogicColumns()),
-            tableOf(SensorColumns()),
-            tableOf(SourceColumns()),
-            tableOf(InputColumns()),
-            tableOf(RelayColumns())};
+    QVector<DbTableDef> tables;
+    ForEachParamTable([&](const ParamGroupRow& row, const auto& columns, const auto&) {
+        tables.push_back(tableOf(columns));
+        if (row.table != ParamTable::System) return;
+        // Outputs and Inputs are the layout of older files: neither read nor written, kept so
+        // that every file has the twelve tables of its stored queries (where those files had them).
+        tables.push_back({QStringLiteral("Outputs"),
+                          QStringLiteral("OutputNum"),
+                          16,
+                          {{QStringLiteral("OutputNum"), DbType::Long, 0, 0}}});
+        tables.push_back(
+            {QStringLiteral("Inputs"),
+             QStringLiteral("InputNum"),
+             16,
+             {{QStringLiteral("InputNum"), DbType::Long, 0, 0}, {QStringLiteral("Input Type"), DbType::Long, 0, 0}}});
+    });
+    return tables;
 }
 
 QString quoteIdent(const QString& name) {

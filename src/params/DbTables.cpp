@@ -1,8 +1,9 @@
 #include "params/DbTables.h"
 
 #include "params/DbAccess.h"
-#include "params/ParamColumns.h"
 #include "params/Model.h"
+#include "params/ParamColumns.h"
+#include "params/ParamGroups.h"
 #include "support/Faults.h"
 #include "support/MainWindowHooks.h"
 #include "support/Numbers.h"
@@ -532,10 +533,8 @@ DbTableRun::DbTableRun() : layerRowKnown(NUM_LAYERS + 1, false) { progress.now =
 
 void SetDbProgressClock(std::function<int64_t()> now) { progressClock() = std::move(now); }
 
-void LoadProcessTable(DbTableRun& run) { processTable(run, Dir::Load); }
-void SaveProcessTable(DbTableRun& run) { processTable(run, Dir::Save); }
-
-void LoadLayerRows(DbTableRun& run) {
+namespace {
+void loadLayerRows(DbTableRun& run) {
     for (int n = 1; n <= NUM_LAYERS; ++n) {
         if (run.layerRowKnown[static_cast<size_t>(n)]) continue;
         run.setItem("Layer ", n);
@@ -548,14 +547,6 @@ void LoadLayerRows(DbTableRun& run) {
     }
 }
 
-void LoadFilmTable(DbTableRun& run) { filmTable(run, Dir::Load); }
-void SaveFilmTable(DbTableRun& run) { filmTable(run, Dir::Save); }
-void LoadMaterialTable(DbTableRun& run) { materialTable(run, Dir::Load); }
-void SaveMaterialTable(DbTableRun& run) { materialTable(run, Dir::Save); }
-void LoadSystemTable(DbTableRun& run) { systemTable(run, Dir::Load); }
-void SaveSystemTable(DbTableRun& run) { systemTable(run, Dir::Save); }
-
-namespace {
 void logicTable(DbTableRun& run, Dir dir) {
     keyedTable(run, dir, LogicColumns(), qryLogic, p_intLogicNum, LogicList, &newStatement);
 }
@@ -573,16 +564,27 @@ void relayTable(DbTableRun& run, Dir dir) {
 }
 }  // namespace
 
-void LoadLogicTable(DbTableRun& run) { logicTable(run, Dir::Load); }
-void SaveLogicTable(DbTableRun& run) { logicTable(run, Dir::Save); }
-void LoadSensorTable(DbTableRun& run) { sensorTable(run, Dir::Load); }
-void SaveSensorTable(DbTableRun& run) { sensorTable(run, Dir::Save); }
-void LoadSourceTable(DbTableRun& run) { sourceTable(run, Dir::Load); }
-void SaveSourceTable(DbTableRun& run) { sourceTable(run, Dir::Save); }
-void LoadInputTable(DbTableRun& run) { inputTable(run, Dir::Load); }
-void SaveInputTable(DbTableRun& run) { inputTable(run, Dir::Save); }
-void LoadRelayTable(DbTableRun& run) { relayTable(run, Dir::Load); }
-void SaveRelayTable(DbTableRun& run) { relayTable(run, Dir::Save); }
+namespace {
+void tableStep(ParamTable table, DbTableRun& run, Dir dir) {
+    switch (table) {
+    case ParamTable::Processes: processTable(run, dir); break;
+    case ParamTable::Layers:
+        if (dir == Dir::Load) loadLayerRows(run);
+        break;
+    case ParamTable::Films: filmTable(run, dir); break;
+    case ParamTable::Materials: materialTable(run, dir); break;
+    case ParamTable::System: systemTable(run, dir); break;
+    case ParamTable::Logic: logicTable(run, dir); break;
+    case ParamTable::Sensors: sensorTable(run, dir); break;
+    case ParamTable::Sources: sourceTable(run, dir); break;
+    case ParamTable::Inputs: inputTable(run, dir); break;
+    case ParamTable::Relays: relayTable(run, dir); break;
+    }
+}
+}  // namespace
+
+void LoadParamTable(ParamTable table, DbTableRun& run) { tableStep(table, run, Dir::Load); }
+void SaveParamTable(ParamTable table, DbTableRun& run) { tableStep(table, run, Dir::Save); }
 
 void BeginSaveTables(DbTableRun& run, DbDatabase& db) {
     run.saveTables.clear();

@@ -13,6 +13,7 @@
 
 class DbDatabase;
 struct DbTableDef;
+enum class ParamTable;
 
 // Lets window events run except user input, so the progress window repaints but nothing can
 // start a second load, save or exchange meanwhile.
@@ -73,29 +74,15 @@ struct DbTableRun {
     std::array<SaveTable*, 12> saveTableOfQuery{};
 };
 
-void LoadProcessTable(DbTableRun& run);
-void LoadLayerRows(DbTableRun& run);
-void LoadFilmTable(DbTableRun& run);
-void LoadMaterialTable(DbTableRun& run);
-void LoadSystemTable(DbTableRun& run);
-void LoadLogicTable(DbTableRun& run);
-void LoadSensorTable(DbTableRun& run);
-void LoadSourceTable(DbTableRun& run);
-void LoadInputTable(DbTableRun& run);
-void LoadRelayTable(DbTableRun& run);
-
+// The load's step of one table (the layers: the rows the processes' chains did not reach); the
+// load walks the tables in the parameter groups' order.
+void LoadParamTable(ParamTable table, DbTableRun& run);
 // Around the save's table steps, on the new file: how each table takes its records, and
 // afterwards the rows no record filled, so that every table holds its fixed number of rows.
 // Raise the engine's error.
 void BeginSaveTables(DbTableRun& run, DbDatabase& db);
 void EndSaveTables(DbTableRun& run, DbDatabase& db);
 
-void SaveProcessTable(DbTableRun& run);
-void SaveFilmTable(DbTableRun& run);
-void SaveMaterialTable(DbTableRun& run);
-void SaveSystemTable(DbTableRun& run);
-void SaveLogicTable(DbTableRun& run);
-void SaveSensorTable(DbTableRun& run);
-void SaveSourceTable(DbTableRun& run);
-void SaveInputTable(DbTableRun& run);
-void SaveRelayTable(DbTableRun& run);
+// The save's step of one table (the processes' step writes the layers of their chains, and the
+// layers' own step nothing: the rows no chain filled are added at the end).
+void SaveParamTable(ParamTable table, DbTableRun& run);

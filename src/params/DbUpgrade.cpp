@@ -16,8 +16,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,9 +73,42 @@ float versionNumber(const QString& text) {
     return static_cast<float>(d);
 }
 
+// The folder of a path, whole, as a message names it.
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// Whether this user may write the path, as the system decides for the user the program runs as
+// (its effective rights: root without the capability to override file modes is bound by them);
+// the system's reason when not.
+bool mayWrite(const QString& path, QString& reason) {
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0) return true;
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Why the upgrade may not write its backup beside the file or the upgraded file in its place
+// (a read-only file, a file or folder the user may not write); empty when it may.
+QString whyTheFileCannotBeWritten(const QString& path) {
+    if (IsReadOnlyFile(path)) return QStringLiteral("the file is read-only");
+    QString reason;
+    if (!mayWrite(path, reason)) return QStringLiteral("the file cannot be written (") + reason + QLatin1Char(')');
+    for (const QString& folder : {folderOf(path), folderOf(SaveTargetOf(path))})
+        if (!mayWrite(folder, reason))
+            return QStringLiteral("its folder ") + ShortQuote(folder, kShortPathLimit) +
+                   QStringLiteral(" cannot be written to (") + reason + QLatin1Char(')');
+    return QString();
+}
+
 void copyOrFail(const QString& source, const QString& destination) {
-    if (!CopyFileByte(source, destination))
-        RaiseFault(errPathFileAccess, QStringLiteral("Path/File access error (copying '%1' to '%2')").arg(source, destination));
+    if (CopyFileByte(source, destination)) return;
+    // The folder that would take the copy, and the system's reason, when it is that folder's.
+    QString cause;
+    QString reason;
+    if (!mayWrite(folderOf(destination), reason))
+        cause = QStringLiteral(": the folder '") + ShortQuote(folderOf(destination), kShortPathLimit) +
+                QStringLiteral("' cannot be written to (") + reason + QLatin1Char(')');
+    RaiseFault(errPathFileAccess,
+               QStringLiteral("Path/File access error (copying '%1' to '%2'%3)")
+                   .arg(ShortQuote(source, kShortPathLimit), ShortQuote(destination, kShortPathLimit), cause));
 }
 
 QString quotedFileName(const QString& path) {
@@ -113,12 +151,7 @@ bool isVersionNumber(const QString& text) {
 }
 
 // A text from the file as a message quotes it: printable, and not too long to read.
-QString quoted(const QString& text) {
-    QString t;
-    for (QChar c : text.left(40)) t += c.isPrint() ? c : QChar(u'?');
-    if (text.size() > 40) t += QStringLiteral("...");
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
+QString quoted(const QString& text) { return QLatin1Char('"') + ShortQuote(text) + QLatin1Char('"'); }
 
 // The tables the upgrade pours from an older file of that version.
 QStringList pouredTables(float fileNumber) {
@@ -142,6 +175,10 @@ QString tableTheUpgradeWouldLose(DbDatabase& db, const QStringList& poured) {
 
 }  // namespace
 
+namespace {
+QString upgrade(const QString& path, std::shared_ptr<DbDatabase>& checked, PendingUpgrade* pending);
+}  // namespace
+
 QString UpgradeDB(const QString& path) {
     std::shared_ptr<DbDatabase> checked;
     const QString result = UpgradeDB(path, checked);
@@ -149,7 +186,38 @@ QString UpgradeDB(const QString& path) {
     return result;
 }
 
-QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
+QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) { return upgrade(path, checked, nullptr); }
+
+QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked, PendingUpgrade& pending) {
+    pending = {};
+    return upgrade(path, checked, &pending);
+}
+
+void FinishUpgrade(PendingUpgrade& pending, DbDatabase& db) {
+    if (pending.upgraded.isEmpty()) return;
+    bool madeBackup = false;
+    if (!pending.backup.isEmpty() && !FileExists(pending.backup)) {
+        copyOrFail(pending.file, pending.backup);
+        madeBackup = true;
+    }
+    try {
+        ReplaceWithScratch(pending.upgraded, pending.file);
+    } catch (...) {
+        if (madeBackup) QFile::remove(pending.backup);
+        throw;
+    }
+    db.renamedTo(pending.file);
+    pending = {};
+}
+
+void DropUpgrade(PendingUpgrade& pending) {
+    if (!pending.upgraded.isEmpty()) DiscardScratch(pending.upgraded);
+    pending = {};
+}
+
+namespace {
+
+QString upgrade(const QString& path, std::shared_ptr<DbDatabase>& checked, PendingUpgrade* pending) {
     checked.reset();
     ProcTrace trace(QStringLiteral("UpgradeDB"));
     ClearDbErrors();
@@ -199,8 +267,8 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
         if (fileNumber > programNumber) {
             // Refused, not fatal: ending the program here would lose the user's unsaved work.
             file->close();
-            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" is version ") + fileVersion + kCrLf +
-                       QStringLiteral("Your KDX-740 program is only version ") + programVersion + kCrLf +
+            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" is version ") + ShortQuote(fileVersion) +
+                       kCrLf + QStringLiteral("Your KDX-740 program is only version ") + programVersion + kCrLf +
                        contactLine(QStringLiteral(") for upgrade information.")),
                    vbCritical);
             return QString();
@@ -228,16 +296,25 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
         const QString lost = tableTheUpgradeWouldLose(*file, tables);
         if (!lost.isEmpty()) {
             file->close();
-            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" cannot be upgraded from version ") + fileVersion +
-                       QStringLiteral(": its table ") + lost + QStringLiteral(" holds rows that the upgrade would lose.") +
-                       kCrLf + QStringLiteral("The file was left as it is."),
+            MsgBox(QStringLiteral("Database ") + path + QStringLiteral(" cannot be upgraded from version ") +
+                       ShortQuote(fileVersion) + QStringLiteral(": its table ") + ShortQuote(lost) +
+                       QStringLiteral(" holds rows that the upgrade would lose.") + kCrLf +
+                       QStringLiteral("The file was left as it is."),
                    vbCritical);
             return QString();
         }
 
         trace.line = 8;
-        const QString backupPath = backupPathOf(path, versionOf(*file).text);
-        if (!FileExists(backupPath)) copyOrFail(path, backupPath);
+        // A file the user may not write, or whose folder they may not write, is upgraded in
+        // memory only: the load reads the upgraded set and the file stays as it is, with no
+        // backup beside it (there is nothing to back up).
+        const QString cannotWrite = whyTheFileCannotBeWritten(path);
+        const bool inMemory = !cannotWrite.isEmpty();
+        if (!inMemory) {
+            const QString backupPath = backupPathOf(path, versionOf(*file).text);
+            if (pending) pending->backup = FileExists(backupPath) ? QString() : backupPath;
+            else if (!FileExists(backupPath)) copyOrFail(path, backupPath);
+        }
 
         trace.line = 9;
         // The work copy lies in a folder of its own, so that no file of the user's (one named
@@ -252,8 +329,9 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
 
         trace.line = 10;
         // The template copy is filled beside the file and put in its place at the end, so that
-        // a failure on the way leaves the file as this upgrade found it.
-        building = ScratchFileBeside(path);
+        // a failure on the way leaves the file as this upgrade found it; in memory, it is filled
+        // in the work folder and read from there.
+        building = inMemory ? workDir->filePath(QStringLiteral("Upgraded.mdb")) : ScratchFileBeside(path);
         copyOrFail(templatePath, building);
         SetAttr(building, vbNormal);
         file = DbOpenDatabase(building);
@@ -267,7 +345,8 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
         if (fileVersion == QLatin1String("1.00")) {
             file->close();
             file.reset();
-            const QString scratch = path + QStringLiteral("_tmp");
+            const QString scratch =
+                inMemory ? workDir->filePath(QStringLiteral("Compacted.mdb")) : path + QStringLiteral("_tmp");
             KillFile(scratch);
             DbCompactDatabase(building, scratch);
             copyOrFail(scratch, building);
@@ -297,6 +376,29 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
         KillFile(workPath);
         file->close();
         file.reset();
+        if (inMemory) {
+            checked = DbOpenDatabaseInMemory(building);
+            checked->renamedTo(path);
+            QFile::remove(building);
+            building.clear();
+            MsgBox(
+                QStringLiteral("Database ") + path + QStringLiteral(" is version ") + ShortQuote(fileVersion) +
+                    QStringLiteral(" and was upgraded to version ") + programVersion +
+                    QStringLiteral(" in memory only: ") + cannotWrite + QLatin1Char('.') + kCrLf +
+                    QStringLiteral("The file was left as it is. Save the set under another name to keep the upgrade."),
+                vbInformation);
+            trace.line = 14;
+            return path;
+        }
+        if (pending) {
+            // The load reads the upgraded copy; it takes the file's place when the load is done.
+            checked = DbOpenDatabase(building);
+            pending->file = path;
+            pending->upgraded = building;
+            building.clear();
+            trace.line = 14;
+            return path;
+        }
         ReplaceWithScratch(building, path);
         building.clear();
         trace.line = 14;
@@ -319,7 +421,10 @@ QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked) {
         if (work) work->close();
         // The file itself was not touched; the unfinished copy goes.
         if (!building.isEmpty()) QFile::remove(building);
+        if (pending) *pending = {};
         trace.HandleFault(fault);
         return QString();
     }
 }
+
+}  // namespace

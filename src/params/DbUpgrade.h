@@ -18,6 +18,25 @@ QString UpgradeDB(const QString& path);
 // After an upgrade or a refusal, checked is left empty.
 QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked);
 
+// An upgrade whose result does not stand in the file's place yet: the upgraded copy beside the
+// file, which takes its place (after the backup) only once the load of it has succeeded, so that
+// an open that fails leaves the file as it was and makes no backup.
+struct PendingUpgrade {
+    QString file;      // the file upgraded
+    QString upgraded;  // the upgraded copy beside it; empty when nothing waits
+    QString backup;    // the backup to make of the file first; empty when one is there already
+};
+// The same as above, but the upgrade of a file the user may write stops short of the file: no
+// backup yet, the upgraded copy is handed over as checked, and pending says what is left to do.
+// (A file the user may not write is upgraded in memory only, and nothing is left to do.)
+QString UpgradeDB(const QString& path, std::shared_ptr<DbDatabase>& checked, PendingUpgrade& pending);
+// The backup, then the upgraded copy, which `db` has open, renamed over the file; db goes on
+// working on it under the file's name. Raises a fault (the file then as it was, and no backup
+// made by this call) when either fails. Nothing when nothing waits.
+void FinishUpgrade(PendingUpgrade& pending, DbDatabase& db);
+// Throws the upgraded copy away (no handle may hold it open any more).
+void DropUpgrade(PendingUpgrade& pending);
+
 // The connected instrument's identification (empty when none has been identified). The link
 // registers its Comm_GetID here; until then the identification is empty.
 using InstrumentIdSource = std::function<QString()>;

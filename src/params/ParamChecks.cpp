@@ -1,5 +1,7 @@
 #include "params/ParamChecks.h"
 
+#include "params/ParamGroups.h"
+
 #include "platform/MsgBox.h"
 #include "support/Numbers.h"
 
@@ -102,9 +104,16 @@ public:
         out.push_back(std::move(f));
     }
 
+    // Records 1..count; with a group, not those of its records that no upload read (a download
+    // leaves them out).
     template <class Rec, size_t N>
-    void records(const RecordTable<Rec>& table, const std::array<Rec, N>& recs, int count) {
-        for (int n = 1; n <= count && n < static_cast<int>(N); ++n) record(table, recs[static_cast<size_t>(n)], n);
+    void records(const RecordTable<Rec>& table, const std::array<Rec, N>& recs, int count, int group = -1) {
+        for (int n = 1; n <= count && n < static_cast<int>(N); ++n)
+            if (!Unread().unread(group, n)) record(table, recs[static_cast<size_t>(n)], n);
+    }
+    // The system block: its table's one record.
+    void records(const RecordTable<SystemBlock>& table, const SystemBlock& block, int count, int group = -1) {
+        if (count >= 1 && !Unread().unread(group, 1)) record(table, block, 0);
     }
 
     ParamFindings out;
@@ -149,46 +158,44 @@ bool ParamFinding::operator==(const ParamFinding& o) const {
 
 ParamFindings CheckLoadedSet() {
     Checker c(true);
-    for (int p = 1; p <= NUM_PROCESSES; ++p) c.process(p, LayerChainCursor::Order::NextFirst);
-    c.records(FilmColumns(), FilmList, NUM_FILMS);
-    c.records(MaterialColumns(), MaterialList, NUM_MATERIALS);
-    c.record(SystemColumns(), SystemParams, 0);
-    c.records(LogicColumns(), LogicList, NUM_LOGIC);
-    c.records(SensorColumns(), SensorList, NUM_SENSORS);
-    c.records(SourceColumns(), SourceList, NUM_SOURCES);
-    c.records(InputColumns(), InputList, NUM_INPUTS);
-    c.records(RelayColumns(), RelayList, NUM_RELAYS);
+    ForEachParamTable([&](const ParamGroupRow& row, const auto& columns, const auto& table) {
+        // The layers are checked as the processes' chains reach them.
+        if (row.table == ParamTable::Layers) return;
+        if (row.table == ParamTable::Processes) {
+            for (int p = 1; p <= NUM_PROCESSES; ++p) c.process(p, LayerChainCursor::Order::NextFirst);
+            return;
+        }
+        c.records(columns, table, TableRecords(row.table));
+    });
     return std::move(c.out);
 }
 
 ParamFindings CheckDownloadGroups(const std::vector<int>& groups, int channels) {
-    const int ch = std::clamp(channels, 0, NUM_SENSORS);
     Checker c(false);
-    auto has = [&](int g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
-    if (has(0)) {
-        // The download follows a slot's co-deposition link before its next layer (the load the
-        // other way round): the slots it writes are those of that walk.
-        for (int p = 1; p <= NUM_PROCESSES; ++p) c.process(p, LayerChainCursor::Order::CoDepFirst);
+    for (const int g : TransferGroups()) {
+        if (std::find(groups.begin(), groups.end(), g) == groups.end()) continue;
+        if (g == kGroupProcesses) {
+            // The download follows a slot's co-deposition link before its next layer (the load
+            // the other way round): the slots it writes are those of that walk.
+            for (int p = 1; p <= NUM_PROCESSES; ++p)
+                if (!Unread().unread(g, p)) c.process(p, LayerChainCursor::Order::CoDepFirst);
+            continue;
+        }
+        ForEachParamTable([&](const ParamGroupRow& row, const auto& columns, const auto& table) {
+            if (row.group == g && row.groupName) c.records(columns, table, GroupRecords(g, channels), g);
+        });
     }
-    if (has(2)) c.records(FilmColumns(), FilmList, NUM_FILMS);
-    if (has(3)) c.records(MaterialColumns(), MaterialList, NUM_MATERIALS);
-    if (has(4)) c.records(RelayColumns(), RelayList, 4 * ch);
-    if (has(5)) c.records(InputColumns(), InputList, 4 * ch);
-    if (has(6)) c.records(SensorColumns(), SensorList, ch);
-    if (has(7)) c.records(SourceColumns(), SourceList, ch);
-    if (has(8)) c.records(LogicColumns(), LogicList, NUM_LOGIC);
-    if (has(9)) c.record(SystemColumns(), SystemParams, 0);
     return std::move(c.out);
 }
 
-std::vector<int> WholeDownloadGroups() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; }
+std::vector<int> WholeDownloadGroups() { return TransferGroups(); }
 
 std::vector<int> ChosenDownloadGroups(bool whole, bool processes, bool films, bool materials) {
     if (whole) return WholeDownloadGroups();
     std::vector<int> g;
-    if (processes) g.push_back(0);
-    if (films) g.push_back(2);
-    if (materials) g.push_back(3);
+    if (processes) g.push_back(kGroupProcesses);
+    if (films) g.push_back(kGroupFilms);
+    if (materials) g.push_back(kGroupMaterials);
     return g;
 }
 

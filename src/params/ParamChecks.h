@@ -44,7 +44,7 @@ ParamFindings CheckLoadedSet();
 // with their chains, 2 films, 3 materials, 4 relays, 5 inputs, 6 sensors, 7 sources, 8 logic
 // statements, 9 the system block; others write nothing), every member that travels included;
 // `channels` is the installed channel count, which sets how many inputs, relays, sensors and
-// sources go out.
+// sources go out. The records no upload read (Unread()) are left out, as the download leaves them.
 ParamFindings CheckDownloadGroups(const std::vector<int>& groups, int channels);
 
 // The groups of a whole download, and of a download of the chosen groups (processes, films,

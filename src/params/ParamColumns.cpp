@@ -489,6 +489,9 @@ EditRow stability(const char* caption, const char* message, const char* tip) {
 
 }  // namespace
 
+// The catalogue tables keep one column to a line and its chained settings beneath it, as a
+// table is read; the formatter would pack them by line length.
+// clang-format off
 const RecordTable<ProcessRecord>& ProcessColumns() {
     using P = ProcessRecord;
     static const RecordTable<P> t = finish<P>("Processes", "Process ", NUM_PROCESSES, {
@@ -868,6 +871,8 @@ const RecordTable<RelayRecord>& RelayColumns() {
     }, "Number");
     return t;
 }
+
+// clang-format on
 
 // ---- Defaults ----------------------------------------------------------------------------------
 

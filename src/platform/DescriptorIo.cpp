@@ -26,12 +26,23 @@ qsizetype WriteNow(int fd, Kind kind, const QByteArray& bytes) {
 }
 
 void AppendAvailable(int fd, Kind kind, QByteArray& bytes) {
-    char buffer[4096];
+    // Read straight into the array: one that is its own and has the room (a control's buffer taken
+    // again) takes the bytes without an allocation or a copy.
+    constexpr qsizetype kRoom = 4096;
+    const qsizetype had = bytes.size();
+    bytes.resize(had + kRoom);
+    char* into = bytes.data() + had;
     ssize_t n;
     do {
-        n = kind == Kind::Socket ? ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) : ::read(fd, buffer, sizeof buffer);
+        n = kind == Kind::Socket ? ::recv(fd, into, kRoom, MSG_DONTWAIT) : ::read(fd, into, kRoom);
     } while (n < 0 && errno == EINTR);
-    if (n > 0) bytes.append(buffer, n);
+    bytes.resize(had + (n > 0 ? n : 0));
+}
+
+QByteArray& Emptied(QByteArray& buffer) {
+    if (buffer.isDetached()) buffer.resize(0);
+    else buffer = QByteArray();
+    return buffer;
 }
 
 }  // namespace descriptor_io

@@ -13,5 +13,8 @@ qsizetype WriteNow(int fd, Kind kind, const QByteArray& bytes);
 // Appends to bytes what has arrived, up to 4096 bytes; nothing when nothing waits (or the far
 // end closed, which the control notices itself).
 void AppendAvailable(int fd, Kind kind, QByteArray& bytes);
+// `buffer` emptied for the next read: its room is kept when no one else holds its bytes any
+// more, else it starts afresh (what the holder has stays theirs).
+QByteArray& Emptied(QByteArray& buffer);
 
 }  // namespace descriptor_io

@@ -151,6 +151,12 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
     return value.left(size - 1);
 }
 
+bool ProfileHoldsString(const QString& section, const QString& key, const QString& value, const QString& file) {
+    if (section.isEmpty() || key.isEmpty() || value.isNull()) return false;
+    QString stored;
+    return lookup(section, key, file, stored) && stored == value;
+}
+
 int ProfileGetInt(const QString& section, const QString& key, int defaultValue, const QString& file) {
     QString value;
     if (!lookup(section, key, file, value)) return defaultValue;

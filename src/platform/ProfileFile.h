@@ -15,6 +15,9 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
 // The leading decimal number of the value; defaultValue when the key is missing.
 int ProfileGetInt(const QString& section, const QString& key, int defaultValue, const QString& file);
 
+// Whether key in section already reads as value, so that writing it would leave the file as it is.
+bool ProfileHoldsString(const QString& section, const QString& key, const QString& value, const QString& file);
+
 // Writes key=value in section, creating the file, section and key as needed (a new key goes after
 // the section's last key); a key that already reads as value leaves the file untouched. A null
 // key removes the whole section; a null value removes the key. False when the file cannot be

@@ -184,7 +184,10 @@ bool SerialPortControl::outputNow(const QByteArray& bytes) {
 }
 
 QByteArray SerialPortControl::inputNow() {
-    QByteArray bytes = port_dev_->bytesAvailable() > 0 ? port_dev_->readAll() : QByteArray();
+    // Read into the buffer of the last call, which its caller has let go by now: a reply costs no
+    // allocation.
+    QByteArray& bytes = descriptor_io::Emptied(taken_);
+    if (port_dev_->bytesAvailable() > 0) bytes = port_dev_->readAll();
     if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Terminal, bytes);
     in_ += bytes.size();
     return bytes;

@@ -72,4 +72,5 @@ private:
     QString lastError_;
     qint64 in_ = 0;    // bytes read out of the port, or dropped from it
     qint64 out_ = 0;   // bytes handed to it
+    QByteArray taken_;  // what inputNow() gave last, its buffer taken again by the next one
 };

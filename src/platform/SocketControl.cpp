@@ -141,7 +141,10 @@ bool SocketControl::sendNow(const QByteArray& bytes) {
 }
 
 QByteArray SocketControl::takeNow() {
-    QByteArray bytes = socket_->bytesAvailable() > 0 ? getData() : QByteArray();
+    // Read into the buffer of the last call, which its caller has let go by now: a reply costs no
+    // allocation.
+    QByteArray& bytes = descriptor_io::Emptied(taken_);
+    if (socket_->bytesAvailable() > 0) bytes = getData();
     const qsizetype before = bytes.size();
     if (const int fd = descriptor(); fd >= 0) descriptor_io::AppendAvailable(fd, descriptor_io::Kind::Socket, bytes);
     in_ += bytes.size() - before;

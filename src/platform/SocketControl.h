@@ -76,4 +76,5 @@ private:
     QString lastErrorText_;
     qint64 in_ = 0;    // bytes read out of the socket on the present connection
     qint64 out_ = 0;   // bytes handed to it
+    QByteArray taken_;  // what takeNow() gave last, its buffer taken again by the next one
 };

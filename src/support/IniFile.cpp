@@ -38,12 +38,15 @@ QString cFile::ReadIniStr(const QString& Section, const QString& KeyName, const 
 }
 
 int16_t cFile::WriteIniStr(const QString& Section, const QString& KeyName, const QString& TextString) {
-    if (fileName_.isEmpty() || IsReadOnlyFile(fileName_)) return 0;
+    if (fileName_.isEmpty()) return 0;
     // A line break cannot stand inside one line of the file: written as it is, a value (a file
     // name, say) would add lines of its own and could set other keys. Such a write fails.
     if (hasLineBreak(Section) || hasLineBreak(KeyName) || hasLineBreak(TextString)) return 0;
     // A null text would remove the key: an empty value is still a value.
     const QString text = TextString.isNull() ? QStringLiteral("") : TextString;
+    // A read-only file is not written; a key it already holds as this value needs no write, so
+    // nothing is lost there.
+    if (IsReadOnlyFile(fileName_)) return ProfileHoldsString(Section, KeyName, text, fileName_) ? 1 : 0;
     return ProfileWriteString(Section, KeyName, text, fileName_) ? 1 : 0;
 }
 

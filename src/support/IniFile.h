@@ -16,9 +16,10 @@ public:
     bool ReadIniBool(const QString& Section, const QString& KeyName, const QString& Default);
     // Removes the section with all its keys; non-zero when done.
     int16_t ClearIniSection(const QString& Section);
-    // Writes one key; non-zero when written, 0 when no file is named or it cannot be written
-    // (read-only: the owner's write bit is clear), or when a text holds a line break (CR, LF) or
-    // a NUL, which would add lines of its own. Changes only that key's value (a new key goes after
+    // Writes one key; non-zero when written (or when the key already holds the value, which
+    // leaves the file untouched, read-only or not), 0 when no file is named or it cannot be
+    // written (read-only: the owner's write bit is clear), or when a text holds a line break (CR,
+    // LF) or a NUL, which would add lines of its own. Changes only that key's value (a new key goes after
     // the section's last key, in the file's own line end); every other byte of the file stays.
     int16_t WriteIniStr(const QString& Section, const QString& KeyName, const QString& TextString);
     // The value (at most 253 characters), Default when it is empty or missing; StrElement n >= 1

@@ -165,6 +165,15 @@ QString StripChars(const QString& text, const QString& ch) {
 int16_t EditSource() { return g_editSource; }
 void SetEditSource(int16_t value) { g_editSource = value; }
 
+QString ShortQuote(const QString& text, int limit) {
+    QString t;
+    const qsizetype shown = std::min<qsizetype>(text.size(), std::max(limit, 0));
+    t.reserve(shown + 3);
+    for (qsizetype i = 0; i < shown; ++i) t += text[i].isPrint() ? text[i] : QChar(u'?');
+    if (text.size() > shown) t += QStringLiteral("...");
+    return t;
+}
+
 QString SecondsToHMS(int32_t seconds) {
     const qint64 total = seconds;
     const qint64 h = static_cast<qint64>(std::floor(static_cast<double>(total) / 3600.0));

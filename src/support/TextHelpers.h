@@ -35,6 +35,14 @@ QString StripChars(const QString& text, const QString& ch);
 int16_t EditSource();
 void SetEditSource(int16_t value);
 
+// A text from a file as a message quotes it: a character that does not print as "?", and no
+// more than `limit` characters, a longer text cut there and ended with "...", so that the box
+// stays on the screen and can be read whatever the file holds. A short text stays as it is.
+constexpr int kShortQuoteLimit = 40;
+// The limit for a path a message names: the user's own paths stay whole.
+constexpr int kShortPathLimit = 300;
+QString ShortQuote(const QString& text, int limit = kShortQuoteLimit);
+
 // "h:mm:ss" (hours not padded): 3725 gives "1:02:05".
 QString SecondsToHMS(int32_t seconds);
 // Returns after the given seconds, letting window events (timers, clicks) run meanwhile.

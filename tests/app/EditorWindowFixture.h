@@ -35,6 +35,7 @@ protected:
         if (frmProcess* f = ProcessForm()) delete f;
         SetProcessEditorLauncher({});
         SetProcessEditorCloser({});
+        SetProcessEditorTransferStopper({});
         MainWindowTest::TearDown();
         sim.stopTcp();
         sim.closePty();

@@ -93,10 +93,13 @@ public:
 
     // What a clean end leaves: the settings file and the placement written, no box on the way,
     // and "XSTOP" last when a batch had sent "XSTART".
-    void expectCleanEnd() {
+    // boxesAnswered: the end came after boxes the test answered.
+    void expectCleanEnd(bool boxesAnswered = false) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        for (const QString& line : titles()) EXPECT_FALSE(line.startsWith(QLatin1String("box: "))) << line.toStdString();
+        if (!boxesAnswered)
+            for (const QString& line : titles())
+                EXPECT_FALSE(line.startsWith(QLatin1String("box: "))) << line.toStdString();
         const QString saved = QString::fromLatin1(ReadFileBytes(ini()));
         EXPECT_TRUE(saved.contains(QStringLiteral("[DataLog]"))) << saved.toStdString();
         EXPECT_TRUE(saved.contains(QStringLiteral("EPort=%1").arg(sim.tcpPort()))) << saved.toStdString();
@@ -187,12 +190,14 @@ std::vector<SignalCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(App, ShutdownBySignal, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The main window closed by its close box in the middle of a batch upload or download ends the
-// program as a signal does: promptly, without a box, the settings saved, and the batch's
-// "XSTOP" the last command the instrument gets.
+// The main window closed by its close box in the middle of a batch upload or download: the
+// transfer ends (its batch's "XSTOP" goes out and nothing more), one box says what it did not read
+// or write, and then the close asks the editor's question as a close without a transfer does.
+// Cancel keeps the program running; at the next close box, No ends it: the settings saved, the
+// batch's "XSTOP" the last command the instrument got.
 class ShutdownByCloseBox : public ::testing::TestWithParam<State> {};
 
-TEST_P(ShutdownByCloseBox, InABatchEndsAsASignalDoes) {
+TEST_P(ShutdownByCloseBox, InABatchEndsTheTransferThenAsksTheEditorsQuestion) {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.start());
     const bool download = GetParam() == State::BatchDownload;
@@ -204,9 +209,36 @@ TEST_P(ShutdownByCloseBox, InABatchEndsAsASignalDoes) {
     run.choose(download ? QStringLiteral("Download ->") : QStringLiteral("Instrument..."));
     ASSERT_NO_FATAL_FAILURE(run.waitInsideABatch(from));
     run.choose(QStringLiteral("close box: KDX-740 Comm"));
+    const auto boxUp = [&](const QString& start) {
+        return [&run, start] {
+            return !run.titles()
+                        .filter(QRegularExpression(QStringLiteral("^box: ") + QRegularExpression::escape(start)))
+                        .isEmpty();
+        };
+    };
+    ASSERT_TRUE(RunEventsUntil(boxUp(QStringLiteral("The transfer was stopped: the program is closing.")), 30000))
+        << run.titles().join(" | ").toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    // The batch was closed, and nothing more went out.
+    EXPECT_EQ(run.sim.commandLog().last(), QStringLiteral("XSTOP"));
+    const qsizetype sent = run.sim.commandLog().size();
+    run.choose(QStringLiteral("OK"));
+    const QString question = QStringLiteral("Save Instrument data to a Database file?");
+    ASSERT_TRUE(RunEventsUntil(boxUp(question), 30000)) << run.titles().join(" | ").toStdString();
+    run.choose(QStringLiteral("Cancel"));
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return boxUp(question)() == false && run.titleWith("Edit - [Instrument Upload]"); }, 30000))
+        << run.titles().join(" | ").toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+
+    run.choose(QStringLiteral("close box: KDX-740 Comm"));
+    ASSERT_TRUE(RunEventsUntil(boxUp(question), 30000)) << run.titles().join(" | ").toStdString();
+    run.choose(QStringLiteral("No"));
     ASSERT_TRUE(run.endsWithin(kExitBoundMs)) << run.titles().join(" | ").toStdString();
-    run.expectCleanEnd();
+    run.expectCleanEnd(true);
     EXPECT_TRUE(run.sim.commandLog().mid(from).contains(QStringLiteral("XSTART")));
+    EXPECT_EQ(run.sim.commandLog().mid(sent).filter(QStringLiteral("XSTART")), QStringList());
+    EXPECT_EQ(run.sim.countOf(QStringLiteral("XSTOP")), run.sim.countOf(QStringLiteral("XSTART")));
 }
 
 INSTANTIATE_TEST_SUITE_P(App, ShutdownByCloseBox, ::testing::Values(State::BatchUpload, State::BatchDownload),

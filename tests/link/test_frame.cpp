@@ -1,6 +1,7 @@
 // The frame codec: the worked frames byte for byte, the limits of the length byte, the checksum
 // switch and the range of the check characters.
 #include "link/CommFrame.h"
+#include "link/CommReceiver.h"
 
 #include <QRandomGenerator>
 
@@ -114,4 +115,47 @@ TEST(Frame, BitHelpers) {
     EXPECT_EQ(Shri(-1, 15), 1);
     EXPECT_EQ(Shri(-1, 16), 0);
     EXPECT_EQ(Shri(-1, 200), 0);
+}
+
+// Frames and reply texts are made in buffers taken again for the next one: what a caller still
+// holds (a transport's record of frames written, a reply kept) stays as it was, whatever comes
+// after it, and a buffer given up is filled anew to the next one's length.
+TEST(Frame, AFrameOrReplyTextStillHeldIsNotWrittenOver) {
+    const QByteArray longFrame = Comm_BuildFrame(QStringLiteral("D12? 1 2 3 4 5 6 7 8"));
+    const QByteArray kept = longFrame;
+    const QByteArray shortFrame = Comm_BuildFrame(QStringLiteral("J"));
+    EXPECT_EQ(longFrame, kept);
+    EXPECT_EQ(Comm_ParseCommandFrame(longFrame)->text, QStringLiteral("D12? 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Comm_ParseCommandFrame(shortFrame)->text, QStringLiteral("J"));
+    EXPECT_EQ(shortFrame.size(), 5);
+    {
+        // Let go, the buffer serves the next frame: a shorter text after a longer one.
+        const QByteArray once = Comm_BuildFrame(QStringLiteral("XSTART"));
+        EXPECT_EQ(Comm_ParseCommandFrame(once)->text, QStringLiteral("XSTART"));
+    }
+    const QByteArray after = Comm_BuildFrame(QStringLiteral("@"));
+    EXPECT_EQ(after.size(), 5);
+    EXPECT_TRUE(Comm_ParseCommandFrame(after)->checksumOk);
+    EXPECT_EQ(Comm_ParseCommandFrame(after)->text, QStringLiteral("@"));
+
+    FrameReceiver rx;
+    const auto take = [&rx](const QByteArray& frame) {
+        FrameReceiver::Outcome outcome = FrameReceiver::Outcome::Pending;
+        rx.take(frame.constData(), frame.constData() + frame.size(), outcome);
+        return outcome;
+    };
+    ASSERT_EQ(take(Comm_BuildReplyFrame('A', "KDX-740 Ver 1.23")), FrameReceiver::Outcome::Good);
+    const QString first = rx.data();
+    ASSERT_EQ(take(Comm_BuildReplyFrame('A', "4")), FrameReceiver::Outcome::Good);
+    const QString second = rx.data();
+    EXPECT_EQ(first, QStringLiteral("KDX-740 Ver 1.23"));
+    EXPECT_EQ(second, QStringLiteral("4"));
+    {
+        ASSERT_EQ(take(Comm_BuildReplyFrame('A', "7,300 8,\xe9")), FrameReceiver::Outcome::Good);
+        EXPECT_EQ(rx.data(), QString::fromLatin1("7,300 8,\xe9"));
+    }
+    ASSERT_EQ(take(Comm_BuildReplyFrame('A', "")), FrameReceiver::Outcome::Good);
+    EXPECT_TRUE(rx.data().isEmpty());
+    EXPECT_EQ(first, QStringLiteral("KDX-740 Ver 1.23"));
+    EXPECT_EQ(second, QStringLiteral("4"));
 }

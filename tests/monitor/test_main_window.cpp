@@ -740,6 +740,51 @@ TEST(ProgressWindow, AnUnloadedWindowComesBackAsNewOnTheSameNativeWindow) {
     sp.unload();
 }
 
+// Every caption change goes to the display (and comes back from it): a use that brings its own
+// caption shows only that one, never the design caption on the way, and a caption set again as
+// it stands changes nothing.
+TEST(ProgressWindow, AUseWithItsOwnCaptionChangesTheCaptionOnceAndItsPlaceOnlyWhenItMoves) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    SplashWindow sp(&owner);
+    sp.setCaption(QStringLiteral("Open Database"));
+    sp.show();
+    frmSplash* f = sp.form();
+    const QPoint placed = f->pos();
+    sp.unload();
+    struct Changes : QObject {
+        QStringList captions;
+        int moves = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowTitleChange) captions << static_cast<QWidget*>(o)->windowTitle();
+            if (e->type() == QEvent::Move) ++moves;
+            return false;
+        }
+    } changes;
+    f->installEventFilter(&changes);
+    for (const QString& caption : {QStringLiteral("Save To Database"), QStringLiteral("Save To Database")}) {
+        sp.setCaption(caption);
+        sp.setLabel1(QStringLiteral("Saving Database:"));
+        sp.show();
+        ASSERT_EQ(sp.form(), f);
+        EXPECT_EQ(f->windowTitle(), caption);
+        EXPECT_EQ(f->pos(), placed);
+        sp.unload();
+    }
+    EXPECT_EQ(changes.captions, QStringList{QStringLiteral("Save To Database")});
+    EXPECT_EQ(changes.moves, 0);
+    // Its owner moved, it is placed over it again.
+    owner.move(owner.pos() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    sp.setLabel2(QStringLiteral("x"));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Loading"));
+    sp.show();
+    EXPECT_EQ(f->pos(), placed + QPoint(40, 30));
+    sp.unload();
+    f->removeEventFilter(&changes);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Polling decisions (in-process instrument; the timer is driven by hand)
 

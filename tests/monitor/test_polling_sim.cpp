@@ -307,8 +307,10 @@ TEST_F(PollingWithSimulator, ASilentInstrumentGoesOffLineWithoutFreezingAndComes
         w.cmdZero->click();
         clicked = true;
     });
-    ASSERT_TRUE(turnUntil([&] { return w.windowTitle() == "KDX-740 Comm - [Off Line]"; }, 20000))
-        << w.windowTitle().toStdString();
+    // The caption says off line once the drop bound has passed; the next poll's connect gives the
+    // instrument up.
+    ASSERT_TRUE(turnUntil([&] { return !dialogs.boxes.isEmpty(); }, 20000)) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.windowTitle(), "KDX-740 Comm - [Off Line]");
     QObject::disconnect(clicker);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(clickedDuringWait);

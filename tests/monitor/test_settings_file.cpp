@@ -10,11 +10,15 @@
 #include "params/Model.h"
 #include "support/IniFile.h"
 
+#include "common/NoModeOverride.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWindow>
+
+#include <optional>
 
 using namespace monitor_test;
 
@@ -247,6 +251,59 @@ TEST_F(SettingsFile, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheProgramEnds
     w3.mnuFileExit->trigger();
     EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+// A settings file that cannot be written but already holds every value the close writes loses
+// nothing: the close says nothing and the file stays byte for byte. Only a value that changed and
+// could not be written is told (once). The same for a writable file in a folder the user may not
+// write, with the program run as a user whom file modes bind.
+TEST_F(SettingsFile, AnUnwritableSettingsFileThatHoldsEveryValueClosesWithoutAWord) {
+    const QByteArray held =
+        "[Database]\r\nFile=KDX740.mdb\r\n"
+        "[CommSettings]\r\nType=0\r\nRS232Port=1\r\nRS232Baud=0\r\nUSBDevice=0\r\nEPort=2101\r\n"
+        "EAddress=127.0.0.1\r\nCheckSum=1\r\nStart=0\r\nUpDnAll=0\r\nUpDnProcesses=0\r\nUpDnSystem=0\r\n"
+        "UpDnMaterials=0\r\n"
+        "[DataLog]\r\nFile=KDX740.txt\r\nType=0\r\nStart=0\r\nEnd=300\r\nInterval=1\r\n"
+        "[Graph]\r\nDisplay=0\r\n";
+    for (const bool folderLocked : {false, true}) {
+        SCOPED_TRACE(folderLocked ? "a writable file in a folder the user may not write" : "a read-only file");
+        WriteFile(iniPath(), held);
+        const QString folder = programDir.path();
+        if (folderLocked) {
+            ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        std::optional<test_common::ModesBindScope> modesBind;
+        if (folderLocked) {
+            modesBind.emplace();
+            ASSERT_TRUE(modesBind->active()) << "the capabilities to override file modes could not be dropped";
+        }
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(changed ? "a value changed" : "nothing changed");
+            dialogs.boxes.clear();
+            frmMain& w = open();
+            if (changed) CommSettings.CommType = 2;
+            closeFromTheWindowSystem(w);
+            ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }, 5000));
+            EXPECT_EQ(ReadAll(iniPath()), held);
+            if (!changed) {
+                EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+            } else {
+                ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(QLatin1Char('|')).toStdString();
+                const QString cause = folderLocked ? QStringLiteral("its folder cannot be written to")
+                                                   : QStringLiteral("the file is read-only");
+                EXPECT_TRUE(dialogs.boxes.first().text.startsWith(QStringLiteral("The settings cannot be saved to \"") +
+                                                                  iniPath() + QStringLiteral("\": ") + cause))
+                    << dialogs.boxes.first().text.toStdString();
+            }
+            window.reset();
+        }
+        modesBind.reset();
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
+    }
 }
 
 TEST_F(SettingsFile, ShutdownRewritesOnlyTheProgramsOwnKeys) {

@@ -993,3 +993,62 @@ TEST(DbLoadSave, MissingForeignAndPlantedFilesGiveEngineErrorsAndChangeNothing) 
     EXPECT_FALSE(QFile::exists(env.path("missing.mdb")));
     EXPECT_EQ(RawDb(planted).count("SELECT count(*) FROM Layers"), 999);
 }
+
+// An open that fails leaves the file byte for byte as it was: the rows the load makes for what
+// the file lacks, and the queries it stores, are kept only by a load that reaches its end. The
+// files here lack rows before the item that stops the load, so that it has made some.
+TEST(DbLoadSave, AFailedOpenLeavesTheFileByteForByte) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"every numeric column without a value, keys included", {}, "Error opening System"},
+        {"the films an FTS5 virtual table without rows",
+         {"DROP TABLE Films", "CREATE VIRTUAL TABLE Films USING fts5(Film_Number, Film_Name, Pterm)"},
+         "Error opening Film 1"},
+        {"rows missing before a value the load cannot read",
+         {"DELETE FROM Processes WHERE Process_Number > 50", "DELETE FROM Layers WHERE Layer_Number > 400",
+          "DELETE FROM Films WHERE Film_Number > 30", "DELETE FROM KdxQueries WHERE Name = 'Material Query'",
+          "UPDATE System SET Period = NULL"},
+         "Error opening System"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env;
+        const QString p = savedFile(env, "user.mdb");
+        {
+            RawDb raw(p);
+            if (c.sql.empty()) {
+                for (const QVariant& t : raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                    "LIKE 'Kdx%' AND name NOT LIKE 'sqlite%'")) {
+                    const QString table = t.toString();
+                    for (const QVariant& col : raw.column(QString("SELECT name FROM pragma_table_info('%1') WHERE "
+                                                                  "type NOT LIKE 'TEXT%'")
+                                                              .arg(table)))
+                        raw.exec(QString("UPDATE \"%1\" SET \"%2\" = NULL").arg(table, col.toString()));
+                }
+            }
+            for (const char* s : c.sql) raw.exec(QString::fromLatin1(s));
+        }
+        const QByteArray bytes = fileBytes(p);
+        const QStringList entries = folderEntries(env.folder);
+        ResetModel();
+        env.dialogs.boxes.clear();
+        EXPECT_FALSE(DBOpen(p));
+        EXPECT_TRUE(env.dialogs.boxTexts().contains(QString::fromLatin1(c.message)))
+            << env.dialogs.boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
+        CloseParameterDatabase();
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
+        EXPECT_EQ(folderEntries(env.folder).join("|"), entries.join("|"));
+        // And again: a second failed open finds the same file and fails the same way.
+        env.dialogs.boxes.clear();
+        EXPECT_FALSE(DBOpen(p));
+        EXPECT_TRUE(env.dialogs.boxTexts().contains(QString::fromLatin1(c.message)))
+            << env.dialogs.boxTexts().join(" | ").toStdString();
+        CloseParameterDatabase();
+        EXPECT_TRUE(fileBytes(p) == bytes) << "the file changed";
+    }
+}

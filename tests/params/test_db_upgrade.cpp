@@ -4,6 +4,7 @@
 #include "params/DbTestKit.h"
 
 #include "common/FileModes.h"
+#include "common/NoModeOverride.h"
 
 #include "params/QueryText.h"
 #include "platform/AppInfo.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 
 #include <functional>
+#include <optional>
 
 using namespace dbtest;
 
@@ -366,13 +368,16 @@ TEST(DbUpgrade, TheBackupGetsTheModeOfTheUmaskAndTheFileKeepsItsOwn) {
         EXPECT_EQ(PermissionBits(env.path("coat_105.mdb")), 0666 & ~mask) << "umask " << mask;
         EXPECT_EQ(PermissionBits(file), 0640) << "umask " << mask;
 
+        // A read-only file is upgraded in memory only: it keeps its bytes and gets no backup.
         const QString locked = env.path("locked.mdb");
         makeOldFile(locked, "5.20", false);
         SetPermissionBits(locked, 0444);
+        const QByteArray lockedBytes = fileBytes(locked);
         ASSERT_TRUE(DBOpen(locked)) << env.dialogs.boxTexts().join(" | ").toStdString();
         EXPECT_EQ(ProcessList[1].Name.trimmed(), QStringLiteral("Old one"));
         EXPECT_EQ(PermissionBits(locked), 0444) << "umask " << mask;
-        EXPECT_EQ(PermissionBits(env.path("locked_520.mdb")), 0666 & ~mask) << "umask " << mask;
+        EXPECT_EQ(fileBytes(locked), lockedBytes) << "umask " << mask;
+        EXPECT_FALSE(QFile::exists(env.path("locked_520.mdb"))) << "umask " << mask;
         CloseParameterDatabase();
     }
 }
@@ -518,4 +523,163 @@ TEST(DbUpgrade, AFileOfTodaysLayoutWithoutItsVersionIsRefusedNamingTheTable) {
               QStringLiteral("Database %1 cannot be upgraded from version 1.00: its table Logic holds rows that the "
                              "upgrade would lose.\r\nThe file was left as it is.")
                   .arg(file));
+}
+
+// A file of an older version that the user may not write (a read-only file, a folder they may not
+// write) is upgraded in memory only: it opens with the upgraded set, a box names the file's
+// version, the folder or the file and the system's reason, and the file stays byte for byte with
+// nothing made beside it. Save As then keeps the upgraded set in a file of its own.
+TEST(DbUpgrade, AnOlderFileTheUserMayNotWriteOpensUpgradedInMemoryAndStaysAsItIs) {
+    struct Case {
+        const char* what;
+        const char* version;
+        bool v6Tables;
+        bool folderLocked;  // else the file is read-only
+        bool bound;         // run as a user whom file modes bind
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"6.20 in a read-only folder", "6.20", true, true, true,
+         "its folder %1 cannot be written to (Permission denied)"},
+        {"5.20 in a read-only folder", "5.20", false, true, true,
+         "its folder %1 cannot be written to (Permission denied)"},
+        {"no version (compacted and topped up) in a read-only folder", "", false, true, true,
+         "its folder %1 cannot be written to (Permission denied)"},
+        {"a read-only 6.20 file", "6.20", true, false, false, "the file is read-only"},
+        {"a read-only 6.20 file, modes binding", "6.20", true, false, true, "the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env;
+        const QString folder = env.path("shared");
+        const QString file = folder + QStringLiteral("/user.mdb");
+        makeOldFile(file, QString::fromLatin1(c.version), c.v6Tables);
+        if (c.folderLocked) SetPermissionBits(folder, 0555);
+        else SetPermissionBits(file, 0444);
+        const QByteArray before = fileBytes(file);
+        const QStringList beforeEntries = entries(folder);
+        std::optional<test_common::ModesBindScope> modesBind;
+        if (c.bound) {
+            modesBind.emplace();
+            ASSERT_TRUE(modesBind->active()) << "the capabilities to override file modes could not be dropped";
+        }
+        ResetModel();
+        CurrentDbPath.clear();
+        const bool opened = DBOpen(file);
+        const QStringList texts = env.dialogs.boxTexts();
+        EXPECT_TRUE(opened) << texts.join(" | ").toStdString();
+        ASSERT_FALSE(texts.isEmpty());
+        // (After it, only the report of the old file's values the instrument cannot be sent.)
+        for (const QString& t : texts.mid(1))
+            EXPECT_TRUE(t.startsWith(QStringLiteral("The file %1 holds values that cannot be sent").arg(file)))
+                << t.toStdString();
+        const QString version = *c.version ? QString::fromLatin1(c.version) : QStringLiteral("1.00");
+        EXPECT_EQ(texts[0],
+                  QStringLiteral("Database %1 is version %2 and was upgraded to version 6.43 in memory only: "
+                                 "%3.\r\nThe file was left as it is. Save the set under another name to keep "
+                                 "the upgrade.")
+                      .arg(file, version, QString::fromLatin1(c.cause).replace(QStringLiteral("%1"), folder)));
+        EXPECT_EQ(env.dialogs.boxes[0].icon, vbInformation);
+        EXPECT_EQ(CurrentDbPath, file);
+        EXPECT_EQ(ProcessList[1].Name.str(), Name16("Old one"));
+        EXPECT_EQ(LayerPool[2].Rate, 7.25);
+        EXPECT_EQ(MaterialList[3].Density, 2.7);
+        if (c.v6Tables) {
+            EXPECT_EQ(LogicList[1].Name.trimmed(), QStringLiteral("Interlock"));
+        }
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(entries(folder), beforeEntries);
+
+        // Save As into a folder of the user's own keeps the upgraded set.
+        const QString copy = env.path("mine.mdb");
+        env.dialogs.boxes.clear();
+        modesBind.reset();
+        ASSERT_TRUE(DBSave(copy)) << env.dialogs.boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(GetDBProperty(copy, "Version"), QStringLiteral("6.43"));
+        EXPECT_EQ(RawDb(copy).value("SELECT Process_Name FROM Processes WHERE Process_Number = 1").toString().trimmed(),
+                  QStringLiteral("Old one"));
+        CloseParameterDatabase();
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(entries(folder), beforeEntries);
+        SetPermissionBits(folder, 0755);
+        SetPermissionBits(file, 0644);
+    }
+}
+
+// A box that quotes what a file holds quotes it to a readable length, however long it is there:
+// a version text of half a million digits, newer or older, and a table name as long.
+TEST(DbUpgrade, TextsFromTheFileAreQuotedToAReadableLength) {
+    const QString digits9 = QStringLiteral("6.") + QString(500000, QLatin1Char('9'));
+    const QString digits0 = QStringLiteral("6.") + QString(500000, QLatin1Char('0'));
+    const QString longTable = QStringLiteral("T") + QString(100000, QLatin1Char('x'));
+    struct Case {
+        const char* what;
+        QString version;
+        bool v6Tables;
+        QString extraSql;
+        QString firstBox;  // its start
+    };
+    const Case cases[] = {
+        {"a newer version of half a million digits", digits9, true, QString(),
+         QStringLiteral("Database %1 is version 6.9999")},
+        {"an older version of half a million digits", digits0, true, QString(),
+         QStringLiteral("Error: 75. Path/File access error")},
+        {"a table with a long name the upgrade would lose", QStringLiteral("5.20"), false,
+         QStringLiteral("CREATE TABLE \"%1\" (x); INSERT INTO \"%1\" VALUES (1)").arg(longTable),
+         QStringLiteral("Database %1 cannot be upgraded from version 5.20: its table Txxxx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env;
+        const QString file = env.path("user.mdb");
+        makeOldFile(file, c.version, c.v6Tables, c.extraSql);
+        const QByteArray before = fileBytes(file);
+        const QStringList beforeEntries = entries(env.folder);
+        EXPECT_FALSE(DBOpen(file));
+        const QStringList texts = env.dialogs.boxTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        const QString first = c.firstBox.contains(QStringLiteral("%1")) ? c.firstBox.arg(file) : c.firstBox;
+        EXPECT_TRUE(texts[0].startsWith(first)) << texts[0].left(300).toStdString();
+        for (const QString& t : texts) EXPECT_LT(t.size(), 1200) << t.left(300).toStdString();
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(entries(env.folder), beforeEntries);
+    }
+}
+
+// An older file whose load fails after the upgrade stays as it was: the upgraded copy takes its
+// place, and the backup is made, only when the load of it succeeds.
+TEST(DbUpgrade, AnOlderFileWhoseLoadFailsIsLeftAsItWasWithoutABackup) {
+    Env env;
+    const QString file = env.path("coat.mdb");
+    makeOldFile(file, "6.20", true, "UPDATE Layers SET Rate = NULL WHERE Layer_Number = 2");
+    const QByteArray before = fileBytes(file);
+    const QStringList beforeEntries = entries(env.folder);
+    EXPECT_FALSE(DBOpen(file));
+    EXPECT_TRUE(env.dialogs.boxTexts().contains(QStringLiteral("Error opening Process 1 Layer 2")))
+        << env.dialogs.boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(CurrentDbPath, QString());
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(entries(env.folder), beforeEntries);
+
+    // Put right, it opens: upgraded in its place, with the backup of what it was.
+    RawDb(file).exec("UPDATE Layers SET Rate = 7.25 WHERE Layer_Number = 2");
+    const QByteArray mended = fileBytes(file);
+    env.dialogs.boxes.clear();
+    ASSERT_TRUE(DBOpen(file)) << env.dialogs.boxTexts().join(" | ").toStdString();
+    // (Only the report of the old file's values the instrument cannot be sent.)
+    for (const QString& t : env.dialogs.boxTexts())
+        EXPECT_TRUE(t.startsWith(QStringLiteral("The file %1 holds values that cannot be sent").arg(file)))
+            << t.toStdString();
+    EXPECT_EQ(CurrentDbPath, file);
+    EXPECT_EQ(LayerPool[2].Rate, 7.25);
+    CloseParameterDatabase();
+    EXPECT_EQ(fileBytes(env.path("coat_620.mdb")), mended);
+    EXPECT_EQ(GetDBProperty(file, "Version"), QStringLiteral("6.43"));
+    QStringList want = beforeEntries;
+    want << QStringLiteral("coat_620.mdb");
+    want.sort();
+    EXPECT_EQ(entries(env.folder), want);
+    // The rows the load made for the upgraded set are in the file.
+    EXPECT_EQ(rows(file, "Processes"), 99);
+    EXPECT_EQ(rows(file, "Layers"), 999);
 }

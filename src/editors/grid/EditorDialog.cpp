@@ -1,5 +1,7 @@
 #include "editors/grid/EditorDialog.h"
 
+#include "support/ScreenReader.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -9,7 +11,7 @@
 EditorDialog::EditorDialog(QWidget* owner, const QString& objectName, const QString& caption)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(objectName);
-    setWindowTitle(caption);
+    setCaption(caption);
     setModal(true);
 }
 
@@ -100,4 +102,16 @@ void EditorDialog::showEvent(QShowEvent* event) {
         b->setDefault(false);
     }
     QDialog::showEvent(event);
+}
+
+void EditorDialog::setCaption(const QString& caption) {
+    caption_ = caption;
+    setWindowTitle(caption_ + captionNote_);
+}
+
+void EditorDialog::setCaptionNote(const QString& note) {
+    if (note == captionNote_) return;
+    captionNote_ = note;
+    setWindowTitle(caption_ + captionNote_);
+    TellNameChanged(this);
 }

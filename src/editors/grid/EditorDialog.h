@@ -42,6 +42,14 @@ public:
     // Shows the window modally (exec) after centring it on its owner.
     int runModal();
 
+    // The window's own caption, and a note the caption carries after it (" - [Off Line]"; ""
+    // for none): the window's title is the two together, whichever changes. A change of the note
+    // is told to a screen reader (a window's name is its caption).
+    void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
+    void setCaptionNote(const QString& note);
+    const QString& captionNote() const { return captionNote_; }
+
 protected:
     // A button of the window: its object name, its caption (its accessible name is the caption
     // without the "&"), a tool tip, the bold font where asked; never a default button.
@@ -62,4 +70,6 @@ protected:
 private:
     int busy_ = 0;
     bool closingByCode_ = false;
+    QString caption_;
+    QString captionNote_;
 };

@@ -3,6 +3,7 @@
 #include "support/ErrHandler.h"
 #include "support/ScreenReader.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -401,6 +402,27 @@ void ParamGrid::setCellColor(int row, int column, const QColor& text) {
     const QVariant now = it->data(Qt::ForegroundRole);
     if (now.isValid() && now.value<QBrush>() == QBrush(text)) return;
     it->setForeground(text);
+}
+
+void ParamGrid::setCellDescription(int row, int column, const QString& text) {
+    QTableWidgetItem* it = itemAt(row, column);
+    if (!it || it->data(Qt::AccessibleDescriptionRole).toString() == text) return;
+    it->setData(Qt::AccessibleDescriptionRole, text);
+    if (QAccessible::isActive()) {
+        // The cell as the grid's accessibility interface counts its children.
+        if (QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this))
+            if (QAccessibleTableInterface* table = grid->tableInterface())
+                if (QAccessibleInterface* cell = table->cellAt(row, column + 1)) {
+                    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+                    changed.setChild(grid->indexOfChild(cell));
+                    QAccessible::updateAccessibility(&changed);
+                }
+    }
+}
+
+QString ParamGrid::cellDescription(int row, int column) const {
+    const QTableWidgetItem* it = itemAt(row, column);
+    return it ? it->data(Qt::AccessibleDescriptionRole).toString() : QString();
 }
 
 void ParamGrid::setCellApplies(int row, int column, bool applies) {

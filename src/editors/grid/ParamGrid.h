@@ -65,6 +65,10 @@ public:
     void setCellApplies(int row, int column, bool applies);
     bool cellApplies(int row, int column) const;
     QColor cellColor(int row, int column) const;
+    // What a screen reader is told of a cell besides its name, where its colour says something
+    // (the live monitor's "on", "off", "unknown"); "" for nothing. A change is told to it.
+    void setCellDescription(int row, int column, const QString& text);
+    QString cellDescription(int row, int column) const;
     // A cell as a screen reader names it (column -1: the caption): the row's caption, an indented
     // caption after the caption it belongs to, a number after the page name ("Input 3"); a value
     // cell adds its column's header where the grid has several columns or a header other than

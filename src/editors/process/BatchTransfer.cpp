@@ -7,6 +7,7 @@
 #include "link/CommFrame.h"
 #include "params/Database.h"
 #include "params/ParamChecks.h"
+#include "params/ParamGroups.h"
 #include "platform/MsgBox.h"
 #include "support/FileHelpers.h"
 #include "support/MainWindowHooks.h"
@@ -31,12 +32,17 @@ const QString kWriteError = QStringLiteral("Instrument Write Error: ");
 // the eye cannot follow faster.
 constexpr int64_t kProgressStepMs = 100;
 
+// What a group that stopped for the program's close returns.
+constexpr int16_t kStoppedStatus = COMM_BUSY;
+const QString kStoppedText = QStringLiteral("The transfer was stopped: the program is closing.");
+
 QString N(int n) { return QString::number(n); }
 
 void Tell(const QString& text) { MsgBox(text, vbOKOnly); }
 
-// Inputs and relays: 4 per installed channel; sensors and sources: one per channel. A channel
-// count outside 0..4 (none read yet, or a damaged reply) is kept inside the tables.
+// The installed channels, which set how many inputs, relays, sensors and sources travel
+// (GroupRecords). A channel count outside 0..4 (none read yet, or a damaged reply) is kept
+// inside the tables.
 int Channels() {
     const int n = Comm_GetChannels();
     return n < 0 ? 0 : (n > NUM_SENSORS ? NUM_SENSORS : n);
@@ -150,7 +156,7 @@ ItemOutcome WriteProcessItem(int n) {
 // out for a wrong model.
 ItemOutcome CheckProcesses(int) {
     for (int p = 1; p <= NUM_PROCESSES; ++p) {
-        if (ProcessList[static_cast<size_t>(p)].Number_Act_Layers <= 0) continue;
+        if (ProcessList[static_cast<size_t>(p)].Number_Act_Layers <= 0 || Unread().unread(kGroupProcesses, p)) continue;
         const int16_t c = CheckProcessChannels(p);
         if (c != COMM_NEED_4_CHANNELS && c != COMM_NEED_CODEP) continue;
         const QString need = c == COMM_NEED_4_CHANNELS ? QStringLiteral(" requires four channel KDX-740.")
@@ -164,7 +170,7 @@ ItemOutcome CheckProcesses(int) {
 
 ItemOutcome CheckFilms(int) {
     for (int f = 1; f <= NUM_FILMS; ++f) {
-        if (CheckFilmChannels(f) != COMM_NEED_4_CHANNELS) continue;
+        if (Unread().unread(kGroupFilms, f) || CheckFilmChannels(f) != COMM_NEED_4_CHANNELS) continue;
         return {COMM_NEED_4_CHANNELS, "",
                 kWriteError + QStringLiteral("Film ") + N(f) + QStringLiteral(" requires four channel KDX-740.") + kCrLf +
                     QStringLiteral("Film downloads aborted.") + kCrLf + Comm_ErrorText(COMM_NEED_4_CHANNELS)};
@@ -172,32 +178,25 @@ ItemOutcome CheckFilms(int) {
     return Ok();
 }
 
-// Every physical pin is freed first, so no relay write collides with an old owner.
+// Every physical pin is freed first, so no relay write collides with an old owner; a pair whose
+// input or relay no upload read keeps the pins the instrument gave it.
 ItemOutcome FreePins(int channels) {
-    for (int j = 1; j <= 4 * channels; ++j) FreeIOPins(j);
+    for (int j = 1; j <= GroupRecords(kGroupRelays, channels); ++j)
+        if (!Unread().unread(kGroupInputs, j) && !Unread().unread(kGroupRelays, j)) FreeIOPins(j);
     return Ok();
 }
-
-int Processes(int) { return NUM_PROCESSES; }
-int Films(int) { return NUM_FILMS; }
-int Materials(int) { return NUM_MATERIALS; }
-int FourPerChannel(int channels) { return 4 * channels; }
-int OnePerChannel(int channels) { return channels; }
-int Statements(int) { return NUM_LOGIC; }
-int Single(int) { return 1; }
-int None(int) { return 0; }
 
 // One transfer group. Label1 of the progress window gets the caption, Label2 the item name and
 // its number, the bar the item's share of the count; the first failing item ends the group with
 // "Instrument Read Error: " or "Instrument Write Error: ", the item's label (its failure name
 // and number), CR LF and the status text, unless the item brings a message of its own.
 struct TransferGroup {
-    // The group in the one message of a batch whose link dropped at its brackets; nullptr: the
-    // brackets' own message names none.
-    const char* name;
+    // The group's number; its name (in the one message of a batch whose link dropped at its
+    // brackets, none for group 1: the brackets' own message names none) and how many of its items
+    // travel are the parameter groups' (ParamGroups).
+    int number;
     const char* readCaption;   // nullptr: the batch brackets only
     const char* writeCaption;
-    int (*count)(int channels);
     ItemOutcome (*read)(int n);
     ItemOutcome (*write)(int n);
     // Label2 of item n is this and n; nullptr: a single item, Label2 empty, the bar left alone.
@@ -228,41 +227,38 @@ const QString& InputName(int n) {
 const QString& StatementName(int n) { return LogicList[static_cast<size_t>(n)].Name.str(); }
 
 // The ten groups, by number; any other number is handled as group 1.
-const TransferGroup kGroups[] = {
-    {"Processes", "Reading Processes:", "Writing Processes:", Processes, ReadProcessItem, WriteProcessItem, "Process ", "Process ",
-     ProcessName, CheckProcesses},
-    {nullptr, nullptr, nullptr, None, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"Films", "Reading Films:", "Writing Films:", Films, [](int n) { return Status(ReadFilm(n, 0)); },
+const TransferGroup kGroups[kTransferGroupCount] = {
+    {kGroupProcesses, "Reading Processes:", "Writing Processes:", ReadProcessItem, WriteProcessItem, "Process ",
+     "Process ", ProcessName, CheckProcesses},
+    {1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kGroupFilms, "Reading Films:", "Writing Films:", [](int n) { return Status(ReadFilm(n, 0)); },
      [](int n) { return Status(WriteFilm(n, 0)); }, "Film ", "Film ", FilmName, CheckFilms},
-    {"Materials", "Reading Materials:", "Writing Materials:", Materials, [](int n) { return Status(ReadMaterial(n, 0)); },
+    {kGroupMaterials, "Reading Materials:", "Writing Materials:", [](int n) { return Status(ReadMaterial(n, 0)); },
      [](int n) { return Status(WriteMaterial(n, 0)); }, "Material ", "Material ", MaterialName, nullptr},
-    {"Relays", "Reading Relays:", "Writing Relays:", FourPerChannel, [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
+    {kGroupRelays, "Reading Relays:", "Writing Relays:", [](int n) { return Status(ReadRelay(n, 0, RelayList)); },
      [](int n) { return Status(WriteRelay(n, 0, RelayList)); }, "Relay ", "Relay ", RelayName, FreePins},
-    {"Inputs", "Reading Inputs:", "Writing Inputs:", FourPerChannel, [](int n) { return Status(ReadInput(n, 0, InputList)); },
+    {kGroupInputs, "Reading Inputs:", "Writing Inputs:", [](int n) { return Status(ReadInput(n, 0, InputList)); },
      [](int n) { return Status(WriteInput(n, 0, InputList)); }, "Input ", "Input ", InputName, nullptr},
-    {"Sensors", "Reading Sensors:", "Writing Sensors:", OnePerChannel,
+    {kGroupSensors, "Reading Sensors:", "Writing Sensors:",
      [](int n) { return ThreeParts(n, SensorList, ReadSensor, ReadSensorInputs, ReadSensorRelays); },
      [](int n) { return ThreeParts(n, SensorList, WriteSensor, WriteSensorInputs, WriteSensorRelays); }, "Sensor ",
      "Sensor ", nullptr, nullptr},
-    {"Sources", "Reading Sources:", "Writing Sources:", OnePerChannel,
+    {kGroupSources, "Reading Sources:", "Writing Sources:",
      [](int n) { return ThreeParts(n, SourceList, ReadSource, ReadSourceInputs, ReadSourceRelays); },
      [](int n) { return ThreeParts(n, SourceList, WriteSource, WriteSourceInputs, WriteSourceRelays); }, "Source ",
      "Source ", nullptr, nullptr},
-    {"Logic Statements", "Reading Logic:", "Writing Logic:", Statements, [](int n) { return Status(ReadLogic(n, LogicList)); },
+    {kGroupLogic, "Reading Logic:", "Writing Logic:", [](int n) { return Status(ReadLogic(n, LogicList)); },
      [](int n) { return Status(static_cast<int16_t>(WriteLogic(n, LogicList))); }, "Statement ", "Logic Statement ",
      StatementName, nullptr},
-    {"System Setup", "Reading System:", "Writing System:", Single, [](int) { return Status(ReadSystem(0)); },
+    {kGroupSystem, "Reading System:", "Writing System:", [](int) { return Status(ReadSystem(0)); },
      [](int) { return Status(WriteSystem(0)); }, nullptr, "System Setup", nullptr, nullptr},
 };
-constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
+constexpr int kGroupCount = kTransferGroupCount;
 
 const TransferGroup& Group(int g) { return kGroups[g >= 0 && g < kGroupCount ? g : 1]; }
 
-std::vector<int> AllGroups() {
-    std::vector<int> all;
-    for (int g = 0; g < kGroupCount; ++g) all.push_back(g);
-    return all;
-}
+// The group's items that travel with `channels` installed.
+int Count(const TransferGroup& group, int channels) { return GroupRecords(group.number, channels); }
 
 QString ItemLabel(const TransferGroup& group, int n, const char* part) {
     QString label = QLatin1String(group.failureName);
@@ -306,18 +302,19 @@ QString UnlockText(bool upload) {
 // The head of that message at a bracket: the group's read or write error, or the bracket's own
 // text for the group of nothing, and the status text.
 QString BracketFailure(const TransferGroup& group, bool upload, const QString& bracketText, int16_t status) {
-    const QString what = group.name ? (upload ? kReadError : kWriteError) + QLatin1String(group.name) : bracketText;
+    const char* name = GroupName(group.number);
+    const QString what = name ? (upload ? kReadError : kWriteError) + QLatin1String(name) : bracketText;
     return what + kCrLf + Comm_ErrorText(status);
 }
 
 // Group g from its item `first` on, in the words of the messages ("Inputs", "Inputs 3 to 16"); ""
 // when nothing of it is left (past its count, or a group of nothing).
 QString Remaining(int g, int first, int channels) {
-    const TransferGroup& t = Group(g);
-    const int count = t.count(channels);
-    if (!t.name || count <= 0 || first > count) return {};
-    if (first <= 1) return QLatin1String(t.name);
-    return QStringLiteral("%1 %2 to %3").arg(QLatin1String(t.name)).arg(first).arg(count);
+    const char* name = GroupName(g);
+    const int count = GroupRecords(g, channels);
+    if (!name || count <= 0 || first > count) return {};
+    if (first <= 1) return QLatin1String(name);
+    return QStringLiteral("%1 %2 to %3").arg(QLatin1String(name)).arg(first).arg(count);
 }
 
 // The last message of a whole download in which a group failed: what the instrument was not
@@ -381,7 +378,8 @@ QString BatchRunner::notDone(int g, bool upload, int from) const {
 }
 
 // One group's items between its brackets: Label1, then item by item with Label2 and the bar; a
-// download first runs the group's model check or pin clearing.
+// download first runs the group's model check or pin clearing, and leaves out the records no
+// upload read. A stop asked for (the program's close) ends the group before its next item.
 int16_t BatchRunner::runItems(int g, bool upload, QString& failure, int& failedAt) {
     const TransferGroup& group = Group(g);
     const char* caption = upload ? group.readCaption : group.writeCaption;
@@ -398,8 +396,14 @@ int16_t BatchRunner::runItems(int g, bool upload, QString& failure, int& failedA
         }
     }
     ItemOutcome (*const transfer)(int) = upload ? group.read : group.write;
-    const int count = group.count(channels);
+    const int count = Count(group, channels);
     for (int n = 1; n <= count; ++n) {
+        if (BatchStopRequested()) {
+            stopped_ = true;
+            failedAt = n;
+            return kStoppedStatus;
+        }
+        if (!upload && Unread().unread(g, n)) continue;
         if (group.itemName) progress(group.itemName, n, count);
         const ItemOutcome outcome = transfer(n);
         if (outcome.status != 0) {
@@ -411,11 +415,27 @@ int16_t BatchRunner::runItems(int g, bool upload, QString& failure, int& failedA
     return 0;
 }
 
+// An upload notes which of the group's records it read: those before the item it failed or
+// stopped at, or all of them.
+void BatchRunner::noteRead(int g, int readBefore) {
+    const int count = GroupRecords(g, Channels());
+    for (int n = 1; n < readBefore && n <= count; ++n) Unread().markRead(g, n);
+    Unread().mark(g, readBefore, count);
+}
+
 int16_t BatchRunner::runGroup(int g, bool upload) {
     failedFrom_ = 1;
     if (!Comm_IsOnline()) {
         Tell((upload ? kReadError : kWriteError) + QStringLiteral("Instrument not online.") + kCrLf + Comm_ErrorText(1));
+        // An upload tried nothing, and its message has said why: memory is as it was.
+        if (upload) failedFrom_ = INT_MAX;
         return 1;
+    }
+    if (BatchStopRequested()) {
+        // Nothing of this group goes out.
+        if (upload) noteRead(g, 1);
+        tellStopped(g, upload, 1);
+        return kStoppedStatus;
     }
     if (upload) {
         SetEditSource(1);
@@ -426,6 +446,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     const TransferGroup& group = Group(g);
     TransferBatch batch;
     if (const int16_t lock = batch.lockStatus(); lock != 0) {
+        if (upload) noteRead(g, 1);
         // An "XSTART" refused because another exchange was in progress never reached the
         // instrument (the batch closes nothing then). Otherwise an instrument that did take it
         // is unlocked again, quietly: the group has its one message, and a silent instrument must
@@ -443,6 +464,7 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     int failedAt = 1;
     const int16_t result = runItems(g, upload, failure, failedAt);
     failedFrom_ = failedAt;
+    if (upload) noteRead(g, result == 0 ? INT_MAX : failedAt);
     // A link that dropped at an item: that item's message is the transfer's one message. A reply
     // that was only late (or lost) costs the item: the link is in step again, and the next group
     // goes out.
@@ -450,6 +472,11 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     if (dropped) dropped_ = true;
     else if (!failure.isEmpty()) Tell(failure);
     const int16_t unlock = batch.close();
+    if (stopped_) {
+        // Closed with its "XSTOP" like every batch; the stop has its one message.
+        tellStopped(g, upload, failedAt);
+        return result;
+    }
     if (!dropped && unlock != 0) {
         if (batch.dropped()) {
             // Every item of the group moved; what follows it did not.
@@ -462,6 +489,34 @@ int16_t BatchRunner::runGroup(int g, bool upload) {
     return result;
 }
 
+void BatchRunner::tellStopped(int g, bool upload, int from) {
+    stopped_ = true;
+    dropped_ = true;  // no later group is tried
+    const QString left = notDone(g, upload, from);
+    Tell(kStoppedText + (left.isEmpty() ? QString() : QStringLiteral(" ") + left));
+}
+
+// The groups of the plan from the one after g on were not tried: an upload has not read them.
+void BatchRunner::noteUntried(int g) {
+    const auto at = std::find(plan_.begin(), plan_.end(), g);
+    if (at == plan_.end()) return;
+    for (auto next = at + 1; next != plan_.end(); ++next) noteRead(*next, 1);
+}
+
+// What an upload that did not read everything (and whose link did not drop, which has said it)
+// left unread, named as the dropped link's message names it.
+void BatchRunner::tellNotRead(const QStringList& notRead) {
+    if (notRead.isEmpty() || dropped_) return;
+    Tell(QStringLiteral("Not read: ") + notRead.join(QStringLiteral(", ")) + QLatin1Char('.') + kCrLf +
+         QStringLiteral("The editor holds no instrument values for them: a download leaves them out."));
+}
+
+void BatchRunner::tellLeftOut(const QString& leftOut) {
+    if (leftOut.isEmpty() || dropped_) return;
+    Tell(QStringLiteral("Left out of the download: ") + leftOut + QLatin1Char('.') + kCrLf +
+         QStringLiteral("No upload read them from the instrument, which keeps its own."));
+}
+
 // A group on its own: a dropped link leaves undone only what is left of it.
 int16_t BatchRunner::UploadGroup(int g) {
     plan({});
@@ -469,7 +524,10 @@ int16_t BatchRunner::UploadGroup(int g) {
 }
 int16_t BatchRunner::DownloadGroup(int g) {
     plan({});
-    return runGroup(g, false);
+    const QString leftOut = Unread().text({g}, Channels());
+    const int16_t r = runGroup(g, false);
+    tellLeftOut(leftOut);
+    return r;
 }
 
 bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
@@ -480,13 +538,20 @@ bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
         return false;
     }
     dropped_ = false;
-    plan(AllGroups());
+    plan(TransferGroups());
     bool complete = true;
-    for (int g = 0; g < kGroupCount && !dropped_; ++g)
-        if (runGroup(g, true) != 0) complete = false;
+    QStringList notRead;
+    for (int g = 0; g < kGroupCount && !dropped_; ++g) {
+        if (runGroup(g, true) == 0) continue;
+        complete = false;
+        if (dropped_) noteUntried(g);
+        const QString left = Remaining(g, failedFrom_, Channels());
+        if (!left.isEmpty()) notRead << left;
+    }
     Splash().unload();
     if (afterGroups) afterGroups();
-    if (dropped_) return false;   // told once, where the link dropped
+    if (dropped_) return false;  // told once, where the link dropped or the transfer stopped
+    tellNotRead(notRead);
     if (Comm_GetStatus() != 0) {
         Tell(UnlockText(true));
         complete = false;
@@ -494,7 +559,9 @@ bool BatchRunner::UploadAll(const std::function<void()>& afterGroups) {
     return complete;
 }
 
-bool BatchRunner::DownloadAll() {
+bool BatchRunner::DownloadAll() { return DownloadAll(CurrentDbPath); }
+
+bool BatchRunner::DownloadAll(const QString& saveInto) {
     if (Comm_GetStatus() != 0) {
         Tell(LockText(false));
         return false;
@@ -502,8 +569,9 @@ bool BatchRunner::DownloadAll() {
     if (!DownloadValuesAccepted(WholeDownloadGroups(), Channels())) return false;
     ShowTransferProgress(false);
     dropped_ = false;
-    plan(AllGroups(), QStringLiteral("Not done: the sensors and sources written once more, the inputs, relays, "
-                                     "sensors and sources read back, and the save of the database file."));
+    const QString leftOut = Unread().text(WholeDownloadGroups(), Channels());
+    plan(TransferGroups(), QStringLiteral("Not done: the sensors and sources written once more, the inputs, relays, "
+                                          "sensors and sources read back, and the save of the database file."));
     // What the groups that failed left unwritten: each failure is reported by its group, and the
     // next group still goes out.
     QStringList notWritten;
@@ -518,7 +586,8 @@ bool BatchRunner::DownloadAll() {
         if (!left.isEmpty()) notWritten << left;
     }
     Splash().unload();
-    if (dropped_) return false;   // told once, where the link dropped
+    if (dropped_) return false;  // told once, where the link dropped or the transfer stopped
+    tellLeftOut(leftOut);
     if (Comm_GetStatus() != 0) {
         Tell(UnlockText(false));
         if (!notWritten.isEmpty()) Tell(LeftAsItWasText(notWritten));
@@ -532,6 +601,31 @@ bool BatchRunner::DownloadAll() {
         Tell(LeftAsItWasText(notWritten));
         return false;
     }
+    if (BatchStopRequested()) {
+        stopped_ = dropped_ = true;
+        Tell(kStoppedText + QStringLiteral(" ") + after_);
+        return false;
+    }
+
+    // The set as it was sent comes back when the rewrite or the read-back fails: what the
+    // editor holds and its caption still name the same set, and nothing is saved.
+    const auto sent = std::make_unique<ParamSetCopy>(ParamSetTables());
+    const UnreadRecords unreadSent = Unread();
+    const int16_t sourceSent = EditSource();
+    const bool unsavedSent = unsaved_;
+    const auto keepSent = [&](const QString& notDoneText) {
+        ParamSetTables() = *sent;
+        Unread() = unreadSent;
+        SetEditSource(sourceSent);
+        unsaved_ = unsavedSent;
+        if (notDoneText.isEmpty()) return;
+        const QString file = GetNamePart(saveInto);
+        Tell(notDoneText + kCrLf +
+             (file.isEmpty() ? QStringLiteral("Nothing was saved: the editor keeps the set that was sent.")
+                             : QStringLiteral("The database file ") + file +
+                                   QStringLiteral(" was not saved: it was left as it was, and the editor keeps the set "
+                                                  "that was sent.")));
+    };
 
     // Sensors and sources once more, channel by channel, outside any batch. A failure is told as
     // every other failed write is: the download stops short of the save, and the user must not
@@ -540,39 +634,89 @@ bool BatchRunner::DownloadAll() {
     const int ch = Channels();
     for (int c = 1; c <= ch && r == 0; ++c) {
         QString label = QStringLiteral("Sensor ") + N(c);
-        r = WriteSensor(c, 0, SensorList);
+        if (!Unread().unread(kGroupSensors, c)) r = WriteSensor(c, 0, SensorList);
         if (r == 0) {
             label = QStringLiteral("Source ") + N(c);
-            r = WriteSource(c, 0, SourceList);
+            if (!Unread().unread(kGroupSources, c)) r = WriteSource(c, 0, SourceList);
         }
         if (r != 0) Tell(kWriteError + label + kCrLf + Comm_ErrorText(r));
     }
+    if (r != 0) {
+        keepSent(QStringLiteral("Not done: the inputs, relays, sensors and sources read back."));
+        return false;
+    }
     // What the instrument made of the inputs, relays, sensors and sources comes back to memory
     // (each group tells its own failure).
-    plan({5, 4, 6, 7}, QStringLiteral("Not done: the save of the database file."));
-    for (const int g : {5, 4, 6, 7})
-        if (r == 0 && !dropped_) r = runGroup(g, true);
-    if (dropped_) return false;
-    if (r != 0) return false;
+    const std::vector<int> readBack = {kGroupInputs, kGroupRelays, kGroupSensors, kGroupSources};
+    plan(readBack, QStringLiteral("Not done: the save of the database file."));
+    QStringList notReadBack;
+    for (const int g : readBack) {
+        if (!notReadBack.isEmpty() || dropped_) break;
+        if (runGroup(g, true) == 0) continue;
+        const QString left = Remaining(g, failedFrom_, ch);
+        notReadBack << (left.isEmpty() ? QLatin1String(GroupName(g)) : left);
+        for (auto next = std::find(readBack.begin(), readBack.end(), g) + 1; next != readBack.end(); ++next)
+            notReadBack << QLatin1String(GroupName(*next));
+    }
+    if (dropped_) {
+        keepSent({});  // the link's one message has said what was not done
+        return false;
+    }
+    if (!notReadBack.isEmpty()) {
+        keepSent(QStringLiteral("Not read back: ") + notReadBack.join(QStringLiteral(", ")) + QLatin1Char('.'));
+        return false;
+    }
+    // A set that did not come from a database file is not saved here: the editor asks where.
+    if (saveInto.isEmpty()) return true;
 
     // The file as it was before its first download stays beside it.
-    const qsizetype keep = CurrentDbPath.size() > 4 ? CurrentDbPath.size() - 4 : 0;
-    const QString backup = CurrentDbPath.left(keep) + QStringLiteral("_org.mdb");
-    if (!FileExists(backup) && FileExists(CurrentDbPath)) CopyFile(CurrentDbPath, backup);
+    const qsizetype keep = saveInto.size() > 4 ? saveInto.size() - 4 : 0;
+    const QString backup = saveInto.left(keep) + QStringLiteral("_org.mdb");
+    if (!FileExists(backup) && FileExists(saveInto)) CopyFile(saveInto, backup);
     // The save has told its own failure.
-    if (!DBSave(CurrentDbPath)) return false;
+    if (!DBSave(saveInto)) return false;
     unsaved_ = false;
+    TellIfPartialSet(saveInto);
     return true;
 }
 
 void BatchRunner::TransferChosen(bool upload, bool processes, bool films, bool materials) {
     ShowTransferProgress(upload);
     dropped_ = false;
-    std::vector<int> chosenGroups;
-    for (const auto& [chosen, g] : {std::pair{processes, 0}, std::pair{films, 2}, std::pair{materials, 3}})
-        if (chosen) chosenGroups.push_back(g);
+    const std::vector<int> chosenGroups = ChosenDownloadGroups(false, processes, films, materials);
     plan(chosenGroups);
-    for (const int g : chosenGroups)
-        if (!dropped_) runGroup(g, upload);
+    const QString leftOut = upload ? QString() : Unread().text(chosenGroups, Channels());
+    QStringList notRead;
+    for (const int g : chosenGroups) {
+        if (dropped_) break;
+        if (runGroup(g, upload) == 0 || !upload) continue;
+        if (dropped_) noteUntried(g);
+        const QString left = Remaining(g, failedFrom_, Channels());
+        if (!left.isEmpty()) notRead << left;
+    }
     Splash().unload();
+    if (upload) tellNotRead(notRead);
+    else tellLeftOut(leftOut);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stop and the partial set
+
+namespace {
+bool g_stop = false;
+}  // namespace
+
+void RequestBatchStop() { g_stop = true; }
+void ClearBatchStop() { g_stop = false; }
+bool BatchStopRequested() { return g_stop; }
+
+QString PartialSetText(const QString& path) {
+    if (!Unread().any()) return {};
+    return QStringLiteral("The database file ") + GetNamePart(path) + QStringLiteral(" holds a partial set.") + kCrLf +
+           QStringLiteral("Not read from the instrument: ") + Unread().text(Channels()) + QLatin1Char('.');
+}
+
+void TellIfPartialSet(const QString& path) {
+    const QString text = PartialSetText(path);
+    if (!text.isEmpty()) MsgBox(text, vbExclamation);
 }

@@ -4,6 +4,7 @@
 #include "editors/process/frmProcess.h"
 
 #include "editors/process/BatchTransfer.h"
+#include "editors/setup/AnsweringNote.h"
 #include "link/Comm.h"
 #include "monitor/frmMain.h"
 #include "params/Database.h"
@@ -26,10 +27,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 int16_t CurrentProcessNum = 0;
 int16_t CurrentLayerNum = 0;
@@ -123,43 +126,28 @@ void ShowProcessEditor() {
 
 bool CloseProcessEditorForExit() { return g_form == nullptr || g_form->closeForProgramEnd(); }
 
+bool StopProcessEditorTransfer(std::function<void()> then) {
+    return g_form != nullptr && g_form->stopTransferForClose(std::move(then));
+}
+
 void RegisterProcessEditor() {
     SetProcessEditorLauncher(&ShowProcessEditor);
     SetProcessEditorCloser(&CloseProcessEditorForExit);
+    SetProcessEditorTransferStopper(&StopProcessEditorTransfer);
 }
 
 std::unique_ptr<ParameterSnapshot> ParameterSnapshot::Take() {
     auto s = std::make_unique<ParameterSnapshot>();
-    s->processes = ProcessList;
-    s->layers = LayerPool;
-    s->films = FilmList;
-    s->materials = MaterialList;
-    s->sensors = SensorList;
-    s->sources = SourceList;
-    s->inputs = InputList;
-    s->relays = RelayList;
-    s->logic = LogicList;
-    s->system = SystemParams;
+    s->tables() = ParamSetTables();
+    s->unread = Unread();
     return s;
 }
 
-bool ParameterSnapshot::Current() const {
-    return processes == ProcessList && layers == LayerPool && films == FilmList && materials == MaterialList &&
-           sensors == SensorList && sources == SourceList && inputs == InputList && relays == RelayList &&
-           logic == LogicList && system == SystemParams;
-}
+bool ParameterSnapshot::Current() const { return tables() == ParamSetTables() && unread == Unread(); }
 
 void ParameterSnapshot::Restore() const {
-    ProcessList = processes;
-    LayerPool = layers;
-    FilmList = films;
-    MaterialList = materials;
-    SensorList = sensors;
-    SourceList = sources;
-    InputList = inputs;
-    RelayList = relays;
-    LogicList = logic;
-    SystemParams = system;
+    ParamSetTables() = tables();
+    Unread() = unread;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +167,7 @@ frmProcess::frmProcess(QWidget* owner)
     setFont(bold);
     buildControls();
     buildMenus();
+    FollowLinkAnswering(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,6 +186,8 @@ frmProcess::frmProcess(QWidget* owner)
 
 frmProcess::~frmProcess() {
     if (g_form == this) g_form = nullptr;
+    // A stop that was waiting for this window's handler ends with the window.
+    if (afterStopTimer_ && afterStopTimer_->isActive()) ClearBatchStop();
 }
 
 void frmProcess::buildControls() {
@@ -345,7 +336,7 @@ void frmProcess::refreshEditMenu() {
 }
 
 void frmProcess::setDbCaption() {
-    setWindowTitle(QStringLiteral("Edit - [") + GetNamePart(CurrentDbPath) + QStringLiteral("]"));
+    setCaption(QStringLiteral("Edit - [") + GetNamePart(CurrentDbPath) + QStringLiteral("]"));
 }
 
 void frmProcess::setTransferButtonsEnabled(bool enabled) {
@@ -394,6 +385,7 @@ void frmProcess::Form_Load() {
             setDbCaption();
         } else {
             line = 5;
+            const BatchScope batch(*this);
             UploadAll();
             UpdateTreeView();
         }
@@ -411,6 +403,26 @@ bool frmProcess::closeBoxPressed() {
     }
     closed_ = goAhead;
     return goAhead;
+}
+
+bool frmProcess::stopTransferForClose(std::function<void()> then) {
+    if (batch_ == 0) return false;
+    RequestBatchStop();
+    afterStop_ = std::move(then);
+    if (!afterStopTimer_) {
+        // Once the handler that runs the transfer has returned (its messages answered), the stop
+        // is over and the close comes back.
+        afterStopTimer_ = new QTimer(this);
+        afterStopTimer_->setInterval(10);
+        connect(afterStopTimer_, &QTimer::timeout, this, [this] {
+            if (batch_ > 0 || Busy()) return;
+            afterStopTimer_->stop();
+            ClearBatchStop();
+            if (const std::function<void()> then = std::exchange(afterStop_, {})) then();
+        });
+    }
+    afterStopTimer_->start();
+    return true;
 }
 
 bool frmProcess::closeForProgramEnd() {
@@ -495,31 +507,47 @@ void frmProcess::chkMaterials_Click() { TransferChoice.UpDnMaterials = chkMateri
 // ---------------------------------------------------------------------------------------------
 // Batch transfers
 
+frmProcess::BatchScope::BatchScope(frmProcess& form) : form_(form), busy_(form) { ++form_.batch_; }
+frmProcess::BatchScope::~BatchScope() { --form_.batch_; }
+
 int16_t frmProcess::UploadGroup(int g) {
-    Transfer busy(*this);
+    const BatchScope batch(*this);
     return BatchRunner(InstrumentDataUnsaved).UploadGroup(g);
 }
 
 bool frmProcess::UploadAll() {
-    Transfer busy(*this);
-    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setWindowTitle(QStringLiteral("Edit - [Instrument Upload]")); });
+    const BatchScope batch(*this);
+    return BatchRunner(InstrumentDataUnsaved).UploadAll([this] { setCaption(QStringLiteral("Edit - [Instrument Upload]")); });
 }
 
 int16_t frmProcess::DownloadGroup(int g) {
-    Transfer busy(*this);
+    const BatchScope batch(*this);
     return BatchRunner(InstrumentDataUnsaved).DownloadGroup(g);
 }
 
+bool frmProcess::setFromCurrentFile() const {
+    // A set read from the instrument belongs to a file only once it has been saved to it (Save
+    // and Save As clear the flag, as an open does).
+    return !InstrumentDataUnsaved;
+}
+
 bool frmProcess::DownloadAll() {
-    Transfer busy(*this);
-    // A whole download that succeeded ends by saving the set into the current file.
-    const bool complete = BatchRunner(InstrumentDataUnsaved).DownloadAll();
-    if (complete) noteFileState();
-    return complete;
+    const BatchScope batch(*this);
+    // The save into the current file fits only a set that came from that file (opened from it or
+    // saved to it, no upload since): a set read from the instrument is saved where the user says.
+    const bool fromFile = setFromCurrentFile();
+    const bool complete = BatchRunner(InstrumentDataUnsaved).DownloadAll(fromFile ? CurrentDbPath : QString());
+    if (!complete) return false;
+    if (fromFile) {
+        noteFileState();
+        return true;
+    }
+    if (MsgBox(QStringLiteral("Save Instrument data to a Database file?"), vbQuestion | vbYesNo) == vbYes) saveAs();
+    return true;
 }
 
 void frmProcess::transferSelectedGroups(bool upload) {
-    Transfer busy(*this);
+    const BatchScope batch(*this);
     BatchRunner(InstrumentDataUnsaved)
         .TransferChosen(upload, TransferChoice.UpDnProcesses != 0, TransferChoice.UpDnSystem != 0,
                         TransferChoice.UpDnMaterials != 0);
@@ -527,7 +555,10 @@ void frmProcess::transferSelectedGroups(bool upload) {
 
 void frmProcess::cmdUpLoad_Click() {
     if (Busy()) return;
-    Transfer busy(*this);
+    // The upload replaces the set: edits of the present file are offered for saving first, as
+    // File Open does.
+    if (!offerToSaveFileEdits()) return;
+    const BatchScope batch(*this);
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdUpLoad_Click"), [&](int32_t& line) {
         line = 1;
@@ -544,7 +575,7 @@ void frmProcess::cmdUpLoad_Click() {
 
 void frmProcess::cmdDownLoad_Click() {
     if (Busy()) return;
-    Transfer busy(*this);
+    const BatchScope batch(*this);
     setTransferButtonsEnabled(false);
     Traced(QStringLiteral("frmProcess_cmdDownLoad_Click"), [&](int32_t& line) {
         line = 1;
@@ -577,6 +608,8 @@ void frmProcess::downloadWithSave() {
         MsgBox(QStringLiteral("Download stopped: nothing was written to the instrument.") + kCrLf + why, vbOKOnly);
     };
     const QString scratch = QStringLiteral("TempDB");
+    // The file cannot hold which records no upload read: the note goes along with the set.
+    const UnreadRecords unreadToSend = Unread();
     if (!DBSave(scratch)) {
         abandoned(QStringLiteral("The setup to download could not be saved to ") + scratch + QStringLiteral("."));
         return;
@@ -589,13 +622,13 @@ void frmProcess::downloadWithSave() {
     const QString pathBefore = CurrentDbPath;
     const bool unsavedBefore = InstrumentDataUnsaved;
     const int16_t sourceBefore = EditSource();
-    const QString captionBefore = windowTitle();
+    const QString captionBefore = caption();
     auto putBack = [&] {
         before->Restore();
         CurrentDbPath = pathBefore;
         InstrumentDataUnsaved = unsavedBefore;
         SetEditSource(sourceBefore);
-        setWindowTitle(captionBefore);  // the upload named the instrument
+        setCaption(captionBefore);  // the upload named the instrument
     };
     if (!UploadAll()) {
         putBack();
@@ -616,6 +649,7 @@ void frmProcess::downloadWithSave() {
                   QStringLiteral("."));
         return;
     }
+    Unread() = unreadToSend;
     setDbCaption();
     InstrumentDataUnsaved = false;
     SetEditSource(0);
@@ -679,6 +713,7 @@ void frmProcess::mnuFileSave_Click() {
         if (DBSave(CurrentDbPath)) {
             InstrumentDataUnsaved = false;
             noteFileState();
+            TellIfPartialSet(CurrentDbPath);
         }
     });
 }
@@ -694,6 +729,7 @@ bool frmProcess::saveAs() {
         noteFileState();
     }
     setDbCaption();
+    if (saved) TellIfPartialSet(CurrentDbPath);
     return saved;
 }
 
@@ -718,6 +754,7 @@ bool frmProcess::offerToSaveFileEdits() {
     // A save that fails has told why; what was to be replaced stays, so nothing is lost.
     if (!DBSave(filePath_)) return false;
     noteFileState();
+    TellIfPartialSet(filePath_);
     return true;
 }
 

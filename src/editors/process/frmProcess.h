@@ -13,6 +13,7 @@
 // running one. Unlike the other editors it is shown without blocking.
 #include "editors/grid/EditorDialog.h"
 #include "params/Model.h"
+#include "params/ParamGroups.h"
 
 #include <QHash>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class QAction;
@@ -28,6 +30,7 @@ class QFrame;
 class QGroupBox;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,22 +42,33 @@ enum class ProcessSubEditor { Layer, Film, Material, Sensors, Sources, IO, Logic
 using SubEditorShow = std::function<void(QWidget* owner)>;
 void SetProcessSubEditor(ProcessSubEditor which, SubEditorShow show);
 
-// Every parameter table at once, for putting memory back after a step that replaced it failed.
+// Every parameter table at once, with the set's note of the records no upload read, for putting
+// memory back after a step that replaced it failed.
 struct ParameterSnapshot {
     ProcessTable processes;
     LayerTable layers;
     FilmTable films;
     MaterialTable materials;
+    SystemBlock system;
+    LogicTable logic;
     SensorTable sensors;
     SourceTable sources;
     InputTable inputs;
     RelayTable relays;
-    LogicTable logic;
-    SystemBlock system;
+    UnreadRecords unread;
     static std::unique_ptr<ParameterSnapshot> Take();
     void Restore() const;
     // The same as the tables hold now.
     bool Current() const;
+
+private:
+    // The tables in the parameter groups' order, as ParamSetTables() gives the program's.
+    auto tables() {
+        return std::tie(processes, layers, films, materials, system, logic, sensors, sources, inputs, relays);
+    }
+    auto tables() const {
+        return std::tie(processes, layers, films, materials, system, logic, sensors, sources, inputs, relays);
+    }
 };
 
 class frmProcess : public EditorDialog {
@@ -90,7 +104,10 @@ public:
     // ---- Batch transfers (BatchRunner) with the window marked busy. The group operations return
     // 0 on success, 1 off line, 95 or 96 when the model check refuses (download), else the failing
     // status (the lock's included); the whole-setup operations return true when every step
-    // succeeded. UploadAll names the instrument in the caption.
+    // succeeded. UploadAll names the instrument in the caption. DownloadAll saves into the current
+    // file only a set that came from it; for any other set it asks "Save Instrument data to a
+    // Database file?" (Yes: Save As). Every save of a set that holds records no upload read says
+    // that the file holds a partial set.
     int16_t UploadGroup(int g);
     bool UploadAll();
     int16_t DownloadGroup(int g);
@@ -100,6 +117,10 @@ public:
     // Runs the window's close for the program's end (CloseProcessEditorForExit); true when it
     // closed.
     bool closeForProgramEnd();
+    // The main window's close while a batch transfer of this window runs (StopProcessEditorTransfer):
+    // the transfer stops (RequestBatchStop) and `then` runs once its handler has returned; false
+    // when none runs.
+    bool stopTransferForClose(std::function<void()> then);
     bool InstrumentDataUnsaved = false;
     bool InsertLayerArmed = false;
     bool InsertCoDepArmed = false;
@@ -200,6 +221,26 @@ private:
 
     // The groups the transfer boxes select, under the progress window.
     void transferSelectedGroups(bool upload);
+    // The set is the one the current database file holds: opened from it, or saved to it, with
+    // no upload since.
+    bool setFromCurrentFile() const;
+
+    // A batch transfer of this window (or a handler that runs them) for the guard's life time,
+    // with the window marked busy.
+    class BatchScope {
+    public:
+        explicit BatchScope(frmProcess& form);
+        ~BatchScope();
+        BatchScope(const BatchScope&) = delete;
+        BatchScope& operator=(const BatchScope&) = delete;
+
+    private:
+        frmProcess& form_;
+        Transfer busy_;
+    };
+    int batch_ = 0;
+    std::function<void()> afterStop_;
+    QTimer* afterStopTimer_ = nullptr;
 
     QWidget* owner_ = nullptr;
     QWidget* area_ = nullptr;
@@ -228,6 +269,10 @@ void ShowProcessEditor();
 // open: the user cancelled, or it is busy (a transfer, a load, a save, an editor of its own open,
 // its close already asking).
 bool CloseProcessEditorForExit();
+// The main window's close while the editor runs a batch transfer: the transfer stops, and `then`
+// runs once the editor's handler has returned. False when no editor is open or none runs.
+bool StopProcessEditorTransfer(std::function<void()> then);
 // Registers ShowProcessEditor as the main window's Edit|Instrument... and Edit|Database... action,
-// and CloseProcessEditorForExit as what its close asks first.
+// CloseProcessEditorForExit as what its close asks first, and StopProcessEditorTransfer as how it
+// ends a transfer of the editor's.
 void RegisterProcessEditor();

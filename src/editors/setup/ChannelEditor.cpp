@@ -2,6 +2,7 @@
 
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/EditRows.h"
+#include "editors/setup/SetupSteps.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
@@ -283,24 +284,12 @@ void frmChannels::cmdDnLoad_Click() {
 void frmChannels::cmdSave_Click() {
     if (Busy()) return;
     if (!ParamGrid::CommitAll(this)) return;
-    if (!Comm_IsOnline()) {
-        MsgBox(QStringLiteral("Cannot save changes because KDX-740 is not online."), vbOKOnly | vbInformation,
-               twin_.saveTitle);
-        return;
-    }
-    if (DataChanged) {
-        const int answer = MsgBox(twin_.saveMessage + QStringLiteral("\r\n") +
-                                      QStringLiteral("Click OK to save now or Cancel to abandon changes."),
-                                  vbOKCancel | vbInformation, twin_.saveTitle);
-        if (answer == vbOK) {
-            // The instrument configures its I/O from the channels: they go there first, and the
-            // edits are kept whatever the download's outcome.
-            cmdDnLoad_Click();
-            book_->PutGlobalData();
-        }
-    } else {
-        book_->PutGlobalData();
-    }
+    // The instrument configures its I/O from the channels: they go there first, and the edits
+    // are kept whatever the download's outcome.
+    const CloseStep step = AskToWriteBeforeClose(DataChanged, twin_.saveMessage, twin_.saveTitle, twin_.saveTitle,
+                                                 [this] { cmdDnLoad_Click(); });
+    if (step == CloseStep::StayOpen) return;
+    if (step == CloseStep::Keep) book_->PutGlobalData();
     closeWindow(QDialog::Accepted);
 }
 

@@ -1,6 +1,7 @@
 #include "editors/setup/ChannelTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/SetupSteps.h"
 #include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdSystem.h"
@@ -219,32 +220,29 @@ DownloadOutcome ChannelDownload(ChannelBook& book, const ChannelTwin& twin, cons
     ParamFindings refused;
     book.CheckWorking(refused, checked);
     if (!DownloadFindingsAccepted(refused)) return DownloadOutcome::Refused;
-    DownloadOutcome outcome = DownloadOutcome::Written;
-    TransferBatch batch;
+    SaveWriteSteps steps;
     // The instrument's present data first, so a failed write can be undone.
-    if (const int saveFailed = book.UpLoad(ChannelBook::Copies::Backup, checked); saveFailed != 0) {
-        batch.fail(channelText(twin, saveFailed) + QStringLiteral(" error saving existing KDX-740 data."),
-                   QStringLiteral("Nothing was written."));
-        outcome = DownloadOutcome::SaveFailed;
-    } else if (const int failed = book.DnLoad(ChannelBook::Copies::Working, checked);
-               failed != 0 && batch.stopsAt(channelText(twin, failed) + QStringLiteral("  download error."),
-                                            QStringLiteral("The original KDX-740 data was not restored."))) {
-        // No restore through a dropped link: one message says what the instrument may hold.
-        outcome = DownloadOutcome::RestoreFailed;
-    } else if (failed != 0) {
-        MsgBox(channelText(twin, failed) + QStringLiteral("  download error.") + kCrLf +
-                   QStringLiteral("Restoring original KDX-740 data."),
-               vbOKOnly);
-        if (const int restoreFailed = book.DnLoad(ChannelBook::Copies::Backup, checked); restoreFailed != 0) {
-            MsgBox(channelText(twin, restoreFailed) + QStringLiteral(" error restoring original KDX-740 data."),
-                   vbOKOnly);
-            outcome = DownloadOutcome::RestoreFailed;
-        } else {
-            // The restore read the inputs and relays as the instrument now holds them; the
-            // working copies must not keep the state of the failed write.
-            book.TakeBackupIO();
-            outcome = DownloadOutcome::Restored;
-        }
+    steps.save = [&] {
+        const int n = book.UpLoad(ChannelBook::Copies::Backup, checked);
+        return n == 0 ? QString() : channelText(twin, n) + QStringLiteral(" error saving existing KDX-740 data.");
+    };
+    steps.write = [&](const TransferBatch&) {
+        const int n = book.DnLoad(ChannelBook::Copies::Working, checked);
+        return n == 0 ? QString() : channelText(twin, n) + QStringLiteral("  download error.");
+    };
+    steps.restore = [&] {
+        const int n = book.DnLoad(ChannelBook::Copies::Backup, checked);
+        return n == 0 ? QString() : channelText(twin, n) + QStringLiteral(" error restoring original KDX-740 data.");
+    };
+    switch (SaveWriteRestore(steps)) {
+    case SaveWriteEnd::SaveFailed: return DownloadOutcome::SaveFailed;
+    case SaveWriteEnd::Written: return DownloadOutcome::Written;
+    case SaveWriteEnd::Restored:
+        // The restore read the inputs and relays as the instrument now holds them; the working
+        // copies must not keep the state of the failed write.
+        book.TakeBackupIO();
+        return DownloadOutcome::Restored;
+    case SaveWriteEnd::RestoreFailed: break;
     }
-    return outcome;
+    return DownloadOutcome::RestoreFailed;
 }

@@ -2,12 +2,9 @@
 
 #include "link/CmdIO.h"
 #include "link/Comm.h"
+#include "params/ParamGroups.h"
 
-#include <algorithm>
-
-int IoPairCount() {
-    return std::clamp(4 * static_cast<int>(Comm_GetChannels()), 0, NUM_INPUTS);
-}
+int IoPairCount() { return GroupRecords(kGroupInputs, Comm_GetChannels()); }
 
 int UpLoadIO(InputTable& inputs, RelayTable& relays) {
     const int pairs = IoPairCount();

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// Pairs the instrument has: 4 per installed channel, never more than the tables hold.
+// Pairs the instrument has: as many as the inputs (and the relays) that travel in a transfer of
+// their group, 4 per installed channel, never more than the tables hold (GroupRecords).
 int IoPairCount();
 
 // For n = 1 to IoPairCount(): all items of input n into `inputs`, then all items of relay n into

@@ -1,6 +1,7 @@
 #include "editors/setup/IoTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/SetupSteps.h"
 #include "editors/setup/TransferBatch.h"
 #include "link/CmdCommon.h"
 #include "link/CmdIO.h"
@@ -33,25 +34,27 @@ IoTransferResult DownloadIO(const IoTables& working, IoTables& saved) {
         CheckRecord(refused, working.relays[static_cast<size_t>(n)], n);
     }
     if (!DownloadFindingsAccepted(refused)) return IoTransferResult::Refused;
-    IoTransferResult result = IoTransferResult::Done;
-    TransferBatch batch;   // the editor's brackets: reply and status are not looked at
-    if (const int n = UpLoadIO(saved.inputs, saved.relays); n != 0) {
-        batch.fail(pairText(n) + QStringLiteral(" error saving existing KDX-740 data."), QStringLiteral("Nothing was written."));
-        result = IoTransferResult::SaveFailed;
-    } else if (const int w = DnLoadIO(working.inputs, working.relays);
-               w != 0 && batch.stopsAt(pairText(w) + QStringLiteral("  download error."),
-                                       QStringLiteral("The original KDX-740 data was not restored."))) {
-        // No restore through a dropped link: one message says what the instrument may hold.
-        result = IoTransferResult::RestoreFailed;
-    } else if (w != 0) {
-        MsgBox(pairText(w) + QStringLiteral("  download error.\r\nRestoring original KDX-740 data."));
-        result = IoTransferResult::Restored;
-        if (const int m = DnLoadIO(saved.inputs, saved.relays); m != 0) {
-            MsgBox(pairText(m) + QStringLiteral(" error restoring original KDX-740 data."));
-            result = IoTransferResult::RestoreFailed;
-        }
+    // The editor's brackets: reply and status are not looked at.
+    SaveWriteSteps steps;
+    steps.save = [&] {
+        const int n = UpLoadIO(saved.inputs, saved.relays);
+        return n == 0 ? QString() : pairText(n) + QStringLiteral(" error saving existing KDX-740 data.");
+    };
+    steps.write = [&](const TransferBatch&) {
+        const int w = DnLoadIO(working.inputs, working.relays);
+        return w == 0 ? QString() : pairText(w) + QStringLiteral("  download error.");
+    };
+    steps.restore = [&] {
+        const int m = DnLoadIO(saved.inputs, saved.relays);
+        return m == 0 ? QString() : pairText(m) + QStringLiteral(" error restoring original KDX-740 data.");
+    };
+    switch (SaveWriteRestore(steps)) {
+    case SaveWriteEnd::SaveFailed: return IoTransferResult::SaveFailed;
+    case SaveWriteEnd::Written: return IoTransferResult::Done;
+    case SaveWriteEnd::Restored: return IoTransferResult::Restored;
+    case SaveWriteEnd::RestoreFailed: break;
     }
-    return result;
+    return IoTransferResult::RestoreFailed;
 }
 
 IoTransferResult UploadIOTables(IoTables& working, IoTables& saved) {

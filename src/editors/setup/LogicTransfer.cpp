@@ -1,6 +1,7 @@
 #include "editors/setup/LogicTransfer.h"
 
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/SetupSteps.h"
 #include "editors/setup/TransferBatch.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
@@ -8,8 +9,6 @@
 #include "platform/MsgBox.h"
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 QString N(int n) { return QString::number(n); }
 
@@ -76,50 +75,54 @@ LogicDownloadResult LogicDownload(bool all, int statement, LogicWorkSet& working
     for (int n = all ? 1 : statement; n <= (all ? NUM_LOGIC : statement); ++n)
         if (n >= 1 && n <= NUM_LOGIC) CheckRecord(refused, working.statements[static_cast<size_t>(n)], n);
     if (!DownloadFindingsAccepted(refused)) return LogicDownloadResult::Refused;
-    TransferBatch batch;
 
+    SaveWriteSteps steps;
     // Save what the instrument holds now, so a failed download can put it back.
-    if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
-        UpLoadIO(backup.inputs, backup.relays) != 0) {
-        batch.fail(QStringLiteral("Error saving existing KDX-740 data."), QStringLiteral("Nothing was written."));
-        return LogicDownloadResult::SaveFailed;
-    }
-
+    steps.save = [&] {
+        if (ReadStatements(all, statement, backup.statements, progress) != 0 ||
+            UpLoadIO(backup.inputs, backup.relays) != 0)
+            return QStringLiteral("Error saving existing KDX-740 data.");
+        return QString();
+    };
     // Write, let the instrument check, and read back what it now holds: writing a statement can
     // make the instrument reassign inputs and relays to the logic.
-    QString failed;  // what the download error names; empty when every step passed
-    if (!all) {
-        if (!DnLoadStatement(statement, working.statements) || ReadLogic(statement, working.statements) != 0)
-            failed = QStringLiteral("Logic statement ") + N(statement);
-    } else {
-        Report(progress, 0);
-        for (int n = 1; n <= NUM_LOGIC && failed.isEmpty(); ++n) {
-            StatementProgress(progress, n);
-            if (!DnLoadStatement(n, working.statements)) {
-                // Through a dropped link the download error below is the one message.
-                if (!batch.dropped()) Tell(QStringLiteral("Error in logic: Statement ") + N(n));
-                failed = QStringLiteral("Logic statement ") + N(n);
-            } else if (ReadLogic(n, working.statements) != 0) {
-                failed = QStringLiteral("Logic statement ") + N(n);
+    steps.write = [&](const TransferBatch& batch) {
+        QString failed;  // what the download error names; empty when every step passed
+        if (!all) {
+            if (!DnLoadStatement(statement, working.statements) || ReadLogic(statement, working.statements) != 0)
+                failed = QStringLiteral("Logic statement ") + N(statement);
+        } else {
+            Report(progress, 0);
+            for (int n = 1; n <= NUM_LOGIC && failed.isEmpty(); ++n) {
+                StatementProgress(progress, n);
+                if (!DnLoadStatement(n, working.statements)) {
+                    // Through a dropped link the download error is the one message.
+                    if (!batch.dropped()) Tell(QStringLiteral("Error in logic: Statement ") + N(n));
+                    failed = QStringLiteral("Logic statement ") + N(n);
+                } else if (ReadLogic(n, working.statements) != 0) {
+                    failed = QStringLiteral("Logic statement ") + N(n);
+                }
             }
         }
+        if (failed.isEmpty()) {
+            if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0)
+                failed = all ? QStringLiteral("Relay or Input ") + N(pair)
+                             : QStringLiteral("Logic statement ") + N(statement);
+        }
+        return failed.isEmpty() ? QString() : failed + QStringLiteral(" download error.");
+    };
+    steps.restore = [&] {
+        return WriteBack(all, statement, backup.statements, progress)
+                   ? QString()
+                   : QStringLiteral("Error restoring original KDX-740 data.");
+    };
+    switch (SaveWriteRestore(steps)) {
+    case SaveWriteEnd::SaveFailed: return LogicDownloadResult::SaveFailed;
+    case SaveWriteEnd::Written: return LogicDownloadResult::Written;
+    case SaveWriteEnd::Restored: return LogicDownloadResult::Restored;
+    case SaveWriteEnd::RestoreFailed: break;
     }
-    if (failed.isEmpty()) {
-        if (const int pair = UpLoadIO(working.inputs, working.relays); pair != 0)
-            failed = all ? QStringLiteral("Relay or Input ") + N(pair) : QStringLiteral("Logic statement ") + N(statement);
-    }
-    if (failed.isEmpty()) return LogicDownloadResult::Written;
-
-    // No restore through a dropped link: one message says what the instrument may hold.
-    if (batch.stopsAt(failed + QStringLiteral(" download error."), QStringLiteral("The original KDX-740 data was not restored.")))
-        return LogicDownloadResult::RestoreFailed;
-    Tell(failed + QStringLiteral(" download error.") + kCrLf + QStringLiteral("Restoring original KDX-740 data."));
-    LogicDownloadResult result = LogicDownloadResult::Restored;
-    if (!WriteBack(all, statement, backup.statements, progress)) {
-        Tell(QStringLiteral("Error restoring original KDX-740 data."));
-        result = LogicDownloadResult::RestoreFailed;
-    }
-    return result;
+    return LogicDownloadResult::RestoreFailed;
 }
 
 bool LogicUpload(bool all, int statement, LogicWorkSet& working, LogicWorkSet& backup,

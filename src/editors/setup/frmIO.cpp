@@ -2,8 +2,10 @@
 
 #include "editors/grid/GridRules.h"
 #include "editors/grid/ParamGrid.h"
+#include "editors/setup/AnsweringNote.h"
 #include "editors/setup/EditRows.h"
 #include "editors/setup/IoPairs.h"
+#include "editors/setup/SetupSteps.h"
 #include "link/CmdIO.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
@@ -31,6 +33,8 @@ namespace {
 const QColor kOn(0, 255, 0);
 const QColor kOff(255, 0, 0);
 const QColor kBlack(0, 0, 0);
+// A point whose state the last query did not bring: neither on nor off.
+const QColor kUnknown(128, 128, 128);
 
 const QStringList kOwners = {QStringLiteral("Unused"), QStringLiteral("Logic"), QStringLiteral("Comm"),
                              QStringLiteral("Sensor"), QStringLiteral("Source")};
@@ -100,10 +104,18 @@ CellRule nameRule(std::function<Rec&()> rec, const QString& tip) {
     return r;
 }
 
-// A list whose items stand for two states: 0 and 1 show their items, any other value (from the
-// instrument or a file) shows as its number.
+// A list whose items stand for two states, off and on: 0 shows the first item and any other
+// value the second, as the instrument takes any value but 0 for on (an input's Level, a relay's
+// Type). The member keeps what it holds until the user picks the other state: picking the state
+// it shows stores nothing new, so a 5 from the instrument or a file stays 5.
 CellRule twoStateRule(MemberAccess member, const QStringList& items, const QString& tip) {
-    return ListRule(std::move(member), items, tip);
+    CellRule r = ListRule(member, items, tip);
+    r.positionOf = [](double stored) { return stored != 0 ? 1 : 0; };
+    r.valueOf = [member](int position, const QString&) {
+        const double stored = member.get();
+        return (stored != 0) == (position == 1) ? stored : static_cast<double>(position);
+    };
+    return r;
 }
 
 // The owner the instrument assigned: shown, never edited; a code outside the list shows as its
@@ -126,6 +138,7 @@ CellRule ownerRule(std::function<int32_t&()> owner) {
 
 frmIO::frmIO(QWidget* owner) : EditorDialog(owner, QStringLiteral("frmIO"), QStringLiteral("Digital I/O Setup")) {
     buildControls();
+    FollowLinkAnswering(*this);
 }
 
 frmIO::~frmIO() {
@@ -416,7 +429,32 @@ void frmIO::setNameColours(const QColor& colour) {
     for (int row = 0; row < pairs; ++row) {
         grdInputs->setCellColor(row, InName, colour);
         grdRelays->setCellColor(row, ReName, colour);
+        // Not monitored: the colour says nothing, and neither do the words.
+        grdInputs->setCellDescription(row, InName, QString());
+        grdRelays->setCellDescription(row, ReName, QString());
     }
+}
+
+void frmIO::showPairState(int row, PointState input, PointState relay) {
+    // The colour for the eye, the same in words for a screen reader.
+    const auto show = [row](ParamGrid& g, int column, PointState state) {
+        switch (state) {
+        case PointState::On:
+            g.setCellColor(row, column, kOn);
+            g.setCellDescription(row, column, QStringLiteral("on"));
+            break;
+        case PointState::Off:
+            g.setCellColor(row, column, kOff);
+            g.setCellDescription(row, column, QStringLiteral("off"));
+            break;
+        case PointState::Unknown:
+            g.setCellColor(row, column, kUnknown);
+            g.setCellDescription(row, column, QStringLiteral("unknown"));
+            break;
+        }
+    };
+    show(*grdInputs, InName, input);
+    show(*grdRelays, ReName, relay);
 }
 
 void frmIO::chkMonitor_Click() {
@@ -440,11 +478,18 @@ bool frmIO::tmrMonitor_Timer() {
     // time-outs on an instrument that does not answer.
     for (int n = 1; n <= pairs && pending_ == Pending::None && chkMonitor->isChecked(); ++n) {
         int16_t input = 0, relay = 0;
-        // A query that fails (time-out, the link busy, a bad reply) leaves that pair's colours as
-        // they were: a busy link must not paint every name red.
-        if (ReadIOState(n, input, relay) != 0) continue;
-        grdInputs->setCellColor(n - 1, InName, input != 0 ? kOn : kOff);
-        grdRelays->setCellColor(n - 1, ReName, relay != 0 ? kOn : kOff);
+        const int16_t status = ReadIOState(n, input, relay);
+        // Refused because another exchange holds the link, the query never went out: the pair
+        // shows what it showed. Any other failure (a time-out, an instrument that does not
+        // answer, a bad reply) leaves its states unknown: a name must not keep the colour of a
+        // state read before as if it were live.
+        if (status == COMM_BUSY) continue;
+        if (status != 0) {
+            showPairState(n - 1, PointState::Unknown, PointState::Unknown);
+            continue;
+        }
+        showPairState(n - 1, input != 0 ? PointState::On : PointState::Off,
+                      relay != 0 ? PointState::On : PointState::Off);
     }
     if (!chkMonitor->isChecked()) setNameColours(kBlack);
     tickRunning_ = false;
@@ -473,29 +518,24 @@ void frmIO::cmdOK_Click() {
 }
 
 void frmIO::okNow() {
-    if (!Comm_IsOnline()) {
-        MsgBox(QStringLiteral("Cannot save changes because KDX-740 is not online."), vbOKOnly | vbInformation,
-               QStringLiteral("Save Sensor"));
+    const CloseStep step = AskToWriteBeforeClose(
+        DataChanged, QStringLiteral("IO changes must be written to KDX-740, to verify configuration."),
+        QStringLiteral("Save IO"), QStringLiteral("Save Sensor"), [this] {
+            // No tick may run under the download. (None runs now: the question's own event loop
+            // returned only after any tick in it.)
+            tmrMonitor->stop();
+            runDownload();
+        });
+    if (step == CloseStep::StayOpen) {
         if (chkMonitor->isChecked() && !tmrMonitor->isActive()) tmrMonitor->start();
         return;
     }
-    if (DataChanged) {
-        const int answer = MsgBox(QStringLiteral("IO changes must be written to KDX-740, to verify configuration.\r\n"
-                                                 "Click OK to save now or Cancel to abandon changes."),
-                                  vbOKCancel | vbInformation, QStringLiteral("Save IO"));
-        // The window closes either way: no tick may run under the download or after the close.
-        // (No tick runs now: the question's own event loop returned only after any tick in it.)
-        tmrMonitor->stop();
-        if (answer == vbOK) {
-            runDownload();
-            PutGlobalData();
-            closeWindow(QDialog::Accepted);
-        } else {
-            closeWindow(QDialog::Rejected);
-        }
+    // The window closes either way: no tick may run after the close.
+    tmrMonitor->stop();
+    if (step == CloseStep::Abandon) {
+        closeWindow(QDialog::Rejected);
         return;
     }
-    tmrMonitor->stop();
     PutGlobalData();
     closeWindow(QDialog::Accepted);
 }

@@ -2,7 +2,9 @@
 // The digital I/O editor "Digital I/O Setup": the 16 logical inputs and 16 logical relays in two
 // grids (names, active level, relay action, pulses and pulse width, physical pins; the owner the
 // instrument assigns is shown and never written), their download and upload, and the live
-// monitor that colours each name green or red as the instrument switches the point on or off.
+// monitor that colours each name green or red as the instrument switches the point on or off
+// (grey while its state is not known), and tells a screen reader the same in words. The caption
+// says when the instrument stops answering and when the link goes off line.
 //
 // The grids edit working copies taken at load; OK writes them back to the program's tables.
 // While a transfer runs, OK, Cancel, Escape and the close box are refused and the grids take no
@@ -94,6 +96,9 @@ private:
     void runDownload();
     void setGridsEditable(bool on);
     void setNameColours(const QColor& colour);
+    enum class PointState { On, Off, Unknown };
+    // A monitored pair's names: green "on", red "off", grey "unknown" (colour and words).
+    void showPairState(int row, PointState input, PointState relay);
     void setTimeCell(int row);
     // What OK does once no tick runs; Cancel likewise.
     void okNow();

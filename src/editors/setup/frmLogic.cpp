@@ -1,6 +1,7 @@
 #include "editors/setup/frmLogic.h"
 
 #include "editors/setup/LogicCodes.h"
+#include "editors/setup/SetupSteps.h"
 #include "link/Comm.h"
 #include "platform/MsgBox.h"
 #include "support/ErrHandler.h"
@@ -715,21 +716,13 @@ void frmLogic::cmdUpLoad_Click(int index) {
 
 void frmLogic::cmdSave_Click() {
     if (Busy()) return;
-    if (!Comm_IsOnline()) {
-        MsgBox(QStringLiteral("Cannot save changes because KDX-740 is not online."), vbOKOnly | vbInformation,
-               QStringLiteral("Save Sensor"));
+    const CloseStep step = AskToWriteBeforeClose(
+        DataChanged, QStringLiteral("Logic changes must be written to KDX-740, so that I/O can be configured."),
+        QStringLiteral("Save Sensor"), QStringLiteral("Save Sensor"), [this] { cmdDnLoad_Click(1); });
+    if (step == CloseStep::StayOpen) return;
+    if (step == CloseStep::Abandon) {
+        closeWindow(QDialog::Rejected);
         return;
-    }
-    if (DataChanged) {
-        const int answer = MsgBox(QStringLiteral("Logic changes must be written to KDX-740, so that I/O can be configured.") +
-                                      QStringLiteral("\r\n") +
-                                      QStringLiteral("Click OK to save now or Cancel to abandon changes."),
-                                  vbOKCancel | vbInformation, QStringLiteral("Save Sensor"));
-        if (answer != vbOK) {
-            closeWindow(QDialog::Rejected);
-            return;
-        }
-        cmdDnLoad_Click(1);
     }
     PutGlobalData();
     closeWindow(QDialog::Accepted);

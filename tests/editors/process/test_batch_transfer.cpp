@@ -7,8 +7,10 @@
 
 #include "editors/process/BatchTransfer.h"
 #include "link/CmdSet.h"
+#include "link/LinkAnswering.h"
 #include "support/FileHelpers.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -93,6 +95,7 @@ TEST_F(BatchTransfer, AWholeDownloadLeavesTheInstrumentHoldingTheProgramsSet) {
     const QString db = workDir.filePath(QStringLiteral("Coater.mdb"));
     saveFile(db);
     CurrentDbPath = db;
+    f.InstrumentDataUnsaved = false;  // saved, as the editor's Save As leaves it
 
     // A wiped instrument gets the program's set.
     SimParamsOf(s) = SimParamSet{};
@@ -243,7 +246,9 @@ TEST_F(BatchTransfer, ATimeOutInTheFilmsEndsOnlyThatGroupOfTheWholeUpload) {
     s.addFault(SimFault::NoReply, 1, QStringLiteral("A1 7?"));
     frmProcess& f = newForm();
     EXPECT_FALSE(f.UploadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Read Error: Film 7\r\nTimeout"});
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Instrument Read Error: Film 7\r\nTimeout",
+                                               "Not read: Films 7 to 50.\r\nThe editor holds no instrument values for "
+                                               "them: a download leaves them out."}));
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Coat %1").arg(n));
     for (int n = 7; n <= 50; ++n) EXPECT_EQ(FilmList[static_cast<size_t>(n)].Name.trimmed(), QStringLiteral("Film %1").arg(n));
     const std::vector<Batch> batches = Batches(s.commandLog());
@@ -442,6 +447,40 @@ TEST_F(BatchTransfer, AWholeUploadFromASilentInstrumentShowsOneMessageAndStops) 
     ExpectStartThenProbes(s.commandLog());
 }
 
+TEST_F(BatchTransfer, TheCaptionSaysWhenTheInstrumentStopsAnsweringInTheUploadThenOffLineThenAnsweringAgain) {
+    Simulator& s = serve();
+    CommLink().ReplyTimeoutMs = 100;   // the drop bound half a second
+    // The instrument falls silent at the fifth process read, and stays silent.
+    QObject::connect(&s, &Simulator::commandReceived, &s, [&s](const QString& c) {
+        if (c.startsWith(QLatin1String("C5?"))) s.addFault(SimFault::NoReply, -1);
+    });
+    TransferChoice.UpDnAll = 1;   // ALL, as the settings file left it
+    frmProcess& f = newForm();
+    f.show();
+    f.Form_Load();   // no database file: the open dialog is cancelled
+    QStringList captions;
+    QObject::connect(&f, &QWidget::windowTitleChanged, &f, [&](const QString& c) { captions << c; });
+    ASSERT_TRUE(f.chkAll->isChecked());
+    ASSERT_TRUE(f.cmdUpload->isEnabled());
+    QTest::mouseClick(f.cmdUpload, Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts().first().contains(QStringLiteral("The link to the instrument dropped.")))
+        << dialogs.boxTexts().first().toStdString();
+    // Not answering from the first read that did not come, off line once the drop bound has
+    // passed; the caption the upload gives the window at its end comes with the note after it.
+    const QString upload = QStringLiteral("Edit - [Instrument Upload]");
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Edit - [] - [Instrument Not Answering]"),
+                                     QStringLiteral("Edit - [] - [Off Line]"), upload + QStringLiteral(" - [Off Line]")}));
+    EXPECT_EQ(f.windowTitle(), upload + QStringLiteral(" - [Off Line]"));
+    captions.clear();
+    // The instrument answers again: the link's own probing finds it, with no exchange of the
+    // editor's, and the note goes.
+    s.clearFaults();
+    EXPECT_TRUE(WaitUntil([&] { return f.windowTitle() == upload; })) << f.windowTitle().toStdString();
+    EXPECT_EQ(captions, QStringList{upload});
+    EXPECT_EQ(Comm_Answering(), LinkAnswering::Answering);
+}
+
 TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
     Simulator& s = serve();
     for (int n = 1; n <= 16; ++n) {
@@ -458,7 +497,9 @@ TEST_F(BatchTransfer, AReadBackWhoseBatchCannotOpenLeavesTheFileUnsaved) {
     frmProcess& f = newForm();
     f.InstrumentDataUnsaved = true;
     EXPECT_FALSE(f.DownloadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Error: Batch Upload Lock"});
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList{"Error: Batch Upload Lock",
+                                               "Not read back: Inputs, Relays, Sensors, Sources.\r\nNothing was saved: "
+                                               "the editor keeps the set that was sent."}));
     EXPECT_FALSE(FileExists(workDir.filePath(QStringLiteral("Line_org.mdb"))));
     EXPECT_EQ(FileBytes(db), fileBefore);
     EXPECT_TRUE(f.InstrumentDataUnsaved);
@@ -535,7 +576,10 @@ TEST_F(BatchTransfer, AFailedRewriteOfTheSensorsAndSourcesIsToldAndNothingIsSave
     });
 
     EXPECT_FALSE(f.DownloadAll());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{"Instrument Write Error: Source 1\r\nBad Mode"});
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList{"Instrument Write Error: Source 1\r\nBad Mode",
+                           "Not done: the inputs, relays, sensors and sources read back.\r\nNothing "
+                           "was saved: the editor keeps the set that was sent."}));
     QStringList outside;
     const std::vector<Batch> batches = Batches(s.commandLog(), &outside);
     EXPECT_EQ(batches.size(), 10u);  // no read-back

@@ -8,6 +8,7 @@
 #include "common/FileBytes.h"
 #include "common/NoModeOverride.h"
 #include "editors/grid/CellInput.h"
+#include "params/DbEngine.h"
 #include "support/ErrHandler.h"
 
 #include <QApplication>
@@ -215,3 +216,39 @@ TEST_F(FileMessages, ASaveAsIntoAFolderTheUserMayNotWriteNamesThatFolderAndWhy) 
 }
 
 }  // namespace
+
+// A file of an older version in a folder the user may not write, chosen in File Open: it opens,
+// upgraded in memory only; the box names the folder and the system's reason, the window names
+// the file, and the folder keeps every byte (no backup, no upgraded copy beside the file).
+TEST_F(FileMessages, AnOlderFileInAFolderTheUserMayNotWriteOpensUpgradedInMemory) {
+    const QString shared = workDir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const QString old = shared + QStringLiteral("/user.mdb");
+    ProcessList[1].Name = "Old run";
+    saveFile(old);
+    DbOpenDatabase(old)->setProperty(QStringLiteral("Version"), QStringLiteral("6.20"));
+    CloseParameterDatabase();
+    ProcessList[1].Name = "Gold run";
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::ExeOwner));
+    const auto before = Entries(shared);
+    dialogs.boxes.clear();
+    dialogs.fileAnswers << old;
+    {
+        const test_common::ModesBindScope bind;
+        ASSERT_TRUE(bind.active()) << "the capabilities to override file modes could not be lowered";
+        fileMenu(Qt::Key_O);
+    }
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    const QStringList texts = dialogs.boxTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(texts[0],
+              QStringLiteral("Database %1 is version 6.20 and was upgraded to version 6.43 in memory only: its "
+                             "folder %2 cannot be written to (Permission denied).\r\nThe file was left as it "
+                             "is. Save the set under another name to keep the upgrade.")
+                  .arg(old, shared));
+    EXPECT_EQ(CurrentDbPath, old);
+    EXPECT_EQ(ProcessList[1].Name.str().trimmed(), QStringLiteral("Old run"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit - [user.mdb]"));
+    EXPECT_EQ(Entries(shared), before);
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}

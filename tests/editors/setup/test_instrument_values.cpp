@@ -124,8 +124,10 @@ std::vector<Case> Cases() {
              l[16] = 7000;     // ramp 1 time
              l[17] = 2;        // ramp 2 enable
          },
-         [](const SimParamSet& p) { return Numbers(p.layers[45].data(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                                                         19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}); },
+         [](const SimParamSet& p) {
+             return Numbers(p.layers[45].data(), {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                                  18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35});
+         },
          [](SimParamSet& p) { p.layers[45] = SimParamSet().layers[45]; },
          [](Driven& d) {
              editor_test::MakeChain(1, QStringLiteral("45"));  // process 1 has the slot
@@ -136,9 +138,20 @@ std::vector<Case> Cases() {
              d.ok = f->cmdOK;
              d.grids = {[f] { return f->grdLayer1; }, [f] { return f->grdLayer2; }, [f] { return f->grdLayer3; }};
          },
-         {{0, 0, 0, "1234.5"}, {0, 2, 0, "2:00:00"}, {0, 4, 0, "2"}, {0, 6, 0, "2"}, {0, 9, 0, "5"},
-          {1, 0, 0, "100.0"}, {1, 1, 0, "100.0"}, {1, 2, 0, "150.0"}, {1, 3, 0, "500"}, {1, 4, 0, "120.0"},
-          {1, 7, 0, "0.0"}, {1, 8, 0, "0.0"}, {2, 3, 0, "1:56:40"}, {2, 4, 0, "2"}},
+         {{0, 0, 0, "1234.5"},
+          {0, 2, 0, "2:00:00"},
+          {0, 4, 0, "2"},
+          {0, 6, 0, "2"},
+          {0, 9, 0, "5"},
+          {1, 0, 0, "100.0"},
+          {1, 1, 0, "100.0"},
+          {1, 2, 0, "150.0"},
+          {1, 3, 0, "500"},
+          {1, 4, 0, "120.0"},
+          {1, 7, 0, "0.0"},
+          {1, 8, 0, "0.0"},
+          {2, 3, 0, "1:56:40"},
+          {2, 4, 0, "2"}},
          {0}},
         {"film editor",
          [](SimParamSet& p) {
@@ -173,8 +186,18 @@ std::vector<Case> Cases() {
              d.ok = f->cmdOK;
              d.grids = {[f] { return f->grdFilm; }, [f] { return f->grdA3; }, [f] { return f->grdA5; }};
          },
-         {{0, 0, 0, "1000"}, {0, 1, 0, "200.5"}, {0, 3, 0, "400"}, {0, 4, 0, "21"}, {0, 7, 0, "10"}, {0, 9, 0, "2:00:00"},
-          {0, 10, 0, "150.0"}, {0, 12, 0, "5"}, {1, 0, 0, "150.0"}, {1, 1, 0, "1:56:40"}, {2, 4, 0, "9"}, {2, 6, 0, "6"}},
+         {{0, 0, 0, "1000"},
+          {0, 1, 0, "200.5"},
+          {0, 3, 0, "400"},
+          {0, 4, 0, "21"},
+          {0, 7, 0, "10"},
+          {0, 9, 0, "2:00:00"},
+          {0, 10, 0, "150.0"},
+          {0, 12, 0, "5"},
+          {1, 0, 0, "150.0"},
+          {1, 1, 0, "1:56:40"},
+          {2, 4, 0, "9"},
+          {2, 6, 0, "6"}},
          {2}},
         {"sensor editor",
          [](SimParamSet& p) {
@@ -246,8 +269,14 @@ std::vector<Case> Cases() {
                             return f->grdInputs;
                         }};
          },
-         {{0, 1, frmIO::ReName, "Pump_Valve"}, {0, 1, frmIO::ReType, "2"}, {0, 1, frmIO::ReTime, "5.0"},
-          {0, 3, frmIO::RePulse, "4"}, {0, 3, frmIO::RePin, "20"}, {1, 2, frmIO::InLevel, "-1"}, {1, 4, frmIO::InPin, "20"}},
+         // A Type or Level other than 0 is on: "NC", "High" (the value itself stays).
+         {{0, 1, frmIO::ReName, "Pump_Valve"},
+          {0, 1, frmIO::ReType, "NC"},
+          {0, 1, frmIO::ReTime, "5.0"},
+          {0, 3, frmIO::RePulse, "4"},
+          {0, 3, frmIO::RePin, "20"},
+          {1, 2, frmIO::InLevel, "High"},
+          {1, 4, frmIO::InPin, "20"}},
          {4, 5}},
         {"system editor",
          [](SimParamSet& p) {
@@ -258,7 +287,9 @@ std::vector<Case> Cases() {
              p.system[18] = 2;   // password enable 2
              p.system[14] = 3;   // alarm sound 3
          },
-         [](const SimParamSet& p) { return Numbers(p.system.data(), {1, 2, 5, 6, 7, 14, 15, 16, 17, 18, 19}); },
+         [](const SimParamSet& p) {
+             return Numbers(p.system.data(), {1, 2, 5, 6, 7, 14, 15, 16, 17, 18, 19});
+         },
          [](SimParamSet& p) { p.system = SimParamSet().system; },
          [](Driven& d) {
              frmSystem* f = Shown(d, std::make_unique<frmSystem>());

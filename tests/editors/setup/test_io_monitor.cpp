@@ -1,11 +1,13 @@
 // The digital I/O editor's live monitor against the simulated instrument on 127.0.0.1: the state
 // queries of every installed pair, the names turning green and red as the instrument switches
 // inputs and relays, black again when "View Status" is cleared (which ends a running tick at the
-// next pair), a failed query keeping its pair's colours, a slow reply never nesting ticks, closing
-// during a tick; and the editor opened from the process editor's Edit menu with the monitor on
-// (screenshot).
+// next pair), a failed query showing its pair as unknown (grey) until it is read again, each state
+// told to a screen reader in words ("on", "off", "unknown") through Qt's accessibility interface,
+// a slow reply never nesting ticks, closing during a tick; and the editor opened from the process
+// editor's Edit menu with the monitor on (screenshot).
 #include "IoTestSupport.h"
 
+#include "common/AccessibleEvents.h"
 #include "common/Artefacts.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/process/RegisterEditors.h"
@@ -28,6 +30,7 @@ namespace {
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
+const QColor kGrey(128, 128, 128);
 
 class IoMonitor : public EditorTest {
 protected:
@@ -49,14 +52,32 @@ protected:
         const int target = sim->countOf(last) + ticks;
         return WaitUntil([&] { return sim->countOf(last) >= target && !io->MonitorTickRunning(); });
     }
-    // The name colours of the monitored rows, "G", "R" or "K" (black) per row.
+    // The name colours of the monitored rows, "G", "R", "U" (grey: unknown) or "K" (black) per row.
     static QString colours(const ParamGrid& g, int rows = 16) {
         QString s;
         for (int r = 0; r < rows; ++r) {
             const QColor c = g.cellColor(r, 0);
-            s += c == kGreen ? QLatin1Char('G') : c == kRed ? QLatin1Char('R') : c == kBlack ? QLatin1Char('K') : QLatin1Char('?');
+            s += c == kGreen   ? QLatin1Char('G')
+                 : c == kRed   ? QLatin1Char('R')
+                 : c == kGrey  ? QLatin1Char('U')
+                 : c == kBlack ? QLatin1Char('K')
+                               : QLatin1Char('?');
         }
         return s;
+    }
+    // A name cell as a screen reader meets it, through the grid's accessibility interface.
+    static QAccessibleInterface* nameCell(ParamGrid& g, int row) {
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&g);
+        return table && table->tableInterface() ? table->tableInterface()->cellAt(row, 1) : nullptr;
+    }
+    // What a screen reader is told of each monitored name besides the name, "|"-joined.
+    static QString words(ParamGrid& g, int rows = 8) {
+        QStringList w;
+        for (int r = 0; r < rows; ++r) {
+            QAccessibleInterface* cell = nameCell(g, r);
+            w << (cell ? cell->text(QAccessible::Description) : QStringLiteral("?"));
+        }
+        return w.join(QLatin1Char('|'));
     }
     std::unique_ptr<frmIO> io;
 };
@@ -135,7 +156,7 @@ TEST_F(IoMonitor, ClearingViewStatusDuringATickEndsTheTickAtTheNextPair) {
     EXPECT_FALSE(WaitUntil([&] { return queries().size() > 1; }, 300));
 }
 
-TEST_F(IoMonitor, AFailedQueryKeepsThatPairsColours) {
+TEST_F(IoMonitor, AFailedQueryShowsThatPairAsUnknownUntilItIsReadAgain) {
     Simulator& s = serve(2);
     SimParamsOf(s).inputs[3].state = 1;
     SimParamsOf(s).relays[3].state = 1;
@@ -143,19 +164,73 @@ TEST_F(IoMonitor, AFailedQueryKeepsThatPairsColours) {
     f.chkMonitor->setChecked(true);
     ASSERT_TRUE(rounds(1));
     ASSERT_EQ(colours(*f.grdInputs, 8), QStringLiteral("RRGRRRRR"));
-    // Pair 3 stops answering properly while the instrument switches it off and input 1 on.
+    ASSERT_EQ(colours(*f.grdRelays, 8), QStringLiteral("RRGRRRRR"));
+    // Pair 3 stops answering properly while the instrument switches it off and input 1 on: its
+    // names no longer show the states read before as if they were live.
     s.setStatusFor(QStringLiteral("GC3?"), 'D');
     SimParamsOf(s).inputs[3].state = 0;
     SimParamsOf(s).relays[3].state = 0;
     SimParamsOf(s).inputs[1].state = 1;
     ASSERT_TRUE(rounds(2));
-    EXPECT_EQ(colours(*f.grdInputs, 8), QStringLiteral("GRGRRRRR"));
-    EXPECT_EQ(colours(*f.grdRelays, 8), QStringLiteral("RRGRRRRR"));
+    EXPECT_EQ(colours(*f.grdInputs, 8), QStringLiteral("GRURRRRR"));
+    EXPECT_EQ(colours(*f.grdRelays, 8), QStringLiteral("RRURRRRR"));
+    // An error letter is an answer: the instrument answers, and the caption says nothing more.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Digital I/O Setup"));
     // Answering again: the pair's colours follow again.
     s.clearFaults();
     ASSERT_TRUE(rounds(1));
     EXPECT_EQ(colours(*f.grdInputs, 8), QStringLiteral("GRRRRRRR"));
     EXPECT_EQ(colours(*f.grdRelays, 8), QStringLiteral("RRRRRRRR"));
+}
+
+TEST_F(IoMonitor, EachNameTellsAScreenReaderItsStateInWords) {
+    test_common::AccessibleEvents events;
+    ASSERT_TRUE(events.listening());
+    Simulator& s = serve(2);
+    SimParamsOf(s).inputs[1].state = 1;
+    SimParamsOf(s).relays[2].state = 1;
+    InputList[1].Name = "Door_Sw";
+    frmIO& f = open();
+    // Not monitored: the name alone, no state.
+    EXPECT_EQ(words(*f.grdInputs), QStringLiteral("|||||||"));
+    QTest::mouseClick(f.chkMonitor, Qt::LeftButton);
+    ASSERT_TRUE(f.chkMonitor->isChecked());
+    ASSERT_TRUE(rounds(1));
+    EXPECT_EQ(words(*f.grdInputs), QStringLiteral("on|off|off|off|off|off|off|off"));
+    EXPECT_EQ(words(*f.grdRelays), QStringLiteral("off|on|off|off|off|off|off|off"));
+    // The name is what it was: the row and the name shown.
+    ASSERT_NE(nameCell(*f.grdInputs, 0), nullptr);
+    EXPECT_EQ(nameCell(*f.grdInputs, 0)->text(QAccessible::Name), QStringLiteral("Input 1, Name: Door_Sw"));
+    // Rows past the installed pairs are not monitored.
+    EXPECT_EQ(nameCell(*f.grdInputs, 8)->text(QAccessible::Description), QString());
+
+    // A round that changes nothing tells nothing; a state that changes is told for its grid.
+    const auto toldFor = [&](ParamGrid& g) { return events.count(&g, QAccessible::DescriptionChanged); };
+    ASSERT_TRUE(rounds(1));
+    int inputsTold = toldFor(*f.grdInputs);
+    const int relaysTold = toldFor(*f.grdRelays);
+    ASSERT_TRUE(rounds(2));
+    EXPECT_EQ(toldFor(*f.grdInputs), inputsTold);
+    EXPECT_EQ(toldFor(*f.grdRelays), relaysTold);
+    SimParamsOf(s).inputs[1].state = 0;
+    ASSERT_TRUE(rounds(1));
+    EXPECT_EQ(words(*f.grdInputs), QStringLiteral("off|off|off|off|off|off|off|off"));
+    EXPECT_EQ(toldFor(*f.grdInputs), inputsTold + 1);
+    EXPECT_EQ(toldFor(*f.grdRelays), relaysTold);
+    inputsTold = toldFor(*f.grdInputs);
+
+    // A pair whose query fails is unknown, in words as in colour.
+    s.setStatusFor(QStringLiteral("GC2?"), 'D');
+    ASSERT_TRUE(rounds(1));
+    EXPECT_EQ(words(*f.grdInputs), QStringLiteral("off|unknown|off|off|off|off|off|off"));
+    EXPECT_EQ(words(*f.grdRelays), QStringLiteral("off|unknown|off|off|off|off|off|off"));
+    EXPECT_EQ(toldFor(*f.grdInputs), inputsTold + 1);
+
+    // View Status cleared: black names, no state.
+    QTest::mouseClick(f.chkMonitor, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !f.MonitorTickRunning(); }));
+    EXPECT_EQ(words(*f.grdInputs), QStringLiteral("|||||||"));
+    EXPECT_EQ(words(*f.grdRelays), QStringLiteral("|||||||"));
 }
 
 TEST_F(IoMonitor, ASlowReplyNeverNestsTicks) {

@@ -4,6 +4,7 @@
 // by hand while a download waits for a late reply.
 #include "IoTestSupport.h"
 
+#include "editors/grid/CellInput.h"
 #include "editors/grid/ParamGrid.h"
 #include "editors/setup/frmIO.h"
 
@@ -300,4 +301,80 @@ TEST_F(IoWindow, AnEditTriedWhileADownloadWaitsIsNotTakenAndTheInstrumentGetsWha
         for (int n = 1; n <= 8; ++n) ExpectPointHolds(inst.inputs[static_cast<size_t>(n)], InputList[static_cast<size_t>(n)], n);
         EXPECT_EQ(InputList[1].Name.trimmed(), QStringLiteral("Shutter"));
     }
+}
+
+// The instrument holds a Level and a Type other than 0 and 1: the grids show any nonzero Level as
+// "High" and any nonzero Type as "NC", and the values stay as they are: taking the shown state
+// from the list by hand stores nothing new, and the download sends them back unchanged. Picking
+// the other state stores its own value.
+TEST_F(IoWindow, AnyNonzeroLevelShowsHighAndTypeNCAndTheValueStays) {
+    Simulator& s = serve(2);
+    SimParamSet& held = SimParamsOf(s);
+    held.inputs[3].v[2] = 5;
+    held.inputs[4].v[2] = -2;
+    held.relays[2].v[2] = -1;
+    held.relays[5].v[2] = 7;
+    held.inputs[1].v[2] = 0;
+    held.relays[1].v[2] = 0;
+    frmIO& f = open();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.cmdUpLoad, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    ParamGrid& re = *f.grdRelays;
+    EXPECT_EQ(re.cellText(0, frmIO::ReType), QStringLiteral("NO"));
+    EXPECT_EQ(re.cellText(1, frmIO::ReType), QStringLiteral("NC"));
+    EXPECT_EQ(re.cellText(4, frmIO::ReType), QStringLiteral("NC"));
+    EXPECT_EQ(f.Working.relays[2].Type, -1);
+
+    // The relay's shown state picked from its list by hand (its list opens with nothing
+    // selected; "NC" is its last item): the value stays.
+    const auto settled = [&](ParamGrid& g) { return !g.editing() && !QApplication::activePopupWidget(); };
+    cell_input::ClickCell(&re, 1, frmIO::ReType);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return cell_input::ListPopupShown(&re); }, 2000));
+    cell_input::PressKey(Qt::Key_End);
+    cell_input::PressKey(Qt::Key_Return);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return settled(re); }, 2000));
+    EXPECT_EQ(re.cellText(1, frmIO::ReType), QStringLiteral("NC"));
+    EXPECT_EQ(f.Working.relays[2].Type, -1);
+
+    QTest::mouseClick(f.optIO[1], Qt::LeftButton);
+    ParamGrid& in = *f.grdInputs;
+    ASSERT_TRUE(in.isVisible());
+    EXPECT_EQ(in.cellText(0, frmIO::InLevel), QStringLiteral("Low"));
+    EXPECT_EQ(in.cellText(2, frmIO::InLevel), QStringLiteral("High"));
+    EXPECT_EQ(in.cellText(3, frmIO::InLevel), QStringLiteral("High"));
+    cell_input::ClickCell(&in, 2, frmIO::InLevel);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return cell_input::ListPopupShown(&in); }, 2000));
+    cell_input::PressKey(Qt::Key_Return);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return settled(in); }, 2000));
+    EXPECT_EQ(in.cellText(2, frmIO::InLevel), QStringLiteral("High"));
+    EXPECT_EQ(f.Working.inputs[3].Level, 5);
+    // The other state picked by hand: stored as its own value.
+    cell_input::ClickCell(&in, 3, frmIO::InLevel);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return cell_input::ListPopupShown(&in); }, 2000));
+    cell_input::PressKey(Qt::Key_Up);
+    cell_input::PressKey(Qt::Key_Return);
+    ASSERT_TRUE(test_common::RunEventsUntil([&] { return settled(in); }, 2000));
+    EXPECT_EQ(in.cellText(3, frmIO::InLevel), QStringLiteral("Low"));
+    EXPECT_EQ(f.Working.inputs[4].Level, 0);
+
+    // Download ->: the instrument gets back what it held, but for the state the user changed.
+    s.clearLog();
+    QTest::mouseClick(f.cmdDnLoad, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_EQ(held.inputs[3].v[2], 5);
+    EXPECT_EQ(held.inputs[4].v[2], 0);
+    EXPECT_EQ(held.relays[2].v[2], -1);
+    EXPECT_EQ(held.relays[5].v[2], 7);
+    EXPECT_TRUE(s.commandLog().filter(QStringLiteral("GA3 1,")).value(0).contains(QStringLiteral(" 2,5 ")))
+        << s.commandLog().join(" | ").toStdString();
+
+    // OK keeps the values in the program's tables.
+    QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(InputList[3].Level, 5);
+    EXPECT_EQ(RelayList[2].Type, -1);
+    EXPECT_EQ(RelayList[5].Type, 7);
 }

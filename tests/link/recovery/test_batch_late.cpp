@@ -187,9 +187,13 @@ TEST_P(LateInEachGroup, CostsThatGroupAloneUnlessTheLinkDrops) {
     EXPECT_EQ(late.made.size(), 9) << Joined(late.made);   // all but the group of nothing
     const QString t = QStringLiteral("\r\nTimeout");
     if (upload()) {
-        EXPECT_EQ(boxes, (QStringList{error + "Process 1" + t, error + "Film 1" + t, error + "Material 1" + t,
-                                      error + "Relay 1" + t, error + "Input 1" + t, error + "Sensor 1" + t,
-                                      error + "Source 1" + t, error + "Logic Statement 1" + t, error + "System Setup" + t}));
+        EXPECT_EQ(boxes, (QStringList{
+                             error + "Process 1" + t, error + "Film 1" + t, error + "Material 1" + t,
+                             error + "Relay 1" + t, error + "Input 1" + t, error + "Sensor 1" + t,
+                             error + "Source 1" + t, error + "Logic Statement 1" + t, error + "System Setup" + t,
+                             QStringLiteral("Not read: Processes, Films, Materials, Relays, Inputs, Sensors, Sources, "
+                                            "Logic Statements, System Setup.\r\nThe editor holds no instrument "
+                                            "values for them: a download leaves them out.")}));
     } else {
         EXPECT_EQ(boxes, (QStringList{error + "Process 1" + t, error + "Film 1" + t,
                                       QStringLiteral("Material         material name download failed.  Retry?"),
@@ -345,7 +349,10 @@ TEST_F(AtProgramTimes, TcpAMaterialRead5sLateCostsTheMaterialsAloneInTheWholeUpl
     BatchRunner runner(unsaved);
     EXPECT_FALSE(runner.UploadAll());
     ASSERT_NO_FATAL_FAILURE(expectClosedOnceBack(5000));
-    EXPECT_EQ(dialogs.boxTexts(), QStringList{QStringLiteral("Instrument Read Error: Material 7\r\nTimeout")});
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList{QStringLiteral("Instrument Read Error: Material 7\r\nTimeout"),
+                           QStringLiteral("Not read: Materials 7 to 100.\r\nThe editor holds no "
+                                          "instrument values for them: a download leaves them out.")}));
     EXPECT_EQ(expectEveryBatchClosed(arrivals.list, 5000 - kTimeoutMs + kReplyTimeoutMs), 10);
     // Between the late read and the "XSTOP" of its batch nothing but probes, a second apart.
     const QStringList log = s.commandLog();
