@@ -283,7 +283,9 @@ TEST_P(AnsweringWindows, ASendThatTimesOutInCommSetupMakesTheCaptionSayNotAnswer
     // off line, with no box (no connect gave the instrument up).
     ASSERT_TRUE(WaitFor([&] { return w.windowTitle() == kOffLine; }, 30000)) << w.windowTitle().toStdString();
     EXPECT_EQ(captions.texts, (QStringList{kNotAnswering, kOffLine}));
-    if (captions.at.size() == 2) EXPECT_EQ(captions.at[1] - captions.at[0], kDropBoundMs);
+    if (captions.at.size() == 2) {
+        EXPECT_EQ(captions.at[1] - captions.at[0], kDropBoundMs);
+    }
     EXPECT_EQ(sim.commandLog(), QStringList{QStringLiteral("V")});
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << Joined(dialogs.boxTexts());
 

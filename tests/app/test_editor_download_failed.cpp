@@ -7,6 +7,7 @@
 // written and that the file was left as it was. A download without a failure still reads back
 // and saves.
 #include "EditorWindowFixture.h"
+#include "TenfoldTimes.h"
 
 #include "common/FileBytes.h"
 #include "instrument/SimParams.h"
@@ -25,12 +26,6 @@ using namespace monitor_test;
 namespace {
 
 using Line = EditorWindowTest::InstrumentLine;
-
-// The link's times shortened tenfold, in the program's proportions (as the recovery tests run
-// them): the reply time-out 200 ms for 2.0 s, and a reply n s late comes n * 100 ms late.
-constexpr int kScale = 10;
-constexpr int kTimeoutMs = kReplyTimeoutMs / kScale;
-constexpr int LateMs(int seconds) { return seconds * 1000 / kScale; }
 
 // The group whose one write goes wrong: the command it goes wrong at, the failure's label, and
 // what the download then leaves unwritten of the group.

@@ -4,7 +4,7 @@
 // one message saying the link dropped and what was not read; closing the editor then does not
 // read the process names through the dead line, one time-out each: the main window is back at
 // once.
-#include "EditorWindowFixture.h"
+#include "EditorLineCut.h"
 
 #include "editors/process/RegisterEditors.h"
 #include "link/LinkLedger.h"
@@ -18,38 +18,7 @@ using namespace monitor_test;
 
 namespace {
 
-// The TCP peer gone, the pseudo-terminal hung up, or a TCP peer that stays connected and falls
-// silent.
-enum class Line { Tcp, Pty, SilentTcp };
-
-class EditorLinkCut : public EditorWindowTest, public ::testing::WithParamInterface<Line> {
-protected:
-    frmMain& startOnLine() { return EditorWindowTest::startOnLine(GetParam() == Line::Pty ? InstrumentLine::Pty : InstrumentLine::Tcp); }
-
-    // The line is cut in place of the answer to the 40th command after the first "XSTART", and
-    // stays cut.
-    void cutInsideTheUpload() {
-        QObject::connect(&sim, &Simulator::commandReceived, &sim, [this](const QString& c) {
-            if (c == QLatin1String("XSTART") && sinceStart_ < 0) sinceStart_ = 0;
-            if (sinceStart_ < 0 || ++sinceStart_ != 41) return;
-            cutAfter_ = c;
-            if (GetParam() == Line::SilentTcp) {
-                sim.addFault(SimFault::NoReply, -1);   // from this very command on
-                return;
-            }
-            sim.addFault(SimFault::NoReply, 1, c);   // applies to this very command
-            QTimer::singleShot(0, &sim, [this] {
-                if (GetParam() == Line::Tcp) sim.stopTcp();
-                else sim.hangUp();
-            });
-        });
-    }
-
-    QString cutAfter_;
-
-private:
-    int sinceStart_ = -1;
-};
+using EditorLinkCut = EditorLineCutTest;
 
 TEST_P(EditorLinkCut, OneMessageSaysTheLinkDroppedAndClosingTheEditorGivesTheWindowBackPromptly) {
     frmMain& w = startOnLine();
@@ -89,9 +58,6 @@ TEST_P(EditorLinkCut, OneMessageSaysTheLinkDroppedAndClosingTheEditorGivesTheWin
     EXPECT_EQ(w.cboProcess->itemText(98), QStringLiteral("99. Process 99"));
 }
 
-INSTANTIATE_TEST_SUITE_P(App, EditorLinkCut, ::testing::Values(Line::Tcp, Line::Pty, Line::SilentTcp),
-                         [](const auto& info) {
-                             return std::string(info.param == Line::Tcp ? "Tcp" : info.param == Line::Pty ? "Pty" : "SilentTcp");
-                         });
+INSTANTIATE_TEST_SUITE_P(App, EditorLinkCut, ::testing::Values(CutLine::Tcp, CutLine::Pty, CutLine::SilentTcp), CutLineName);
 
 }  // namespace

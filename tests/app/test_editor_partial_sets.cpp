@@ -12,6 +12,7 @@
 // - A read-back that fails at the end of a download says that the file was not saved, and the
 //   editor keeps the set it sent, under the caption of its file.
 #include "EditorWindowFixture.h"
+#include "TenfoldTimes.h"
 
 #include "common/FileBytes.h"
 #include "instrument/SimParams.h"
@@ -35,12 +36,6 @@ using namespace monitor_test;
 namespace {
 
 using Line = EditorWindowTest::InstrumentLine;
-
-// The link's times shortened tenfold, as the other editor tests run them: the reply time-out
-// 200 ms for 2.0 s, and a reply n s late comes n * 100 ms late.
-constexpr int kScale = 10;
-constexpr int kTimeoutMs = kReplyTimeoutMs / kScale;
-constexpr int LateMs(int seconds) { return seconds * 1000 / kScale; }
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kOverwrite = QStringLiteral(

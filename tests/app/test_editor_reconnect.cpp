@@ -5,7 +5,7 @@
 // the message, the setup window), not locked out; once the instrument is back the transfer goes
 // through. A connect made while the editor is open neither reads the main window's process list
 // over the editor's set nor starts the polling under it.
-#include "EditorWindowFixture.h"
+#include "EditorLineCut.h"
 
 #include "link/frmComm.h"
 
@@ -21,47 +21,10 @@ using namespace monitor_test;
 
 namespace {
 
-enum class Line { Tcp, Pty, SilentTcp };
-
 const QString kNotFound = QStringLiteral("Instrument not found.\r\nVerify Comm Port and instrument Baud Rate.");
 
-class EditorReconnect : public EditorWindowTest, public ::testing::WithParamInterface<Line> {
+class EditorReconnect : public EditorLineCutTest {
 protected:
-    frmMain& startOnLine() { return EditorWindowTest::startOnLine(GetParam() == Line::Pty ? InstrumentLine::Pty : InstrumentLine::Tcp); }
-
-    // The line is cut in place of the answer to the 40th command after the first "XSTART", and
-    // stays cut until instrumentBack().
-    void cutInsideTheUpload() {
-        QObject::connect(&sim, &Simulator::commandReceived, &sim, [this](const QString& c) {
-            if (c == QLatin1String("XSTART") && sinceStart_ < 0) sinceStart_ = 0;
-            if (sinceStart_ < 0 || ++sinceStart_ != 41) return;
-            if (GetParam() == Line::SilentTcp) {
-                sim.addFault(SimFault::NoReply, -1);   // from this very command on
-                return;
-            }
-            sim.addFault(SimFault::NoReply, 1, c);   // applies to this very command
-            QTimer::singleShot(0, &sim, [this] {
-                if (GetParam() == Line::Tcp) {
-                    port_ = sim.tcpPort();
-                    sim.stopTcp();
-                } else {
-                    // The terminal goes with the instrument: its name leads nowhere (the system
-                    // may give the terminal's number to another one meanwhile).
-                    ptyPath_ = sim.ptyPath();
-                    sim.hangUp();
-                    QFile::remove(ptyPath_);
-                }
-            });
-        });
-    }
-    void instrumentBack() {
-        switch (GetParam()) {
-        case Line::Tcp: ASSERT_TRUE(sim.listenTcp(port_)); break;
-        case Line::Pty: ASSERT_FALSE(sim.openPty(ptyPath_).isEmpty()); break;
-        case Line::SilentTcp: sim.clearFaults(); break;
-        }
-    }
-
     // Download -> with only the processes chosen.
     void downloadProcesses() {
         frmProcess* f = ProcessForm();
@@ -69,11 +32,6 @@ protected:
         ASSERT_TRUE(f->cmdDownload->isEnabled());
         QTest::mouseClick(f->cmdDownload, Qt::LeftButton);
     }
-
-private:
-    int sinceStart_ = -1;
-    quint16 port_ = 0;
-    QString ptyPath_;
 };
 
 TEST_P(EditorReconnect, TheNextTransferConnectsAgainInsteadOfFindingTheBatchLocked) {
@@ -143,9 +101,6 @@ TEST_P(EditorReconnect, TheNextTransferConnectsAgainInsteadOfFindingTheBatchLock
     EXPECT_EQ(w.cboProcess->count(), 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(App, EditorReconnect, ::testing::Values(Line::Tcp, Line::Pty, Line::SilentTcp),
-                         [](const auto& info) {
-                             return std::string(info.param == Line::Tcp ? "Tcp" : info.param == Line::Pty ? "Pty" : "SilentTcp");
-                         });
+INSTANTIATE_TEST_SUITE_P(App, EditorReconnect, ::testing::Values(CutLine::Tcp, CutLine::Pty, CutLine::SilentTcp), CutLineName);
 
 }  // namespace

@@ -97,9 +97,10 @@ public:
     void expectCleanEnd(bool boxesAnswered = false) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        if (!boxesAnswered)
+        if (!boxesAnswered) {
             for (const QString& line : titles())
                 EXPECT_FALSE(line.startsWith(QLatin1String("box: "))) << line.toStdString();
+        }
         const QString saved = QString::fromLatin1(ReadFileBytes(ini()));
         EXPECT_TRUE(saved.contains(QStringLiteral("[DataLog]"))) << saved.toStdString();
         EXPECT_TRUE(saved.contains(QStringLiteral("EPort=%1").arg(sim.tcpPort()))) << saved.toStdString();

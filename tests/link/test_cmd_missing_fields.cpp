@@ -105,7 +105,9 @@ TEST_F(CmdMissingFields, EveryReadStoresNothingAndFails) {
         answer(QString::fromLatin1(c.group), 'A', data);
         EXPECT_EQ(c.read(), c.expected);
         // The run status read fails as -1; every other read's outcome shows as "Bad Data".
-        if (c.expected != -1) EXPECT_EQ(str(Comm_ErrorText(c.expected)), "Bad Data");
+        if (c.expected != -1) {
+            EXPECT_EQ(str(Comm_ErrorText(c.expected)), "Bad Data");
+        }
         EXPECT_TRUE(ModelImage{} == before) << "the read stored something";
         EXPECT_EQ(g_inputState, 7);
         EXPECT_EQ(g_relayState, 8);

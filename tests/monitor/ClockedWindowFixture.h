@@ -6,6 +6,7 @@
 // machine. The waits of the tests themselves are bounds of real time against a hang.
 #include "MainWindowFixture.h"
 #include "SimulatedLine.h"
+#include "monitor/ClockPollClock.h"
 
 #include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
@@ -36,24 +37,6 @@ inline const QString kNotFound = QStringLiteral("Instrument not found.\r\nVerify
 // Real time, far more than any of these cases needs.
 constexpr int kGuardMs = 60000;
 
-// The polling loop's tick source on the link's clock.
-class LinkPollClock final : public PollClock {
-public:
-    LinkPollClock(LinkClock& clock, std::function<void()> tick) : timer_(clock, std::move(tick)) {}
-    int period() const override { return period_; }
-    void setPeriod(int ms) override {
-        period_ = ms;
-        if (timer_.isActive()) timer_.start(ms);
-    }
-    bool isRunning() const override { return timer_.isActive(); }
-    void start() override { timer_.start(period_); }
-    void stop() override { timer_.stop(); }
-
-private:
-    ClockTimer timer_;
-    int period_ = PollingController::kDefaultPeriodMs;
-};
-
 class ClockedWindowTest : public MainWindowTest, public ::testing::WithParamInterface<Line> {
 protected:
     void SetUp() override {
@@ -61,14 +44,7 @@ protected:
         Comm_UseClock(&clock);
         sim.useClock(&clock);
         SimUseTestClock(sim);
-        // Process 1: one layer that deposits on output 1 until told otherwise.
-        SimParamSet& p = SimParamsOf(sim);
-        p.processes[1].items[2] = 1;
-        p.processes[1].items[3] = 1;
-        p.processes[1].items[4] = 1;
-        p.layers[1][1] = 50;
-        p.layers[1][2] = 0;
-        p.layers[1][24] = 0;
+        DepositOnOutput1(sim);
         QObject::connect(&sim, &Simulator::commandReceived, [this](const QString& c) { commands << c; });
         // A new pseudo-terminal counts its bytes from nothing.
         QObject::connect(&sim, &Simulator::connectionChanged, &sim, [this] { markPtyBase(); });
@@ -95,7 +71,7 @@ protected:
         frmMain& w = open();
         afterOpen(w);
         markPtyBase();
-        poll = std::make_unique<LinkPollClock>(clock, [this, &w] {
+        poll = std::make_unique<ClockPollClock>(clock, [this, &w] {
             SimAdvance(sim, PollingController::kDefaultPeriodMs / 1000.0);
             w.tmrUpdate_Timer();
         });
@@ -184,7 +160,7 @@ protected:
     ManualLinkClock clock{[this] { return everyByteRead(); }};
     Simulator sim;
     QStringList commands;
-    std::unique_ptr<LinkPollClock> poll;
+    std::unique_ptr<ClockPollClock> poll;
     qint64 ptyInBase_ = 0;
     qint64 ptyOutBase_ = 0;
     bool holdClock_ = false;

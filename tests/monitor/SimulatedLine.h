@@ -2,6 +2,7 @@
 // The line to the simulated instrument for a main-window test: TCP loopback, or a pseudo-terminal
 // in the program folder that the per-user store names as COM1 (at 115200 baud), and the settings
 // file text that names it with the search at start, so the window comes up on line, polling.
+#include "instrument/SimParams.h"
 #include "instrument/Simulator.h"
 #include "platform/UserSettings.h"
 
@@ -10,6 +11,18 @@
 #include <gtest/gtest.h>
 
 namespace monitor_test {
+
+// Process 1 of the simulated instrument: one layer that deposits on output 1 at 5.0 A/s until
+// told otherwise.
+inline void DepositOnOutput1(Simulator& sim) {
+    SimParamSet& p = SimParamsOf(sim);
+    p.processes[1].items[2] = 1;
+    p.processes[1].items[3] = 1;
+    p.processes[1].items[4] = 1;
+    p.layers[1][1] = 50;
+    p.layers[1][2] = 0;
+    p.layers[1][24] = 0;
+}
 
 // Opens the line and gives the settings file's text for it.
 inline QString OpenSimulatedLine(Simulator& sim, bool pty, const QTemporaryDir& programDir) {

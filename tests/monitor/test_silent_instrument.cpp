@@ -41,14 +41,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         SimUseTestClock(sim);
-        // Process 1: one layer that deposits on output 1 at 5.0 A/s until told otherwise.
-        SimParamSet& p = SimParamsOf(sim);
-        p.processes[1].items[2] = 1;
-        p.processes[1].items[3] = 1;
-        p.processes[1].items[4] = 1;
-        p.layers[1][1] = 50;
-        p.layers[1][2] = 0;
-        p.layers[1][24] = 0;
+        DepositOnOutput1(sim);
         QObject::connect(&sim, &Simulator::commandReceived, [this](const QString& c) {
             commands << c;
             // The instrument stops answering at the first command after the fault was set.

@@ -318,7 +318,9 @@ void expectEditorColumns(const RecordTable<Rec>& t, const Rec& shown, const Para
         ASSERT_GE(column, 0);
         const CellRule& rule = g.rule(0, column);
         EXPECT_EQ(rule.toolTip, QString::fromLatin1(c.edit.tip));
-        if (rule.member) EXPECT_EQ(rule.member.get(), c.ref(copy).number());
+        if (rule.member) {
+            EXPECT_EQ(rule.member.get(), c.ref(copy).number());
+        }
     }
     EXPECT_EQ(rows, g.dataColumns());
 }

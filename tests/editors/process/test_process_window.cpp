@@ -284,7 +284,9 @@ TEST_F(ProcessWindow, WithoutAFileSaveAsksForANameAndMakesNoFileUnasked) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Edit - []"));
         EXPECT_TRUE(CurrentDbPath.isEmpty());
         ASSERT_EQ(dialogs.fileDialogs.size(), 1);
-        if (!byKeys) EXPECT_TRUE(test_common::SaveScreenshot(f, QStringLiteral("process_editor_without_a_file.png")));
+        if (!byKeys) {
+            EXPECT_TRUE(test_common::SaveScreenshot(f, QStringLiteral("process_editor_without_a_file.png")));
+        }
 
         ProcessList[4].Name = "Kept";
         dialogs.fileAnswers << std::nullopt;

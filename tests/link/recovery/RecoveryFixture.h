@@ -16,6 +16,7 @@
 #include "editors/process/FilmTransfer.h"
 #include "instrument/SimParams.h"
 #include "link/CmdSet.h"
+#include "monitor/ClockPollClock.h"
 #include "monitor/PollingController.h"
 #include "params/Model.h"
 
@@ -77,28 +78,10 @@ public:
     void showAnswering(bool) override {}
 };
 
-// The polling loop's tick source on a link clock: the test's own, like the link's.
-class ClockPollClock final : public PollClock {
-public:
-    ClockPollClock(LinkClock& clock, std::function<void()> tick) : timer_(clock, std::move(tick)) {}
-    int period() const override { return period_; }
-    void setPeriod(int ms) override {
-        period_ = ms;
-        if (timer_.isActive()) timer_.start(ms);
-    }
-    bool isRunning() const override { return timer_.isActive(); }
-    void start() override { timer_.start(period_); }
-    void stop() override { timer_.stop(); }
-
-private:
-    ClockTimer timer_;
-    int period_ = kPollMs;
-};
-
 // The program's polling loop, ticked at the shortened period on the link's clock.
 class Polling {
 public:
-    explicit Polling(LinkClock& clock) : clock_(clock, [this] { loop_.tick(); }), loop_(view, clock_, kPollMs) {
+    explicit Polling(LinkClock& clock) : clock_(clock, [this] { loop_.tick(); }, kPollMs), loop_(view, clock_, kPollMs) {
         clock_.start();
     }
     // Stops the ticks and lets a tick still waiting for its reply end.
