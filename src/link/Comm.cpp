@@ -27,6 +27,25 @@ uint64_t ExchangeInProgress() {
 
 void NoteResend(uint64_t interrupted, const QString& command) { Ledger().noteResend(interrupted, command); }
 
+QString OpText(LinkOp op) {
+    switch (op) {
+    case LinkOp::Probe:
+    case LinkOp::Identify: return QStringLiteral("@");
+    case LinkOp::Channels: return QStringLiteral("J");
+    case LinkOp::BatchBegin: return QStringLiteral("XSTART");
+    case LinkOp::BatchEnd: return QStringLiteral("XSTOP");
+    case LinkOp::Command: break;
+    }
+    return QString();
+}
+
+// A typed "@" is the identification; the probes the link sends on its own come by name.
+LinkOp OpOf(const QString& command) {
+    for (const LinkOp op : {LinkOp::Identify, LinkOp::Channels, LinkOp::BatchBegin, LinkOp::BatchEnd})
+        if (command == OpText(op)) return op;
+    return LinkOp::Command;
+}
+
 int ProbeGapMs() { return std::max(1, CommLink().ReplyTimeoutMs / kProbeGapShare); }
 
 int16_t Comm_StatusOfLetter(char letter) {
@@ -211,12 +230,13 @@ int ProbeWaitMs(int wantedMs) {
 }
 
 // One frame out and its reply in, under the lock its caller has taken; its wait lasts more than
-// waitMs.
-QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
+// waitMs. `command` is the text of `op`, or the command's own text for a Command.
+QString RunExchange(LinkOp op, const QString& command, ReplyShape shape, int waitMs) {
     LinkLedger& ledger = Ledger();
     // Its wait lasts while the status is 9, also after a probe before it left its own outcome.
     CommLink().CommStatus = COMM_BUSY;
     CommLink().CurrentCommand = command;
+    CommLink().CurrentOp = op;
     const LinkLedger::Turn turn = ledger.begin(command, shape);
     const QByteArray frame = Comm_BuildFrame(command, CommSettings.CheckSum > 0);
     CommLink().LastFrame = BytesToText(frame);
@@ -234,7 +254,7 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
     }
     const bool probe = shape == ReplyShape::Probe;
     if (probe) ledger.probeSent(sent);
-    if (sent && command == QLatin1String("XSTART")) ledger.batchStarted(CurrentLine());
+    if (sent && op == LinkOp::BatchBegin) ledger.batchStarted(CurrentLine());
     QString reply;
     if (probe) {
         if (!AwaitProbe()) CommLink().CommStatus = COMM_TIMEOUT;
@@ -261,13 +281,17 @@ QString RunExchange(const QString& command, ReplyShape shape, int waitMs) {
         // A frame came that was not this command's: the link is not sure whose the next one is.
         after.oweReply(CurrentLine());
     }
-    if (command == QLatin1String("XSTOP"))
+    if (op == LinkOp::BatchEnd)
         after.stopExchanged(status != COMM_TIMEOUT && status != COMM_BUSY && status != COMM_IDENTIFYING,
                             sent && timedOut && !owedBefore);
     CommLink().CurrentCommand.clear();
+    CommLink().CurrentOp = LinkOp::Command;
     KeepWatch();
     return reply;
 }
+
+// One of the link's own operations, sent from inside the link.
+QString RunExchange(LinkOp op, ReplyShape shape, int waitMs) { return RunExchange(op, OpText(op), shape, waitMs); }
 
 // Probes until the link knows that the next frame to come answers the next command; true when it
 // does. Outside a batch one probe and its reply time-out. Inside one (patient) a probe every
@@ -279,28 +303,28 @@ bool ProbeUntilInStep(bool patient) {
     LinkLedger& ledger = Ledger();
     const int timeout = CommLink().ReplyTimeoutMs;
     if (ledger.dropped(timeout)) {
-        if (ledger.probeDue(timeout)) RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
+        if (ledger.probeDue(timeout)) RunExchange(LinkOp::Probe, ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     if (!patient) {
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(timeout));
+        RunExchange(LinkOp::Probe, ReplyShape::Probe, ProbeWaitMs(timeout));
         return !Ledger().replyOwed();
     }
     while (Ledger().replyOwed() && !Ledger().dropped(timeout) && !Ledger().shuttingDown())
-        RunExchange(QStringLiteral("@"), ReplyShape::Probe, ProbeWaitMs(ProbeGapMs()));
+        RunExchange(LinkOp::Probe, ReplyShape::Probe, ProbeWaitMs(ProbeGapMs()));
     return !Ledger().replyOwed();
 }
 
 // Before a command goes out: the link must know that the next frame to come answers it, and a
 // batch that a dropped link left open is closed first. False (the command stays unsent, status
 // 1, or 9 when the program began to end meanwhile) when the instrument does not answer.
-bool CatchUp(const QString& command) {
+bool CatchUp(LinkOp op) {
     const auto ending = [] {
         if (!Ledger().shuttingDown()) return false;
         CommLink().CommStatus = COMM_BUSY;   // the program is ending: this command stays unsent
         return true;
     };
-    if (Ledger().replyOwed() && command != QLatin1String("@")) {
+    if (Ledger().replyOwed() && op != LinkOp::Probe && op != LinkOp::Identify) {
         ProbeUntilInStep(Ledger().batchOpen());
         if (ending()) return false;
         if (Ledger().replyOwed()) {
@@ -308,8 +332,8 @@ bool CatchUp(const QString& command) {
             return false;
         }
     }
-    if (Ledger().stopOwed() && !Ledger().replyOwed() && command != QLatin1String("XSTOP")) {
-        RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any, CommLink().ReplyTimeoutMs);
+    if (Ledger().stopOwed() && !Ledger().replyOwed() && op != LinkOp::BatchEnd) {
+        RunExchange(LinkOp::BatchEnd, ReplyShape::Any, CommLink().ReplyTimeoutMs);
         if (ending()) return false;
         if (Ledger().stopOwed()) {
             if (CommLink().CommStatus == COMM_BUSY) CommLink().CommStatus = COMM_TIMEOUT;
@@ -320,9 +344,10 @@ bool CatchUp(const QString& command) {
     return true;
 }
 
-ReplyShape ShapeOf(const QString& command, ReplyShape asked = ReplyShape::Any) {
-    if (command == QLatin1String("@")) return Ledger().replyOwed() ? ReplyShape::Probe : ReplyShape::Identification;
-    if (command == QLatin1String("J")) return ReplyShape::Channels;
+ReplyShape ShapeOf(LinkOp op, ReplyShape asked = ReplyShape::Any) {
+    if (op == LinkOp::Probe) return ReplyShape::Probe;
+    if (op == LinkOp::Identify) return Ledger().replyOwed() ? ReplyShape::Probe : ReplyShape::Identification;
+    if (op == LinkOp::Channels) return ReplyShape::Channels;
     return asked == ReplyShape::Query || asked == ReplyShape::Value ? asked : ReplyShape::Any;
 }
 
@@ -332,11 +357,8 @@ ReplyShape ShapeOf(const QString& command, ReplyShape asked = ReplyShape::Any) {
 // watches on its own (link/LinkWatch.h).
 void KeepWatch() { TheLink().watch().keep(); }
 
-}  // namespace
-
-QString Comm_SendCommand(const QString& command) { return Comm_SendCommand(command, ReplyShape::Any); }
-
-QString Comm_SendCommand(const QString& command, ReplyShape shape) {
+// Comm_SendCommand of `command`, the text of `op` (or the command's own text for a Command).
+QString SendExchange(LinkOp op, const QString& command, ReplyShape shape) {
     if (CommLink().CommStatus == COMM_BUSY) return QString();   // another exchange waits for its reply
     if (Ledger().shuttingDown() && !Ledger().shutdownSend()) {
         // The program is ending: nothing more goes to the instrument.
@@ -355,10 +377,20 @@ QString Comm_SendCommand(const QString& command, ReplyShape shape) {
     }
     const Link::Exchange running(TheLink());
     NoteLine();
-    if (!Ledger().shuttingDown() && !CatchUp(command)) return QString();
-    const ReplyShape expected = ShapeOf(command, shape);
+    if (!Ledger().shuttingDown() && !CatchUp(op)) return QString();
+    const ReplyShape expected = ShapeOf(op, shape);
     const int timeout = CommLink().ReplyTimeoutMs;
-    return RunExchange(command, expected, expected == ReplyShape::Probe ? ProbeWaitMs(timeout) : timeout);
+    return RunExchange(op, command, expected, expected == ReplyShape::Probe ? ProbeWaitMs(timeout) : timeout);
+}
+
+}  // namespace
+
+QString SendOperation(LinkOp op) { return SendExchange(op, OpText(op), ReplyShape::Any); }
+
+QString Comm_SendCommand(const QString& command) { return Comm_SendCommand(command, ReplyShape::Any); }
+
+QString Comm_SendCommand(const QString& command, ReplyShape shape) {
+    return SendExchange(OpOf(command), command, shape);
 }
 
 QString Comm_GetReply() {
@@ -377,14 +409,14 @@ int16_t Comm_BeginBatch() {
     // A busy link refuses the batch: its "XSTART" does not go out, and the status stays the
     // exchange's that holds the link.
     if (TheLink().busy()) return COMM_BUSY;
-    Comm_SendCommand(QStringLiteral("XSTART"));
+    SendOperation(LinkOp::BatchBegin);
     return CommLink().CommStatus;
 }
 
 int16_t Comm_EndBatch() {
     NoteLine();
     if (!Ledger().batchOpen()) return CommLink().CommStatus;   // no "XSTART" went out: nothing to close
-    Comm_SendCommand(QStringLiteral("XSTOP"));
+    SendOperation(LinkOp::BatchEnd);
     // Not sent (the instrument did not answer the probes, or another exchange held the link):
     // owed all the same.
     Ledger().oweStop();
@@ -402,7 +434,7 @@ bool Comm_BatchDropped() {
         const Link::Exchange running(TheLink());
         if (Ledger().replyOwed()) ProbeUntilInStep(true);
         if (!Ledger().replyOwed() && Ledger().stopOwed() && !Ledger().shuttingDown())
-            RunExchange(QStringLiteral("XSTOP"), ReplyShape::Any, CommLink().ReplyTimeoutMs);
+            RunExchange(LinkOp::BatchEnd, ReplyShape::Any, CommLink().ReplyTimeoutMs);
     }
     if (CommLink().CommStatus == COMM_BUSY) CommLink().CommStatus = COMM_TIMEOUT;
     if (Ledger().replyOwed()) {
@@ -421,7 +453,7 @@ void Comm_Shutdown() {
     // The exchange whose reply is awaited (somewhere below on the stack) is finished here: the
     // wait it runs in may never get control back before the program ends.
     if (CommLink().CommStatus == COMM_BUSY && ExchangeInProgress() != 0) {
-        const bool stop = CommLink().CurrentCommand == QLatin1String("XSTOP");
+        const bool stop = CommLink().CurrentOp == LinkOp::BatchEnd;
         if (!AwaitReply()) CommLink().CommStatus = COMM_TIMEOUT;
         // An answered "XSTOP" has closed its batch, whether or not its own exchange gets control
         // back to say so: the batch gets no second one.
@@ -434,7 +466,7 @@ void Comm_Shutdown() {
     if (Ledger().batchOpen()) {
         // The instrument is not left locked by a batch that the end cut short.
         Ledger().allowShutdownSend(true);
-        Comm_SendCommand(QStringLiteral("XSTOP"));
+        SendOperation(LinkOp::BatchEnd);
         Ledger().allowShutdownSend(false);
     }
 }

@@ -46,6 +46,14 @@ inline constexpr int kEthernetConnectWaitMs = 1000;   // the Ethernet connect wa
 // lost. A parameter read that met another command's frame waits as long for its own.
 inline constexpr int kProbeQuietShare = 10;
 
+// ---- The link's own operations --------------------------------------------------------------
+
+// The commands the link itself knows among all it sends: the probe and the identification (both
+// "@": the identification is the probe while a reply is owed), the channel count ("J") and the
+// batch bracket ("XSTART", "XSTOP"); any other text is a Command. A typed text is told apart once,
+// where it enters the link (Comm_SendCommand); inside the link they go by these names.
+enum class LinkOp : uint8_t { Command, Probe, Identify, Channels, BatchBegin, BatchEnd };
+
 // ---- Link state (one instance for the program) ---------------------------------------------
 
 // What the rest of the program reads of the link, with the names the system gives it, and what
@@ -55,6 +63,7 @@ inline constexpr int kProbeQuietShare = 10;
 struct LinkState {
     int16_t CommStatus = 0;
     QString CurrentCommand;      // text of the exchange in progress, "" between exchanges
+    LinkOp CurrentOp = LinkOp::Command;   // its operation, Command between exchanges
     QString LastFrame;           // the last command frame sent, as characters
     QString ReplyText;           // data of the last good reply
     bool Online = false;

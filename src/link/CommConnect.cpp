@@ -46,7 +46,7 @@ bool Comm_Connect() {
     if (!CommLink().CurrentCommand.isEmpty()) {
         // The exchange this connect interrupts may still be answered, ahead of the identification.
         Ledger().oweReply(CurrentLine());
-        if (CommLink().CurrentCommand != QLatin1String("@")) {
+        if (CommLink().CurrentOp != LinkOp::Probe && CommLink().CurrentOp != LinkOp::Identify) {
             CommLink().SavedCommand = CommLink().CurrentCommand;
             interrupted = ExchangeInProgress();
         }
@@ -66,7 +66,7 @@ bool Comm_Connect() {
         // With a reply owed, the identification is the probe: it takes only the identification
         // known, and drops what comes before it.
         const bool owed = Ledger().replyOwed();
-        Comm_SendCommand(QStringLiteral("@"));
+        SendOperation(LinkOp::Identify);
         if (CommLink().CommStatus == COMM_TIMEOUT && wasOnline && owed && !LinkDropped()) {
             // The instrument owes answers and the drop bound has not passed since the link lost
             // track: it may still answer. The link stays on line with status 1, so the next poll
@@ -94,7 +94,7 @@ bool Comm_Connect() {
                 MainWindowSide().setCaption(AppName + QStringLiteral(" - [") + CommLink().InstrumentID.trimmed() + QStringLiteral("]"));
                 MainWindowSide().setEditInstrumentEnabled(true);
                 MainWindowSide().loadProcesses();
-                const QString channels = Comm_SendCommand(QStringLiteral("J"));
+                const QString channels = SendOperation(LinkOp::Channels);
                 if (const auto n = StrictInt16(channels)) CommLink().NumChannels = *n;
                 if (!CommLink().SavedCommand.isEmpty()) {
                     // Its reply and outcome stay for the interrupted exchange to find.

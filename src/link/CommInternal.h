@@ -17,6 +17,13 @@ inline constexpr qsizetype kTakeAtOnce = 4096;
 // The gap between the link's probes while the instrument owes answers: half a reply time-out.
 int ProbeGapMs();
 
+// The text of one of the link's own operations ("" for a Command), and the operation a command
+// text is: the one place that tells them apart.
+QString OpText(LinkOp op);
+LinkOp OpOf(const QString& command);
+// Sends one of the link's own operations as Comm_SendCommand sends its text.
+QString SendOperation(LinkOp op);
+
 // The transport put in place of CommType's with Comm_UseTransport, or nullptr.
 LinkTransport* InstalledTransport();
 

@@ -50,14 +50,14 @@ void LinkWatch::turn() {
             // answers come next; no probe more meanwhile.
             quietAfterSeen_ = ledger.probeSeen();
             if (!ledger.probeSeen() && ledger.probeDue(state.ReplyTimeoutMs))
-                ledger.probeSent(t->send(Comm_BuildFrame(QStringLiteral("@"), CommSettings.CheckSum > 0)));
+                ledger.probeSent(t->send(Comm_BuildFrame(OpText(LinkOp::Probe), CommSettings.CheckSum > 0)));
         }
     }
     if (!ledger.replyOwed()) {
         quietAfterSeen_ = false;
         if (ledger.stopOwed()) {
             const int16_t status = state.CommStatus;
-            Comm_SendCommand(QStringLiteral("XSTOP"));
+            SendOperation(LinkOp::BatchEnd);
             if (!link_.ledger().shuttingDown()) link_.state().CommStatus = status;
         }
     }
